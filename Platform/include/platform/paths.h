@@ -1,0 +1,46 @@
+#pragma once
+// Where things live on Linux: XDG folders in place of Application Support, Caches and
+// user defaults, the executable's own folder in place of the application bundle.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform::paths {
+
+using std::filesystem::path;
+
+// $HOME, else the password database; empty when neither says.
+path home();
+// $XDG_DATA_HOME when absolute, else ~/.local/share. Stands in for Application Support.
+// None when no home folder can be found.
+std::optional<path> dataHome();
+std::optional<path> configHome();   // $XDG_CONFIG_HOME, else ~/.config
+std::optional<path> cacheHome();    // $XDG_CACHE_HOME, else ~/.cache
+// $XDG_RUNTIME_DIR when absolute, a folder, and owned by this user.
+std::optional<path> runtimeDirectory();
+
+// Application Support (the data home). Callers fall back to privateTemporaryDirectory().
+std::optional<path> applicationSupportDirectory();
+
+// A private per-user folder (0700, owned by us) standing in for "the temporary directory"
+// when state has nowhere else to go: $XDG_RUNTIME_DIR/hivelo, else one mkdtemp folder
+// under $TMPDIR or /tmp made once per process. Never a shared, predictable /tmp path.
+path privateTemporaryDirectory();
+
+path executablePath();
+path executableDirectory();
+
+// True when the running executable sits inside the build tree it was built in.
+bool runningFromBuildTree();
+// The source tree, only for programs run from its build tree.
+std::optional<path> sourceTreeDirectory();
+// <prefix>/share/hivelo when installed, the source tree's resources/ from the build tree.
+std::optional<path> resourcesDirectory();
+
+// /media/<user>, or NIVARO_VOLUMES_ROOT.
+path volumesRoot();
+
+// The login name of the real user.
+std::string userName();
+
+}  // namespace platform::paths

@@ -1,0 +1,226 @@
+#include "Platform/testing/test_support.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/os_info.h"
+#include "platform/paths.h"
+#include "platform/sha256.h"
+#include "platform/user_defaults.h"
+#include "platform/uuid.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace platform;
+using platform::testing::ScopedHome;
+using platform::testing::TempDir;
+
+namespace {
+mode_t modeOf(const std::filesystem::path& p) {
+    struct stat st{};
+    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+}  // namespace
+
+TEST(Dates, ReferenceSecondsRoundTrip) {
+    using namespace std::chrono;
+    auto t = sys_days(year(2001) / 1 / 1) + 0s;
+    EXPECT_DOUBLE_EQ(dates::toReferenceSeconds(time_point_cast<system_clock::duration>(t)), 0.0);
+    auto later = dates::fromReferenceSeconds(86400.5);
+    EXPECT_EQ(dates::iso8601(later, true), "2001-01-02T00:00:00.500Z");
+}
+
+TEST(Dates, Iso8601FormatsAndParses) {
+    struct Case {
+        const char* text;
+        const char* canonicalMillis;
+    } cases[] = {
+        {"2026-03-01T09:15:42Z", "2026-03-01T09:15:42.000Z"},
+        {"2026-03-01T09:15:42.120Z", "2026-03-01T09:15:42.120Z"},
+        {"2026-03-01T11:15:42+02:00", "2026-03-01T09:15:42.000Z"},
+        {"1999-12-31T23:59:59.9999Z", "1999-12-31T23:59:59.999Z"},
+    };
+    for (const auto& c : cases) {
+        auto t = dates::parseIso8601(c.text);
+        ASSERT_TRUE(t) << c.text;
+        EXPECT_EQ(dates::iso8601(*t, true), c.canonicalMillis) << c.text;
+    }
+    for (const char* bad : {"", "2026-03-01", "2026-13-01T00:00:00Z", "2026-03-01T09:15:42", "2026-03-01T09:15:42.Z",
+                            "2026-02-30T00:00:00Z", "2026-03-01T09:15:42Zjunk"})
+        EXPECT_FALSE(dates::parseIso8601(bad)) << bad;
+    EXPECT_FALSE(dates::parseIso8601WholeSeconds("2026-03-01T09:15:42.120Z"));
+    EXPECT_TRUE(dates::parseIso8601WholeSeconds("2026-03-01T09:15:42Z"));
+    auto before1970 = dates::parseIso8601("1969-12-31T23:59:59.250Z");
+    ASSERT_TRUE(before1970);
+    EXPECT_EQ(dates::iso8601(*before1970, true), "1969-12-31T23:59:59.250Z");
+}
+
+TEST(Uuid, UpperCaseVersion4) {
+    auto a = newUUIDString();
+    auto b = newUUIDString();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(isUUIDString(a));
+    EXPECT_EQ(a[14], '4');
+    for (char c : a) EXPECT_FALSE(c >= 'a' && c <= 'z') << a;
+    EXPECT_EQ(canonicalUUIDString("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(canonicalUUIDString("e621e1f8c36c495a93fc0c247a3e6e5f"), "");
+}
+
+TEST(Json, LenientAndStrictAccessors) {
+    auto j = *json::parse(R"({"i": 5, "f": 2.0, "half": 2.5, "s": "x", "b": true, "n": null, "big": 1e300, "neg": -3})");
+    EXPECT_EQ(json::value<int>(j, "i", 0), 5);
+    EXPECT_EQ(json::value<int>(j, "f", 0), 2);
+    EXPECT_EQ(json::value<int>(j, "half", 7), 7);
+    EXPECT_EQ(json::value<int>(j, "s", 7), 7);
+    EXPECT_EQ(json::value<int>(j, "n", 7), 7);
+    EXPECT_EQ(json::value<int>(j, "missing", 7), 7);
+    EXPECT_EQ(json::value<std::int64_t>(j, "big", 7), 7);
+    EXPECT_EQ(json::value<std::uint32_t>(j, "neg", 9u), 9u);
+    EXPECT_EQ(json::value<bool>(j, "i", false), false);
+    EXPECT_DOUBLE_EQ(json::value<double>(j, "i", 0.0), 5.0);
+    EXPECT_EQ(json::value<std::string>(j, "s", ""), "x");
+    EXPECT_THROW(json::require<std::string>(j, "i"), json::DecodeError);
+    EXPECT_FALSE(json::parse("{nope"));
+    EXPECT_EQ(json::dumpCompact(*json::parse(R"({"b":1,"a":[1,2]})")), R"({"a":[1,2],"b":1})");
+}
+
+TEST(Files, AtomicWriteIsPrivateAndReplaces) {
+    TempDir dir;
+    auto folder = dir / "a/b";
+    ensurePrivateDirectory(folder);
+    EXPECT_EQ(modeOf(dir / "a"), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    auto file = folder / "state.json";
+    writeFileAtomically(file, "one");
+    writeFileAtomically(file, "two");
+    EXPECT_EQ(readFile(file), "two");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file left behind";
+}
+
+TEST(Files, AtomicWriteFailsWithoutFolderAndLeavesTargetAlone) {
+    TempDir dir;
+    EXPECT_THROW(writeFileAtomically(dir / "missing/x", "data"), std::system_error);
+    auto file = dir / "kept";
+    writeFileAtomically(file, "old");
+    chmod(dir.path().c_str(), 0500);
+    if (geteuid() != 0) {
+        EXPECT_THROW(writeFileAtomically(file, "new"), std::system_error);
+    }
+    chmod(dir.path().c_str(), 0700);
+    if (geteuid() != 0) {
+        EXPECT_EQ(readFile(file), "old");
+    }
+}
+
+TEST(Files, ReadFileLimitsAndRefusals) {
+    TempDir dir;
+    writeFileAtomically(dir / "f", "12345");
+    EXPECT_EQ(readFile(dir / "f", 5), "12345");
+    EXPECT_FALSE(readFile(dir / "f", 4));
+    EXPECT_FALSE(readFile(dir / "nope"));
+    EXPECT_FALSE(readFile(dir.path()));
+    std::filesystem::create_symlink(dir / "f", dir / "link");
+    EXPECT_EQ(readFile(dir / "link"), "12345");
+    EXPECT_FALSE(readFile(dir / "link", SIZE_MAX, /*noFollow=*/true));
+}
+
+TEST(Files, MoveAsideCorruptKeepsTheBytes) {
+    TempDir dir;
+    auto file = dir / "config.json";
+    writeFileAtomically(file, "{broken");
+    using namespace std::chrono;
+    auto now = time_point_cast<system_clock::duration>(sys_days(year(2026) / 3 / 1) + 9h + 15min + 42s);
+    auto aside = moveAsideCorrupt(file, now);
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->filename(), "config.json.corrupt-20260301T091542Z");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(readFile(*aside), "{broken");
+    writeFileAtomically(file, "{again");
+    auto second = moveAsideCorrupt(file, now);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *aside);
+}
+
+TEST(Files, FileLockExcludesAnotherProcess) {
+    TempDir dir;
+    auto target = dir / "frozen.json";
+    auto lock = std::make_unique<FileLock>(target);
+    ASSERT_TRUE(lock->locked());
+    EXPECT_EQ(modeOf(FileLock::lockPathFor(target)), 0600u);
+    // flock(1) in another process must wait until we let go (exec drops our O_CLOEXEC descriptor).
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/usr/bin/flock", "flock", "-x", FileLock::lockPathFor(target).c_str(), "true", (char*)nullptr);
+        _exit(127);
+    }
+    usleep(200000);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the other process must still be waiting";
+    lock.reset();
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Paths, FollowXdgAndRefuseRelativeValues) {
+    ScopedHome home;
+    EXPECT_EQ(paths::dataHome(), home.dataHome());
+    EXPECT_EQ(paths::applicationSupportDirectory(), home.dataHome());
+    EXPECT_EQ(paths::configHome(), home.configHome());
+    EXPECT_EQ(paths::cacheHome(), home.cacheHome());
+    platform::testing::ScopedEnv relative("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(paths::dataHome(), home.path() / ".local/share");
+    auto tmp = paths::privateTemporaryDirectory();
+    EXPECT_EQ(modeOf(tmp) & 0077, 0u);
+    EXPECT_TRUE(paths::runningFromBuildTree());
+    EXPECT_TRUE(paths::resourcesDirectory());
+}
+
+TEST(UserDefaults, ReadModifyWriteKeepsOtherKeys) {
+    ScopedHome home;
+    UserDefaults a("Hivelo"), b("Hivelo");
+    EXPECT_FALSE(a.value("x"));
+    ASSERT_TRUE(a.set("com.nivaro.preferredLanguage", "de"));
+    ASSERT_TRUE(b.set("other", 3));
+    EXPECT_EQ(a.string("com.nivaro.preferredLanguage"), "de");
+    EXPECT_EQ(a.value("other"), 3);
+    EXPECT_EQ(*a.file(), home.configHome() / "Hivelo/defaults.json");
+    EXPECT_EQ(modeOf(*a.file()), 0600u);
+    ASSERT_TRUE(a.remove("other"));
+    EXPECT_FALSE(b.value("other"));
+}
+
+TEST(UserDefaults, ConcurrentWritersLoseNothing) {
+    ScopedHome home;
+    auto writer = [](int from) {
+        UserDefaults d("Hivelo");
+        for (int i = from; i < from + 25; ++i) d.set("k" + std::to_string(i), i);
+    };
+    pid_t child = fork();
+    if (child == 0) {
+        writer(100);
+        _exit(0);
+    }
+    writer(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    UserDefaults d("Hivelo");
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(d.value("k" + std::to_string(i)), i);
+    for (int i = 100; i < 125; ++i) EXPECT_EQ(d.value("k" + std::to_string(i)), i);
+}
+
+TEST(Sha256, MatchesKnownDigests) {
+    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(OsInfo, DescriptionNamesTheKernelRelease) {
+    auto text = osDescription();
+    EXPECT_NE(text.find(", Linux "), std::string::npos) << text;
+    EXPECT_GE(onlineProcessorCount(), 1);
+}
