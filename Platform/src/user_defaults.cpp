@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -41,10 +42,19 @@ std::optional<std::filesystem::path> UserDefaults::file() const {
 nlohmann::json UserDefaults::load() const {
     auto f = file();
     if (!f) return nlohmann::json::object();
+    // The text function reads the language preference on every call: reparse only when the file changed.
+    struct stat st{};
+    if (stat(f->c_str(), &st) != 0) return nlohmann::json::object();
+    std::lock_guard lock(cacheMutex_);
+    if (cache_ && cache_->path == *f && cache_->inode == st.st_ino && cache_->size == st.st_size &&
+        cache_->mtimeSec == st.st_mtim.tv_sec && cache_->mtimeNsec == st.st_mtim.tv_nsec)
+        return cache_->object;
     auto text = readFile(*f, 4u * 1024u * 1024u);
     if (!text) return nlohmann::json::object();
     auto parsed = json::parse(*text);
-    return parsed && parsed->is_object() ? *parsed : nlohmann::json::object();
+    nlohmann::json object = parsed && parsed->is_object() ? *parsed : nlohmann::json::object();
+    cache_ = Cache{*f, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, object};
+    return object;
 }
 
 std::optional<nlohmann::json> UserDefaults::value(std::string_view key) const {

@@ -2,6 +2,9 @@
 // User defaults: one JSON object per application in $XDG_CONFIG_HOME/<application>/defaults.json,
 // changed by read-modify-write under a flock and written atomically.
 #include <filesystem>
+#include <mutex>
+#include <sys/types.h>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,6 +33,17 @@ private:
     nlohmann::json load() const;
     std::string applicationName_;
     std::optional<std::filesystem::path> file_;
+
+    struct Cache {
+        std::filesystem::path path;
+        ino_t inode;
+        off_t size;
+        time_t mtimeSec;
+        long mtimeNsec;
+        nlohmann::json object;
+    };
+    mutable std::mutex cacheMutex_;
+    mutable std::optional<Cache> cache_;
 };
 
 // The application whose folder standard() uses; "Hivelo" unless changed at start-up.

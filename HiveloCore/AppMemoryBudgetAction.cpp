@@ -1,0 +1,35 @@
+#include "HiveloCore/AppMemoryBudgetAction.h"
+
+namespace hivelo {
+
+namespace {
+struct Texts {
+    const char* raw;
+    const char* titleEN;
+    const char* titleTR;
+};
+
+const Texts& textsOf(AppMemoryBudgetAction action) {
+    static const Texts table[] = {
+        {"alertOnly", "Alert Only", "Yalnızca Uyar"},
+        {"freezeIdleTabs", "Auto-Freeze Idle Tabs", "Pasif Sekmeleri Dondur"},
+        {"autoFreezeApp", "Auto-Freeze App (Safe)", "Uygulamayı Dondur (Güvenli)"},
+    };
+    return table[static_cast<int>(action)];
+}
+}  // namespace
+
+std::string rawValue(AppMemoryBudgetAction action) { return textsOf(action).raw; }
+
+std::optional<AppMemoryBudgetAction> appMemoryBudgetActionFromRawValue(std::string_view raw) {
+    for (auto action : kAllAppMemoryBudgetActions)
+        if (raw == textsOf(action).raw) return action;
+    return std::nullopt;
+}
+
+std::string titleEN(AppMemoryBudgetAction action) { return textsOf(action).titleEN; }
+std::string titleTR(AppMemoryBudgetAction action) { return textsOf(action).titleTR; }
+
+nlohmann::json toJson(AppMemoryBudgetAction action) { return rawValue(action); }
+
+}  // namespace hivelo

@@ -1,0 +1,30 @@
+#include "HiveloCore/PoolAllocationMode.h"
+
+namespace hivelo {
+
+std::string rawValue(PoolAllocationMode mode) {
+    return mode == PoolAllocationMode::preallocated ? "preallocated" : "sparse";
+}
+
+std::optional<PoolAllocationMode> poolAllocationModeFromRawValue(std::string_view raw) {
+    for (auto mode : kAllPoolAllocationModes)
+        if (raw == rawValue(mode)) return mode;
+    return std::nullopt;
+}
+
+std::string titleEN(PoolAllocationMode mode) {
+    return mode == PoolAllocationMode::preallocated ? "Pre-Allocated (Reserved)" : "Sparse (On-Demand)";
+}
+
+std::string titleTR(PoolAllocationMode mode) {
+    return mode == PoolAllocationMode::preallocated ? "Fiziksel Rezerve" : "Sparse (İsteğe Bağlı)";
+}
+
+nlohmann::json toJson(PoolAllocationMode mode) { return rawValue(mode); }
+
+std::optional<PoolAllocationMode> poolAllocationModeFromJson(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return poolAllocationModeFromRawValue(value.get<std::string>());
+}
+
+}  // namespace hivelo

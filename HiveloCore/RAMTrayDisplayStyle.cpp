@@ -1,0 +1,41 @@
+#include "HiveloCore/RAMTrayDisplayStyle.h"
+
+namespace hivelo {
+
+namespace {
+struct Texts {
+    const char* raw;
+    const char* titleEN;
+    const char* titleTR;
+};
+
+const Texts& textsOf(RAMTrayDisplayStyle style) {
+    static const Texts table[] = {
+        {"stackedDual", "Dual Stacked (RAM + Swap)", "Çift Katlı (RAM + Swap)"},
+        {"compactInline", "Compact Inline", "Kompakt Tek Satır"},
+        {"gaugeAndPercent", "Pressure Bar + RAM%", "Basınç Çubuğu + RAM%"},
+        {"iconOnly", "Icon Only", "Sadece İkon"},
+    };
+    return table[static_cast<int>(style)];
+}
+}  // namespace
+
+std::string rawValue(RAMTrayDisplayStyle style) { return textsOf(style).raw; }
+
+std::optional<RAMTrayDisplayStyle> ramTrayDisplayStyleFromRawValue(std::string_view raw) {
+    for (auto style : kAllRAMTrayDisplayStyles)
+        if (raw == textsOf(style).raw) return style;
+    return std::nullopt;
+}
+
+std::string titleEN(RAMTrayDisplayStyle style) { return textsOf(style).titleEN; }
+std::string titleTR(RAMTrayDisplayStyle style) { return textsOf(style).titleTR; }
+
+nlohmann::json toJson(RAMTrayDisplayStyle style) { return rawValue(style); }
+
+std::optional<RAMTrayDisplayStyle> ramTrayDisplayStyleFromJson(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return ramTrayDisplayStyleFromRawValue(value.get<std::string>());
+}
+
+}  // namespace hivelo

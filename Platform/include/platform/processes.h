@@ -1,0 +1,143 @@
+#pragma once
+// The process table: what the kernel says about every process (in place of proc_listallpids,
+// proc_pidinfo, proc_pid_rusage, proc_pidpath and proc_name). Linux backend over procfs.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+// One process, read in a single pass over /proc/<pid>/stat and /proc/<pid>/status.
+struct ProcessInfo {
+    std::int32_t pid = 0;
+    std::int32_t ppid = 0;
+    std::uint32_t uid = 0;  // real uid, from the kernel
+    std::string comm;       // the kernel's short name (at most 15 bytes)
+    char state = '?';       // stat field 3
+    // Clock ticks since boot when the process started (stat field 22). Together with the boot
+    // id this tells a process apart from a later one that got the same pid.
+    std::uint64_t startTime = 0;
+    bool isStopped = false;       // state 'T' (stopped) or 't' (tracing stop)
+    bool isKernelThread = false;  // PF_KTHREAD, or kthreadd and its children
+    std::int64_t residentBytes = 0;           // VmRSS
+    std::int64_t physicalFootprintBytes = 0;  // RssAnon + RssShmem + VmSwap
+    std::int64_t lifetimePeakBytes = 0;       // VmHWM
+    std::int64_t wiredBytes = 0;              // VmLck + VmPin
+    std::uint64_t pageIns = 0;                // majflt
+    std::uint64_t cpuTimeNs = 0;              // utime + stime
+    // Bytes read plus written (read_bytes + write_bytes of /proc/<pid>/io); none when not
+    // asked for or not readable (another user's process without privileges).
+    std::optional<std::uint64_t> diskIOBytes;
+
+    bool operator==(const ProcessInfo&) const = default;
+};
+
+// What a caller keeps to name one process across time: a pid is only the same process when
+// its start time and the boot are the same.
+struct ProcessIdentity {
+    std::int32_t pid = 0;
+    std::uint64_t startTime = 0;
+    std::string bootId;
+
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+class ProcessTable {
+public:
+    virtual ~ProcessTable() = default;
+
+    // Every pid the kernel lists, in listing order. Fills `out` (cleared first, capacity kept).
+    virtual void listPids(std::vector<std::int32_t>& out) = 0;
+    std::vector<std::int32_t> listPids() {
+        std::vector<std::int32_t> out;
+        listPids(out);
+        return out;
+    }
+
+    // The process, or none when it does not exist or vanished while being read.
+    virtual std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) = 0;
+
+    // Only the start time (one small read); none when the process does not exist.
+    virtual std::optional<std::uint64_t> startTime(std::int32_t pid) = 0;
+    // The identity of a running process; none when it does not exist.
+    std::optional<ProcessIdentity> identity(std::int32_t pid);
+
+    // readlink of /proc/<pid>/exe, without the " (deleted)" mark of a replaced program file;
+    // empty when unreadable (kernel threads, zombies, no access).
+    virtual std::string executablePath(std::int32_t pid) = 0;
+    // /proc/<pid>/comm without the line break; empty when unreadable.
+    virtual std::string name(std::int32_t pid) = 0;
+
+    // /proc/sys/kernel/random/boot_id; empty when unreadable.
+    virtual std::string bootId() = 0;
+
+    virtual std::int32_t selfPid() = 0;
+    virtual std::int32_t selfParentPid() = 0;
+    virtual std::uint32_t selfUid() = 0;  // real uid
+};
+
+// The process-wide table (procfs unless a test put a fake in place).
+ProcessTable& processes();
+
+// The procfs backend. `procRoot` is "/proc" except in tests that lay out a fixture tree.
+class ProcfsProcessTable : public ProcessTable {
+public:
+    explicit ProcfsProcessTable(std::filesystem::path procRoot = "/proc");
+
+    using ProcessTable::listPids;
+    void listPids(std::vector<std::int32_t>& out) override;
+    std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
+    std::optional<std::uint64_t> startTime(std::int32_t pid) override;
+    std::string executablePath(std::int32_t pid) override;
+    std::string name(std::int32_t pid) override;
+    std::string bootId() override;
+    std::int32_t selfPid() override;
+    std::int32_t selfParentPid() override;
+    std::uint32_t selfUid() override;
+
+private:
+    std::filesystem::path root_;
+};
+
+namespace procfs {
+
+// The fields of /proc/<pid>/stat this program uses. The name sits in parentheses and may hold
+// blanks and parentheses itself, so the fields are counted after the last ')'.
+struct StatFields {
+    std::string comm;
+    char state = '?';
+    std::int32_t ppid = 0;
+    std::uint32_t flags = 0;
+    std::uint64_t majflt = 0;
+    std::uint64_t utime = 0;
+    std::uint64_t stime = 0;
+    std::uint64_t startTime = 0;
+    std::int64_t rssPages = 0;
+};
+std::optional<StatFields> parseStat(std::string_view text);
+
+// The fields of /proc/<pid>/status this program uses, in bytes. Memory lines are absent for
+// kernel threads and zombies and read as 0.
+struct StatusFields {
+    std::uint32_t realUid = 0;
+    bool hasUid = false;
+    std::int64_t vmRSS = 0, vmHWM = 0, vmLck = 0, vmPin = 0, vmSwap = 0, rssAnon = 0, rssShmem = 0;
+};
+std::optional<StatusFields> parseStatus(std::string_view text);
+
+// read_bytes + write_bytes of /proc/<pid>/io.
+std::optional<std::uint64_t> parseIOBytes(std::string_view text);
+
+inline constexpr std::uint32_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
+
+// Clock ticks (_SC_CLK_TCK) to nanoseconds.
+std::uint64_t ticksToNanoseconds(std::uint64_t ticks);
+// Start time in whole seconds since boot.
+std::uint64_t startTimeSeconds(std::uint64_t startTimeTicks);
+
+}  // namespace procfs
+}  // namespace platform

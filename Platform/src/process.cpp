@@ -1,0 +1,327 @@
+#include "platform/process.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kReadChunk = 65536;
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Keeps our descriptors clear of 0, 1 and 2, which the child's file actions rewrite.
+int moveAboveStandardStreams(int fd) {
+    if (fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int error = errno;
+    ::close(fd);
+    if (moved < 0) errno = error;
+    return moved;
+}
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    ~Pipe() {
+        closeFd(read);
+        closeFd(write);
+    }
+    void open() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno, "cannot create a pipe");
+        read = moveAboveStandardStreams(fds[0]);
+        write = moveAboveStandardStreams(fds[1]);
+        if (read < 0 || write < 0) throwErrno(errno, "cannot create a pipe");
+    }
+};
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& overlay) {
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view e(*entry);
+        auto eq = e.find('=');
+        std::string name(e.substr(0, eq));
+        if (overlay.count(name)) continue;
+        env.emplace_back(e);
+    }
+    for (const auto& [name, value] : overlay) env.push_back(name + "=" + value);
+    return env;
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        if (int e = posix_spawn_file_actions_init(&actions_)) throwErrno(e, "posix_spawn_file_actions_init");
+        if (int e = posix_spawnattr_init(&attr_)) {
+            posix_spawn_file_actions_destroy(&actions_);
+            throwErrno(e, "posix_spawnattr_init");
+        }
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attr_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attr_;
+};
+
+void check(int error, const char* what) {
+    if (error) throwErrno(error, what);
+}
+
+}  // namespace
+
+int ChildExitStatus::terminationStatus() const { return exited ? code : 128 + signal; }
+
+ChildProcess::ChildProcess(SpawnOptions options) : options_(std::move(options)) {}
+
+ChildProcess::~ChildProcess() {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::running) {
+        ::kill(pid_, SIGKILL);
+        if (waiter_.joinable()) waiter_.join();
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        state_ = State::reaped;
+    }
+    if (waiter_.joinable()) waiter_.join();
+    closeDescriptors();
+}
+
+void ChildProcess::closeDescriptors() {
+    closeFd(outFd_);
+    closeFd(errFd_);
+    closeFd(exitFd_);
+}
+
+bool ChildProcess::launch() {
+    std::lock_guard lock(mutex_);
+    if (state_ == State::terminatedBeforeLaunch) return false;
+    if (state_ != State::configured) throw std::logic_error("ChildProcess launched twice");
+
+    const std::string executable = options_.executable.string();
+    if (executable.empty() || holdsNul(executable)) throwErrno(EINVAL, "invalid executable path");
+    for (const auto& a : options_.arguments)
+        if (holdsNul(a)) throwErrno(EINVAL, "argument of " + executable + " holds a NUL byte");
+    std::vector<std::string> env;
+    if (options_.environment) {
+        for (const auto& [name, value] : *options_.environment)
+            if (name.empty() || name.find('=') != std::string::npos || holdsNul(name) || holdsNul(value))
+                throwErrno(EINVAL, "invalid environment variable for " + executable);
+        env = childEnvironment(*options_.environment);
+    }
+    if (options_.workingDirectory && holdsNul(options_.workingDirectory->string()))
+        throwErrno(EINVAL, "invalid working folder for " + executable);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& a : options_.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    if (options_.environment) {
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
+    Pipe out, err;
+    out.open();
+    err.open();
+
+    SpawnSetup setup;
+    check(posix_spawn_file_actions_addopen(&setup.actions_, 0, "/dev/null", O_RDONLY, 0), "spawn actions");
+    check(posix_spawn_file_actions_adddup2(&setup.actions_, out.write, 1), "spawn actions");
+    check(posix_spawn_file_actions_adddup2(&setup.actions_, err.write, 2), "spawn actions");
+    if (options_.workingDirectory)
+        check(posix_spawn_file_actions_addchdir_np(&setup.actions_, options_.workingDirectory->c_str()),
+              "spawn actions");
+    // Descriptors another thread opened without close-on-exec must not leak into the tool.
+    check(posix_spawn_file_actions_addclosefrom_np(&setup.actions_, 3), "spawn actions");
+
+    // The tool starts with no blocked signals and default dispositions, whatever we ignore.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    check(posix_spawnattr_setsigmask(&setup.attr_, &none), "spawn attributes");
+    check(posix_spawnattr_setsigdefault(&setup.attr_, &all), "spawn attributes");
+    check(posix_spawnattr_setflags(&setup.attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF),
+          "spawn attributes");
+
+    pid_t pid = -1;
+    int error = posix_spawn(&pid, executable.c_str(), &setup.actions_, &setup.attr_, argv.data(),
+                            options_.environment ? envp.data() : environ);
+    if (error) {
+        std::string what = "cannot start " + executable;
+        if (options_.workingDirectory) what += " in " + options_.workingDirectory->string();
+        throwErrno(error, what);
+    }
+    pid_ = pid;
+    state_ = State::running;
+
+    closeFd(out.write);
+    closeFd(err.write);
+    fcntl(out.read, F_SETFL, fcntl(out.read, F_GETFL) | O_NONBLOCK);
+    fcntl(err.read, F_SETFL, fcntl(err.read, F_GETFL) | O_NONBLOCK);
+    outFd_ = std::exchange(out.read, -1);
+    errFd_ = std::exchange(err.read, -1);
+
+    exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (exitFd_ < 0) {
+        // Older kernels and some sandboxes refuse pidfds: a thread waits (leaving the zombie in
+        // place, so the pid stays ours until we reap) and then signals an eventfd.
+        exitFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (exitFd_ < 0) {
+            ::kill(pid, SIGKILL);  // we could never notice its end
+            throwErrno(errno, "cannot watch " + executable);
+        }
+        int notify = exitFd_;
+        waiter_ = std::thread([pid, notify] {
+            siginfo_t info{};
+            while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+            }
+            std::uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(notify, &one, sizeof one);
+        });
+    }
+    return true;
+}
+
+ChildExitStatus ChildProcess::readUntilExit(const ChunkHandler& onChunk) {
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::running) throw std::logic_error("ChildProcess is not running");
+    }
+    std::string buffer(kReadChunk, '\0');
+    struct Source {
+        int* fd;
+        OutputStream stream;
+    };
+    const std::array<Source, 2> sources{{{&outFd_, OutputStream::standardOutput},
+                                         {&errFd_, OutputStream::standardError}}};
+
+    bool exited = false;
+    while (!exited) {
+        std::array<pollfd, 3> fds{};
+        fds[0] = {outFd_, POLLIN, 0};  // a negative fd is skipped by poll
+        fds[1] = {errFd_, POLLIN, 0};
+        fds[2] = {exitFd_, POLLIN, 0};
+        int n = ::poll(fds.data(), fds.size(), -1);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwErrno(errno, "poll");
+        }
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            if (*sources[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t got = ::read(*sources[i].fd, buffer.data(), buffer.size());
+            if (got > 0) {
+                onChunk(sources[i].stream, std::string_view(buffer.data(), static_cast<std::size_t>(got)), false);
+            } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+                closeFd(*sources[i].fd);  // end of stream
+            }
+        }
+        if (fds[2].revents) exited = true;
+    }
+
+    // Only what the tool left behind: a grandchild holding the write ends must not keep us here.
+    for (const auto& source : sources) {
+        if (*source.fd < 0) continue;
+        int available = 0;
+        if (ioctl(*source.fd, FIONREAD, &available) == 0 && available > 0) {
+            std::string rest;
+            rest.reserve(static_cast<std::size_t>(available));
+            while (rest.size() < static_cast<std::size_t>(available)) {
+                std::size_t want = std::min(buffer.size(), static_cast<std::size_t>(available) - rest.size());
+                ssize_t got = ::read(*source.fd, buffer.data(), want);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                rest.append(buffer.data(), static_cast<std::size_t>(got));
+            }
+            if (!rest.empty()) onChunk(source.stream, rest, true);
+        }
+        closeFd(*source.fd);
+    }
+    return reap();
+}
+
+ChildExitStatus ChildProcess::reap() {
+    if (waiter_.joinable()) waiter_.join();
+    std::lock_guard lock(mutex_);
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+    }
+    state_ = State::reaped;
+    closeDescriptors();
+    ChildExitStatus result;
+    if (r < 0) {
+        result.exited = true;  // reaped elsewhere (SIGCHLD ignored): the status is gone
+        result.code = -1;
+    } else if (WIFEXITED(status)) {
+        result.exited = true;
+        result.code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+bool ChildProcess::terminate() {
+    std::lock_guard lock(mutex_);
+    switch (state_) {
+        case State::configured:
+            state_ = State::terminatedBeforeLaunch;
+            return false;
+        case State::running:
+            // Until we reap it the pid cannot be reused, so this reaches our child only.
+            return ::kill(pid_, SIGTERM) == 0;
+        default:
+            return false;
+    }
+}
+
+bool ChildProcess::isRunning() const {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::running) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    return info.si_pid == 0;
+}
+
+std::optional<pid_t> ChildProcess::pid() const {
+    std::lock_guard lock(mutex_);
+    if (pid_ < 0) return std::nullopt;
+    return pid_;
+}
+
+}  // namespace platform

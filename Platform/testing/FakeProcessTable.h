@@ -1,0 +1,73 @@
+#pragma once
+// A scripted process table: processes are added, end, stop and get their pid taken over by a
+// new process (another start time) between calls, or vanish between being listed and being
+// read. Put it in place with platform::ScopedOverride<platform::ProcessTable>.
+#include "platform/processes.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace platform::testing {
+
+class FakeProcessTable final : public ProcessTable {
+public:
+    // Own process 4242 (parent 4241) of uid 1000, boot "00000000-0000-4000-8000-000000000001".
+    FakeProcessTable();
+
+    // A running process of the given figures; the rest of ProcessInfo at its defaults
+    // (footprint = resident, state 'S').
+    static ProcessInfo process(std::int32_t pid, std::string comm, std::uint32_t uid = 1000,
+                               std::int64_t residentBytes = 0, std::uint64_t startTime = 1000,
+                               std::int32_t ppid = 1);
+
+    // Puts the process in the table, replacing any process with its pid.
+    void add(ProcessInfo info, std::string executablePath = {});
+    // The process exits.
+    void end(std::int32_t pid);
+    // A new process takes over the pid: `info.startTime` should differ from the old one's.
+    void reuse(ProcessInfo info, std::string executablePath = {});
+    // Changes fields of a listed process in place; false when there is none.
+    bool update(std::int32_t pid, const std::function<void(ProcessInfo&)>& change);
+    // The next listing still shows the pid, but the process is gone by the time it is read.
+    void vanishAfterListing(std::int32_t pid);
+    // Queues a change applied right before a later listing: the first queued change before the
+    // next listing, the second before the one after, and so on.
+    void beforeListing(std::function<void(FakeProcessTable&)> change);
+
+    void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
+    void setBootId(std::string bootId);
+
+    std::optional<ProcessInfo> peek(std::int32_t pid) const;  // without counting as a read
+    int listingCount() const;
+    int readCount() const;  // read() calls, all pids
+
+    using ProcessTable::listPids;
+    void listPids(std::vector<std::int32_t>& out) override;
+    std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
+    std::optional<std::uint64_t> startTime(std::int32_t pid) override;
+    std::string executablePath(std::int32_t pid) override;
+    std::string name(std::int32_t pid) override;
+    std::string bootId() override;
+    std::int32_t selfPid() override;
+    std::int32_t selfParentPid() override;
+    std::uint32_t selfUid() override;
+
+private:
+    struct Entry {
+        ProcessInfo info;
+        std::string executablePath;
+        bool vanishing = false;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::int32_t, Entry> processes_;  // listed in ascending pid order
+    std::deque<std::function<void(FakeProcessTable&)>> script_;
+    std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
+    std::uint32_t selfUid_ = 1000;
+    std::string bootId_ = "00000000-0000-4000-8000-000000000001";
+    int listings_ = 0, reads_ = 0;
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,31 @@
+#pragma once
+// The few Unicode rules the kit's texts need (through ICU): full lower-casing, canonical
+// composition, user-perceived characters and the alphanumerics set. Invalid UTF-8 is read as
+// U+FFFD, so none of these fails. Texts beyond 256 MiB are cut there.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quil::unicode {
+
+bool isValidUTF8(std::string_view text);
+
+// Full case mapping of the root locale ("İ" becomes "i̇", "ẞ" becomes "ß").
+std::string lowercased(std::string_view text);
+
+// Canonical composition (NFC), so canonically equivalent texts compare equal byte for byte.
+std::string composed(std::string_view text);
+
+// Lower-cased and composed: the form in which two texts are compared ignoring letter case.
+std::string caseFolded(std::string_view text);
+
+// Bytes taken by the first user-perceived character (extended grapheme cluster); 0 for "".
+std::size_t firstCharacterLength(std::string_view text);
+
+// The first `count` user-perceived characters (all of the text when it has fewer).
+std::string prefixCharacters(std::string_view text, std::size_t count);
+
+// Only the letters, marks and digits (general categories L, M and N) of the text.
+std::string alphanumericsOnly(std::string_view text);
+
+}  // namespace quil::unicode
