@@ -1,0 +1,54 @@
+#pragma once
+// Which processes must never be frozen. The freeze service refuses to signal them and the
+// process grouping marks their application groups protected; both use these rules.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace hivelo {
+
+// Process names (matched exactly, case-sensitive) whose stopping would freeze the session:
+// the macOS names, the Linux session's init, display servers, shells and compositors, the
+// session and system buses, the sound server, and this program's own binaries.
+const std::set<std::string, std::less<>>& criticalProcessNames();
+
+// Application identifiers (matched exactly) that are never frozen, even as regular applications.
+const std::set<std::string, std::less<>>& criticalBundleIDs();
+
+// Executable folders of the operating system itself (case-sensitive prefixes).
+inline constexpr std::array<std::string_view, 6> kSystemExecutablePrefixes{
+    "/System/Library/", "/usr/libexec/", "/usr/sbin/", "/sbin/",
+    // Linux system daemons (journald, udevd, logind, the user manager) live here.
+    "/usr/lib/systemd/", "/lib/systemd/"};
+
+// This program's own process as the protection rules see it: itself, the process that started
+// it, and its own executable (another copy of this program counts as ours too).
+struct OwnProcess {
+    std::int32_t pid = 0;
+    std::int32_t parentPid = 0;
+    std::string executablePath;  // lossy UTF-8, as process rows carry it; empty when unreadable
+
+    bool operator==(const OwnProcess&) const = default;
+
+    // Read from the process table in place (a fake one in tests).
+    static OwnProcess current();
+};
+
+// The protection rule, first match wins:
+//  1. pid below 2;
+//  2. this program's own process, its parent, or a process of this program's own executable;
+//  3. not the current user's;
+//  4. a critical process name;
+//  5. with a bundle identifier: protected when it is a critical one; otherwise not protected
+//     for a regular application; otherwise protected when it begins with "com.apple.";
+//  6. without one: not protected for a regular application;
+//  7. otherwise protected when the executable lies in a system folder.
+bool isProtectedProcess(std::int32_t pid, std::string_view name, const std::optional<std::string>& bundleIdentifier,
+                        std::string_view executablePath, bool isRegularGUIApp, bool isOwnUser, const OwnProcess& self);
+bool isProtectedProcess(std::int32_t pid, std::string_view name, const std::optional<std::string>& bundleIdentifier,
+                        std::string_view executablePath, bool isRegularGUIApp, bool isOwnUser);
+
+}  // namespace hivelo
