@@ -1,4 +1,5 @@
 #include "HiveloCore/AppMemoryBudgetAction.h"
+#include "HiveloCore/RecordCoding.h"
 
 namespace hivelo {
 
@@ -22,9 +23,7 @@ const Texts& textsOf(AppMemoryBudgetAction action) {
 std::string rawValue(AppMemoryBudgetAction action) { return textsOf(action).raw; }
 
 std::optional<AppMemoryBudgetAction> appMemoryBudgetActionFromRawValue(std::string_view raw) {
-    for (auto action : kAllAppMemoryBudgetActions)
-        if (raw == textsOf(action).raw) return action;
-    return std::nullopt;
+    return caseWithRawValue(kAllAppMemoryBudgetActions, raw, [](AppMemoryBudgetAction action) { return textsOf(action).raw; });
 }
 
 std::string titleEN(AppMemoryBudgetAction action) { return textsOf(action).titleEN; }

@@ -1,4 +1,5 @@
 #include "HiveloCore/MemoryAdvisorSummary.h"
+#include "HiveloCore/RecordCoding.h"
 
 #include "HiveloCore/SaturatingArithmetic.h"
 
@@ -31,17 +32,13 @@ MemoryAdvisorSummary highPressure(std::int64_t reclaimable) {
 std::string rawValue(MemoryAdvisorSeverity severity) { return kSeverityRaw[static_cast<int>(severity)]; }
 
 std::optional<MemoryAdvisorSeverity> memoryAdvisorSeverityFromRawValue(std::string_view raw) {
-    for (auto severity : kAllMemoryAdvisorSeverities)
-        if (raw == kSeverityRaw[static_cast<int>(severity)]) return severity;
-    return std::nullopt;
+    return caseWithRawValue(kAllMemoryAdvisorSeverities, raw, [](MemoryAdvisorSeverity severity) { return kSeverityRaw[static_cast<int>(severity)]; });
 }
 
 std::string rawValue(MemoryAdvisorAction action) { return kActionRaw[static_cast<int>(action)]; }
 
 std::optional<MemoryAdvisorAction> memoryAdvisorActionFromRawValue(std::string_view raw) {
-    for (auto action : kAllMemoryAdvisorActions)
-        if (raw == kActionRaw[static_cast<int>(action)]) return action;
-    return std::nullopt;
+    return caseWithRawValue(kAllMemoryAdvisorActions, raw, [](MemoryAdvisorAction action) { return kActionRaw[static_cast<int>(action)]; });
 }
 
 MemoryAdvisorSummary MemoryAdvisorSummary::evaluateCandidates(const VirtualMemorySnapshot& snapshot,

@@ -1,4 +1,5 @@
 #include "HiveloCore/MemoryPressureLevel.h"
+#include "HiveloCore/RecordCoding.h"
 
 #include <algorithm>
 
@@ -14,9 +15,7 @@ std::string rawValue(MemoryPressureLevel level) {
 }
 
 std::optional<MemoryPressureLevel> memoryPressureLevelFromRawValue(std::string_view raw) {
-    for (auto level : kAllMemoryPressureLevels)
-        if (rawValue(level) == raw) return level;
-    return std::nullopt;
+    return caseWithRawValue(kAllMemoryPressureLevels, raw, [](MemoryPressureLevel level) { return rawValue(level); });
 }
 
 std::string titleEN(MemoryPressureLevel level) {

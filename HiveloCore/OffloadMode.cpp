@@ -1,4 +1,5 @@
 #include "HiveloCore/OffloadMode.h"
+#include "HiveloCore/RecordCoding.h"
 
 namespace hivelo {
 
@@ -40,9 +41,7 @@ const Texts& textsOf(OffloadMode mode) {
 std::string rawValue(OffloadMode mode) { return textsOf(mode).raw; }
 
 std::optional<OffloadMode> offloadModeFromRawValue(std::string_view raw) {
-    for (auto mode : kAllOffloadModes)
-        if (raw == textsOf(mode).raw) return mode;
-    return std::nullopt;
+    return caseWithRawValue(kAllOffloadModes, raw, [](OffloadMode mode) { return textsOf(mode).raw; });
 }
 
 std::string titleEN(OffloadMode mode) { return textsOf(mode).titleEN; }

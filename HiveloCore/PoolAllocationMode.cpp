@@ -1,4 +1,5 @@
 #include "HiveloCore/PoolAllocationMode.h"
+#include "HiveloCore/RecordCoding.h"
 
 namespace hivelo {
 
@@ -7,9 +8,7 @@ std::string rawValue(PoolAllocationMode mode) {
 }
 
 std::optional<PoolAllocationMode> poolAllocationModeFromRawValue(std::string_view raw) {
-    for (auto mode : kAllPoolAllocationModes)
-        if (raw == rawValue(mode)) return mode;
-    return std::nullopt;
+    return caseWithRawValue(kAllPoolAllocationModes, raw, [](PoolAllocationMode mode) { return rawValue(mode); });
 }
 
 std::string titleEN(PoolAllocationMode mode) {

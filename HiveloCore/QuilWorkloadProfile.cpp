@@ -1,4 +1,5 @@
 #include "HiveloCore/QuilWorkloadProfile.h"
+#include "HiveloCore/RecordCoding.h"
 
 #include "HiveloCore/HiveloConfiguration.h"
 
@@ -50,9 +51,7 @@ bool within(double value, double target, double tolerance) { return std::fabs(va
 std::string rawValue(QuilWorkloadProfile profile) { return textsOf(profile).raw; }
 
 std::optional<QuilWorkloadProfile> quilWorkloadProfileFromRawValue(std::string_view raw) {
-    for (auto profile : kAllQuilWorkloadProfiles)
-        if (raw == textsOf(profile).raw) return profile;
-    return std::nullopt;
+    return caseWithRawValue(kAllQuilWorkloadProfiles, raw, [](QuilWorkloadProfile profile) { return textsOf(profile).raw; });
 }
 
 std::string titleEN(QuilWorkloadProfile profile) { return textsOf(profile).titleEN; }

@@ -1,4 +1,5 @@
 #include "HiveloCore/RAMTrayDisplayStyle.h"
+#include "HiveloCore/RecordCoding.h"
 
 namespace hivelo {
 
@@ -23,9 +24,7 @@ const Texts& textsOf(RAMTrayDisplayStyle style) {
 std::string rawValue(RAMTrayDisplayStyle style) { return textsOf(style).raw; }
 
 std::optional<RAMTrayDisplayStyle> ramTrayDisplayStyleFromRawValue(std::string_view raw) {
-    for (auto style : kAllRAMTrayDisplayStyles)
-        if (raw == textsOf(style).raw) return style;
-    return std::nullopt;
+    return caseWithRawValue(kAllRAMTrayDisplayStyles, raw, [](RAMTrayDisplayStyle style) { return textsOf(style).raw; });
 }
 
 std::string titleEN(RAMTrayDisplayStyle style) { return textsOf(style).titleEN; }

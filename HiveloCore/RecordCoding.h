@@ -2,6 +2,8 @@
 // Shared pieces of the records' JSON coding: the two date forms, UUIDs and string lists.
 #include "platform/dates.h"
 
+#include <array>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,5 +35,13 @@ std::optional<std::string> optionalUUID(const nlohmann::json& object, std::strin
 std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object, std::string_view key);
 // Strict form of the above; throws platform::json::DecodeError.
 std::vector<std::string> requireStringArray(const nlohmann::json& object, std::string_view key);
+
+// The case of `all` whose raw value, as `rawOf` gives it, equals `raw`.
+template <class Enum, std::size_t N, class RawOf>
+std::optional<Enum> caseWithRawValue(const std::array<Enum, N>& all, std::string_view raw, RawOf rawOf) {
+    for (Enum value : all)
+        if (raw == std::string_view(rawOf(value))) return value;
+    return std::nullopt;
+}
 
 }  // namespace hivelo

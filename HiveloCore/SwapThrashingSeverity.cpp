@@ -1,4 +1,5 @@
 #include "HiveloCore/SwapThrashingSeverity.h"
+#include "HiveloCore/RecordCoding.h"
 
 #include <algorithm>
 
@@ -31,9 +32,7 @@ const Texts& textsOf(SwapThrashingSeverity severity) {
 std::string rawValue(SwapThrashingSeverity severity) { return textsOf(severity).raw; }
 
 std::optional<SwapThrashingSeverity> swapThrashingSeverityFromRawValue(std::string_view raw) {
-    for (auto severity : kAllSwapThrashingSeverities)
-        if (raw == textsOf(severity).raw) return severity;
-    return std::nullopt;
+    return caseWithRawValue(kAllSwapThrashingSeverities, raw, [](SwapThrashingSeverity severity) { return textsOf(severity).raw; });
 }
 
 std::string titleEN(SwapThrashingSeverity severity) { return textsOf(severity).titleEN; }

@@ -1,0 +1,42 @@
+#include "HiveloCLI/CLIOffload.h"
+
+#include "HiveloCore/ActiveAudioProcessReader.h"
+#include "HiveloCore/MemoryOffloadEngine.h"
+#include "HiveloCore/ProcessFreezeService.h"
+#include "HiveloCore/ProcessMemoryScanner.h"
+#include "HiveloCore/RAMConfigStore.h"
+#include "HiveloCore/RunningAppDescriptor.h"
+#include "HiveloCore/VirtualMemoryReader.h"
+#include "platform/provider.h"
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace hivelo {
+
+OffloadResult runCLIOffload(OffloadMode mode, std::int64_t targetMB, bool freezeIdle) {
+    VirtualMemoryReader reader;
+    ProcessFreezeService freezeService;
+    MemoryOffloadEngine engine(reader, freezeService, platform::provide(OffloadMemoryMapper::anonymous()),
+                               platform::provide(OffloadSleeper::steady()));
+    if (!freezeIdle) return engine.runOffload(mode, targetMB, {}, 0);
+
+    const auto config = RAMConfigStore().loadConfig();
+    const std::set<std::string> protectedBundleIDs(config.protectedBundleIDs.begin(), config.protectedBundleIDs.end());
+    ProcessMemoryScanner scanner;
+    const auto runningApps = RunningAppDescriptor::captureFromWorkspace();
+    // Sampled before anything is picked, so an application playing or recording sound is
+    // guarded here as it is in the application.
+    const ActiveAudioProcessSet activeAudio = ActiveAudioProcessReader().sample(true);
+    const auto now = std::chrono::system_clock::now();
+    const auto processes = scanner.scanProcesses(kCLIScanMinimumBytes, now);
+    const auto groups = ProcessMemoryScanner::buildAppGroups(
+        processes, runningApps, freezeService.frozenPIDSet(), freezeService.frozenBaselineByGroup(),
+        protectedBundleIDs, {}, activeAudio, kCLIHighCPUGuardPercent, now);
+    return engine.runOffload(mode, targetMB, groups, kCLIMaxAppsToFreeze);
+}
+
+}  // namespace hivelo

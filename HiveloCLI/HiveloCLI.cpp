@@ -1,0 +1,376 @@
+#include "HiveloCLI/HiveloCLI.h"
+
+#include "HiveloCLI/CLIOffload.h"
+#include "HiveloCore/HiveloVersion.h"
+#include "HiveloCore/MemoryPressureLevel.h"
+#include "HiveloCore/ProcessFreezeService.h"
+#include "HiveloCore/VirtualMemoryReader.h"
+#include "QuilKit/QuilByteFormatter.h"
+#include "QuilKit/QuilSuiteApp.h"
+#include "QuilKit/QuilSuiteCLIBridge.h"
+#include "QuilKit/QuilUnicodeText.h"
+#include "platform/dates.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <fmt/format.h>
+#include <limits>
+#include <ostream>
+
+namespace hivelo {
+
+namespace {
+
+using Json = nlohmann::json;
+using quil::QuilByteFormatter;
+
+// Ends a run early with an exit status; caught by HiveloCLI::main, so the library never calls exit.
+struct ExitRequest {
+    int code;
+};
+
+struct Run {
+    std::ostream& out;
+    std::ostream& err;
+    bool jsonMode;
+
+    void printLine(const std::string& text) const { out << text << '\n'; }
+    void printJSON(const Json& payload) const { out << HiveloCLI::jsonLine(payload) << '\n'; }
+
+    [[noreturn]] void emitError(const std::string& message, int exitCode) const {
+        if (jsonMode) {
+            printJSON(Json{{"ok", false}, {"error", message}, {"summary", message}});
+        } else {
+            err << "Error: " << message << '\n';
+        }
+        throw ExitRequest{exitCode};
+    }
+};
+
+std::string upperASCII(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+template <class Int>
+std::optional<Int> parseDecimal(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // Parse the magnitude unsigned so the most negative value fits too.
+    std::uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    const auto maxPositive = static_cast<std::uint64_t>(std::numeric_limits<Int>::max());
+    if (!negative) {
+        if (magnitude > maxPositive) return std::nullopt;
+        return static_cast<Int>(magnitude);
+    }
+    if (magnitude > maxPositive + 1) return std::nullopt;
+    if (magnitude == maxPositive + 1) return std::numeric_limits<Int>::min();
+    return static_cast<Int>(-static_cast<Int>(magnitude));
+}
+
+void postDataChanged() { quil::QuilSuiteCLIBridge::postDataChanged(quil::QuilSuiteApp::hivelo); }
+
+// status
+
+void runStatus(const Run& run) {
+    VirtualMemoryReader reader;
+    const VirtualMemorySnapshot snapshot = reader.sample(std::chrono::system_clock::now(), 25, true);
+    ProcessFreezeService freezeService;
+    const std::size_t frozenCount = freezeService.frozenRecords().size();
+    if (run.jsonMode) {
+        run.printJSON(HiveloCLI::statusPayload(snapshot, frozenCount));
+    } else {
+        run.printLine(HiveloCLI::statusLine(snapshot, frozenCount));
+    }
+}
+
+// freeze, thaw, frozen
+
+void runFreeze(const std::vector<std::string>& args, const Run& run) {
+    const auto pid = HiveloCLI::pidArgument(args);
+    if (!pid) run.emitError("Usage: hivelo freeze <pid> [--name <app-name>] [--json]", HiveloCLI::kExitUsage);
+    const std::string name = HiveloCLI::optionValue("--name", args).value_or(fmt::format("PID {}", *pid));
+
+    ProcessFreezeService freezeService;
+    FrozenProcessRecord record;
+    try {
+        // The service holds its file lock from the signal to the write, and refuses pids below
+        // 2, this program, its parent, other users' and the session's critical processes.
+        record = freezeService.freezePID(*pid, name, fmt::format("pid:{}", *pid), std::nullopt, 0);
+    } catch (const ProcessFreezeError& error) {
+        run.emitError(error.description(), HiveloCLI::kExitFailed);
+    }
+    postDataChanged();
+    const std::string summary = fmt::format("Froze {} (PID {}) via SIGSTOP.", record.appName, record.pid);
+    if (run.jsonMode) {
+        run.printJSON(Json{{"ok", true}, {"pid", record.pid}, {"appName", record.appName}, {"summary", summary}});
+    } else {
+        run.printLine(summary);
+    }
+}
+
+void runThaw(const std::vector<std::string>& args, const Run& run) {
+    ProcessFreezeService freezeService;
+    if (const auto pid = HiveloCLI::pidArgument(args)) {
+        const bool resumed = freezeService.thawPID(*pid);
+        postDataChanged();
+        const std::string summary =
+            resumed ? fmt::format("Resumed PID {} (SIGCONT).", *pid)
+                    : fmt::format("PID {} could not be resumed (not running or permission denied).", *pid);
+        if (run.jsonMode) {
+            run.printJSON(Json{{"ok", resumed}, {"pid", *pid}, {"summary", summary}});
+        } else {
+            run.printLine(summary);
+        }
+        if (!resumed) throw ExitRequest{HiveloCLI::kExitFailed};
+        return;
+    }
+    const int resumedCount = freezeService.thawAll();
+    postDataChanged();
+    const std::string summary = resumedCount < 1
+                                    ? std::string("No frozen processes needed thawing.")
+                                    : fmt::format("Thawed {} frozen process(es) via Hivelo CLI.", resumedCount);
+    if (run.jsonMode) {
+        run.printJSON(Json{{"ok", true}, {"resumedCount", resumedCount}, {"summary", summary}});
+    } else {
+        run.printLine(summary);
+    }
+}
+
+void runFrozen(const Run& run) {
+    ProcessFreezeService freezeService;
+    const auto records = freezeService.frozenRecords();
+    if (run.jsonMode) {
+        Json list = Json::array();
+        for (const auto& record : records) list.push_back(HiveloCLI::frozenRecordJson(record));
+        run.printJSON(Json{{"ok", true},
+                           {"count", records.size()},
+                           {"summary", fmt::format("{} frozen process(es).", records.size())},
+                           {"records", std::move(list)}});
+        return;
+    }
+    if (records.empty()) {
+        run.printLine("No frozen processes tracked by Hivelo.");
+        return;
+    }
+    run.printLine("PID\tAPP\tMEMORY");
+    for (const auto& record : records)
+        run.printLine(fmt::format("{}\t{}\t{}", record.pid, record.appName,
+                                  QuilByteFormatter::format(record.memoryAtFreezeBytes)));
+}
+
+// offload
+
+void runOffload(const std::vector<std::string>& args, const Run& run) {
+    const auto options = HiveloCLI::parseOffloadOptions(args);
+    // Freezing idle applications is on when asked for, or when the application is running.
+    const bool freezeIdle = options.freezeIdleRequested || quil::suiteApp::isRunning(quil::QuilSuiteApp::hivelo);
+    const OffloadResult result = runCLIOffload(options.mode, options.targetMB, freezeIdle);
+    if (!result.frozenAppNames.empty()) postDataChanged();
+    if (run.jsonMode) {
+        run.printJSON(HiveloCLI::offloadPayload(options, result));
+    } else {
+        run.printLine(HiveloCLI::offloadSummary(options.modeWord, result));
+    }
+}
+
+}  // namespace
+
+const std::string& HiveloCLI::usageText() {
+    static const std::string text =
+        "Hivelo CLI (hivelo) \u2014 Headless Memory Offload & Process Freeze Tool\n"
+        "\n"
+        "USAGE:\n"
+        "  hivelo status [--json]\n"
+        "  hivelo offload [--mode gentle|balanced|deep] [--target-mb <MB>] [--freeze-idle] [--json]\n"
+        "  hivelo freeze <pid> [--name <app>] [--json]\n"
+        "  hivelo thaw [--all | <pid>] [--json]\n"
+        "  hivelo frozen [--json]\n"
+        "  hivelo --version";
+    return text;
+}
+
+std::string HiveloCLI::versionLine() {
+    return "hivelo " + HiveloVersion::displayString() + " (Nivaro Headless Memory CLI)";
+}
+
+int HiveloCLI::main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.empty()) {
+        out << usageText() << '\n';
+        return kExitOK;
+    }
+    const std::string command = quil::unicode::lowercased(arguments.front());
+    const bool jsonMode = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    const Run run{out, err, jsonMode};
+
+    try {
+        if (command == "-h" || command == "--help" || command == "help") {
+            out << usageText() << '\n';
+        } else if (command == "-v" || command == "--version" || command == "version") {
+            out << versionLine() << '\n';
+        } else if (command == "status") {
+            runStatus(run);
+        } else if (command == "offload" || command == "smart-offload") {
+            runOffload(rest, run);
+        } else if (command == "freeze") {
+            runFreeze(rest, run);
+        } else if (command == "thaw" || command == "unfreeze") {
+            runThaw(rest, run);
+        } else if (command == "frozen") {
+            runFrozen(run);
+        } else {
+            err << "Unknown command '" << command << "'. Run `hivelo --help` for usage.\n";
+            return kExitUsage;
+        }
+    } catch (const ExitRequest& exit) {
+        out.flush();
+        return exit.code;
+    } catch (const std::exception& error) {
+        // No input may crash the tool: an unexpected failure is reported like any other.
+        try {
+            run.emitError(error.what(), kExitFailed);
+        } catch (const ExitRequest& exit) {
+            return exit.code;
+        }
+    }
+    out.flush();
+    return kExitOK;
+}
+
+std::optional<std::string> HiveloCLI::optionValue(std::string_view name, const std::vector<std::string>& arguments) {
+    auto it = std::find(arguments.begin(), arguments.end(), name);
+    if (it == arguments.end() || it + 1 == arguments.end()) return std::nullopt;
+    return *(it + 1);
+}
+
+std::string HiveloCLI::jsonLine(const nlohmann::json& payload) {
+    std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // A "/" can only stand inside a string here; write it escaped as the suite's encoder does.
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::optional<std::int32_t> HiveloCLI::parseInt32(std::string_view text) { return parseDecimal<std::int32_t>(text); }
+std::optional<std::int64_t> HiveloCLI::parseInt64(std::string_view text) { return parseDecimal<std::int64_t>(text); }
+
+std::optional<std::int32_t> HiveloCLI::pidArgument(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--name") {
+            ++i;  // an option's value is never the process identifier
+            continue;
+        }
+        if (argument.starts_with("-")) continue;
+        auto pid = parseInt32(argument);
+        if (!pid || *pid <= 1) return std::nullopt;
+        return pid;
+    }
+    return std::nullopt;
+}
+
+double HiveloCLI::usedPercent(std::int64_t usedBytes, std::int64_t totalPhysicalBytes) {
+    if (totalPhysicalBytes < 1) return 0;
+    const double percent = static_cast<double>(usedBytes) / static_cast<double>(totalPhysicalBytes) * 100.0;
+    return std::clamp(percent, 0.0, 100.0);
+}
+
+std::string HiveloCLI::statusLine(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount) {
+    const double percent = usedPercent(snapshot.usedBytes, snapshot.totalPhysicalBytes);
+    return fmt::format("RAM {}/{} ({}%) \u00b7 Swap {} \u00b7 Pressure {} \u00b7 Frozen {}",
+                       QuilByteFormatter::format(snapshot.usedBytes),
+                       QuilByteFormatter::format(snapshot.totalPhysicalBytes), std::llround(percent),
+                       QuilByteFormatter::format(snapshot.swapUsedBytes),
+                       upperASCII(rawValue(snapshot.pressureLevel)), frozenCount);
+}
+
+nlohmann::json HiveloCLI::statusPayload(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount) {
+    return Json{{"ok", true},
+                {"summary", statusLine(snapshot, frozenCount)},
+                {"physicalTotalBytes", snapshot.totalPhysicalBytes},
+                {"physicalUsedBytes", snapshot.usedBytes},
+                {"physicalFreeBytes", snapshot.freeBytes},
+                {"compressedBytes", snapshot.compressedBytes},
+                {"swapUsedBytes", snapshot.swapUsedBytes},
+                {"swapTotalBytes", snapshot.swapTotalBytes},
+                {"usedPercent", usedPercent(snapshot.usedBytes, snapshot.totalPhysicalBytes)},
+                {"pressure", rawValue(snapshot.pressureLevel)},
+                {"frozenCount", frozenCount}};
+}
+
+HiveloCLI::OffloadOptions HiveloCLI::parseOffloadOptions(const std::vector<std::string>& arguments) {
+    OffloadOptions options;
+    if (auto word = optionValue("--mode", arguments)) options.modeWord = quil::unicode::lowercased(*word);
+    if (options.modeWord == "balanced" || options.modeWord == "balancedpulse") {
+        options.mode = OffloadMode::balancedPulse;
+    } else if (options.modeWord == "deep" || options.modeWord == "deepswap") {
+        options.mode = OffloadMode::deepSwapOffload;
+    } else {
+        options.mode = OffloadMode::gentleFreeze;
+    }
+    const std::int64_t modeDefault = options.mode == OffloadMode::gentleFreeze ? 1024 : 2048;
+    const auto target = optionValue("--target-mb", arguments);
+    options.targetMB = target ? parseInt64(*target).value_or(modeDefault) : modeDefault;
+    options.freezeIdleRequested = std::find(arguments.begin(), arguments.end(), "--freeze-idle") != arguments.end();
+    return options;
+}
+
+std::string HiveloCLI::offloadSummary(const std::string& modeWord, const OffloadResult& result) {
+    const std::int64_t freed = result.reclaimedFreeBytes();
+    if (!result.frozenAppNames.empty()) {
+        std::string names;
+        for (const auto& name : result.frozenAppNames) names += (names.empty() ? "" : ", ") + name;
+        return fmt::format("Hivelo offload ({}): freed {}, froze {} app(s) ({})", modeWord,
+                           QuilByteFormatter::format(freed), result.frozenAppNames.size(), names);
+    }
+    if (freed < 1) {
+        return fmt::format("Hivelo offload ({}) completed in {:.1f}s (RAM free: {})", modeWord,
+                           result.durationSeconds, QuilByteFormatter::format(result.afterFreeBytes));
+    }
+    return fmt::format("Hivelo offload ({}): freed {} RAM (compressed +{}, swap +{})", modeWord,
+                       QuilByteFormatter::format(freed), QuilByteFormatter::format(result.compressedDeltaBytes()),
+                       QuilByteFormatter::format(result.swapDeltaBytes()));
+}
+
+nlohmann::json HiveloCLI::offloadPayload(const OffloadOptions& options, const OffloadResult& result) {
+    return Json{{"ok", !result.wasCancelled},
+                {"mode", rawValue(options.mode)},
+                {"summary", offloadSummary(options.modeWord, result)},
+                {"durationSeconds", result.durationSeconds},
+                {"reclaimedFreeBytes", result.reclaimedFreeBytes()},
+                {"usedReductionBytes", result.usedReductionBytes()},
+                {"compressedDeltaBytes", result.compressedDeltaBytes()},
+                {"swapDeltaBytes", result.swapDeltaBytes()},
+                {"afterFreeBytes", result.afterFreeBytes},
+                {"frozenApps", result.frozenAppNames},
+                {"stoppedEarlyByPressureGuard", result.stoppedEarlyByPressureGuard}};
+}
+
+nlohmann::json HiveloCLI::frozenRecordJson(const FrozenProcessRecord& record) {
+    Json json{{"id", record.id},
+              {"pid", record.pid},
+              {"groupID", record.groupID},
+              {"appName", record.appName},
+              {"frozenAt", platform::dates::iso8601(record.frozenAt, false)},
+              {"memoryAtFreezeBytes", record.memoryAtFreezeBytes}};
+    if (record.bundleIdentifier) json["bundleIdentifier"] = *record.bundleIdentifier;
+    return json;
+}
+
+}  // namespace hivelo

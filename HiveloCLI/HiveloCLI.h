@@ -1,0 +1,73 @@
+#pragma once
+// hivelo-cli: the headless tool. Every run builds fresh engine objects for one command, works on
+// the application's own state files, prints one text report or one JSON line and ends.
+//
+// The entry takes its output streams so tests can drive it in-process; the pieces that decide
+// texts, options and payloads are public for the same reason.
+#include "HiveloCore/FrozenProcessRecord.h"
+#include "HiveloCore/OffloadMode.h"
+#include "HiveloCore/OffloadResult.h"
+#include "HiveloCore/VirtualMemorySnapshot.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hivelo {
+
+class HiveloCLI {
+public:
+    HiveloCLI() = delete;
+
+    static constexpr int kExitOK = 0;
+    static constexpr int kExitFailed = 1;
+    static constexpr int kExitUsage = 2;
+
+    static const std::string& usageText();  // without the final line break
+    static std::string versionLine();        // without the line break
+
+    // One command line (the arguments after the program path); returns the exit status.
+    static int main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+    // The element after the first exact occurrence of `name`; none when absent or last.
+    static std::optional<std::string> optionValue(std::string_view name, const std::vector<std::string>& arguments);
+
+    // One compact line: keys sorted at every level, "/" written as "\/", invalid UTF-8
+    // replaced. No line break.
+    static std::string jsonLine(const nlohmann::json& payload);
+
+    // Whole-text decimal parses: an optional "+" or "-", then digits only, within range.
+    static std::optional<std::int32_t> parseInt32(std::string_view text);
+    static std::optional<std::int64_t> parseInt64(std::string_view text);
+
+    // The process identifier of freeze and thaw: the first argument that does not begin with
+    // "-" and is not the value of "--name". Present only when it parses and is above 1.
+    static std::optional<std::int32_t> pidArgument(const std::vector<std::string>& arguments);
+
+    // status
+    static double usedPercent(std::int64_t usedBytes, std::int64_t totalPhysicalBytes);
+    static std::string statusLine(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount);
+    static nlohmann::json statusPayload(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount);
+
+    // offload
+    struct OffloadOptions {
+        std::string modeWord = "gentle";  // the lower-cased "--mode" value, shown in the text
+        OffloadMode mode = OffloadMode::gentleFreeze;
+        std::int64_t targetMB = 1024;      // passed on as given; the engine applies its limits
+        bool freezeIdleRequested = false;  // "--freeze-idle" present
+
+        bool operator==(const OffloadOptions&) const = default;
+    };
+    static OffloadOptions parseOffloadOptions(const std::vector<std::string>& arguments);
+    static std::string offloadSummary(const std::string& modeWord, const OffloadResult& result);
+    static nlohmann::json offloadPayload(const OffloadOptions& options, const OffloadResult& result);
+
+    // frozen
+    static nlohmann::json frozenRecordJson(const FrozenProcessRecord& record);
+};
+
+}  // namespace hivelo

@@ -1,0 +1,149 @@
+#pragma once
+// Child processes for the command-line tool's tests: sleepers to freeze (optionally under
+// another name or as another user) and a runner for the built hivelo-cli binary.
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace clitest {
+
+inline std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+inline pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path* stdoutFile = nullptr,
+                          const std::filesystem::path* stderrFile = nullptr) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFile)
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    if (stderrFile)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// The state letter of /proc/<pid>/stat ('S', 'T', ...); none when the process is gone.
+inline std::optional<char> processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+    return stat[close + 2];
+}
+
+// Signals arrive asynchronously: wait (briefly) for the state the test expects.
+inline std::optional<char> waitForState(pid_t pid, char wanted) {
+    std::optional<char> state;
+    for (int i = 0; i < 200; ++i) {
+        state = processState(pid);
+        if (state == wanted) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return state;
+}
+
+// A sleeping child, killed and reaped when the guard goes.
+class Child {
+public:
+    // The sleeper helper, started as `program` (a copy under another name when given).
+    static Child sleeper(const std::filesystem::path& program) {
+        return Child(spawnProgram(program.string(), {std::to_string(::getpid())}));
+    }
+    // A forked child that becomes `uid` and sleeps; it runs none of the test's code.
+    static Child asUser(uid_t uid) {
+        const pid_t parent = ::getpid();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(3);
+            for (;;) ::pause();
+        }
+        return Child(pid);
+    }
+    explicit Child(pid_t pid) : pid_(pid) {
+        // Wait until it sleeps, so a freeze meets a settled process.
+        if (pid_ > 0) waitForState(pid_, 'S');
+    }
+    Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+    Child(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+struct CLIOutcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built tool with the test's environment (its ScopedHome included).
+class CLIRun {
+public:
+    CLIRun(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments, int index = 0)
+        : outFile_(workFolder / ("cli-" + std::to_string(index) + ".out")),
+          errFile_(workFolder / ("cli-" + std::to_string(index) + ".err")),
+          pid_(spawnProgram(HIVELO_CLI_PATH, arguments, &outFile_, &errFile_)) {}
+    CLIRun(const CLIRun&) = delete;
+    ~CLIRun() {
+        if (pid_ > 0) wait();
+    }
+    CLIOutcome wait() {
+        CLIOutcome outcome;
+        if (pid_ < 0) return outcome;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = readAll(outFile_);
+        outcome.err = readAll(errFile_);
+        return outcome;
+    }
+
+private:
+    std::filesystem::path outFile_, errFile_;
+    pid_t pid_;
+};
+
+inline CLIOutcome runCLI(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments) {
+    return CLIRun(workFolder, arguments).wait();
+}
+
+inline std::filesystem::path sleeperPath() { return std::filesystem::path(TEST_HELPERS_DIR) / "cli_sleeper"; }
+
+}  // namespace clitest

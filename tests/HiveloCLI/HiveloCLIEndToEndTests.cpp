@@ -1,0 +1,209 @@
+// The built hivelo-cli against the real kernel: its figures, and freezing, listing and thawing
+// child processes it did not start, with the state files in a temporary home.
+#include "CLITestSupport.h"
+
+#include "Platform/testing/test_support.h"
+#include "platform/dates.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using clitest::Child;
+using clitest::runCLI;
+using clitest::waitForState;
+using nlohmann::json;
+
+std::map<std::string, std::int64_t> readMeminfoKiB() {
+    std::map<std::string, std::int64_t> values;
+    std::istringstream in(clitest::readAll("/proc/meminfo"));
+    std::string key;
+    std::int64_t value = 0;
+    std::string unit;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        if (fields >> key >> value) values[key.substr(0, key.size() - 1)] = value;
+    }
+    return values;
+}
+
+// One JSON object on exactly one line.
+json parseLine(const std::string& out) {
+    EXPECT_FALSE(out.empty());
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    return json::parse(out, nullptr, false);
+}
+
+class HiveloCLIEndToEnd : public ::testing::Test {
+protected:
+    platform::testing::ScopedHome home;
+    platform::testing::TempDir work;
+
+    clitest::CLIOutcome cli(const std::vector<std::string>& arguments) { return runCLI(work.path(), arguments); }
+};
+
+TEST_F(HiveloCLIEndToEnd, StatusJsonCarriesTheKernelFigures) {
+    const auto before = readMeminfoKiB();
+    const auto run = cli({"status", "--json"});
+    const auto after = readMeminfoKiB();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json payload = parseLine(run.out);
+    ASSERT_TRUE(payload.is_object()) << run.out;
+
+    EXPECT_EQ(payload["ok"], true);
+    EXPECT_EQ(payload["physicalTotalBytes"].get<std::int64_t>(), before.at("MemTotal") * 1024);
+    EXPECT_EQ(payload["swapTotalBytes"].get<std::int64_t>(), before.at("SwapTotal") * 1024);
+    // Swap in use moves on a busy machine: it must lie between the readings around the run.
+    const auto swapUsedBefore = (before.at("SwapTotal") - before.at("SwapFree")) * 1024;
+    const auto swapUsedAfter = (after.at("SwapTotal") - after.at("SwapFree")) * 1024;
+    const auto swapUsed = payload["swapUsedBytes"].get<std::int64_t>();
+    EXPECT_GE(swapUsed, std::min(swapUsedBefore, swapUsedAfter) - 16 * 1024 * 1024);
+    EXPECT_LE(swapUsed, std::max(swapUsedBefore, swapUsedAfter) + 16 * 1024 * 1024);
+    EXPECT_EQ(payload["physicalUsedBytes"].get<std::int64_t>() + payload["physicalFreeBytes"].get<std::int64_t>(),
+              before.at("MemTotal") * 1024);
+    EXPECT_EQ(payload["frozenCount"], 0);
+    EXPECT_TRUE(payload["pressure"] == "normal" || payload["pressure"] == "warning" ||
+                payload["pressure"] == "critical");
+    // The summary's slash is written escaped; after parsing it is a plain one.
+    EXPECT_NE(run.out.find("\\/"), std::string::npos);
+    EXPECT_EQ(payload["summary"].get<std::string>().rfind("RAM ", 0), 0u);
+
+    const auto text = cli({"STATUS"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.rfind("RAM ", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find(" \u00b7 Frozen 0\n"), std::string::npos) << text.out;
+}
+
+TEST_F(HiveloCLIEndToEnd, FreezesListsAndThawsAChild) {
+    Child child = Child::sleeper(clitest::sleeperPath());
+    const std::string pid = std::to_string(child.pid());
+
+    const auto freeze = cli({"freeze", pid, "--name", "Sleeper", "--json"});
+    ASSERT_EQ(freeze.status, 0) << freeze.out << freeze.err;
+    EXPECT_EQ(parseLine(freeze.out), (json{{"ok", true}, {"pid", child.pid()}, {"appName", "Sleeper"},
+                                           {"summary", "Froze Sleeper (PID " + pid + ") via SIGSTOP."}}));
+    EXPECT_EQ(waitForState(child.pid(), 'T'), 'T');
+    EXPECT_TRUE(std::filesystem::exists(home.dataHome() / "Hivelo" / "frozen_pids.json"));
+
+    const auto frozen = cli({"frozen", "--json"});
+    ASSERT_EQ(frozen.status, 0);
+    const json list = parseLine(frozen.out);
+    EXPECT_EQ(list["count"], 1);
+    EXPECT_EQ(list["summary"], "1 frozen process(es).");
+    ASSERT_EQ(list["records"].size(), 1u);
+    const json& record = list["records"][0];
+    EXPECT_EQ(record["pid"], child.pid());
+    EXPECT_EQ(record["id"], child.pid());
+    EXPECT_EQ(record["groupID"], "pid:" + pid);
+    EXPECT_EQ(record["appName"], "Sleeper");
+    EXPECT_EQ(record["memoryAtFreezeBytes"], 0);
+    EXPECT_FALSE(record.contains("bundleIdentifier"));
+    ASSERT_TRUE(record["frozenAt"].is_string());
+    EXPECT_TRUE(platform::dates::parseIso8601WholeSeconds(record["frozenAt"].get<std::string>()).has_value())
+        << record["frozenAt"];
+
+    const auto table = cli({"frozen"});
+    EXPECT_EQ(table.out, "PID\tAPP\tMEMORY\n" + pid + "\tSleeper\t0 B\n");
+
+    const auto thaw = cli({"thaw", pid});
+    EXPECT_EQ(thaw.status, 0);
+    EXPECT_EQ(thaw.out, "Resumed PID " + pid + " (SIGCONT).\n");
+    EXPECT_EQ(waitForState(child.pid(), 'S'), 'S');
+    EXPECT_EQ(cli({"frozen"}).out, "No frozen processes tracked by Hivelo.\n");
+}
+
+TEST_F(HiveloCLIEndToEnd, ThawAllResumesEveryRecordedProcess) {
+    Child first = Child::sleeper(clitest::sleeperPath());
+    Child second = Child::sleeper(clitest::sleeperPath());
+    // The name comes first: its value is never taken as the process identifier.
+    ASSERT_EQ(cli({"freeze", "--name", "First", std::to_string(first.pid())}).status, 0);
+    ASSERT_EQ(cli({"freeze", "+" + std::to_string(second.pid())}).status, 0);
+    ASSERT_EQ(waitForState(first.pid(), 'T'), 'T');
+    ASSERT_EQ(waitForState(second.pid(), 'T'), 'T');
+    EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 2);
+
+    const auto thaw = cli({"unfreeze", "--all", "--json"});
+    EXPECT_EQ(thaw.status, 0);
+    EXPECT_EQ(parseLine(thaw.out), (json{{"ok", true}, {"resumedCount", 2},
+                                         {"summary", "Thawed 2 frozen process(es) via Hivelo CLI."}}));
+    EXPECT_EQ(waitForState(first.pid(), 'S'), 'S');
+    EXPECT_EQ(waitForState(second.pid(), 'S'), 'S');
+
+    const auto again = cli({"thaw"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "No frozen processes needed thawing.\n");
+}
+
+struct BadInputCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // exact
+    std::string err;  // exact
+};
+
+TEST_F(HiveloCLIEndToEnd, BadInputGivesTheDocumentedMessageAndStatus) {
+    const std::string usageError = "Usage: hivelo freeze <pid> [--name <app-name>] [--json]";
+    const std::vector<BadInputCase> cases{
+        {"unknown command", {"FOO"}, 2, "", "Unknown command 'foo'. Run `hivelo --help` for usage.\n"},
+        {"json alone is a command word", {"--json"}, 2, "",
+         "Unknown command '--json'. Run `hivelo --help` for usage.\n"},
+        {"missing pid", {"freeze"}, 2, "", "Error: " + usageError + "\n"},
+        {"pid 1", {"freeze", "1"}, 2, "", "Error: " + usageError + "\n"},
+        {"pid 0", {"freeze", "0"}, 2, "", "Error: " + usageError + "\n"},
+        {"negative pid", {"freeze", "-5"}, 2, "", "Error: " + usageError + "\n"},
+        {"non-numeric pid", {"freeze", "--name", "Mail", "abc"}, 2, "", "Error: " + usageError + "\n"},
+        {"pid out of range", {"freeze", "99999999999"}, 2, "", "Error: " + usageError + "\n"},
+        {"missing pid in json", {"freeze", "--json"}, 2,
+         "{\"error\":\"" + usageError + "\",\"ok\":false,\"summary\":\"" + usageError + "\"}\n", ""},
+        {"no such process", {"freeze", "2147483647"}, 1, "",
+         "Error: Signal failed for PID 2147483647: No such process\n"},
+        {"thaw of no such process", {"thaw", "2147483647"}, 1,
+         "PID 2147483647 could not be resumed (not running or permission denied).\n", ""},
+    };
+    // None of these changes anything, so they run side by side.
+    std::vector<std::unique_ptr<clitest::CLIRun>> runs;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        runs.push_back(std::make_unique<clitest::CLIRun>(work.path(), cases[i].arguments, static_cast<int>(i)));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.label);
+        const auto run = runs[i]->wait();
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 0);
+}
+
+TEST_F(HiveloCLIEndToEnd, RefusesAnotherUsersAndSessionCriticalProcesses) {
+    ASSERT_EQ(::getuid(), 0u) << "needs root to start a process as another user";
+    Child foreign = Child::asUser(65534);
+    ASSERT_EQ(waitForState(foreign.pid(), 'S'), 'S');
+
+    // A copy of the sleeper under a session-critical name.
+    const auto critical = work.path() / "dbus-daemon";
+    std::filesystem::copy_file(clitest::sleeperPath(), critical);
+    Child bus = Child::sleeper(critical);
+    ASSERT_EQ(waitForState(bus.pid(), 'S'), 'S');
+
+    for (const Child* child : {&foreign, &bus}) {
+        const std::string pid = std::to_string(child->pid());
+        const auto run = cli({"freeze", pid, "--json"});
+        EXPECT_EQ(run.status, 1);
+        const std::string message = "Protected system or self process cannot be frozen: PID " + pid;
+        EXPECT_EQ(parseLine(run.out), (json{{"ok", false}, {"error", message}, {"summary", message}}));
+        EXPECT_EQ(clitest::processState(child->pid()), 'S');
+    }
+    // Also under a harmless name: the process itself is looked at, not the name given.
+    const auto renamed = cli({"freeze", std::to_string(bus.pid()), "--name", "Harmless"});
+    EXPECT_EQ(renamed.status, 1);
+    EXPECT_EQ(renamed.err, "Error: Protected system or self process cannot be frozen: Harmless\n");
+    EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 0);
+}
+
+}  // namespace

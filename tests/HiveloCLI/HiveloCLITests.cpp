@@ -1,0 +1,297 @@
+// The tool in-process: dispatch, options, texts and payloads, and the notifications it posts.
+#include "CLITestSupport.h"
+
+#include "HiveloCLI/HiveloCLI.h"
+#include "Platform/testing/FakeNotifications.h"
+#include "Platform/testing/test_support.h"
+#include "platform/provider.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+using hivelo::HiveloCLI;
+using nlohmann::json;
+
+struct Captured {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Captured run(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    int status = HiveloCLI::main(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+const std::string kDataChanged = "com.nivaro.suite.datachanged.hivelo";
+
+class HiveloCLIInProcess : public ::testing::Test {
+protected:
+    platform::testing::ScopedHome home;
+    platform::testing::FakeNotifications bus;
+    platform::ScopedOverride<platform::Notifications> busGuard{bus};
+};
+
+TEST_F(HiveloCLIInProcess, DispatchesCommandWordsAfterLowerCasing) {
+    const std::string usage = HiveloCLI::usageText() + "\n";
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 9);
+    EXPECT_EQ(usage.substr(0, usage.find('\n')),
+              "Hivelo CLI (hivelo) \u2014 Headless Memory Offload & Process Freeze Tool");
+    EXPECT_NE(usage.find("\n  hivelo --version\n"), std::string::npos);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const std::string version = HiveloCLI::versionLine() + "\n";
+    const std::vector<Case> cases{
+        {{}, 0, usage, ""},
+        {{"help"}, 0, usage, ""},
+        {{"-H"}, 0, usage, ""},
+        {{"HELP", "--json"}, 0, usage, ""},
+        {{"--version"}, 0, version, ""},
+        {{"version", "--json"}, 0, version, ""},
+        {{"FOO", "--json"}, 2, "", "Unknown command 'foo'. Run `hivelo --help` for usage.\n"},
+        {{"--json"}, 2, "", "Unknown command '--json'. Run `hivelo --help` for usage.\n"},
+        // Options keep their case: --Json is not JSON mode.
+        {{"Frozen", "--Json"}, 0, "No frozen processes tracked by Hivelo.\n", ""},
+        {{"frozen", "--json"}, 0,
+         R"({"count":0,"ok":true,"records":[],"summary":"0 frozen process(es)."})"
+         "\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(HiveloCLI::versionLine().rfind("hivelo v", 0), 0u);
+    EXPECT_TRUE(bus.posts().empty());
+}
+
+TEST(HiveloCLIOptions, OptionValueTakesTheFirstOccurrence) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(HiveloCLI::optionValue("--name", V{"1234", "--name"}), std::nullopt);
+    EXPECT_EQ(HiveloCLI::optionValue("--name", V{"--name", "a", "--name", "b"}), "a");
+    EXPECT_EQ(HiveloCLI::optionValue("--name", V{"--NAME", "a"}), std::nullopt);
+    EXPECT_EQ(HiveloCLI::optionValue("--name", V{}), std::nullopt);
+}
+
+TEST(HiveloCLIOptions, ParsesWholeDecimalNumbersOnly) {
+    struct Case {
+        const char* text;
+        std::optional<std::int32_t> int32;
+        std::optional<std::int64_t> int64;
+    };
+    const std::vector<Case> cases{
+        {"1234", 1234, 1234},
+        {"+1234", 1234, 1234},
+        {"-5", -5, -5},
+        {"0", 0, 0},
+        {"", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"12abc", std::nullopt, std::nullopt},
+        {" 12", std::nullopt, std::nullopt},
+        {"1.5", std::nullopt, std::nullopt},
+        {"2147483647", 2147483647, 2147483647},
+        {"2147483648", std::nullopt, 2147483648},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min(), -2147483648},
+        {"9223372036854775807", std::nullopt, std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::nullopt, std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", std::nullopt, std::nullopt},
+        {"99999999999999999999999", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HiveloCLI::parseInt32(c.text), c.int32);
+        EXPECT_EQ(HiveloCLI::parseInt64(c.text), c.int64);
+    }
+}
+
+TEST(HiveloCLIOptions, PidArgumentSkipsOptionsAndTheirValues) {
+    using V = std::vector<std::string>;
+    const std::vector<std::pair<V, std::optional<std::int32_t>>> cases{
+        {{"1234"}, 1234},
+        {{"+1234", "--json"}, 1234},
+        {{"--json", "1234", "--name", "Mail"}, 1234},
+        {{"--name", "Mail", "1234"}, 1234},
+        {{"--name", "4321", "1234"}, 1234},
+        {{"--name", "Mail"}, std::nullopt},
+        {{"--all", "1234"}, 1234},
+        {{"1"}, std::nullopt},
+        {{"0"}, std::nullopt},
+        {{"-5"}, std::nullopt},
+        {{"abc", "1234"}, std::nullopt},
+        {{"2"}, 2},
+        {{}, std::nullopt},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        EXPECT_EQ(HiveloCLI::pidArgument(arguments), expected);
+    }
+}
+
+hivelo::VirtualMemorySnapshot snapshotWith(std::int64_t used, std::int64_t total) {
+    hivelo::VirtualMemorySnapshot snapshot;
+    snapshot.usedBytes = used;
+    snapshot.totalPhysicalBytes = total;
+    snapshot.freeBytes = total > used ? total - used : 0;
+    return snapshot;
+}
+
+TEST(HiveloCLIStatus, TextLineAndPayload) {
+    auto snapshot = snapshotWith(1'000'000'000, 2'000'000'000);
+    snapshot.swapUsedBytes = 1'500;
+    snapshot.swapTotalBytes = 4'000;
+    snapshot.compressedBytes = 7;
+    snapshot.pressureLevel = hivelo::MemoryPressureLevel::warning;
+    EXPECT_EQ(HiveloCLI::statusLine(snapshot, 3),
+              "RAM 1.00 GB/2.00 GB (50%) \u00b7 Swap 1.5 KB \u00b7 Pressure WARNING \u00b7 Frozen 3");
+    EXPECT_EQ(HiveloCLI::jsonLine(HiveloCLI::statusPayload(snapshot, 3)),
+              R"({"compressedBytes":7,"frozenCount":3,"ok":true,"physicalFreeBytes":1000000000,)"
+              R"("physicalTotalBytes":2000000000,"physicalUsedBytes":1000000000,"pressure":"warning",)"
+              R"j("summary":"RAM 1.00 GB\/2.00 GB (50%) · Swap 1.5 KB · Pressure WARNING · Frozen 3",)j"
+              R"("swapTotalBytes":4000,"swapUsedBytes":1500,"usedPercent":50.0})");
+}
+
+TEST(HiveloCLIStatus, UsedPercentRoundsHalfAwayFromZeroInTheTextOnly) {
+    struct Case {
+        std::int64_t used, total;
+        double percent;
+        const char* shown;
+    };
+    const std::vector<Case> cases{
+        {505, 1000, 50.5, "(51%)"},
+        {7249, 10000, 72.49, "(72%)"},
+        {5, 0, 0, "(0%)"},
+        {-5, 100, 0, "(0%)"},
+        {300, 100, 100, "(100%)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto snapshot = snapshotWith(c.used, c.total);
+        EXPECT_DOUBLE_EQ(HiveloCLI::usedPercent(c.used, c.total), c.percent);
+        EXPECT_DOUBLE_EQ(HiveloCLI::statusPayload(snapshot, 0)["usedPercent"].get<double>(), c.percent);
+        EXPECT_NE(HiveloCLI::statusLine(snapshot, 0).find(c.shown), std::string::npos)
+            << HiveloCLI::statusLine(snapshot, 0);
+    }
+}
+
+TEST(HiveloCLIJson, OneSortedLineWithEscapedSlashes) {
+    const json payload{{"zeta", {{"b", 1}, {"a", "x/y"}}}, {"alpha", "line\nbreak"}, {"bad", std::string("\xff")}};
+    // Invalid UTF-8 comes out as U+FFFD rather than failing the whole line.
+    EXPECT_EQ(HiveloCLI::jsonLine(payload),
+              "{\"alpha\":\"line\\nbreak\",\"bad\":\"\xef\xbf\xbd\",\"zeta\":{\"a\":\"x\\/y\",\"b\":1}}");
+}
+
+TEST(HiveloCLIOffload, OptionsFollowTheModeTable) {
+    using Mode = hivelo::OffloadMode;
+    using V = std::vector<std::string>;
+    struct Case {
+        V arguments;
+        std::string word;
+        Mode mode;
+        std::int64_t target;
+        bool freezeIdle;
+    };
+    const std::vector<Case> cases{
+        {{}, "gentle", Mode::gentleFreeze, 1024, false},
+        {{"--mode", "DEEP"}, "deep", Mode::deepSwapOffload, 2048, false},
+        {{"--mode", "deepswap"}, "deepswap", Mode::deepSwapOffload, 2048, false},
+        {{"--mode", "Balanced", "--freeze-idle"}, "balanced", Mode::balancedPulse, 2048, true},
+        {{"--mode", "balancedpulse"}, "balancedpulse", Mode::balancedPulse, 2048, false},
+        {{"--mode", "turbo"}, "turbo", Mode::gentleFreeze, 1024, false},
+        {{"--json", "--mode"}, "gentle", Mode::gentleFreeze, 1024, false},
+        {{"--MODE", "deep"}, "gentle", Mode::gentleFreeze, 1024, false},
+        {{"--target-mb", "12abc"}, "gentle", Mode::gentleFreeze, 1024, false},
+        {{"--mode", "deep", "--target-mb", ""}, "deep", Mode::deepSwapOffload, 2048, false},
+        {{"--target-mb", "-5"}, "gentle", Mode::gentleFreeze, -5, false},
+        {{"--target-mb", "0"}, "gentle", Mode::gentleFreeze, 0, false},
+        {{"--target-mb", "+64"}, "gentle", Mode::gentleFreeze, 64, false},
+        {{"--target-mb", "99999999999999"}, "gentle", Mode::gentleFreeze, 99'999'999'999'999, false},
+        {{"--target-mb", "9223372036854775808"}, "gentle", Mode::gentleFreeze, 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const auto options = HiveloCLI::parseOffloadOptions(c.arguments);
+        EXPECT_EQ(options, (HiveloCLI::OffloadOptions{c.word, c.mode, c.target, c.freezeIdle}));
+    }
+}
+
+TEST(HiveloCLIOffload, SummaryTakesTheFirstFormThatApplies) {
+    hivelo::OffloadResult result;
+    result.durationSeconds = 12.345;
+    result.beforeFreeBytes = 5'000'000'000;
+    result.afterFreeBytes = 4'000'000'000;  // less free than before
+    result.beforeCompressedBytes = 100;
+    result.afterCompressedBytes = 50;
+    result.beforeSwapUsedBytes = 0;
+    result.afterSwapUsedBytes = 2'500'000;
+    result.beforeUsedBytes = 10;
+    result.afterUsedBytes = 20;
+
+    result.frozenAppNames = {"Mail", "Notes"};
+    EXPECT_EQ(HiveloCLI::offloadSummary("deep", result), "Hivelo offload (deep): freed 0 B, froze 2 app(s) (Mail, Notes)");
+
+    result.frozenAppNames.clear();
+    EXPECT_EQ(HiveloCLI::offloadSummary("turbo", result),
+              "Hivelo offload (turbo) completed in 12.3s (RAM free: 4.00 GB)");
+
+    result.afterFreeBytes = 5'300'000'000;
+    EXPECT_EQ(HiveloCLI::offloadSummary("gentle", result),
+              "Hivelo offload (gentle): freed 300.0 MB RAM (compressed +0 B, swap +2.5 MB)");
+
+    result.wasCancelled = true;
+    result.stoppedEarlyByPressureGuard = true;
+    const auto options = HiveloCLI::parseOffloadOptions({"--mode", "turbo"});
+    EXPECT_EQ(HiveloCLI::jsonLine(HiveloCLI::offloadPayload(options, result)),
+              R"({"afterFreeBytes":5300000000,"compressedDeltaBytes":-50,"durationSeconds":12.345,"frozenApps":[],)"
+              R"("mode":"gentleFreeze","ok":false,"reclaimedFreeBytes":300000000,"stoppedEarlyByPressureGuard":true,)"
+              R"j("summary":"Hivelo offload (turbo): freed 300.0 MB RAM (compressed +0 B, swap +2.5 MB)",)j"
+              R"("swapDeltaBytes":2500000,"usedReductionBytes":-10})");
+}
+
+// Freeze and thaw in-process against a real child, to see what they post.
+TEST_F(HiveloCLIInProcess, PostsDataChangedAfterEveryChange) {
+    clitest::Child child = clitest::Child::sleeper(clitest::sleeperPath());
+    const std::string pid = std::to_string(child.pid());
+
+    auto freeze = run({"freeze", pid, "--json"});
+    ASSERT_EQ(freeze.status, 0) << freeze.out << freeze.err;
+    EXPECT_EQ(json::parse(freeze.out)["appName"], "PID " + pid);
+    EXPECT_EQ(bus.postsNamed(kDataChanged).size(), 1u);
+    EXPECT_EQ(clitest::waitForState(child.pid(), 'T'), 'T');
+
+    const auto list = json::parse(run({"frozen", "--json"}).out);
+    EXPECT_EQ(list["records"][0]["groupID"], "pid:" + pid);
+
+    // A refused freeze posts nothing.
+    EXPECT_EQ(run({"freeze", "2147483647"}).status, 1);
+    EXPECT_EQ(bus.postsNamed(kDataChanged).size(), 1u);
+
+    EXPECT_EQ(run({"thaw", pid}).status, 0);
+    EXPECT_EQ(clitest::waitForState(child.pid(), 'S'), 'S');
+    EXPECT_EQ(bus.postsNamed(kDataChanged).size(), 2u);
+
+    // A thaw that resumed nothing posts all the same.
+    const auto missing = run({"thaw", "2147483647", "--json"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(json::parse(missing.out)["ok"], false);
+    EXPECT_EQ(run({"thaw", "--all"}).out, "No frozen processes needed thawing.\n");
+    EXPECT_EQ(bus.postsNamed(kDataChanged).size(), 4u);
+
+    // Status and frozen change nothing and post nothing.
+    EXPECT_EQ(run({"status"}).status, 0);
+    EXPECT_EQ(run({"frozen"}).status, 0);
+    EXPECT_EQ(bus.postsNamed(kDataChanged).size(), 4u);
+}
+
+}  // namespace
