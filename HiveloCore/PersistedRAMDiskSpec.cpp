@@ -23,7 +23,7 @@ nlohmann::json PersistedRAMDiskSpec::toJson(JSONDateStyle style) const {
 }
 
 PersistedRAMDiskSpec PersistedRAMDiskSpec::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("RAM disk specification is not an object");
+    if (!json.is_object()) throw platform::json::DecodeError("RAM disk spec is not an object");
     PersistedRAMDiskSpec spec;
     spec.volumeName = require<std::string>(json, "volumeName");
     spec.sizeMB = require<std::int64_t>(json, "sizeMB");
