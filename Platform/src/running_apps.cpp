@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/processes.h"
 #include "platform/provider.h"
+#include "platform/x11_windows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -284,10 +285,16 @@ std::optional<procfs::StatFields> statOf(const std::filesystem::path& procRoot, 
     return procfs::parseStat(*text);
 }
 
+SessionRunningApplications::Options sessionOptions() {
+    SessionRunningApplications::Options options;
+    options.windows = x11WindowOwnersFromEnvironment();
+    return options;
+}
+
 }  // namespace
 
 RunningApplications& runningApplications() {
-    static SessionRunningApplications real;
+    static SessionRunningApplications real(sessionOptions());
     return provide<RunningApplications>(real);
 }
 

@@ -1,0 +1,284 @@
+#include "Platform/testing/test_support.h"
+#include "platform/running_apps.h"
+#include "platform/x11_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+using namespace platform;
+using platform::testing::ScopedEnv;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::optional<std::string> findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/usr/bin:/bin";
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t end = list.find(':', pos);
+        if (end == std::string::npos) end = list.size();
+        std::filesystem::path candidate = std::filesystem::path(list.substr(pos, end - pos)) / name;
+        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A private Xvfb on a display number it picks itself (-displayfd), killed and reaped on exit.
+class Xvfb {
+public:
+    Xvfb() {
+        auto program = findProgram("Xvfb");
+        if (!program) {
+            why_ = "Xvfb is not installed (apt-get install xvfb)";
+            return;
+        }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            why_ = "pipe failed";
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int out = ::dup(fds[1]);  // without close-on-exec, for -displayfd
+            int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::string fd = std::to_string(out);
+            ::execl(program->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                    "320x200x24", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid_ < 0) {
+            ::close(fds[0]);
+            why_ = "fork failed";
+            return;
+        }
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (number.empty() || number.back() != '\n') {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buf[16];
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        if (number.empty() || number.back() != '\n') {
+            why_ = "Xvfb did not start";
+            return;
+        }
+        number.pop_back();
+        display_ = ":" + number;
+    }
+
+    ~Xvfb() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(10ms);
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+
+    bool running() const { return !display_.empty(); }
+    const std::string& why() const { return why_; }
+    const std::string& display() const { return display_; }
+    void stop() { ::kill(pid_, SIGSTOP); }
+    void resume() { ::kill(pid_, SIGCONT); }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string why_;
+};
+
+// Plays the window manager: client windows with owners, and the root window's lists.
+class Desktop {
+public:
+    explicit Desktop(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        clientList_ = atom("_NET_CLIENT_LIST");
+        activeWindow_ = atom("_NET_ACTIVE_WINDOW");
+        wmPid_ = atom("_NET_WM_PID");
+    }
+    ~Desktop() { xcb_disconnect(c_); }
+
+    bool ok() const { return !xcb_connection_has_error(c_); }
+
+    xcb_window_t window(std::optional<std::uint32_t> pid) {
+        xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (pid) xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, wmPid_, XCB_ATOM_CARDINAL, 32, 1, &*pid);
+        return w;
+    }
+    void clientList(const std::vector<xcb_window_t>& windows) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, clientList_, XCB_ATOM_WINDOW, 32,
+                            static_cast<std::uint32_t>(windows.size()), windows.data());
+        sync();
+    }
+    void active(xcb_window_t w) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, activeWindow_, XCB_ATOM_WINDOW, 32, 1, &w);
+        sync();
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                                            nullptr);
+        xcb_atom_t a = reply ? reply->atom : 0;
+        std::free(reply);
+        return a;
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t clientList_ = 0, activeWindow_ = 0, wmPid_ = 0;
+};
+
+}  // namespace
+
+TEST(X11WindowOwners, ReportsOwnersOfClientWindowsAndTheActiveOne) {
+    Xvfb server;
+    if (!server.running()) GTEST_SKIP() << server.why();
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.ok());
+
+    auto first = desktop.window(4242);
+    auto second = desktop.window(4343);
+    auto secondOfFirst = desktop.window(4242);
+    auto ownerless = desktop.window(std::nullopt);
+    auto badPid = desktop.window(0);
+    const xcb_window_t gone = 0x3fffff0;  // listed but never created
+    desktop.clientList({first, gone, second, ownerless, secondOfFirst, badPid});
+
+    X11WindowOwners windows(X11WindowOwners::Options{server.display(), 2000ms});
+    EXPECT_EQ(windows.windowOwnerPids(), (std::vector<std::int32_t>{4242, 4343}));
+    EXPECT_EQ(windows.activeWindowPid(), std::nullopt);  // no _NET_ACTIVE_WINDOW yet
+
+    struct Case {
+        const char* name;
+        xcb_window_t active;
+        std::optional<std::int32_t> pid;
+    };
+    for (const Case& c : {Case{"owned", second, 4343}, Case{"second window of an owner", secondOfFirst, 4242},
+                          Case{"no _NET_WM_PID", ownerless, std::nullopt}, Case{"none", 0, std::nullopt},
+                          Case{"gone", gone, std::nullopt}, Case{"owned again", first, 4242}}) {
+        desktop.active(c.active);
+        EXPECT_EQ(windows.activeWindowPid(), c.pid) << c.name;
+    }
+
+    desktop.clientList({});
+    EXPECT_TRUE(windows.windowOwnerPids().empty());
+}
+
+TEST(X11WindowOwners, MergedIntoTheSessionsApplications) {
+    Xvfb server;
+    if (!server.running()) GTEST_SKIP() << server.why();
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.ok());
+    auto self = static_cast<std::uint32_t>(::getpid());
+    auto mine = desktop.window(self);
+    desktop.clientList({mine});
+    desktop.active(mine);
+
+    platform::testing::TempDir noEntries;
+    SessionRunningApplications::Options options;
+    options.applicationFolders = {noEntries.path()};
+    options.hasDisplay = true;
+    options.windows = std::make_shared<X11WindowOwners>(X11WindowOwners::Options{server.display(), 2000ms});
+    SessionRunningApplications session(options);
+    if (session.applicationScope(::getpid())) GTEST_SKIP() << "the test runs inside an application unit";
+
+    auto apps = session.list();
+    auto it = std::find_if(apps.begin(), apps.end(), [&](const RunningApplication& a) { return a.pid == ::getpid(); });
+    ASSERT_NE(it, apps.end());
+    EXPECT_TRUE(it->isActive);
+    EXPECT_TRUE(it->scopeUnit.empty());
+}
+
+TEST(X11WindowOwners, FromEnvironmentOnlyWithADisplay) {
+    {
+        ScopedEnv unset("DISPLAY", std::nullopt);
+        EXPECT_EQ(x11WindowOwnersFromEnvironment(), nullptr);
+    }
+    {
+        ScopedEnv empty("DISPLAY", "");
+        EXPECT_EQ(x11WindowOwnersFromEnvironment(), nullptr);
+    }
+    Xvfb server;
+    if (!server.running()) GTEST_SKIP() << server.why();
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.ok());
+    auto w = desktop.window(777);
+    desktop.clientList({w});
+    desktop.active(w);
+    ScopedEnv display("DISPLAY", server.display());
+    auto windows = x11WindowOwnersFromEnvironment();
+    ASSERT_NE(windows, nullptr);
+    EXPECT_EQ(windows->windowOwnerPids(), std::vector<std::int32_t>{777});
+    EXPECT_EQ(windows->activeWindowPid(), 777);
+}
+
+TEST(X11WindowOwners, NoServerMeansNoWindows) {
+    // A display number nothing listens on, and a malformed name.
+    for (const char* name : {":64999", "not a display"}) {
+        X11WindowOwners windows(X11WindowOwners::Options{name, 2000ms});
+        EXPECT_TRUE(windows.windowOwnerPids().empty()) << name;
+        EXPECT_EQ(windows.activeWindowPid(), std::nullopt) << name;
+    }
+}
+
+TEST(X11WindowOwners, StoppedServerDoesNotHangAndIsReadAgainOnceBack) {
+    Xvfb server;
+    if (!server.running()) GTEST_SKIP() << server.why();
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.ok());
+    auto w = desktop.window(555);
+    desktop.clientList({w});
+    desktop.active(w);
+
+    X11WindowOwners connected(X11WindowOwners::Options{server.display(), 200ms});
+    ASSERT_EQ(connected.windowOwnerPids(), std::vector<std::int32_t>{555});
+
+    server.stop();
+    {
+        // Both a live connection and a new one (stuck waiting for the greeting) give up.
+        X11WindowOwners fresh(X11WindowOwners::Options{server.display(), 200ms});
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(connected.windowOwnerPids().empty());
+        EXPECT_EQ(connected.activeWindowPid(), std::nullopt);
+        EXPECT_TRUE(fresh.windowOwnerPids().empty());
+        EXPECT_EQ(fresh.activeWindowPid(), std::nullopt);
+        // Four calls of 200 ms each; a hang would be unbounded.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    }
+    server.resume();
+
+    X11WindowOwners after(X11WindowOwners::Options{server.display(), 2000ms});
+    EXPECT_EQ(after.activeWindowPid(), 555);
+    EXPECT_EQ(connected.activeWindowPid(), 555);  // it connects again
+}
