@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/provider.h"
+#include "text_scan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +19,7 @@ namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+using text::trim;
 
 template <class T>
 std::optional<T> numberIn(const fs::path& file) {
@@ -69,18 +66,15 @@ std::optional<int> renderMinor(const fs::path& device) {
 
 // "key value" lines of a KFD topology properties file.
 std::optional<std::int64_t> property(std::string_view text, std::string_view key) {
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::optional<std::int64_t> found;
+    text::forEachLine(text, [&](std::string_view raw) {
+        if (found) return;
+        std::string_view line = trim(raw);
         std::size_t space = line.find(' ');
-        if (space == std::string_view::npos || line.substr(0, space) != key) continue;
-        std::string_view value = trim(line.substr(space + 1));
-        std::int64_t n = 0;
-        auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (ec == std::errc() && ptr == value.data() + value.size()) return n;
-    }
-    return std::nullopt;
+        if (space == std::string_view::npos || line.substr(0, space) != key) return;
+        found = text::number<std::int64_t>(trim(line.substr(space + 1)));
+    });
+    return found;
 }
 
 bool isApu(const fs::path& sysRoot, std::optional<int> minor) {

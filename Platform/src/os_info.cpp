@@ -1,6 +1,7 @@
 #include "platform/os_info.h"
 
 #include "platform/files.h"
+#include "text_scan.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -10,20 +11,16 @@ namespace platform {
 namespace {
 std::string prettyName() {
     for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
-        auto text = readFile(file, 65536);
-        if (!text) continue;
-        std::size_t pos = 0;
-        while (pos < text->size()) {
-            std::size_t end = text->find('\n', pos);
-            if (end == std::string::npos) end = text->size();
-            std::string_view line(text->data() + pos, end - pos);
-            pos = end + 1;
-            if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
-            std::string value(line.substr(12));
+        auto content = readFile(file, 65536);
+        if (!content) continue;
+        std::string value;
+        text::forEachLine(*content, [&](std::string_view line) {
+            if (!value.empty() || line.rfind("PRETTY_NAME=", 0) != 0) return;
+            value = line.substr(12);
             if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
-            if (!value.empty()) return value;
-        }
+        });
+        if (!value.empty()) return value;
     }
     return "Linux";
 }

@@ -1,5 +1,7 @@
 #include "platform/processes.h"
 
+#include "text_scan.h"
+
 #include "platform/provider.h"
 
 #include <cerrno>
@@ -128,14 +130,9 @@ std::optional<StatFields> parseStat(std::string_view text) {
 
 std::optional<StatusFields> parseStatus(std::string_view text) {
     StatusFields s;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    text::forEachLine(text, [&](std::string_view line) {
         auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos) return;
         std::string_view key = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
         if (key == "Uid") {
@@ -149,26 +146,21 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
         else if (key == "VmSwap") s.vmSwap = kilobytes(value);
         else if (key == "RssAnon") s.rssAnon = kilobytes(value);
         else if (key == "RssShmem") s.rssShmem = kilobytes(value);
-    }
+    });
     if (!s.hasUid) return std::nullopt;
     return s;
 }
 
 std::optional<std::uint64_t> parseIOBytes(std::string_view text) {
     std::optional<std::uint64_t> read, written;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    text::forEachLine(text, [&](std::string_view line) {
         auto colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos) return;
         std::uint64_t v = 0;
-        if (!parseNumber(trimmed(line.substr(colon + 1)), v)) continue;
+        if (!parseNumber(trimmed(line.substr(colon + 1)), v)) return;
         if (line.substr(0, colon) == "read_bytes") read = v;
         else if (line.substr(0, colon) == "write_bytes") written = v;
-    }
+    });
     if (!read || !written) return std::nullopt;
     return *read + *written;
 }

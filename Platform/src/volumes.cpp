@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/provider.h"
+#include "text_scan.h"
 #include "watch_thread.h"
 
 #include <algorithm>
@@ -26,11 +27,7 @@ namespace {
 
 constexpr std::size_t kMaxMountInfoBytes = 16 * 1024 * 1024;
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
+using text::trim;
 
 std::int64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
     std::uint64_t out;
