@@ -13,7 +13,6 @@
 #include <fmt/format.h>
 #include <limits>
 #include <set>
-#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -154,15 +153,6 @@ std::optional<fs::path> customPoolDirectory() {
     return fs::path(path);
 }
 
-// A folder right below the volumes root is a mounted volume only when it is a real folder on
-// another device than the root; a plain folder (or a link) there is not a mounted disk.
-bool isMountedVolumeFolder(const fs::path& root, const fs::path& folder) {
-    struct stat rootStatus {}, folderStatus {};
-    if (::stat(root.c_str(), &rootStatus) != 0) return false;
-    if (::lstat(folder.c_str(), &folderStatus) != 0) return false;
-    return S_ISDIR(folderStatus.st_mode) && folderStatus.st_dev != rootStatus.st_dev;
-}
-
 // total - available, never below 0.
 std::int64_t usedSpace(const platform::VolumeCapacity& capacity) {
     __int128 used = static_cast<__int128>(capacity.totalBytes) - capacity.availableBytes;
@@ -229,7 +219,7 @@ QuilSuiteTelemetryBus::MountedSparseDisks QuilSuiteTelemetryBus::detectMountedHi
             if (!seen.insert(name).second) continue;
             if (name.empty() || name == "." || name == "..") continue;
             auto volume = volumesRoot / name;
-            if (!isMountedVolumeFolder(volumesRoot, volume)) continue;
+            if (!platform::isMountedFolderBelow(volumesRoot, volume)) continue;
             auto capacity = platform::volumes().capacity(volume);
             if (!capacity || capacity->totalBytes < 1) continue;
             found.count += 1;

@@ -311,4 +311,11 @@ Volumes& volumes() {
     return provide<Volumes>(real);
 }
 
+bool isMountedFolderBelow(const fs::path& root, const fs::path& folder) {
+    struct stat rootStatus{}, folderStatus{};
+    if (::stat(root.c_str(), &rootStatus) != 0) return false;
+    if (::lstat(folder.c_str(), &folderStatus) != 0) return false;
+    return S_ISDIR(folderStatus.st_mode) && folderStatus.st_dev != rootStatus.st_dev;
+}
+
 }  // namespace platform

@@ -113,4 +113,8 @@ bool isHiddenSystemMount(std::string_view mountPoint);
 std::string unescapeUdev(std::string_view text);
 
 }  // namespace mounts
+// True when `folder` is a real folder (not a link) on another device than `root`: something is
+// mounted there. A plain folder under the volumes root is not a mounted volume.
+bool isMountedFolderBelow(const std::filesystem::path& root, const std::filesystem::path& folder);
+
 }  // namespace platform
