@@ -4,14 +4,8 @@
 namespace hivelo {
 
 namespace {
-struct Texts {
-    const char* raw;
-    const char* titleEN;
-    const char* titleTR;
-};
-
-const Texts& textsOf(AppMemoryBudgetAction action) {
-    static const Texts table[] = {
+const CaseTexts& textsOf(AppMemoryBudgetAction action) {
+    static const CaseTexts table[] = {
         {"alertOnly", "Alert Only", "Yalnızca Uyar"},
         {"freezeIdleTabs", "Auto-Freeze Idle Tabs", "Pasif Sekmeleri Dondur"},
         {"autoFreezeApp", "Auto-Freeze App (Safe)", "Uygulamayı Dondur (Güvenli)"},

@@ -10,16 +10,8 @@
 namespace hivelo {
 
 namespace {
-struct Texts {
-    const char* raw;
-    const char* titleEN;
-    const char* titleTR;
-    const char* summaryEN;
-    const char* summaryTR;
-};
-
-const Texts& textsOf(QuilWorkloadProfile profile) {
-    static const Texts table[] = {
+const CaseTexts& textsOf(QuilWorkloadProfile profile) {
+    static const CaseTexts table[] = {
         {"balanced", "Balanced Daily", "Dengeli Günlük",
          "2s refresh, low-power background mode, 25 GB SSD swap reserve, manual or 82% auto-freeze.",
          "2 sn örnekleme, arka planda düşük güç modu, 25 GB SSD swap tamponu, dengeli eşikler."},

@@ -4,14 +4,8 @@
 namespace hivelo {
 
 namespace {
-struct Texts {
-    const char* raw;
-    const char* titleEN;
-    const char* titleTR;
-};
-
-const Texts& textsOf(RAMTrayDisplayStyle style) {
-    static const Texts table[] = {
+const CaseTexts& textsOf(RAMTrayDisplayStyle style) {
+    static const CaseTexts table[] = {
         {"stackedDual", "Dual Stacked (RAM + Swap)", "Çift Katlı (RAM + Swap)"},
         {"compactInline", "Compact Inline", "Kompakt Tek Satır"},
         {"gaugeAndPercent", "Pressure Bar + RAM%", "Basınç Çubuğu + RAM%"},

@@ -44,4 +44,13 @@ std::optional<Enum> caseWithRawValue(const std::array<Enum, N>& all, std::string
     return std::nullopt;
 }
 
+// One enumeration case: its raw value and its bilingual texts, in declaration order.
+struct CaseTexts {
+    const char* raw;
+    const char* titleEN;
+    const char* titleTR;
+    const char* summaryEN = "";
+    const char* summaryTR = "";
+};
+
 }  // namespace hivelo

@@ -6,16 +6,8 @@
 namespace hivelo {
 
 namespace {
-struct Texts {
-    const char* raw;
-    const char* titleEN;
-    const char* titleTR;
-    const char* summaryEN;
-    const char* summaryTR;
-};
-
-const Texts& textsOf(SwapThrashingSeverity severity) {
-    static const Texts table[] = {
+const CaseTexts& textsOf(SwapThrashingSeverity severity) {
+    static const CaseTexts table[] = {
         {"calm", "Calm (Cold Swap)", "Sakin (Soğuk Swap)",
          "Swap pages sit cold on SSD with minimal I/O — zero performance stall.",
          "Swap sayfaları SSD'de soğuk bekliyor — performans kaybı veya disk yorgunluğu yok."},
