@@ -1,12 +1,12 @@
 #include "HiveloCLI/CLIOffload.h"
 
-#include "HiveloCore/ActiveAudioProcessReader.h"
-#include "HiveloCore/MemoryOffloadEngine.h"
-#include "HiveloCore/ProcessFreezeService.h"
-#include "HiveloCore/ProcessMemoryScanner.h"
-#include "HiveloCore/RAMConfigStore.h"
-#include "HiveloCore/RunningAppDescriptor.h"
-#include "HiveloCore/VirtualMemoryReader.h"
+#include "HiveloCore/Processes/ActiveAudioProcessReader.h"
+#include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "HiveloCore/Processes/ProcessFreezeService.h"
+#include "HiveloCore/Processes/ProcessMemoryScanner.h"
+#include "HiveloCore/Storage/RAMConfigStore.h"
+#include "HiveloCore/Processes/RunningAppDescriptor.h"
+#include "HiveloCore/Memory/VirtualMemoryReader.h"
 #include "platform/provider.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 // The engine side of `hivelo-cli offload`: builds the engine objects for one run, offers idle
 // applications for freezing when asked, and runs the wave on the calling thread.
-#include "HiveloCore/OffloadMode.h"
-#include "HiveloCore/OffloadResult.h"
+#include "HiveloCore/Offload/OffloadMode.h"
+#include "HiveloCore/Offload/OffloadResult.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 #include "HiveloCLI/HiveloCLI.h"
 
 #include "HiveloCLI/CLIOffload.h"
-#include "HiveloCore/HiveloVersion.h"
-#include "HiveloCore/MemoryPressureLevel.h"
-#include "HiveloCore/ProcessFreezeService.h"
-#include "HiveloCore/VirtualMemoryReader.h"
-#include "QuilKit/QuilByteFormatter.h"
-#include "QuilKit/QuilSuiteApp.h"
-#include "QuilKit/QuilSuiteCLIBridge.h"
-#include "QuilKit/QuilUnicodeText.h"
+#include "HiveloCore/Configuration/HiveloVersion.h"
+#include "HiveloCore/Memory/MemoryPressureLevel.h"
+#include "HiveloCore/Processes/ProcessFreezeService.h"
+#include "HiveloCore/Memory/VirtualMemoryReader.h"
+#include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Suite/QuilSuiteApp.h"
+#include "QuilKit/Suite/QuilSuiteCLIBridge.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/dates.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 //
 // The entry takes its output streams so tests can drive it in-process; the pieces that decide
 // texts, options and payloads are public for the same reason.
-#include "HiveloCore/FrozenProcessRecord.h"
-#include "HiveloCore/OffloadMode.h"
-#include "HiveloCore/OffloadResult.h"
-#include "HiveloCore/VirtualMemorySnapshot.h"
+#include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "HiveloCore/Offload/OffloadMode.h"
+#include "HiveloCore/Offload/OffloadResult.h"
+#include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -1,8 +1,8 @@
 // `offload` through the library with a mapper that never holds more than 64 MiB and a sleeper
 // that does not wait: the real engine, sampler and freeze service, but a small wave.
 #include "HiveloCLI/HiveloCLI.h"
-#include "HiveloCore/MemoryOffloadEngine.h"
-#include "HiveloCore/VirtualMemoryReader.h"
+#include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "HiveloCore/Memory/VirtualMemoryReader.h"
 #include "Platform/testing/FakeNotifications.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"

@@ -3,7 +3,7 @@
 // random freezes and thaws of the given pids on the state file, using SEED.
 //   freeze_service_driver STATE_FILE SEED COUNT PID...
 // Exit status: 0 done, 2 bad arguments, 3 a freeze failed.
-#include "HiveloCore/ProcessFreezeService.h"
+#include "HiveloCore/Processes/ProcessFreezeService.h"
 
 #include <cstdio>
 #include <cstdlib>

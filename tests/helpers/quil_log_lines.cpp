@@ -2,7 +2,7 @@
 // Usage: quil_log_lines <directory> <app name> <count> <max file bytes> <max rotated files> <tag>
 // Waits for end of input on stdin first, so a test can start several of them at the same moment.
 #include "Platform/testing/FakeJournal.h"
-#include "QuilKit/QuilAppLogger.h"
+#include "QuilKit/Foundation/QuilAppLogger.h"
 #include "platform/provider.h"
 
 #include <cstdio>

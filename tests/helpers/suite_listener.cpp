@@ -8,8 +8,8 @@
 // The clock offset moves this program's wall clock, so a test can age a command without waiting.
 // Exit status: 0 when a command was handled, 3 when none was, 2 on bad usage.
 #include "Platform/testing/FakeJournal.h"
-#include "QuilKit/QuilMainActor.h"
-#include "QuilKit/QuilSuiteCommandBus.h"
+#include "QuilKit/Foundation/QuilMainActor.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "platform/notifications.h"
 #include "platform/provider.h"
 

@@ -3,7 +3,7 @@
 //   without --enqueue: QuilSuiteCommandBus::send without launching or activating; prints "SENT <0|1>"
 //   with --enqueue: only writes the target's pending-command file, as a sender does before a launch
 // Exit status: 0 when the command went out, 1 when it did not, 2 on bad usage.
-#include "QuilKit/QuilSuiteCommandBus.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "platform/uuid.h"
 
 #include <cstdio>

@@ -1,0 +1,82 @@
+#include "HiveloCore/Memory/UnifiedGPUMemorySnapshot.h"
+
+#include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "platform/json.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hivelo {
+
+using platform::json::require;
+
+namespace {
+double clampedPercent(double value) {
+    if (std::isnan(value)) return 0;
+    return std::clamp(value, 0.0, 100.0);
+}
+}  // namespace
+
+UnifiedGPUMemorySnapshot::UnifiedGPUMemorySnapshot(std::string deviceName, bool hasUnifiedMemory,
+                                                   std::int64_t recommendedMaxWorkingSetBytes,
+                                                   std::int64_t allocatedSystemBytes, std::int64_t inUseSystemBytes,
+                                                   double deviceUtilizationPercent, std::int64_t wiredLimitOverrideMB)
+    : deviceName(std::move(deviceName)),
+      hasUnifiedMemory(hasUnifiedMemory),
+      recommendedMaxWorkingSetBytes(std::max<std::int64_t>(recommendedMaxWorkingSetBytes, 0)),
+      allocatedSystemBytes(std::max<std::int64_t>(allocatedSystemBytes, 0)),
+      inUseSystemBytes(std::max<std::int64_t>(inUseSystemBytes, 0)),
+      deviceUtilizationPercent(clampedPercent(deviceUtilizationPercent)),
+      wiredLimitOverrideMB(std::max<std::int64_t>(wiredLimitOverrideMB, 0)) {}
+
+std::int64_t UnifiedGPUMemorySnapshot::effectiveCeilingBytes() const {
+    if (wiredLimitOverrideMB >= 1) return mebibytesToBytes(wiredLimitOverrideMB);
+    return recommendedMaxWorkingSetBytes;
+}
+
+double UnifiedGPUMemorySnapshot::workingSetUtilizationPercent() const {
+    auto ceiling = effectiveCeilingBytes();
+    if (ceiling < 1) return 0;
+    return clampedPercent(static_cast<double>(inUseSystemBytes) / static_cast<double>(ceiling) * 100.0);
+}
+
+double UnifiedGPUMemorySnapshot::allocatedUtilizationPercent() const {
+    auto ceiling = effectiveCeilingBytes();
+    if (ceiling < 1) return 0;
+    return clampedPercent(static_cast<double>(allocatedSystemBytes) / static_cast<double>(ceiling) * 100.0);
+}
+
+std::int64_t UnifiedGPUMemorySnapshot::headroomBytes() const {
+    return std::max<std::int64_t>(saturatingSubtract(effectiveCeilingBytes(), inUseSystemBytes), 0);
+}
+
+bool UnifiedGPUMemorySnapshot::isMemorySaturated() const {
+    auto ceiling = effectiveCeilingBytes();
+    if (ceiling < 1) return false;
+    return std::min(static_cast<double>(inUseSystemBytes) / static_cast<double>(ceiling) * 100.0, 100.0) >= 82.0;
+}
+
+nlohmann::json UnifiedGPUMemorySnapshot::toJson() const {
+    return {{"deviceName", deviceName},
+            {"hasUnifiedMemory", hasUnifiedMemory},
+            {"recommendedMaxWorkingSetBytes", recommendedMaxWorkingSetBytes},
+            {"allocatedSystemBytes", allocatedSystemBytes},
+            {"inUseSystemBytes", inUseSystemBytes},
+            {"deviceUtilizationPercent", deviceUtilizationPercent},
+            {"wiredLimitOverrideMB", wiredLimitOverrideMB}};
+}
+
+UnifiedGPUMemorySnapshot UnifiedGPUMemorySnapshot::fromJson(const nlohmann::json& json) {
+    if (!json.is_object()) throw platform::json::DecodeError("GPU snapshot is not an object");
+    UnifiedGPUMemorySnapshot gpu;
+    gpu.deviceName = require<std::string>(json, "deviceName");
+    gpu.hasUnifiedMemory = require<bool>(json, "hasUnifiedMemory");
+    gpu.recommendedMaxWorkingSetBytes = require<std::int64_t>(json, "recommendedMaxWorkingSetBytes");
+    gpu.allocatedSystemBytes = require<std::int64_t>(json, "allocatedSystemBytes");
+    gpu.inUseSystemBytes = require<std::int64_t>(json, "inUseSystemBytes");
+    gpu.deviceUtilizationPercent = require<double>(json, "deviceUtilizationPercent");
+    gpu.wiredLimitOverrideMB = require<std::int64_t>(json, "wiredLimitOverrideMB");
+    return gpu;
+}
+
+}  // namespace hivelo

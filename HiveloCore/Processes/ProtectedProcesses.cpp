@@ -1,0 +1,81 @@
+#include "HiveloCore/Processes/ProtectedProcesses.h"
+
+#include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "platform/processes.h"
+
+namespace hivelo {
+
+const std::set<std::string, std::less<>>& criticalProcessNames() {
+    static const std::set<std::string, std::less<>> names{
+        // macOS
+        "kernel_task", "launchd", "WindowServer", "loginwindow", "Dock", "Finder", "SystemUIServer", "ControlCenter",
+        "NotificationCenter", "UserEventAgent", "coreaudiod", "bluetoothd", "mds", "mds_stores", "powerd", "watchdogd",
+        "diskarbitrationd", "fseventsd", "cfprefsd", "distnoted", "lsd", "trustd", "securityd", "opendirectoryd",
+        "Hivelo",
+        // Linux: init and the kernel's thread starter
+        "systemd", "init", "kthreadd",
+        // display servers, shells and compositors
+        "Xorg", "Xwayland", "gnome-shell", "mutter", "kwin_x11", "kwin_wayland", "plasmashell", "ksmserver",
+        "kded5", "kded6", "kglobalaccel", "sway", "Hyprland", "weston", "labwc", "wayfire", "xfwm4", "xfce4-session",
+        "cinnamon", "muffin", "marco", "mate-session", "lxqt-session", "openbox",
+        // session managers, login and authorisation
+        "gnome-session-binary", "gnome-session", "systemd-logind", "gdm", "gdm3", "gdm-session-worker",
+        "gdm-x-session", "gdm-wayland-session", "sddm", "sddm-helper", "lightdm", "polkitd",
+        // buses, accessibility and input methods every application waits on
+        "dbus-daemon", "dbus-broker", "dbus-broker-launch", "at-spi-bus-launcher", "at-spi2-registryd", "ibus-daemon",
+        "fcitx5",
+        // sound
+        "pipewire", "pipewire-pulse", "wireplumber", "pulseaudio",
+        // network
+        "NetworkManager",
+        // desktop portals and their backends
+        "xdg-desktop-portal", "xdg-desktop-portal-gnome", "xdg-desktop-portal-gtk", "xdg-desktop-portal-kde",
+        "xdg-desktop-portal-wlr", "xdg-desktop-portal-hyprland", "xdg-desktop-portal-lxqt", "xdg-desktop-portal-xapp",
+        "xdg-document-portal", "xdg-permission-store",
+        // this program
+        "hivelo", "hivelo-cli"};
+    return names;
+}
+
+const std::set<std::string, std::less<>>& criticalBundleIDs() {
+    static const std::set<std::string, std::less<>> ids{
+        "com.apple.finder",     "com.apple.dock",      "com.apple.systemuiserver", "com.apple.controlcenter",
+        "com.apple.notificationcenterui", "com.apple.loginwindow", "com.nivaro.hivelo"};
+    return ids;
+}
+
+OwnProcess OwnProcess::current() {
+    auto& table = platform::processes();
+    OwnProcess self;
+    self.pid = table.selfPid();
+    self.parentPid = table.selfParentPid();
+    self.executablePath = quil::decodeUTF8Lossy(table.executablePath(self.pid));
+    return self;
+}
+
+bool isProtectedProcess(std::int32_t pid, std::string_view name, const std::optional<std::string>& bundleIdentifier,
+                        std::string_view executablePath, bool isRegularGUIApp, bool isOwnUser, const OwnProcess& self) {
+    if (pid < 2) return true;
+    if (pid == self.pid || (self.parentPid >= 2 && pid == self.parentPid)) return true;
+    if (!self.executablePath.empty() && executablePath == self.executablePath) return true;
+    if (!isOwnUser) return true;
+    if (criticalProcessNames().contains(name)) return true;
+    if (bundleIdentifier) {
+        if (criticalBundleIDs().contains(*bundleIdentifier)) return true;
+        if (isRegularGUIApp) return false;
+        if (bundleIdentifier->starts_with("com.apple.")) return true;
+    } else if (isRegularGUIApp) {
+        return false;
+    }
+    for (auto prefix : kSystemExecutablePrefixes)
+        if (executablePath.starts_with(prefix)) return true;
+    return false;
+}
+
+bool isProtectedProcess(std::int32_t pid, std::string_view name, const std::optional<std::string>& bundleIdentifier,
+                        std::string_view executablePath, bool isRegularGUIApp, bool isOwnUser) {
+    return isProtectedProcess(pid, name, bundleIdentifier, executablePath, isRegularGUIApp, isOwnUser,
+                              OwnProcess::current());
+}
+
+}  // namespace hivelo

@@ -1,0 +1,173 @@
+#include "QuilKit/Foundation/QuilUnicodeText.h"
+
+#include <memory>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
+#include <unicode/utf16.h>
+#include <vector>
+
+namespace quil::unicode {
+namespace {
+
+using UString = std::u16string;
+
+// ICU counts in 32-bit lengths; the texts handled here are names and short fields.
+constexpr std::size_t kMaxText = std::size_t{1} << 28;
+
+UString toUTF16(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > kMaxText) text = text.substr(0, kMaxText);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    UString out(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                         &status);
+    if (U_FAILURE(status)) return {};
+    return out;
+}
+
+std::string toUTF8(const UString& text) {
+    if (text.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
+    if (U_FAILURE(status)) return {};
+    return out;
+}
+
+UString lower16(const UString& text) {
+    if (text.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = u_strToLower(nullptr, 0, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
+    UString out(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strToLower(out.data(), length, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    return U_FAILURE(status) ? text : out;
+}
+
+UString nfc16(const UString& text) {
+    if (text.empty()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) return text;
+    int32_t length = unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
+    UString out(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), out.data(), length, &status);
+    return U_FAILURE(status) ? text : out;
+}
+
+struct BreakIteratorCloser {
+    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+struct TextCloser {
+    void operator()(UText* t) const { utext_close(t); }
+};
+
+// Byte offsets of the first `count` character boundaries after 0 (fewer at the end of the text).
+std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t count) {
+    std::vector<std::size_t> out;
+    if (text.empty() || count == 0) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UText, TextCloser> ut(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+    if (U_FAILURE(status)) return out;
+    ubrk_setUText(it.get(), ut.get(), &status);
+    if (U_FAILURE(status)) return out;
+    ubrk_first(it.get());
+    while (out.size() < count) {
+        int32_t next = ubrk_next(it.get());
+        if (next == UBRK_DONE) break;
+        out.push_back(static_cast<std::size_t>(next));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool isValidUTF8(std::string_view text) {
+    // Well-formed sequences of the Unicode standard (table 3-7): no overlong forms, no
+    // surrogates, nothing above U+10FFFF.
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= extra) return false;
+        if (s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (std::size_t k = 2; k <= extra; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string lowercased(std::string_view text) { return toUTF8(lower16(toUTF16(text))); }
+
+std::string composed(std::string_view text) { return toUTF8(nfc16(toUTF16(text))); }
+
+std::string caseFolded(std::string_view text) { return toUTF8(nfc16(lower16(toUTF16(text)))); }
+
+std::size_t firstCharacterLength(std::string_view text) {
+    auto b = characterBoundaries(text, 1);
+    return b.empty() ? text.size() : b.front();
+}
+
+std::string prefixCharacters(std::string_view text, std::size_t count) {
+    if (count == 0) return {};
+    auto b = characterBoundaries(text, count);
+    if (b.size() < count) return std::string(text);
+    return std::string(text.substr(0, b.back()));
+}
+
+std::string alphanumericsOnly(std::string_view text) {
+    UString in = toUTF16(text);
+    UString out;
+    out.reserve(in.size());
+    int32_t i = 0;
+    const int32_t length = static_cast<int32_t>(in.size());
+    while (i < length) {
+        int32_t start = i;
+        UChar32 c;
+        U16_NEXT(in.data(), i, length, c);
+        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) out.append(in, start, i - start);
+    }
+    return toUTF8(out);
+}
+
+}  // namespace quil::unicode

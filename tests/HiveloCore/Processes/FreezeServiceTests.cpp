@@ -1,0 +1,766 @@
+#include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "HiveloCore/Processes/ProcessFreezeService.h"
+#include "Platform/testing/FakeProcessTable.h"
+#include "Platform/testing/FakeSignals.h"
+#include "Platform/testing/test_support.h"
+#include "platform/dates.h"
+#include "platform/files.h"
+#include "platform/json.h"
+#include "platform/processes.h"
+#include "platform/provider.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using hivelo::AppMemoryGroup;
+using hivelo::FrozenProcessRecord;
+using hivelo::ProcessFreezeError;
+using hivelo::ProcessFreezeService;
+using platform::ProcessSignal;
+using platform::SignalResult;
+using platform::testing::FakeProcessTable;
+using platform::testing::FakeSignals;
+using platform::testing::readTextFile;
+using platform::testing::TempDir;
+using platform::testing::writeTextFile;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+AppMemoryGroup makeGroup(std::string id, std::vector<std::int32_t> pids, std::int64_t footprint = 0,
+                         std::int64_t resident = 0, std::optional<std::string> bundle = std::nullopt) {
+    AppMemoryGroup group;
+    group.id = std::move(id);
+    group.displayName = "Name of " + group.id;
+    group.bundleIdentifier = std::move(bundle);
+    group.pids = std::move(pids);
+    group.totalFootprintBytes = footprint;
+    group.totalResidentBytes = resident;
+    return group;
+}
+
+std::set<std::int32_t> pidsInFile(const fs::path& file) {
+    auto parsed = platform::json::parse(readTextFile(file));
+    std::set<std::int32_t> pids;
+    if (!parsed || !parsed->is_array()) {
+        ADD_FAILURE() << "not a JSON array: " << readTextFile(file);
+        return pids;
+    }
+    for (const auto& element : *parsed) pids.insert(element.at("pid").get<std::int32_t>());
+    return pids;
+}
+
+// Changes whenever the file is replaced (every write is a rename of a new file).
+ino_t inodeOf(const fs::path& file) {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+template <class F>
+ProcessFreezeError freezeError(F&& operation) {
+    try {
+        operation();
+    } catch (const ProcessFreezeError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no ProcessFreezeError";
+    return ProcessFreezeError::noEligibleProcesses("");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record
+
+TEST(FrozenProcessRecord, EncodesKeysInFieldOrderAndOnlyPresentOptionals) {
+    auto at = platform::dates::fromReferenceSeconds(700000000.5);
+    FrozenProcessRecord bare(77, "org.example.A", "A", std::nullopt, at, 1234);
+    EXPECT_EQ(bare.id, 77);
+    EXPECT_EQ(bare.toJson().dump(),
+              R"({"id":77,"pid":77,"groupID":"org.example.A","appName":"A","frozenAt":700000000.5,)"
+              R"("memoryAtFreezeBytes":1234})");
+
+    FrozenProcessRecord full(78, "g", "B", "org.example.B", at, -5, 123456789012ULL, "boot-1");
+    EXPECT_EQ(full.toJson().dump(),
+              R"({"id":78,"pid":78,"groupID":"g","appName":"B","bundleIdentifier":"org.example.B",)"
+              R"("frozenAt":700000000.5,"memoryAtFreezeBytes":-5,"startTime":123456789012,"bootID":"boot-1"})");
+
+    for (const auto& record : {bare, full}) EXPECT_EQ(FrozenProcessRecord::fromJson(json::parse(record.toJson().dump())), record);
+}
+
+TEST(FrozenProcessRecord, DecodingIsStrictExceptForTheOptionalKeys) {
+    const json base = {{"id", 5},           {"pid", 5},         {"groupID", "g"},
+                       {"appName", "App"},  {"frozenAt", 10.25}, {"memoryAtFreezeBytes", 99}};
+    struct Case {
+        const char* name;
+        std::function<void(json&)> change;
+        bool decodes;
+        std::function<bool(const FrozenProcessRecord&)> check = [](const auto&) { return true; };
+    };
+    const std::vector<Case> cases = {
+        {"complete", [](json&) {}, true,
+         [](const auto& r) { return r.pid == 5 && !r.bundleIdentifier && !r.startTime && !r.bootID; }},
+        {"null bundle identifier", [](json& j) { j["bundleIdentifier"] = nullptr; }, true,
+         [](const auto& r) { return !r.bundleIdentifier; }},
+        {"bundle identifier of another type", [](json& j) { j["bundleIdentifier"] = 3; }, false},
+        {"id read, not recomputed", [](json& j) { j["id"] = 6; }, true, [](const auto& r) { return r.id == 6; }},
+        {"unknown key ignored", [](json& j) { j["extra"] = {1, 2}; }, true},
+        {"identity keys", [](json& j) { j["startTime"] = 42; j["bootID"] = "b"; }, true,
+         [](const auto& r) { return r.startTime == 42u && r.bootID == "b"; }},
+        {"null identity keys", [](json& j) { j["startTime"] = nullptr; j["bootID"] = nullptr; }, true,
+         [](const auto& r) { return !r.startTime && !r.bootID; }},
+        {"negative start time", [](json& j) { j["startTime"] = -1; }, false},
+        {"missing id", [](json& j) { j.erase("id"); }, false},
+        {"missing pid", [](json& j) { j.erase("pid"); }, false},
+        {"missing groupID", [](json& j) { j.erase("groupID"); }, false},
+        {"missing appName", [](json& j) { j.erase("appName"); }, false},
+        {"missing frozenAt", [](json& j) { j.erase("frozenAt"); }, false},
+        {"missing memory", [](json& j) { j.erase("memoryAtFreezeBytes"); }, false},
+        {"pid beyond 32 bits", [](json& j) { j["pid"] = 2147483648LL; }, false},
+        {"date as text", [](json& j) { j["frozenAt"] = "2024-01-01T00:00:00Z"; }, false},
+        {"null appName", [](json& j) { j["appName"] = nullptr; }, false},
+    };
+    for (const auto& c : cases) {
+        json j = base;
+        c.change(j);
+        if (c.decodes) {
+            auto record = FrozenProcessRecord::fromJson(j);
+            EXPECT_TRUE(c.check(record)) << c.name;
+        } else {
+            EXPECT_THROW(FrozenProcessRecord::fromJson(j), platform::json::DecodeError) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The service against a scripted process table (own process 4242, parent 4241, uid 1000)
+
+class FreezeServiceWithFakes : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeProcessTable table;
+    FakeSignals signals{&table};
+    platform::ScopedOverride<platform::ProcessTable> tableOverride{table};
+    platform::ScopedOverride<platform::Signals> signalsOverride{signals};
+    fs::path file = dir / "Hivelo" / "frozen_pids.json";
+
+    void add(std::int32_t pid, std::string comm = "worker", std::uint32_t uid = 1000, std::uint64_t start = 1000,
+             std::string exe = {}) {
+        if (exe.empty()) exe = "/usr/bin/" + comm;
+        table.add(FakeProcessTable::process(pid, std::move(comm), uid, 0, start), std::move(exe));
+    }
+    bool stopped(std::int32_t pid) const { return table.peek(pid) && table.peek(pid)->isStopped; }
+    std::vector<std::int32_t> delivered(ProcessSignal signal) const { return signals.delivered(signal); }
+    int callsFor(std::int32_t pid) const {
+        int n = 0;
+        for (const auto& call : signals.calls()) n += call.pid == pid;
+        return n;
+    }
+};
+
+TEST_F(FreezeServiceWithFakes, ProtectionRuleTable) {
+    add(4242, "hivelo", 1000, 1000, "/opt/hivelo/bin/hivelo");  // our own executable
+    struct Case {
+        const char* name;
+        std::int32_t pid;
+        const char* process;
+        std::optional<std::string> bundle;
+        const char* path;
+        bool regular;
+        bool ownUser;
+        bool isProtected;
+    };
+    const std::vector<Case> cases = {
+        {"pid 0", 0, "app", std::nullopt, "/opt/app", true, true, true},
+        {"pid 1", 1, "app", std::nullopt, "/opt/app", true, true, true},
+        {"ourselves", 4242, "app", std::nullopt, "/opt/app", true, true, true},
+        {"our parent", 4241, "bash", std::nullopt, "/usr/bin/bash", false, true, true},
+        {"another copy of us", 900, "x", std::nullopt, "/opt/hivelo/bin/hivelo", true, true, true},
+        {"another user's app", 900, "app", std::nullopt, "/opt/app", true, false, true},
+        {"macOS critical name", 900, "Finder", std::nullopt, "/opt/x", true, true, true},
+        {"session compositor", 900, "gnome-shell", std::nullopt, "/usr/bin/gnome-shell", true, true, true},
+        {"sound server", 900, "pipewire", std::nullopt, "/usr/bin/pipewire", false, true, true},
+        {"our command-line tool", 900, "hivelo-cli", std::nullopt, "/usr/bin/hivelo-cli", false, true, true},
+        {"critical bundle, regular", 900, "dock", "com.apple.dock", "/opt/dock", true, true, true},
+        {"com.apple. prefix, regular", 900, "Safari", "com.apple.Safari", "/opt/s", true, true, false},
+        {"com.apple. prefix, background", 900, "helper", "com.apple.Helper", "/opt/h", false, true, true},
+        {"other bundle, background, system path", 900, "d", "org.example.d", "/usr/sbin/d", false, true, true},
+        {"other bundle, background, own path", 900, "d", "org.example.d", "/opt/d/bin/d", false, true, false},
+        {"no bundle, regular, system path", 900, "tool", std::nullopt, "/usr/libexec/tool", true, true, false},
+        {"no bundle, background, libexec", 900, "tool", std::nullopt, "/usr/libexec/tool", false, true, true},
+        {"no bundle, background, systemd folder", 900, "journal", std::nullopt,
+         "/usr/lib/systemd/systemd-journald", false, true, true},
+        {"no bundle, background, applications", 900, "Editor", std::nullopt,
+         "/Applications/Editor.app/Contents/MacOS/Editor", false, true, false},
+        {"no bundle, background, user binary", 900, "build", std::nullopt, "/home/u/bin/build", false, true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProcessFreezeService::isProtectedProcess(c.pid, c.process, c.bundle, c.path, c.regular, c.ownUser),
+                  c.isProtected)
+            << c.name;
+}
+
+TEST_F(FreezeServiceWithFakes, FreezePIDRefusesWhatMayNeverBeSignalled) {
+    add(300, "kworker/0:1");
+    table.update(300, [](auto& p) { p.isKernelThread = true; });
+    add(301, "daemon", 0);                                                       // another user's
+    add(302, "gnome-session-b", 1000, 1000, "/usr/libexec/gnome-session-binary");  // named by the kernel
+    add(303, "x", 1000, 1000, "/opt/hivelo/bin/hivelo");                          // another copy of us
+    add(4242, "hivelo", 1000, 1000, "/opt/hivelo/bin/hivelo");
+    add(4241, "bash");
+    add(310, "worker");
+    struct Case {
+        const char* name;
+        std::int32_t pid;
+        std::string processName;
+        std::optional<std::string> bundle;
+    };
+    const std::vector<Case> cases = {
+        {"pid 1", 1, "PID 1", std::nullopt},
+        {"pid 0", 0, "PID 0", std::nullopt},
+        {"negative pid", -7, "PID -7", std::nullopt},
+        {"ourselves", 4242, "PID 4242", std::nullopt},
+        {"our parent", 4241, "PID 4241", std::nullopt},
+        {"kernel thread", 300, "PID 300", std::nullopt},
+        {"another user's process, whatever the caller thinks", 301, "daemon", std::nullopt},
+        {"critical name from the kernel", 302, "PID 302", std::nullopt},
+        {"another copy of this program", 303, "PID 303", std::nullopt},
+        {"critical name given", 310, "Finder", std::nullopt},
+        {"critical bundle given", 310, "worker", "com.apple.dock"},
+        {"our own bundle", 310, "worker", "com.nivaro.hivelo"},
+    };
+    ProcessFreezeService service(file);
+    for (const auto& c : cases) {
+        auto error = freezeError([&] { service.freezePID(c.pid, c.processName, "pid:x", c.bundle, 0); });
+        EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::protectedProcess) << c.name;
+        EXPECT_EQ(error.description(), "Protected system or self process cannot be frozen: " + c.processName) << c.name;
+    }
+    EXPECT_TRUE(delivered(ProcessSignal::stop).empty());
+    EXPECT_FALSE(fs::exists(file));
+
+    // Only the listed identifiers are critical; another "com.apple." one is frozen as asked.
+    auto record = service.freezePID(310, "worker", "pid:310", "com.apple.Safari", 5);
+    EXPECT_EQ(record.bundleIdentifier, "com.apple.Safari");
+    EXPECT_TRUE(stopped(310));
+}
+
+TEST_F(FreezeServiceWithFakes, FreezePIDReportsRefusedSignalsAndRecordsNothing) {
+    add(320);
+    signals.script(320, SignalResult::notPermitted, ProcessSignal::stop);
+    ProcessFreezeService service(file);
+
+    auto gone = freezeError([&] { service.freezePID(999, "PID 999", "pid:999", std::nullopt, 0); });
+    EXPECT_EQ(gone.kind(), ProcessFreezeError::Kind::signalFailed);
+    EXPECT_EQ(gone.pid(), 999);
+    EXPECT_EQ(gone.description(), "Signal failed for PID 999: No such process");
+
+    auto refused = freezeError([&] { service.freezePID(320, "worker", "pid:320", std::nullopt, 0); });
+    EXPECT_EQ(refused.errnoCode(), EPERM);
+    EXPECT_EQ(refused.description(), "Signal failed for PID 320: Operation not permitted");
+
+    EXPECT_TRUE(service.frozenRecords().empty());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(FreezeServiceWithFakes, FreezeGroupRecordsEverySignalledProcessWithOneTimeAndFigure) {
+    for (std::int32_t pid : {400, 401, 402}) add(pid);
+    ProcessFreezeService service(file);
+    const std::int64_t resident = 600 * 1048576LL;
+    auto summary = service.freezeGroup(makeGroup("org.example.editor", {400, 401, 402}, 0, resident, "org.example.editor"));
+
+    EXPECT_EQ(summary, (hivelo::FreezeOperationSummary{"Name of org.example.editor", {400, 401, 402}, {}, resident}));
+    EXPECT_EQ(delivered(ProcessSignal::stop), (std::vector<std::int32_t>{400, 401, 402}));
+    auto records = service.frozenRecords();
+    ASSERT_EQ(records.size(), 3u);
+    for (const auto& r : records) {
+        EXPECT_EQ(r.frozenAt, records[0].frozenAt);
+        EXPECT_EQ(r.memoryAtFreezeBytes, resident);
+        EXPECT_EQ(r.groupID, "org.example.editor");
+        EXPECT_EQ(r.bundleIdentifier, "org.example.editor");
+        EXPECT_EQ(r.startTime, 1000u);
+        EXPECT_EQ(r.bootID, table.bootId());
+    }
+    EXPECT_EQ(service.frozenBaselineByGroup(), (std::map<std::string, std::int64_t>{{"org.example.editor", resident}}));
+    EXPECT_EQ(service.totalFrozenMemoryBytes(), resident);
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{400, 401, 402}));
+
+    // A second service on the same file reads the same records back.
+    ProcessFreezeService reader(file);
+    EXPECT_EQ(reader.frozenPIDSet(), (std::set<std::int32_t>{400, 401, 402}));
+}
+
+TEST_F(FreezeServiceWithFakes, FreezeGroupSkipsWhatMayNotBeSignalled) {
+    add(500);  // refuses the signal
+    add(501);  // the only one stopped
+    add(503, "daemon", 0);
+    add(504, "pipewire");
+    add(4241, "bash");
+    signals.script(500, SignalResult::notPermitted, ProcessSignal::stop);
+    ProcessFreezeService service(file);
+
+    auto summary = service.freezeGroup(makeGroup("app:500", {1, 4241, 4242, 500, 501, 502, 503, 504}, 10, 20));
+    EXPECT_EQ(summary.signaledPIDs, (std::vector<std::int32_t>{501}));
+    EXPECT_EQ(summary.skippedPIDs, (std::vector<std::int32_t>{1, 4241, 4242, 500, 502, 503, 504}));
+    EXPECT_EQ(summary.estimatedMemoryBytes, 10);
+    EXPECT_EQ(callsFor(4241) + callsFor(4242) + callsFor(503) + callsFor(504), 0);
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{501}));
+}
+
+TEST_F(FreezeServiceWithFakes, FreezeGroupFailuresSendAndWriteNothing) {
+    add(510);
+    ProcessFreezeService service(file);
+    auto guarded = makeGroup("org.example.guarded", {510});
+    guarded.isProtected = true;
+    struct Case {
+        const char* name;
+        AppMemoryGroup group;
+        ProcessFreezeError::Kind kind;
+        std::string description;
+    };
+    const std::vector<Case> cases = {
+        {"protected group", guarded, ProcessFreezeError::Kind::protectedProcess,
+         "Protected system or self process cannot be frozen: Name of org.example.guarded"},
+        {"no pids", makeGroup("org.example.empty", {}), ProcessFreezeError::Kind::noEligibleProcesses,
+         "No freeze-eligible user processes found for Name of org.example.empty."},
+        {"only ourselves and init", makeGroup("org.example.self", {0, 1, 4242}),
+         ProcessFreezeError::Kind::noEligibleProcesses,
+         "No freeze-eligible user processes found for Name of org.example.self."},
+    };
+    for (const auto& c : cases) {
+        auto error = freezeError([&] { service.freezeGroup(c.group); });
+        EXPECT_EQ(error.kind(), c.kind) << c.name;
+        EXPECT_EQ(error.description(), c.description) << c.name;
+    }
+    EXPECT_TRUE(signals.calls().empty());
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(FreezeServiceWithFakes, EndedAndReplacedProcessesArePrunedAndNeverSignalled) {
+    for (std::int32_t pid : {600, 601, 602}) add(pid);
+    ProcessFreezeService service(file);
+    service.freezeGroup(makeGroup("g", {600, 601, 602}, 100));
+    auto before = inodeOf(file);
+    EXPECT_EQ(service.frozenPIDSet().size(), 3u);
+    EXPECT_EQ(inodeOf(file), before) << "a query that drops nothing does not write";
+
+    table.end(600);
+    table.reuse(FakeProcessTable::process(601, "other", 1000, 0, 2000));  // the pid went to a new process
+    signals.clearCalls();
+    EXPECT_EQ(service.frozenPIDSet(), (std::set<std::int32_t>{602}));
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{602}));
+
+    // Neither a thaw of the bare pid nor a group thaw reaches the process that took 601 over.
+    EXPECT_FALSE(service.thawPID(601));
+    EXPECT_EQ(service.thawGroup(makeGroup("g", {601})), 1);  // 602, through its record
+    EXPECT_EQ(delivered(ProcessSignal::resume), (std::vector<std::int32_t>{602}));
+    EXPECT_EQ(callsFor(601), 0);
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{});
+}
+
+TEST_F(FreezeServiceWithFakes, ThawRules) {
+    for (std::int32_t pid : {700, 701, 702, 703, 704}) add(pid);
+    ProcessFreezeService service(file);
+    service.freezePID(700, "a", "pid:700", "org.example.a", 0);
+    service.freezePID(701, "a2", "pid:701", "org.example.a", 0);
+    service.freezePID(702, "b", "org.example.b", std::nullopt, 0);
+    service.freezePID(703, "c", "org.example.c", std::nullopt, 0);
+
+    // No match: nothing sent, the file stays as it is.
+    auto unchanged = inodeOf(file);
+    EXPECT_EQ(service.thawByBundleOrPID(std::nullopt, 704), 0);
+    EXPECT_EQ(service.thawByBundleOrPID("org.example.none", 704), 0);
+    EXPECT_EQ(inodeOf(file), unchanged);
+    // An empty identifier matches by pid alone; a given one matches every record carrying it.
+    EXPECT_EQ(service.thawByBundleOrPID(std::string(), 702), 1);
+    EXPECT_EQ(service.thawByBundleOrPID("org.example.a", 9999), 2);
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{703}));
+
+    // A refused SIGCONT is not counted, and the record goes all the same; a group's own pids
+    // are resumed even without records.
+    signals.script(703, SignalResult::notPermitted, ProcessSignal::resume);
+    EXPECT_EQ(service.thawGroup(makeGroup("org.example.c", {704})), 1);
+    EXPECT_TRUE(service.frozenRecords().empty());
+
+    // A pid without a record is still resumed, and the file rewritten.
+    unchanged = inodeOf(file);
+    EXPECT_TRUE(service.thawPID(704));
+    EXPECT_NE(inodeOf(file), unchanged);
+
+    // A process that now belongs to another user is never signalled; its record is removed.
+    service.freezePID(700, "a", "pid:700", std::nullopt, 0);
+    table.update(700, [](auto& p) { p.uid = 0; });
+    signals.clearCalls();
+    EXPECT_EQ(service.thawAll(), 0);
+    EXPECT_TRUE(signals.calls().empty());
+    EXPECT_EQ(readTextFile(file), "[]");
+    EXPECT_EQ(service.thawAll(), 0);
+    EXPECT_EQ(readTextFile(file), "[]");
+}
+
+TEST_F(FreezeServiceWithFakes, FreezingARecordedPidAgainReplacesItsRecord) {
+    add(710);
+    ProcessFreezeService service(file);
+    service.freezePID(710, "first", "g1", std::nullopt, 1);
+    auto second = service.freezePID(710, "second", "g2", std::nullopt, 2);
+    EXPECT_EQ(service.frozenRecords(), std::vector<FrozenProcessRecord>{second});
+}
+
+TEST_F(FreezeServiceWithFakes, LoadingTable) {
+    add(800);
+    add(801);
+    add(802);
+    table.update(802, [](auto& p) { p.isStopped = true; });
+    add(803, "daemon", 0);
+    table.update(803, [](auto& p) { p.isStopped = true; });
+    const std::string boot = table.bootId();
+    auto record = [&](std::int32_t pid, std::optional<std::uint64_t> start = 1000,
+                      std::optional<std::string> bootID = std::nullopt) {
+        // An empty boot id stands for a file written before identities were kept: no key at all.
+        if (!bootID) bootID = boot;
+        if (bootID->empty()) bootID.reset();
+        FrozenProcessRecord r(pid, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(1), 0, start, bootID);
+        return r.toJson().dump();
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // none: no file
+        std::set<std::int32_t> table;
+        bool rewritten;
+    };
+    // The table before each case holds 801 only.
+    const std::vector<Case> cases = {
+        {"missing file", std::nullopt, {801}, false},
+        {"empty file", "", {801}, false},
+        {"an object", "{}", {801}, false},
+        {"one malformed element", "[" + record(800) + R"(,{"id":5}])", {801}, false},
+        {"an empty array", "[]", {}, false},
+        {"a live record", "[" + record(800) + "]", {800}, false},
+        {"pids below 2", "[" + record(0) + "," + record(1) + "," + record(-3) + "," + record(800) + "]", {800}, true},
+        {"a pid twice", "[" + record(800) + "," + record(800) + "]", {800}, true},
+        {"another boot", "[" + record(800, 1000, "another-boot") + "]", {}, true},
+        {"another start time", "[" + record(800, 999) + "]", {}, true},
+        {"a process that ended", "[" + record(850) + "]", {}, true},
+        {"old record, running process", "[" + record(800, std::nullopt, "") + "]", {}, true},
+        {"old record, stopped process of ours", "[" + record(802, std::nullopt, "") + "]", {802}, true},
+        {"old record, stopped process of another user", "[" + record(803, std::nullopt, "") + "]", {}, true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file);
+        writeTextFile(file, "[" + record(801) + "]");
+        ProcessFreezeService service(file);
+        ASSERT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{801}) << c.name;
+        if (c.content) writeTextFile(file, *c.content);
+        else fs::remove(file);
+        auto inode = inodeOf(file);
+        service.reloadFromDisk();
+        EXPECT_EQ(service.frozenPIDSet(), c.table) << c.name;
+        EXPECT_EQ(inodeOf(file) != inode, c.rewritten) << c.name;
+        if (c.rewritten) {
+            EXPECT_EQ(pidsInFile(file), c.table) << c.name;
+        }
+    }
+
+    // An adopted old record is pinned to the process it was adopted for.
+    writeTextFile(file, "[" + record(802, std::nullopt, "") + "]");
+    ProcessFreezeService service(file);
+    auto adopted = FrozenProcessRecord::fromJson(platform::json::parse(readTextFile(file))->at(0));
+    EXPECT_EQ(adopted.startTime, 1000u);
+    EXPECT_EQ(adopted.bootID, boot);
+}
+
+TEST_F(FreezeServiceWithFakes, RecordsAreListedNewestFirst) {
+    for (std::int32_t pid : {820, 821, 822}) add(pid);
+    std::string content = "[";
+    for (auto [pid, at] : {std::pair{820, 10.0}, {821, 30.0}, {822, 20.0}}) {
+        FrozenProcessRecord r(pid, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(at), 0, 1000,
+                              table.bootId());
+        content += (content.size() > 1 ? "," : "") + r.toJson().dump();
+    }
+    writeTextFile(file, content + "]");
+    ProcessFreezeService service(file);
+    std::vector<std::int32_t> order;
+    for (const auto& r : service.frozenRecords()) order.push_back(r.pid);
+    EXPECT_EQ(order, (std::vector<std::int32_t>{821, 822, 820}));
+}
+
+TEST_F(FreezeServiceWithFakes, AnUndecodableFileIsKeptAsideBeforeTheNextWrite) {
+    add(830);
+    writeTextFile(file, "not json");
+    ProcessFreezeService service(file);
+    EXPECT_EQ(readTextFile(file), "not json") << "loading alone does not touch it";
+    service.freezePID(830, "w", "pid:830", std::nullopt, 0);
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{830});
+    int aside = 0;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with("frozen_pids.json.corrupt-")) {
+            ++aside;
+            EXPECT_EQ(readTextFile(entry.path()), "not json");
+        }
+    EXPECT_EQ(aside, 1);
+}
+
+TEST_F(FreezeServiceWithFakes, WritersMergeThroughTheFile) {
+    for (std::int32_t pid : {900, 901, 902}) add(pid);
+    ProcessFreezeService a(file);
+    ProcessFreezeService b(file);
+
+    a.freezePID(900, "a", "pid:900", std::nullopt, 0);
+    b.freezePID(901, "b", "pid:901", std::nullopt, 0);  // b never loaded 900, yet keeps it
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{900, 901}));
+    a.thawPID(900);  // a's table is behind on 901, yet keeps it
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{901}));
+    b.freezePID(902, "b", "pid:902", std::nullopt, 0);  // b knew 900 but must not bring it back
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{901, 902}));
+    EXPECT_FALSE(stopped(900));
+
+    // Thawing everything thaws what the other program froze too.
+    EXPECT_EQ(a.thawAll(), 2);
+    EXPECT_FALSE(stopped(901) || stopped(902));
+    b.reloadFromDisk();
+    EXPECT_TRUE(b.frozenPIDSet().empty());
+}
+
+TEST(FreezeServiceFile, LivesInTheDataHomeAsCompactJSON) {
+    platform::testing::ScopedHome home;
+    FakeProcessTable table;
+    FakeSignals signals(&table);
+    platform::ScopedOverride<platform::ProcessTable> tableOverride(table);
+    platform::ScopedOverride<platform::Signals> signalsOverride(signals);
+    table.add(FakeProcessTable::process(950, "w"), "/usr/bin/w");
+
+    EXPECT_EQ(ProcessFreezeService::defaultStateFileURL(), home.dataHome() / "Hivelo" / "frozen_pids.json");
+    ProcessFreezeService service;
+    auto before = std::chrono::system_clock::now();
+    service.freezePID(950, "w", "pid:950", std::nullopt, 7);
+    auto after = std::chrono::system_clock::now();
+
+    const auto file = home.dataHome() / "Hivelo" / "frozen_pids.json";
+    const std::string text = readTextFile(file);
+    EXPECT_EQ(text.find_first_of(" \n"), std::string::npos) << text;
+    auto frozenAt = platform::json::parse(text)->at(0).at("frozenAt");
+    ASSERT_TRUE(frozenAt.is_number_float());
+    EXPECT_GE(frozenAt.get<double>(), platform::dates::toReferenceSeconds(before) - 0.001);
+    EXPECT_LE(frozenAt.get<double>(), platform::dates::toReferenceSeconds(after) + 0.001);
+    EXPECT_TRUE(fs::exists(platform::FileLock::lockPathFor(file)));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real processes: children this test starts, stopped and resumed by the kernel
+
+// Every child is resumed, killed and reaped when the owner goes, whatever the test did.
+class Children {
+public:
+    Children() = default;
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+    ~Children() {
+        for (pid_t pid : pids_) reap(pid);
+    }
+
+    pid_t spawn(const std::string& program, std::vector<std::string> args, int stdinFd = -1) {
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+        pid_t pid = 0;
+        // glibc's posix_spawn returns once the child has executed the program, so the child
+        // is never seen as a copy of this test program.
+        int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ADD_FAILURE() << "posix_spawn " << program << ": " << rc;
+            return -1;
+        }
+        pids_.push_back(pid);
+        return pid;
+    }
+
+    pid_t sleeper() { return spawn(TEST_HELPERS_DIR "/freeze_sleeper", {std::to_string(::getpid())}); }
+
+    // A copy of this test program that only sleeps: far cheaper to start than a program, but
+    // protected from a freeze service in this process (it runs our own executable), so only
+    // for services in other programs.
+    pid_t forkedSleeper() {
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(3);
+            for (;;) ::pause();
+        }
+        if (pid < 0) {
+            ADD_FAILURE() << "fork: " << errno;
+            return -1;
+        }
+        pids_.push_back(pid);
+        return pid;
+    }
+
+    // Ends the child now; its pid is gone once this returns.
+    void end(pid_t pid) {
+        std::erase(pids_, pid);
+        reap(pid);
+    }
+
+    // Waits for a child that ends by itself; its exit status, or -1.
+    int wait(pid_t pid) {
+        int status = 0;
+        pid_t r;
+        do r = ::waitpid(pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        std::erase(pids_, pid);
+        return r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    static void reap(pid_t pid) {
+        ::kill(pid, SIGCONT);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    std::vector<pid_t> pids_;
+};
+
+platform::ProcfsProcessTable procfs;
+
+char stateOf(pid_t pid) {
+    auto info = procfs.read(pid);
+    return info ? info->state : '?';
+}
+
+// State changes after a signal are asynchronous; wait (briefly) until `ok` holds.
+bool eventually(const std::function<bool()>& ok) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!ok()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+bool isStoppedState(char state) { return state == 'T'; }
+bool isRunningState(char state) { return state == 'S' || state == 'R'; }
+
+class FreezeServiceRealProcesses : public ::testing::Test {
+protected:
+    TempDir dir;
+    fs::path file = dir / "Hivelo" / "frozen_pids.json";
+    Children children;  // declared last: resumed and reaped before the folder goes
+};
+
+TEST_F(FreezeServiceRealProcesses, GroupFreezeStopsTheChildrenAndThawResumesThem) {
+    std::vector<std::int32_t> pids;
+    for (int i = 0; i < 3; ++i) pids.push_back(children.sleeper());
+    ASSERT_TRUE(eventually([&] { return isRunningState(stateOf(pids[0])); }));
+
+    ProcessFreezeService service(file);
+    auto summary = service.freezeGroup(makeGroup("org.example.sleepers", pids, 1 << 20));
+    EXPECT_EQ(summary.signaledPIDs, pids);
+    for (auto pid : pids) {
+        EXPECT_TRUE(eventually([&] { return isStoppedState(stateOf(pid)); })) << pid << " " << stateOf(pid);
+    }
+    for (const auto& record : service.frozenRecords()) {
+        EXPECT_EQ(record.startTime, procfs.startTime(record.pid));
+        EXPECT_EQ(record.bootID, procfs.bootId());
+    }
+
+    EXPECT_EQ(service.thawGroup(makeGroup("org.example.sleepers", {})), 3);
+    for (auto pid : pids) EXPECT_TRUE(eventually([&] { return isRunningState(stateOf(pid)); })) << pid;
+    EXPECT_EQ(readTextFile(file), "[]");
+}
+
+TEST_F(FreezeServiceRealProcesses, AnExitedChildIsPrunedAndTheFileRewritten) {
+    pid_t stays = children.sleeper();
+    pid_t exits = children.sleeper();
+    ProcessFreezeService service(file);
+    service.freezePID(stays, "sleeper", "pid:stays", std::nullopt, 0);
+    service.freezePID(exits, "sleeper", "pid:exits", std::nullopt, 0);
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{stays, exits}));
+
+    children.end(exits);
+    auto records = service.frozenRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].pid, stays);
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{stays});
+    EXPECT_TRUE(service.thawPID(stays));
+}
+
+TEST_F(FreezeServiceRealProcesses, APidNowHeldByAnotherProcessIsNotSignalled) {
+    // The child was stopped by someone else; the file names its pid for an earlier process.
+    pid_t child = children.sleeper();
+    ASSERT_EQ(::kill(child, SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] { return isStoppedState(stateOf(child)); }));
+    FrozenProcessRecord stale(child, "pid:old", "old", std::nullopt, std::chrono::system_clock::now(), 0,
+                              *procfs.startTime(child) + 1, procfs.bootId());
+    writeTextFile(file, "[" + stale.toJson().dump() + "]");
+
+    ProcessFreezeService service(file);
+    EXPECT_TRUE(service.frozenPIDSet().empty());
+    EXPECT_EQ(readTextFile(file), "[]");
+    EXPECT_FALSE(service.thawPID(child));
+    EXPECT_EQ(service.thawAll(), 0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(isStoppedState(stateOf(child))) << stateOf(child);
+}
+
+TEST_F(FreezeServiceRealProcesses, TwoProgramsInterleavingFreezesAndThawsKeepTheFileTrue) {
+    // On a memory file system when there is one: this is about the lock, and 200 fsyncs on a
+    // shared disk would take most of the time.
+    std::optional<platform::testing::ScopedEnv> memoryFolder;
+    if (fs::is_directory("/dev/shm")) memoryFolder.emplace("TMPDIR", "/dev/shm");
+    TempDir shared;
+    const fs::path file = shared / "Hivelo" / "frozen_pids.json";
+    std::vector<std::string> pidArgs;
+    std::vector<pid_t> sleepers;
+    for (int i = 0; i < 50; ++i) {
+        sleepers.push_back(children.forkedSleeper());
+        pidArgs.push_back(std::to_string(sleepers.back()));
+    }
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+    std::vector<pid_t> drivers;
+    for (const char* seed : {"11", "29"}) {
+        std::vector<std::string> args{file.string(), seed, "100"};
+        args.insert(args.end(), pidArgs.begin(), pidArgs.end());
+        drivers.push_back(children.spawn(TEST_HELPERS_DIR "/freeze_service_driver", args, gate[0]));
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // both drivers start now
+    for (pid_t driver : drivers) EXPECT_EQ(children.wait(driver), 0);
+
+    const auto recorded = pidsInFile(file);
+    auto parsed = platform::json::parse(readTextFile(file));
+    for (const auto& element : *parsed) {
+        auto record = FrozenProcessRecord::fromJson(element);
+        EXPECT_EQ(record.startTime, procfs.startTime(record.pid)) << record.pid;
+    }
+    // The kernel's view: a child is stopped exactly when the file has its record.
+    for (pid_t pid : sleepers) {
+        const bool frozen = recorded.contains(pid);
+        EXPECT_TRUE(eventually([&] { return frozen ? isStoppedState(stateOf(pid)) : isRunningState(stateOf(pid)); }))
+            << "pid " << pid << " recorded " << frozen << " state " << stateOf(pid);
+    }
+}
+
+}  // namespace
