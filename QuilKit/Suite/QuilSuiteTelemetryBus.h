@@ -10,7 +10,7 @@
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/LenwickLiveStatus.h"
 #include "QuilKit/Suite/QuilLiveActivityTile.h"
-#include "QuilKit/Foundation/QuilScreenRect.h"
+#include "QuilKit/Suite/QuilScreenRect.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
 #include "QuilKit/Suite/QuilVirtualMemorySummary.h"
 #include "QuilKit/Suite/LiveStatus/SondrelLiveStatus.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The task bar's live status ("brevik-live.json"), with the frames Lenwick docks into.
 #include "QuilKit/Suite/QuilLiveRecordSupport.h"
-#include "QuilKit/Foundation/QuilScreenRect.h"
+#include "QuilKit/Suite/QuilScreenRect.h"
 
 #include <cstdint>
 #include <optional>

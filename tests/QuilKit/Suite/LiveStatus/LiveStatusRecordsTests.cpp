@@ -5,7 +5,7 @@
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/LenwickLiveStatus.h"
 #include "QuilKit/Suite/QuilLiveActivityTile.h"
-#include "QuilKit/Foundation/QuilScreenRect.h"
+#include "QuilKit/Suite/QuilScreenRect.h"
 #include "QuilKit/Suite/LiveStatus/SondrelLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"

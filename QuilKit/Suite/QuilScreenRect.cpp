@@ -1,4 +1,4 @@
-#include "QuilKit/Foundation/QuilScreenRect.h"
+#include "QuilKit/Suite/QuilScreenRect.h"
 
 #include <limits>
 
