@@ -1,0 +1,107 @@
+#include "QuilKit/UI/QuilButton.h"
+
+#include "QuilKit/UI/QuilUIPort.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace quil {
+
+QuilButton::QuilButton(const QString& text, QuilButtonStyle style, QWidget* parent)
+    : QAbstractButton(parent), style_(style) {
+    setText(text);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    animation_ = new QVariantAnimation(this);
+    animation_->setDuration(QuilPrimaryButtonStyle::kPressAnimationMilliseconds);
+    animation_->setEasingCurve(QuilPrimaryButtonStyle::pressCurve());
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { pressChanged(true); });
+    connect(this, &QAbstractButton::released, this, [this] { pressChanged(false); });
+    // Dragging off a held button releases it (and back on presses it again), so the look follows.
+    updateGeometry();
+}
+
+void QuilButton::setButtonStyle(QuilButtonStyle style) {
+    style_ = style;
+    animation_->stop();
+    progress_ = isDown() ? 1 : 0;
+    updateGeometry();
+    update();
+}
+
+void QuilButton::pressChanged(bool down) {
+    const double target = down ? 1 : 0;
+    if (std::holds_alternative<QuilPrimaryButtonStyle>(style_)) {
+        // From wherever the previous animation got to, so a quick tap reverses smoothly.
+        animation_->stop();
+        animation_->setStartValue(progress_);
+        animation_->setEndValue(target);
+        animation_->start();
+    } else {
+        progress_ = target;
+        update();
+    }
+}
+
+QuilButtonLook QuilButton::currentLook() const {
+    return std::visit(
+        [this](const auto& s) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, QuilPrimaryButtonStyle>)
+                return s.look(progress_);
+            else
+                return s.look(isDown());
+        },
+        style_);
+}
+
+QSize QuilButton::sizeHint() const {
+    const QuilButtonLook look = currentLook();
+    const QFontMetricsF metrics(look.font);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * look.horizontalPadding)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * look.verticalPadding))};
+}
+
+QSize QuilButton::minimumSizeHint() const {
+    const QuilButtonLook look = currentLook();
+    const QFontMetricsF metrics(look.font);
+    const QString ellipsis(QChar(0x2026));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(ellipsis) + 2 * look.horizontalPadding)),
+            sizeHint().height()};
+}
+
+bool QuilButton::hitButton(const QPoint& pos) const {
+    return ui::continuousRoundedRect(QRectF(rect()), currentLook().cornerRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+void QuilButton::paintEvent(QPaintEvent*) {
+    const QuilButtonLook look = currentLook();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setOpacity(look.opacity);
+    const QRectF bounds(rect());
+    if (look.scale != 1) {
+        painter.translate(bounds.center());
+        painter.scale(look.scale, look.scale);
+        painter.translate(-bounds.center());
+    }
+    painter.fillPath(ui::continuousRoundedRect(bounds, look.cornerRadius), look.fill);
+    if (look.border) ui::strokeInnerBorder(painter, bounds, look.cornerRadius, *look.border);
+
+    const QRectF textRect = bounds.adjusted(look.horizontalPadding, look.verticalPadding, -look.horizontalPadding,
+                                            -look.verticalPadding);
+    const QFontMetricsF metrics(look.font);
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(textRect.width(), 0.0));
+    painter.setFont(look.font);
+    painter.setPen(look.foreground);
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+}  // namespace quil

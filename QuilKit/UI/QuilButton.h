@@ -1,0 +1,40 @@
+#pragma once
+// A push button drawn in one of the kit's button styles. Its label is one line of text, shortened
+// with an ellipsis when the button gets less room than it asks for. Only the filled rounded
+// rectangle takes clicks.
+#include "QuilKit/UI/QuilButtonStyle.h"
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+namespace quil {
+
+class QuilButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    QuilButton(const QString& text, QuilButtonStyle style, QWidget* parent = nullptr);
+
+    const QuilButtonStyle& buttonStyle() const { return style_; }
+    void setButtonStyle(QuilButtonStyle style);
+
+    // How far the press has got, 0 (released) to 1 (held); animated for the primary style.
+    double pressProgress() const { return progress_; }
+    QuilButtonLook currentLook() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    void pressChanged(bool down);
+
+    QuilButtonStyle style_;
+    double progress_ = 0;
+    QVariantAnimation* animation_ = nullptr;
+};
+
+}  // namespace quil

@@ -1,0 +1,35 @@
+#pragma once
+// A short confirmation or error line on a dark capsule with a soft shadow. It neither times itself
+// out nor animates; the host shows, places and removes it. The widget keeps transparent room for
+// the shadow round the capsule (kShadowMargins), which hosts allow for when placing it.
+#include <QMargins>
+#include <QString>
+#include <QWidget>
+
+namespace quil {
+
+class QuilToastBanner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QMargins kShadowMargins{18, 18, 18, 22};
+
+    QuilToastBanner(const QString& message, bool isError, QWidget* parent = nullptr);
+
+    const QString& message() const { return message_; }
+    bool isError() const { return isError_; }
+    // The symbol name shown before the message.
+    const char* symbolName() const;
+    // The capsule inside the widget.
+    QRectF capsuleRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString message_;
+    bool isError_;
+};
+
+}  // namespace quil

@@ -1,0 +1,83 @@
+#pragma once
+// The gallery's scenes: each interface component drawn with fixture data at fixed places, so the
+// gallery program can write them out for review and the tests can probe chosen pixels.
+#include "QuilKit/Foundation/QuilAppIdentity.h"
+#include "QuilKit/Foundation/QuilProductPalette.h"
+
+#include <QImage>
+#include <QRect>
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace gallery {
+
+inline constexpr quil::QuilProductPalette kPalette = quil::QuilProductPalette::deepViolet;
+
+// Renders a widget tree (shown offscreen, events processed) at a device pixel ratio.
+QImage render(QWidget& widget, double devicePixelRatio = 1);
+// The bare ground of a size, to compare probes with.
+QImage ground(QSize size, Qt::LayoutDirection direction = Qt::LeftToRight, double devicePixelRatio = 1);
+
+inline constexpr QSize kGroundSize{480, 300};
+QImage groundScene(Qt::LayoutDirection direction);
+
+inline constexpr QSize kCardSceneSize{360, 170};
+inline constexpr QRect kCardRect{20, 20, 320, 120};
+inline constexpr double kCardPadding = 16;
+inline constexpr double kCardRadius = 14;
+QImage glassCardScene();
+
+// Buttons, each at its own origin, in this order.
+enum class ButtonCase { primary, primaryPressed, glass, glassPressed, glassActive, glassActivePressed,
+                        glassTruncated, primaryTruncated };
+inline constexpr QSize kButtonSceneSize{400, 170};
+QPoint buttonOrigin(ButtonCase c);
+// Truncated buttons are squeezed to this width.
+inline constexpr int kTruncatedWidth = 96;
+QImage buttonsScene();
+
+inline constexpr QSize kToastSceneSize{420, 170};
+inline constexpr QPoint kSuccessToastOrigin{10, 0};
+inline constexpr QPoint kErrorToastOrigin{10, 80};
+QImage toastsScene();
+
+inline constexpr QSize kInputSceneSize{360, 110};
+inline constexpr QRect kFilledFieldRect{20, 16, 320, 32};
+inline constexpr QRect kEmptyFieldRect{20, 62, 320, 32};
+QImage inputFieldScene();
+
+// Hivelo's emblem view of 22 points at twice the pixel density.
+inline constexpr QSize kEmblemSceneSize{40, 40};
+inline constexpr QPoint kEmblemOrigin{9, 9};
+inline constexpr double kEmblemPoints = 22;
+QImage hiveloEmblemScene();
+
+// The named emblems in this order, then the suite mark, in tiles of `side` points.
+std::vector<quil::QuilAppIdentity> namedEmblems();
+QRect namedTile(int index, int side);
+QSize namedSceneSize(int side);
+QImage namedEmblemsScene(int side);
+
+// Every emblem with its raw value, for review only.
+QImage allEmblemsScene();
+
+// The chips' host is as tall as the flow needs at this width.
+inline constexpr QSize kFlowSceneSize{300, 180};
+inline constexpr QPoint kFlowOrigin{16, 16};
+inline constexpr int kFlowWidth = 268;
+inline constexpr double kFlowSpacing = 8;
+inline constexpr double kFlowLineSpacing = 6;
+QStringList flowChips();
+QImage flowScene();
+
+struct Scene {
+    std::string name;
+    QImage image;
+};
+std::vector<Scene> allScenes();
+
+}  // namespace gallery
