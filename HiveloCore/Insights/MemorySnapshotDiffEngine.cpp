@@ -39,10 +39,11 @@ void sortRows(std::vector<AppMemoryDiffRow>& rows, ByDelta byDelta) {
 std::string bytes(std::int64_t value) { return quil::QuilByteFormatter::format(value); }
 
 std::string signedBytes(std::int64_t value) {
-    if (value > 0) return "+" + bytes(value);
-    if (value < 0) return "-" + bytes(value == std::numeric_limits<std::int64_t>::min()
-                                          ? std::numeric_limits<std::int64_t>::max()
-                                          : -value);
+    if (value > 0) return fmt::format("+{}", bytes(value));
+    if (value < 0)
+        return fmt::format("-{}", bytes(value == std::numeric_limits<std::int64_t>::min()
+                                            ? std::numeric_limits<std::int64_t>::max()
+                                            : -value));
     return "0 B";
 }
 

@@ -1,5 +1,6 @@
 #include "HiveloCore/Insights/SwapHeadroomError.h"
 
+#include <fmt/format.h>
 #include <system_error>
 #include <utility>
 
@@ -29,15 +30,15 @@ std::string SwapHeadroomError::localizedDescription(std::optional<quil::QuilLang
             return quilText("Refused to touch path outside user home directory.",
                             "Kullanıcı ana klasörü dışındaki bir yola dokunulmadı.", std::nullopt, language);
         case Kind::unknownCategory:
-            return quilText("Unknown cache category: " + categoryID_ + ".",
-                            "Bilinmeyen önbellek kategorisi: " + categoryID_ + ".", std::nullopt, language);
+            return quilText(fmt::format("Unknown cache category: {}.", categoryID_),
+                            fmt::format("Bilinmeyen önbellek kategorisi: {}.", categoryID_), std::nullopt, language);
         case Kind::symbolicLink:
             return quilText("Refused to follow a symbolic link inside the user home directory.",
                             "Kullanıcı ana klasöründeki sembolik bağlantı izlenmedi.", std::nullopt, language);
         case Kind::unreadableFolder: {
             std::string reason = std::generic_category().message(errnoCode_);
-            return quilText("The cache folder could not be read (" + reason + ").",
-                            "Önbellek klasörü okunamadı (" + reason + ").", std::nullopt, language);
+            return quilText(fmt::format("The cache folder could not be read ({}).", reason),
+                            fmt::format("Önbellek klasörü okunamadı ({}).", reason), std::nullopt, language);
         }
     }
     return {};

@@ -118,7 +118,7 @@ std::string candidateName(const std::string& name, int n) {
         stem = name.substr(0, dot);
         ext = name.substr(dot);
     }
-    std::string number = n == 1 ? std::string() : "." + std::to_string(n);
+    std::string number = n == 1 ? std::string() : fmt::format(".{}", n);
     std::size_t budget = NAME_MAX - kInfoSuffix;
     if (stem.size() + number.size() + ext.size() > budget) {
         if (ext.size() > budget / 2) ext.clear();
