@@ -1,7 +1,10 @@
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
+#include <map>
 #include <memory>
 #include <unicode/ubrk.h>
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -99,6 +102,37 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t 
     return out;
 }
 
+struct CollatorCloser {
+    void operator()(UCollator* c) const { ucol_close(c); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+// One collator per locale and thread: opening one loads rule data, and a collator must not be
+// used by two threads at once.
+UCollator* caseInsensitiveCollator(std::string_view locale) {
+    thread_local std::map<std::string, CollatorPtr, std::less<>> collators;
+    if (auto it = collators.find(locale); it != collators.end()) return it->second.get();
+    std::string id(locale);
+    // A C or POSIX environment gives ICU the en_US_POSIX locale, whose order is the C locale's
+    // (every capital before every small letter); names are then ordered by the root rules.
+    std::string openID = id;
+    if (openID.empty()) {
+        openID = uloc_getDefault();
+        if (openID.find("POSIX") != std::string::npos) openID.clear();
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr collator(ucol_open(openID.c_str(), &status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(ucol_open("", &status));
+        if (U_FAILURE(status)) collator.reset();
+    }
+    if (collator) ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    UCollator* raw = collator.get();
+    collators.emplace(std::move(id), std::move(collator));
+    return raw;
+}
+
 }  // namespace
 
 bool isValidUTF8(std::string_view text) {
@@ -168,6 +202,18 @@ std::string alphanumericsOnly(std::string_view text) {
         if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) out.append(in, start, i - start);
     }
     return toUTF8(out);
+}
+
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale) {
+    UCollator* collator = caseInsensitiveCollator(locale);
+    const UString ua = toUTF16(a), ub = toUTF16(b);
+    if (!collator) return ua < ub ? -1 : (ub < ua ? 1 : 0);
+    switch (ucol_strcoll(collator, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
+                         static_cast<int32_t>(ub.size()))) {
+        case UCOL_LESS: return -1;
+        case UCOL_GREATER: return 1;
+        default: return 0;
+    }
 }
 
 }  // namespace quil::unicode

@@ -1,6 +1,6 @@
 #pragma once
 // The few Unicode rules the kit's texts need (through ICU): full lower-casing, canonical
-// composition, user-perceived characters and the alphanumerics set. Invalid UTF-8 is read as
+// composition, user-perceived characters, the alphanumerics set and localised ordering. Invalid UTF-8 is read as
 // U+FFFD, so none of these fails. Texts beyond 256 MiB are cut there.
 #include <cstddef>
 #include <string>
@@ -27,5 +27,12 @@ std::string prefixCharacters(std::string_view text, std::size_t count);
 
 // Only the letters, marks and digits (general categories L, M and N) of the text.
 std::string alphanumericsOnly(std::string_view text);
+
+// Orders two texts as a reader of `locale` would, ignoring letter case but not accents (ICU
+// collation at secondary strength): negative when `a` comes first, 0 when they are equal under
+// that rule, positive otherwise. An empty locale means the process's locale as ICU reads it from
+// the environment, with the root rules in place of C/POSIX; a locale ICU does not know falls back
+// to the root rules.
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale = {});
 
 }  // namespace quil::unicode

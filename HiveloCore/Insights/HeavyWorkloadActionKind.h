@@ -1,0 +1,26 @@
+#pragma once
+// What the button of a heavy-workload insight does.
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hivelo {
+
+enum class HeavyWorkloadActionKind { copyCommand, freezeBrowserTabs, openHulvane, openDiskLab, openAppFreezer };
+
+inline constexpr std::array<HeavyWorkloadActionKind, 5> kAllHeavyWorkloadActionKinds{
+    HeavyWorkloadActionKind::copyCommand, HeavyWorkloadActionKind::freezeBrowserTabs,
+    HeavyWorkloadActionKind::openHulvane, HeavyWorkloadActionKind::openDiskLab,
+    HeavyWorkloadActionKind::openAppFreezer};
+
+// The case name.
+std::string rawValue(HeavyWorkloadActionKind kind);
+std::optional<HeavyWorkloadActionKind> heavyWorkloadActionKindFromRawValue(std::string_view raw);
+
+nlohmann::json toJson(HeavyWorkloadActionKind kind);
+// None for anything but one of the five raw values.
+std::optional<HeavyWorkloadActionKind> heavyWorkloadActionKindFromJson(const nlohmann::json& value);
+
+}  // namespace hivelo

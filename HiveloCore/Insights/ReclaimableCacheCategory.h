@@ -1,0 +1,22 @@
+#pragma once
+// One cache folder under the home folder whose contents can be rebuilt or downloaded again, with
+// what it holds.
+#include <cstdint>
+#include <string>
+
+namespace hivelo {
+
+struct ReclaimableCacheCategory {
+    std::string id;
+    std::string titleEN;
+    std::string titleTR;
+    std::string path;  // absolute: the home folder joined with the category's folder
+    std::int64_t sizeBytes = 0;  // allocated size of the regular files measured
+    std::int64_t fileCount = 0;  // regular files measured
+    std::string safeDescriptionEN;
+    std::string safeDescriptionTR;
+
+    bool operator==(const ReclaimableCacheCategory&) const = default;
+};
+
+}  // namespace hivelo

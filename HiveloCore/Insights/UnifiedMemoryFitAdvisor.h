@@ -1,0 +1,23 @@
+#pragma once
+// Which local AI model sizes fit in the memory a GPU can use: now, after freezing idle
+// applications and idle browser tabs, with the GPU's wired limit raised, or not on this machine.
+#include "HiveloCore/Insights/UnifiedMemoryFitReport.h"
+#include "HiveloCore/Memory/VirtualMemorySnapshot.h"
+#include "HiveloCore/Processes/ActiveAudioProcessSet.h"
+#include "HiveloCore/Processes/AppMemoryGroup.h"
+
+#include <vector>
+
+namespace hivelo {
+
+struct UnifiedMemoryFitAdvisor {
+    UnifiedMemoryFitAdvisor() = delete;
+
+    // A pure function of its arguments. The wired-limit command is proposed only when the sample's
+    // GPU reports a wired limit (Linux has none, so there it never is).
+    static UnifiedMemoryFitReport evaluate(const VirtualMemorySnapshot& snapshot,
+                                           const std::vector<AppMemoryGroup>& groups,
+                                           const ActiveAudioProcessSet& activeAudio);
+};
+
+}  // namespace hivelo
