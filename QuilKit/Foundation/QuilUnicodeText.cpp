@@ -7,6 +7,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
+#include <algorithm>
 #include <vector>
 
 namespace quil::unicode {
@@ -168,6 +170,32 @@ std::string alphanumericsOnly(std::string_view text) {
         if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) out.append(in, start, i - start);
     }
     return toUTF8(out);
+}
+
+std::size_t characterCount(std::string_view text, std::size_t limit) {
+    return characterBoundaries(text, limit).size();
+}
+
+std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min(text.size(), kMaxText));
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, 0, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 }  // namespace quil::unicode

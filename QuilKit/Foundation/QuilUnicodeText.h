@@ -3,6 +3,7 @@
 // composition, user-perceived characters and the alphanumerics set. Invalid UTF-8 is read as
 // U+FFFD, so none of these fails. Texts beyond 256 MiB are cut there.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,11 @@ std::string prefixCharacters(std::string_view text, std::size_t count);
 
 // Only the letters, marks and digits (general categories L, M and N) of the text.
 std::string alphanumericsOnly(std::string_view text);
+
+// The number of user-perceived characters, counting no further than `limit`.
+std::size_t characterCount(std::string_view text, std::size_t limit = SIZE_MAX);
+
+// The text without white space and line breaks (Unicode White_Space) at either end.
+std::string trimmedWhitespaceAndNewlines(std::string_view text);
 
 }  // namespace quil::unicode
