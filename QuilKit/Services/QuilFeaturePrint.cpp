@@ -7,6 +7,8 @@ namespace quil {
 
 namespace {
 
+constexpr double kColourWeight = 0.35;
+
 // The mean of each cell of a side × side grid laid over the image (every source pixel counts
 // for the cell its centre falls in; a cell with no centre takes the nearest pixel).
 std::vector<double> cellMeans(const platform::RGBABitmap& image, int side, int channel) {
@@ -72,11 +74,19 @@ std::optional<QuilFeaturePrint> QuilFeaturePrint::compute(const platform::RGBABi
         double alpha = image.pixels[i + 3] / 255.0;
         for (int c = 0; c < 3; ++c) {
             double value = image.pixels[i + c] * alpha + 255.0 * (1 - alpha);
-            int bin = std::min(kHistogramBins - 1, static_cast<int>(value * kHistogramBins / 256.0));
-            bins[c * kHistogramBins + bin] += 1;
+            // Shared between the two nearest bins, so a small change of brightness moves the
+            // histogram a little instead of tipping pixels from one bin into the next.
+            double position = std::clamp(value * kHistogramBins / 256.0 - 0.5, 0.0, kHistogramBins - 1.0);
+            int lower = std::min(kHistogramBins - 2, static_cast<int>(position));
+            double upperShare = position - lower;
+            bins[c * kHistogramBins + lower] += 1 - upperShare;
+            bins[c * kHistogramBins + lower + 1] += upperShare;
         }
     }
-    for (int i = 0; i < 3 * kHistogramBins; ++i) elements[cells + i] = static_cast<float>(std::sqrt(bins[i] / total / 3));
+    // Colours weigh less than layout: many different pictures share a palette, and a change
+    // of brightness moves every colour.
+    for (int i = 0; i < 3 * kHistogramBins; ++i)
+        elements[cells + i] = static_cast<float>(kColourWeight * std::sqrt(bins[i] / total / 3));
     return QuilFeaturePrint(std::move(elements));
 }
 

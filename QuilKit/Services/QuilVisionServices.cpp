@@ -26,7 +26,7 @@ QuilOCRResult attempt(const QuilRGBABitmap& image, const std::vector<std::string
 using Complex = std::complex<double>;
 
 // Registration works on at most this many pixels a side; larger images are reduced first.
-constexpr int kMaxRegistrationSide = 1024;
+constexpr int kMaxRegistrationSide = 512;
 
 int nextPowerOfTwo(int n) {
     int p = 1;
@@ -93,7 +93,7 @@ Grey greyReduced(const QuilRGBABitmap& image, int factor) {
     return g;
 }
 
-// Mean removed and edges faded (Hann window), placed at the top left of a width × height
+// Mean removed and edges faded, placed at the top left of a width × height
 // field of zeros. False when the image has no contrast at all.
 bool prepare(const Grey& g, int width, int height, std::vector<Complex>& field) {
     double mean = 0;
@@ -103,11 +103,16 @@ bool prepare(const Grey& g, int width, int height, std::vector<Complex>& field) 
     for (double v : g.values) energy += (v - mean) * (v - mean);
     if (energy / static_cast<double>(g.values.size()) < 1e-6) return false;
     field.assign(static_cast<std::size_t>(width) * height, Complex(0));
-    auto hann = [](int i, int n) { return n < 2 ? 1.0 : 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (n - 1)); };
+    // A Tukey window: flat in the middle, fading over the outer tenth on each side.
+    auto taper = [](int i, int n) {
+        double edge = std::max(1.0, 0.1 * n);
+        double d = std::min(i + 0.5, n - i - 0.5);
+        return d >= edge ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * d / edge);
+    };
     for (int y = 0; y < g.height; ++y)
         for (int x = 0; x < g.width; ++x)
             field[static_cast<std::size_t>(y) * width + x] =
-                (g.values[static_cast<std::size_t>(y) * g.width + x] - mean) * hann(x, g.width) * hann(y, g.height);
+                (g.values[static_cast<std::size_t>(y) * g.width + x] - mean) * taper(x, g.width) * taper(y, g.height);
     return true;
 }
 
@@ -153,8 +158,9 @@ QuilVector QuilVisionServices::translationalOffset(const QuilRGBABitmap& from, c
     int factor = 1;
     while (std::max({from.width, from.height, to.width, to.height}) / factor > kMaxRegistrationSide) factor *= 2;
     Grey a = greyReduced(from, factor), b = greyReduced(to, factor);
-    const int width = nextPowerOfTwo(std::max(a.width, b.width));
-    const int height = nextPowerOfTwo(std::max(a.height, b.height));
+    // Twice the size, so that the correlation does not wrap around onto itself.
+    const int width = nextPowerOfTwo(2 * std::max(a.width, b.width));
+    const int height = nextPowerOfTwo(2 * std::max(a.height, b.height));
 
     std::vector<Complex> fa, fb;
     if (!prepare(a, width, height, fa) || !prepare(b, width, height, fb)) return {};

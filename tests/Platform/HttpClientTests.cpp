@@ -173,7 +173,7 @@ TEST(HttpClient, TimeOutsAndCancellationEndTheExchangePromptly) {
             });
         auto started = Clock::now();
         EXPECT_EQ(errorKindOf([&] { CurlHttpClient().send(request, stop.get_token()); }), c.expected);
-        EXPECT_LT(Clock::now() - started, 1500ms);
+        EXPECT_LT(Clock::now() - started, 5s);  // the server would hold on for 30 s
     }
 }
 

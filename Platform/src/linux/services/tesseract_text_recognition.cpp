@@ -2,6 +2,7 @@
 
 #include "platform/provider.h"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -102,6 +103,11 @@ std::vector<RecognizedTextLine> TesseractTextRecognition::recognize(const RGBABi
 
     std::string languages;
     for (const auto& name : modelNames(options.languages)) languages += (languages.empty() ? "" : "+") + name;
+
+    // Tesseract's OpenMP teams spin while they wait; on a busy machine a full team makes one
+    // recognition many times slower. With dynamic teams the runtime sizes them to the idle
+    // processors. This sets the calling thread's own setting only.
+    omp_set_dynamic(1);
 
     tesseract::TessBaseAPI api;
     if (api.Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
