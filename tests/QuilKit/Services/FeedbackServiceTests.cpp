@@ -331,7 +331,7 @@ TEST_F(FeedbackTest, FeedbackPageURLs) {
         QuilLanguage language;
         std::string prefix;
         std::vector<std::string> keys;
-        std::string app_, versionValue;
+        std::string slug, versionValue;
     };
     const Case cases[] = {
         {"Turkish page", "Hivelo", {"1.4.2", "100"}, QuilFeedbackKind::bug, QuilLanguage::tr,
@@ -345,8 +345,11 @@ TEST_F(FeedbackTest, FeedbackPageURLs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto url = QuilFeedbackService::webFeedbackURL(c.app, c.version, c.kind, c.language);
-        ASSERT_TRUE(url);
+        RecordingOpener opener;
+        QuilFeedbackService::openInBrowser(c.app, c.version, c.kind, c.language, std::nullopt, opener);
+        ASSERT_EQ(opener.urls.size(), 1u);
+        EXPECT_EQ(QuilFeedbackService::webFeedbackURL(c.app, c.version, c.kind, c.language), opener.urls[0]);
+        const std::string* url = &opener.urls[0];
         EXPECT_EQ(url->substr(0, c.prefix.size()), c.prefix);
         std::vector<std::string> keys;
         std::map<std::string, std::string> values;
@@ -363,8 +366,8 @@ TEST_F(FeedbackTest, FeedbackPageURLs) {
         }
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(values["os"], platform::osDescription());
-        if (!c.app_.empty()) {
-            EXPECT_EQ(values["app"], c.app_);
+        if (!c.slug.empty()) {
+            EXPECT_EQ(values["app"], c.slug);
         }
         if (!c.versionValue.empty()) {
             EXPECT_EQ(values["version"], c.versionValue);

@@ -108,7 +108,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* context) {
     if (line.empty()) return length;
     if ((line.front() == ' ' || line.front() == '\t') && !x->response.headers.empty()) {
         auto first = line.find_first_not_of(" \t");
-        if (first != std::string_view::npos) x->response.headers.back().value += " " + std::string(line.substr(first));
+        if (first != std::string_view::npos) {
+            std::string& value = x->response.headers.back().value;
+            value.push_back(' ');
+            value.append(line.substr(first));
+        }
         return length;
     }
     auto colon = line.find(':');
@@ -204,14 +208,15 @@ Response perform(const Request& request, const HttpClient::StreamHandlers* handl
     if (stop.stop_requested()) throw HttpError(HttpError::Kind::cancelled, "cancelled before the request was sent");
     globalInit();
 
+    // Declared first, so they outlive the handles that point at them.
+    Exchange x(request);
+    x.handlers = handlers;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!easy || !multi) throw HttpError(HttpError::Kind::connectionLost, "libcurl could not start");
     CURL* e = easy.get();
-
-    Exchange x(request);
-    x.handlers = handlers;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     set(e, CURLOPT_URL, request.url.c_str());
     set(e, CURLOPT_PROTOCOLS_STR, "http,https");
