@@ -107,6 +107,14 @@ std::string percentDecoded(std::string_view text) {
 
 class FeedbackTest : public ::testing::Test {
 protected:
+    // The process-wide logger keeps the folder it was made with; it is made here, in a folder
+    // that lasts as long as the process, so no test's home is brought back after its removal.
+    static void SetUpTestSuite() {
+        static TempDir loggerHome;
+        ScopedEnv data("XDG_DATA_HOME", loggerHome.path().string());
+        QuilAppLogger::shared(QuilFeedbackService::resolvedCurrentAppName("Hivelo"));
+    }
+
     ScopedHome home;
     ScopedEnv noEnvironmentURL{"NIVARO_FEEDBACK_BASE_URL", std::nullopt};
     FakeHttpServer server;
