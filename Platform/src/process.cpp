@@ -324,4 +324,79 @@ std::optional<pid_t> ChildProcess::pid() const {
     return pid_;
 }
 
+void launchDetached(const SpawnOptions& options) {
+    const std::string executable = options.executable.string();
+    if (executable.empty() || holdsNul(executable)) throwErrno(EINVAL, "invalid executable path");
+    for (const auto& a : options.arguments)
+        if (holdsNul(a)) throwErrno(EINVAL, "argument of " + executable + " holds a NUL byte");
+    std::vector<std::string> env;
+    if (options.environment) {
+        for (const auto& [name, value] : *options.environment)
+            if (name.empty() || name.find('=') != std::string::npos || holdsNul(name) || holdsNul(value))
+                throwErrno(EINVAL, "invalid environment variable for " + executable);
+        env = childEnvironment(*options.environment);
+    }
+    const std::string folder = options.workingDirectory ? options.workingDirectory->string() : "/";
+    if (holdsNul(folder)) throwErrno(EINVAL, "invalid working folder for " + executable);
+
+    // Everything the children need is built here: after fork only async-signal-safe calls run.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* const* environment = options.environment ? envp.data() : environ;
+
+    // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+    Pipe report;
+    report.open();
+
+    pid_t intermediate = ::fork();
+    if (intermediate < 0) throwErrno(errno, "cannot start " + executable);
+    if (intermediate == 0) {
+        ::setsid();
+        pid_t grandchild = ::fork();
+        if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction dfl{};
+        dfl.sa_handler = SIG_DFL;
+        for (int s = 1; s < NSIG; ++s) ::sigaction(s, &dfl, nullptr);
+        int error = 0;
+        int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) error = errno;
+        if (!error && ::chdir(folder.c_str()) != 0) error = errno;
+        if (!error) {
+            // Descriptors another thread opened without close-on-exec must not leak into it.
+            ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+            ::execve(executable.c_str(), argv.data(), environment);
+            error = errno;
+        }
+        [[maybe_unused]] auto n = ::write(report.write, &error, sizeof error);
+        ::_exit(127);
+    }
+
+    closeFd(report.write);
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(intermediate, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // With SIGCHLD ignored the intermediate is reaped for us and its status is gone.
+    if (reaped == intermediate && (!WIFEXITED(status) || WEXITSTATUS(status) != 0))
+        throwErrno(EAGAIN, "cannot start " + executable);
+    int error = 0;
+    ssize_t got;
+    while ((got = ::read(report.read, &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof error) && error != 0) {
+        std::string what = "cannot start " + executable;
+        if (options.workingDirectory) what += " in " + folder;
+        throwErrno(error, what);
+    }
+}
+
 }  // namespace platform
+

@@ -267,4 +267,12 @@ QuilProcessResult QuilProcessRunner::run(const std::filesystem::path& executable
     return result;
 }
 
+void QuilProcessRunner::launchDetached(const std::filesystem::path& executable,
+                                       const std::vector<std::string>& arguments) {
+    platform::SpawnOptions options;
+    options.executable = platform::tools::resolve(executable);
+    options.arguments = arguments;
+    platform::launchDetached(options);
+}
+
 }  // namespace quil

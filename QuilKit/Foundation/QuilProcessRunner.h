@@ -113,6 +113,12 @@ public:
                                  bool captureFullStdout = false,
                                  const std::shared_ptr<QuilProcessCancellation>& cancellation = nullptr,
                                  const OutputHandler& onOutput = nullptr);
+
+    // Starts a tool that nobody waits for (a browser opened for the user): the arguments go to
+    // it as they are, with no shell between, and it runs detached from this process with its
+    // outputs on /dev/null. The executable is mapped as for `run`. Returns once the tool runs;
+    // throws std::system_error when it cannot be started.
+    static void launchDetached(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
 };
 
 }  // namespace quil

@@ -10,6 +10,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
+#include <algorithm>
 #include <vector>
 
 namespace quil::unicode {
@@ -214,6 +216,32 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std:
         case UCOL_GREATER: return 1;
         default: return 0;
     }
+}
+
+std::size_t characterCount(std::string_view text, std::size_t limit) {
+    return characterBoundaries(text, limit).size();
+}
+
+std::string trimmedWhitespaceAndNewlines(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min(text.size(), kMaxText));
+    int32_t begin = 0;
+    while (begin < length) {
+        int32_t next = begin;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        begin = next;
+    }
+    int32_t end = length;
+    while (end > begin) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(s, 0, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
 }  // namespace quil::unicode

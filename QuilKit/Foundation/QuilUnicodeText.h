@@ -3,6 +3,7 @@
 // composition, user-perceived characters, the alphanumerics set and localised ordering. Invalid UTF-8 is read as
 // U+FFFD, so none of these fails. Texts beyond 256 MiB are cut there.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,11 @@ std::string alphanumericsOnly(std::string_view text);
 // the environment, with the root rules in place of C/POSIX; a locale ICU does not know falls back
 // to the root rules.
 int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std::string_view locale = {});
+
+// The number of user-perceived characters, counting no further than `limit`.
+std::size_t characterCount(std::string_view text, std::size_t limit = SIZE_MAX);
+
+// The text without white space and line breaks (Unicode White_Space) at either end.
+std::string trimmedWhitespaceAndNewlines(std::string_view text);
 
 }  // namespace quil::unicode

@@ -224,3 +224,58 @@ TEST(ToolLocator, SearchPathTakesAbsoluteEntriesAndExecutableRegularFilesOnly) {
         EXPECT_FALSE(tools::findOnSearchPath(name)) << name;
     fs::current_path(previous);
 }
+
+TEST(DetachedLaunch, StartsTheProgramApartFromUsAndReturnsAtOnce) {
+    TempDir dir;
+    const fs::path script = dir / "opener";
+    // Reports where it runs, then waits until the test lets it go (bounded, in case it never does).
+    writeTextFile(script, "#!/bin/sh\n"
+                          "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                          "{ echo $$; echo $PPID; awk '{print $6}' /proc/$$/stat; echo \"$fds\"; pwd;\n"
+                          "  printf '%s\\n' \"$@\"; } > \"$OUT.tmp\"\n"
+                          "mv \"$OUT.tmp\" \"$OUT\"\n"
+                          "i=0; while [ ! -e \"$OUT.release\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n");
+    fs::permissions(script, fs::perms(0755));
+    const fs::path out = dir / "report";
+    launchDetached(SpawnOptions{script, {"https://example.org/a b?x=1&y=$(touch injected)", "second"}, std::nullopt,
+                                std::map<std::string, std::string>{{"OUT", out.string()}}});
+
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) usleep(10000);
+    std::istringstream report(platform::testing::readTextFile(out));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(report, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 9u);
+    const pid_t pid = std::stoi(lines[0]);
+    EXPECT_NE(std::stoi(lines[1]), getpid());           // not our child
+    EXPECT_NE(std::stoi(lines[2]), getsid(0));          // a session of its own
+    EXPECT_EQ(lines[3], "/dev/null");
+    EXPECT_EQ(lines[4], "/dev/null");
+    EXPECT_EQ(lines[5], "/dev/null");
+    EXPECT_EQ(lines[6], "/");                           // keeps none of our folders busy
+    EXPECT_EQ(lines[7], "https://example.org/a b?x=1&y=$(touch injected)");  // no shell between
+    EXPECT_EQ(lines[8], "second");
+    EXPECT_FALSE(fs::exists(dir / "injected"));
+    EXPECT_TRUE(fs::exists("/proc/" + std::to_string(pid)));  // still running after we returned
+
+    writeTextFile(fs::path(out.string() + ".release"), "");
+    for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(pid)); ++i) usleep(10000);
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(pid)));
+}
+
+TEST(DetachedLaunch, AProgramThatCannotStartIsReportedWithItsErrno) {
+    TempDir dir;
+    writeTextFile(dir / "plain", "not a program");
+    struct Case {
+        fs::path executable;
+        int error;
+    };
+    for (const auto& c : {Case{dir / "missing", ENOENT}, Case{dir / "plain", EACCES}}) {
+        SCOPED_TRACE(c.executable);
+        try {
+            launchDetached(SpawnOptions{c.executable, {}, std::nullopt, std::nullopt});
+            ADD_FAILURE() << "started";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), c.error);
+        }
+    }
+}

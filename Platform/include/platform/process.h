@@ -85,4 +85,12 @@ private:
     std::thread waiter_;  // only where pidfd_open is refused: signals exitFd_ on exit
 };
 
+// Starts a program that nobody waits for and that may outlive us (a browser opened for the
+// user): standard input, output and error on /dev/null, a session of its own, and a parent that
+// is not us (it is started through a short-lived intermediate), so it never becomes our zombie
+// and never holds our pipes. It runs in `workingDirectory`, else in "/" so that it keeps no
+// folder of ours busy. Returns once the program is running; throws std::system_error when it
+// cannot be started (missing, not executable, NUL in an argument).
+void launchDetached(const SpawnOptions& options);
+
 }  // namespace platform

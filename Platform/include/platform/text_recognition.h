@@ -1,0 +1,67 @@
+#pragma once
+// Recognising the lines of text in an image (in place of Vision's text recognition). The Linux
+// backend is Tesseract, in the `platform_services` library; callers reach it through
+// textRecognition() so a test can script the engine.
+#include "platform/rgba_bitmap.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A rectangle in normalised image coordinates: 0 to 1 on both axes, origin at the lower left.
+struct NormalizedRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const NormalizedRect&) const = default;
+};
+
+struct RecognizedTextLine {
+    std::string text;  // the best reading of the line, UTF-8
+    NormalizedRect boundingBox;
+    float confidence = 0;  // 0 to 1
+    bool operator==(const RecognizedTextLine&) const = default;
+};
+
+struct TextRecognitionOptions {
+    bool accurate = true;  // false: the fast level
+    // Stay on the processor. Engines that only ever run there take it as given.
+    bool processorOnly = false;
+    // Language codes as the caller has them ("en-US", "tr-TR", "de"); empty for the default.
+    std::vector<std::string> languages;
+};
+
+class TextRecognitionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TextRecognitionEngine {
+public:
+    virtual ~TextRecognitionEngine() = default;
+    // The lines found, top to bottom in reading order; none for an image without text.
+    // Throws TextRecognitionError.
+    virtual std::vector<RecognizedTextLine> recognize(const RGBABitmap& image, const TextRecognitionOptions& options) = 0;
+};
+
+// The process-wide engine (Tesseract unless a test put a fake in place).
+TextRecognitionEngine& textRecognition();
+
+// Tesseract 5 with the LSTM models found where Tesseract looks (TESSDATA_PREFIX, else its
+// built-in folder). Each call runs its own engine instance, so calls may overlap. Tesseract
+// runs on the processor only, so `processorOnly` changes nothing; the fast level skips the
+// search for inverted (light on dark) text.
+class TesseractTextRecognition final : public TextRecognitionEngine {
+public:
+    std::vector<RecognizedTextLine> recognize(const RGBABitmap& image, const TextRecognitionOptions& options) override;
+
+    // Tesseract's model names for language codes, in order, without repeats: the code's first
+    // subtag decides ("en-US" gives "eng", "tr-TR" "tur", "zh-Hans" "chi_sim"); empty gives
+    // {"eng"}. Throws TextRecognitionError for a language it does not know.
+    static std::vector<std::string> modelNames(const std::vector<std::string>& languageCodes);
+};
+
+}  // namespace platform
