@@ -1,6 +1,7 @@
 #include "Platform/testing/ScopedTmpfs.h"
 
 #include <cerrno>
+#include <sched.h>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +11,20 @@
 #include <unistd.h>
 
 namespace platform::testing {
+namespace {
+
+// Mounts made after this live in a mount namespace of the calling thread's own, with nothing
+// propagating back: they vanish with the process even when a test crashes before it could
+// unmount. Where that is refused, mounts go to the shared namespace and rely on the destructor.
+bool isolateMounts() {
+    thread_local const bool isolated = [] {
+        if (::unshare(CLONE_NEWNS) != 0) return false;
+        return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return isolated;
+}
+
+}  // namespace
 
 ScopedTmpfs::ScopedTmpfs(std::int64_t sizeBytes) {
     const char* base = std::getenv("TMPDIR");
@@ -26,6 +41,7 @@ ScopedTmpfs::ScopedTmpfs(std::int64_t sizeBytes, const std::filesystem::path& mo
 }
 
 void ScopedTmpfs::mount(std::int64_t sizeBytes) {
+    isolateMounts();
     const std::string options = "size=" + std::to_string(sizeBytes) + ",mode=0700";
     if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) mounted_ = true;
     else error_ = std::strerror(errno);

@@ -1,7 +1,9 @@
 #pragma once
 // A small tmpfs of a chosen size, mounted on a fresh temporary folder for the guard's lifetime
-// (tests of full volumes). Only this mount is ever unmounted, also when the test fails. Needs
-// root; mounted() says whether the mount was made so a test can skip otherwise.
+// (tests of full volumes). Only this mount is ever unmounted, also when the test fails; where the
+// system allows, it is made in a mount namespace private to the test, so even a crashed test
+// leaves no mount behind. Needs root; mounted() says whether the mount was made so a test can
+// skip otherwise.
 #include <cstdint>
 #include <filesystem>
 #include <string>
