@@ -123,6 +123,11 @@ std::int64_t forEachSampleOffset(std::int64_t length, std::int64_t stride, Visit
 
 int errorCodeOf(const std::system_error& error) { return error.code().value(); }
 
+// The table's key: a UUID in its upper-case form, any other text as it is.
+std::string poolKey(const std::string& id) {
+    return platform::isUUIDString(id) ? platform::canonicalUUIDString(id) : id;
+}
+
 }  // namespace
 
 struct DiskMemoryPoolService::MappedHandle {
@@ -284,7 +289,7 @@ std::vector<DiskPoolAllocation> DiskMemoryPoolService::listActivePools() {
 
 DiskMemoryPoolService::HandlePtr DiskMemoryPoolService::lookUp(const std::string& id, const char* missingMessage) {
     std::lock_guard guard(lock_);
-    auto it = activePools_.find(platform::canonicalUUIDString(id));
+    auto it = activePools_.find(poolKey(id));
     if (it == activePools_.end()) throw DiskPoolError::invalidSize(missingMessage);
     return it->second;
 }
@@ -438,7 +443,7 @@ bool DiskMemoryPoolService::releasePool(const std::string& id) {
     HandlePtr handle;
     {
         std::lock_guard guard(lock_);
-        auto it = activePools_.find(platform::canonicalUUIDString(id));
+        auto it = activePools_.find(poolKey(id));
         if (it == activePools_.end()) return false;
         handle = std::move(it->second);
         activePools_.erase(it);
@@ -488,11 +493,18 @@ DiskPoolAllocation DiskMemoryPoolService::reattachExistingPool(const DiskPoolAll
 DiskPoolAllocation DiskMemoryPoolService::reattach(const DiskPoolAllocation& record,
                                                    const std::optional<platform::FileIdentity>& expected) {
     const std::string path = canonicalPath(record.filePath);
-    HandlePtr replaced;  // dropped after the lock is released
-    std::lock_guard guard(lock_);
-    // Looked up and entered under one hold of the lock, so two restores cannot map one file twice.
-    for (const auto& [id, handle] : activePools_)
-        if (handle->canonicalFilePath == path) return handle->allocation;
+
+    // Re-maps run one at a time, from the look-up to the insertion, so two restores cannot map
+    // one file twice. The table's own lock is only taken for the look-ups and the insertion:
+    // opening a file on a slow volume must not hold up listing, verification or release.
+    std::lock_guard remapGuard(remapLock_);
+    auto findMapped = [&](auto matches) -> std::optional<DiskPoolAllocation> {
+        std::lock_guard guard(lock_);
+        for (const auto& [id, handle] : activePools_)
+            if (matches(*handle)) return handle->allocation;
+        return std::nullopt;
+    };
+    if (auto mapped = findMapped([&](const MappedHandle& h) { return h.canonicalFilePath == path; })) return *mapped;
 
     auto handle = std::make_shared<MappedHandle>();
     try {
@@ -510,8 +522,8 @@ DiskPoolAllocation DiskMemoryPoolService::reattach(const DiskPoolAllocation& rec
     if (!status.isRegularFile) throw DiskPoolError::posixFailure("open(reattach)", EINVAL);
     if (!status.ownedByCurrentUser) throw DiskPoolError::posixFailure("open(reattach)", EPERM);
     if (expected && *expected != status.identity) throw DiskPoolError::posixFailure("open(reattach)", ESTALE);
-    for (const auto& [id, other] : activePools_)
-        if (other->identity == status.identity) return other->allocation;
+    // The same file under another name (a hard link) is mapped already too.
+    if (auto mapped = findMapped([&](const MappedHandle& h) { return h.identity == status.identity; })) return *mapped;
 
     const std::int64_t length = status.sizeBytes;
     if (length < kMinMappableBytes || length > kMaxMappableBytes) throw DiskPoolError::invalidSize(kFileOutOfBounds);
@@ -523,6 +535,7 @@ DiskPoolAllocation DiskMemoryPoolService::reattach(const DiskPoolAllocation& rec
     handle->mapping->adviseRandomAccess();
     handle->identity = status.identity;
     handle->canonicalFilePath = path;
+    const std::string volumeName = volumeDisplayName(fs::path(path).parent_path(), record.volumePath);
 
     const bool sameSize = length == record.sizeBytes;
     std::int64_t stride = 0;
@@ -536,23 +549,26 @@ DiskPoolAllocation DiskMemoryPoolService::reattach(const DiskPoolAllocation& rec
     }
 
     DiskPoolAllocation& mapped = handle->allocation;
-    mapped.id = record.id;
+    mapped.id = poolKey(record.id);
     mapped.name = record.name;
     mapped.allocationMode = record.allocationMode;
     mapped.createdAt = record.createdAt;
     mapped.filePath = path;
-    mapped.volumePath = volumeDisplayName(fs::path(path).parent_path(), record.volumePath);
+    mapped.volumePath = volumeName;
     mapped.sizeBytes = length;
     mapped.actualDiskBytes = status.allocatedBytes;
     mapped.sampleStrideBytes = stride;
     mapped.isMappedActive = true;
     mapped.pagesTouchedCount = sameSize ? record.pagesTouchedCount : 0;
     mapped.checksumHex = sameSize ? record.checksumHex : std::nullopt;
+    DiskPoolAllocation result = mapped;
 
-    auto& slot = activePools_[mapped.id];
+    HandlePtr replaced;  // a pool mapped under the same identifier; unmapped once the lock is released
+    std::lock_guard guard(lock_);
+    auto& slot = activePools_[result.id];
     replaced = std::move(slot);
-    slot = handle;
-    return mapped;
+    slot = std::move(handle);
+    return result;
 }
 
 std::string DiskMemoryPoolService::extractPoolName(const std::string& fileName) {
@@ -596,6 +612,12 @@ DiskMemoryPoolService::RestoreResult DiskMemoryPoolService::restorePools(const s
                                                                          const std::vector<fs::path>& scanDirectories) {
     RestoreResult result;
     std::set<std::string> seenPools;
+    // A file met again under another name (a hard link) comes back as the pool already kept.
+    auto keepMapped = [&](DiskPoolAllocation record) {
+        for (const auto& kept : result.persistedToKeep)
+            if (kept.id == record.id && kept.isMappedActive) return;
+        result.persistedToKeep.push_back(std::move(record));
+    };
 
     for (const auto& record : saved) {
         const std::string path = canonicalPath(record.filePath);
@@ -603,7 +625,7 @@ DiskMemoryPoolService::RestoreResult DiskMemoryPoolService::restorePools(const s
         switch (presenceOf(path)) {
             case Presence::present:
                 try {
-                    result.persistedToKeep.push_back(reattach(record, std::nullopt));
+                    keepMapped(reattach(record, std::nullopt));
                 } catch (const std::exception& error) {
                     // Kept, not mapped: a failure now (a file being copied back, a busy volume)
                     // must not make the pool's file an orphan that nothing remembers.
@@ -666,7 +688,7 @@ DiskMemoryPoolService::RestoreResult DiskMemoryPoolService::restorePools(const s
             found.isMappedActive = false;
             found.pagesTouchedCount = 0;
             try {
-                result.persistedToKeep.push_back(reattach(found, status->identity));
+                keepMapped(reattach(found, status->identity));
             } catch (const std::exception& failure) {
                 logWarning(fmt::format("Pool file {} was not adopted: {}", path, failure.what()));
             }

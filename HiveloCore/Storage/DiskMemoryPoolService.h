@@ -106,6 +106,8 @@ private:
     // Guards activePools_ and the records inside the handles. Verify and stress take a handle
     // by shared ownership, so a release meanwhile cannot unmap the memory they work on.
     std::mutex lock_;
+    // Held by a re-map from its look-up to its insertion; taken before lock_, never inside it.
+    std::mutex remapLock_;
     std::map<std::string, HandlePtr> activePools_;
 };
 

@@ -131,6 +131,12 @@ TEST_F(PoolRestoreTest, TwoRecordsForOneFileGiveOnePoolFromTheFirst) {
     EXPECT_EQ(result.active[0].id, viaLink.id);
     EXPECT_EQ(result.active[0].filePath, saved.filePath);  // the canonical path
     EXPECT_EQ(result.persistedToKeep.size(), 1u);
+
+    // A hard link is the same file under another name: found in a scan, it maps nothing new.
+    fs::create_hard_link(saved.filePath, folder / "again.hivelo-pool");
+    auto again = service.restorePools({viaLink}, {folder});
+    EXPECT_EQ(again.active, result.active);
+    EXPECT_EQ(again.persistedToKeep, result.persistedToKeep);
 }
 
 TEST_F(PoolRestoreTest, PoolFilesWithoutARecordAreAdoptedByTheirNames) {
