@@ -253,7 +253,12 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
         const platform::FileIdentity identity = handle->identity;
         handle.reset();
         try {
-            if (identity != platform::FileIdentity{}) files.removeIfSame(filePath, identity);
+            if (identity != platform::FileIdentity{}) {
+                files.removeIfSame(filePath, identity);
+            } else {
+                std::error_code ignored;  // unexamined, but made exclusively by us a moment ago
+                fs::remove(filePath, ignored);
+            }
         } catch (const std::exception&) {
         }
         throw;

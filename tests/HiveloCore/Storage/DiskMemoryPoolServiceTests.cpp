@@ -272,6 +272,7 @@ TEST_F(PoolServiceTest, AFailedStepLeavesNoFileAndNoEntry) {
     };
     const std::vector<Case> cases{
         {DataFileStep::createExclusive, PoolAllocationMode::sparse, EACCES, "open"},
+        {DataFileStep::fileStatus, PoolAllocationMode::sparse, EIO, "fstat"},
         {DataFileStep::reserveSpace, PoolAllocationMode::preallocated, EOPNOTSUPP, "fallocate"},
         {DataFileStep::setLength, PoolAllocationMode::sparse, EFBIG, "ftruncate"},
         {DataFileStep::mapShared, PoolAllocationMode::sparse, ENOMEM, "mmap"},

@@ -3,6 +3,8 @@
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "Platform/testing/ScopedTmpfs.h"
+#include "Platform/testing/fake_volumes.h"
+#include "platform/provider.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "platform/json.h"
@@ -310,4 +312,24 @@ TEST_F(PoolRestoreTest, ASecondProcessRestoresAndVerifiesThePool) {
     EXPECT_EQ((*out)["kept"].size(), 1u);
     EXPECT_TRUE(fs::exists(pool.filePath));  // the other process detached at exit
     EXPECT_EQ(RAMConfigStore(state).loadDiskPools().size(), 1u);
+}
+
+TEST_F(PoolRestoreTest, ScanFoldersAreThePoolFoldersThenEachVolumesFolder) {
+    platform::testing::FakeVolumes volumes;
+    platform::MountedVolume root, data;
+    root.mountPath = "/";
+    root.totalBytes = 100;
+    data.mountPath = "/media/me/Data";
+    data.name = "Data";
+    data.totalBytes = 100;
+    data.isInternal = false;
+    volumes.setMountedVolumes({root, data});
+    platform::ScopedOverride<platform::Volumes> guard(volumes);
+
+    HiveloConfiguration configuration;
+    configuration.customPoolDirectory = (dir / "custom").string();
+    const fs::path defaultFolder = home.dataHome() / "Hivelo" / "Pools";
+    EXPECT_EQ(DiskMemoryPoolService::restoreScanDirectories(configuration),
+              (std::vector<fs::path>{dir / "custom", defaultFolder, home.cacheHome() / "Hivelo" / "Pools", defaultFolder,
+                                     "/media/me/Data/.Hivelo-Pools"}));
 }
