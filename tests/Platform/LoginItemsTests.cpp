@@ -1,0 +1,150 @@
+#include "Platform/testing/test_support.h"
+#include "platform/login_items.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
+#include <unistd.h>
+
+using namespace platform;
+using platform::testing::readTextFile;
+using platform::testing::ScopedEnv;
+using platform::testing::ScopedHome;
+using platform::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+const fs::path kLaunchctl = fs::path(HIVELO_BINARY_DIR) / "libexec" / "hivelo" / "launchctl";
+
+ToolRun runLaunchctl(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {}) {
+    ToolRun run;
+    ChildProcess child(SpawnOptions{kLaunchctl, std::move(arguments), std::nullopt, std::move(environment)});
+    EXPECT_TRUE(child.launch());
+    run.status = child.readUntilExit([&](OutputStream stream, std::string_view bytes, bool) {
+                          (stream == OutputStream::standardOutput ? run.out : run.err).append(bytes);
+                      })
+                     .terminationStatus();
+    return run;
+}
+
+}  // namespace
+
+TEST(XdgLoginItems, TheAutostartEntryIsWrittenAndRemovedInTheConfigFolder) {
+    ScopedHome home;
+    XdgLoginItems items;
+    const fs::path entry = home.configHome() / "autostart" / "com.nivaro.hivelo.desktop";
+    EXPECT_EQ(mainAppAutostartEntryPath(), entry);
+    EXPECT_EQ(userUnitDirectory(), home.configHome() / "systemd" / "user");
+    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::notRegistered);
+
+    items.registerMainApp("/opt/Hivelo Apps/Hivelo");
+    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::enabled);
+    EXPECT_EQ(readTextFile(entry),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Hivelo\n"
+              "Exec=\"/opt/Hivelo Apps/Hivelo\"\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+
+    items.unregisterMainApp();
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::notRegistered);
+    EXPECT_NO_THROW(items.unregisterMainApp());
+
+    EXPECT_THROW(items.registerMainApp("relative/Hivelo"), std::system_error);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(items.installedApplicationPaths().front(), home.path() / ".local" / "bin" / "Hivelo");
+}
+
+TEST(XdgLoginItems, ExecArgumentsAreQuotedForDesktopEntriesAndSystemd) {
+    struct Case {
+        std::string path, desktop, systemd;
+    };
+    const std::vector<Case> cases{
+        {"/usr/bin/Hivelo", R"("/usr/bin/Hivelo")", R"("/usr/bin/Hivelo")"},
+        {"/opt/my apps/Hivelo", R"("/opt/my apps/Hivelo")", R"("/opt/my apps/Hivelo")"},
+        {"/opt/100%/Hivelo", R"("/opt/100%%/Hivelo")", R"("/opt/100%%/Hivelo")"},
+        {"/opt/$HOME/Hivelo", R"("/opt/\\$HOME/Hivelo")", R"("/opt/$$HOME/Hivelo")"},
+        {R"(/opt/a"b/Hivelo)", R"("/opt/a\\"b/Hivelo")", R"("/opt/a\"b/Hivelo")"},
+        {R"(/opt/back\slash/Hivelo)", R"("/opt/back\\\\slash/Hivelo")", R"("/opt/back\\slash/Hivelo")"},
+        {"/opt/`cmd`/Hivelo", R"("/opt/\\`cmd\\`/Hivelo")", R"("/opt/`cmd`/Hivelo")"},
+        {"/opt/new\nline", R"("/opt/new\nline")", R"("/opt/new\nline")"},
+        {"/opt/bell\a", "\"/opt/bell\a\"", R"("/opt/bell\x07")"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(desktopExecArgument(c.path), c.desktop) << c.path;
+        EXPECT_EQ(systemdExecArgument(c.path), c.systemd) << c.path;
+    }
+}
+
+TEST(XdgLoginItems, OnlyAnExecutableNamedHiveloIsTheApplication) {
+    for (const char* yes : {"/usr/bin/Hivelo", "/x/HIVELO", "hivelo"}) EXPECT_TRUE(isApplicationExecutable(yes)) << yes;
+    for (const char* no : {"/usr/bin/hivelo-cli", "/x/Hivelo.app/", "/x/Hivelo/tests", ""})
+        EXPECT_FALSE(isApplicationExecutable(no)) << no;
+}
+
+TEST(DisplayServerKind, WaylandWinsOverX11AndNothingMeansNone) {
+    struct Case {
+        std::optional<std::string> wayland, sessionType, display;
+        DisplayServer expected;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, ":0", DisplayServer::x11},
+        {"wayland-0", "wayland", ":0", DisplayServer::wayland},
+        {std::nullopt, "wayland", ":1", DisplayServer::wayland},
+        {"", "x11", ":0", DisplayServer::x11},
+        {std::nullopt, "tty", std::nullopt, DisplayServer::none},
+        {std::nullopt, std::nullopt, "", DisplayServer::none},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland), session("XDG_SESSION_TYPE", c.sessionType),
+            display("DISPLAY", c.display);
+        EXPECT_EQ(displayServer(), c.expected) << c.wayland.value_or("-") << " " << c.sessionType.value_or("-");
+    }
+}
+
+TEST(LaunchctlStandIn, RefusesBadTargetsWithAUsageError) {
+    ASSERT_TRUE(fs::exists(kLaunchctl)) << "build the launchctl stand-in first";
+    const std::string uid = std::to_string(::getuid());
+    const std::vector<std::vector<std::string>> bad{
+        {},
+        {"enable"},
+        {"bootstrap", "gui/" + uid + "/com.nivaro.hivelo.login"},
+        {"enable", "user/" + uid + "/com.nivaro.hivelo.login"},
+        {"enable", "gui/" + uid},
+        {"enable", "gui/abc/com.nivaro.hivelo.login"},
+        {"enable", "gui/" + uid + "/"},
+        {"enable", "gui/" + uid + "/../../etc/passwd"},
+        {"enable", "gui/" + uid + "/-x"},
+        {"enable", "gui/" + uid + "/a b"},
+        {"enable", "gui/" + uid + "/" + std::string(300, 'a')},
+    };
+    for (const auto& arguments : bad) {
+        auto run = runLaunchctl(arguments);
+        EXPECT_EQ(run.status, 64) << ::testing::PrintToString(arguments);
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+TEST(LaunchctlStandIn, FailsClearlyWithoutAUserManagerOrForAnotherUser) {
+    ASSERT_TRUE(fs::exists(kLaunchctl)) << "build the launchctl stand-in first";
+    TempDir runtime;  // holds no systemd/private socket
+    const std::string uid = std::to_string(::getuid());
+    auto run = runLaunchctl({"enable", "gui/" + uid + "/com.nivaro.hivelo.login"}, {{"XDG_RUNTIME_DIR", runtime.path().string()}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no systemd user manager"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("com.nivaro.hivelo.login.service"), std::string::npos) << run.err;
+
+    run = runLaunchctl({"disable", "gui/" + std::to_string(::getuid() + 1) + "/com.nivaro.hivelo.login"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("not the domain of this user"), std::string::npos) << run.err;
+}
