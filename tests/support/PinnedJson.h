@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -33,7 +34,11 @@ inline void expectPinned(const std::vector<PinnedRecord>& cases) {
     for (const auto& c : cases) {
         const auto literal = nlohmann::json::parse(c.literal);
         EXPECT_EQ(nlohmann::json::parse(c.encoded).dump(), literal.dump()) << c.name;
-        EXPECT_TRUE(c.decodesToRecord(literal)) << c.name << ": the literal does not decode to the record";
+        try {
+            EXPECT_TRUE(c.decodesToRecord(literal)) << c.name << ": the literal decodes to another record";
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << c.name << ": the literal does not decode: " << error.what();
+        }
     }
 }
 
