@@ -44,6 +44,16 @@ protected:
     platform::testing::TempDir work;
 
     clitest::CLIOutcome cli(const std::vector<std::string>& arguments) { return runCLI(work.path(), arguments); }
+
+    // "freeze <pid> --json" fails as protected and leaves the process running.
+    void expectFreezeRefusedAsProtected(pid_t pid) {
+        const std::string text = std::to_string(pid);
+        const auto run = cli({"freeze", text, "--json"});
+        EXPECT_EQ(run.status, 1);
+        const std::string message = "Protected system or self process cannot be frozen: PID " + text;
+        EXPECT_EQ(parseLine(run.out), (json{{"ok", false}, {"error", message}, {"summary", message}}));
+        EXPECT_EQ(clitest::processState(pid), 'S');
+    }
 };
 
 TEST_F(HiveloCLIEndToEnd, StatusJsonCarriesTheKernelFigures) {
@@ -180,25 +190,22 @@ TEST_F(HiveloCLIEndToEnd, BadInputGivesTheDocumentedMessageAndStatus) {
     EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 0);
 }
 
-TEST_F(HiveloCLIEndToEnd, RefusesAnotherUsersAndSessionCriticalProcesses) {
-    ASSERT_EQ(::getuid(), 0u) << "needs root to start a process as another user";
+TEST_F(HiveloCLIEndToEnd, RefusesAnotherUsersProcesses) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
     Child foreign = Child::asUser(65534);
     ASSERT_EQ(waitForState(foreign.pid(), 'S'), 'S');
+    expectFreezeRefusedAsProtected(foreign.pid());
+    EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 0);
+}
 
+TEST_F(HiveloCLIEndToEnd, RefusesSessionCriticalProcesses) {
     // A copy of the sleeper under a session-critical name.
     const auto critical = work.path() / "dbus-daemon";
     std::filesystem::copy_file(clitest::sleeperPath(), critical);
     Child bus = Child::sleeper(critical);
     ASSERT_EQ(waitForState(bus.pid(), 'S'), 'S');
+    expectFreezeRefusedAsProtected(bus.pid());
 
-    for (const Child* child : {&foreign, &bus}) {
-        const std::string pid = std::to_string(child->pid());
-        const auto run = cli({"freeze", pid, "--json"});
-        EXPECT_EQ(run.status, 1);
-        const std::string message = "Protected system or self process cannot be frozen: PID " + pid;
-        EXPECT_EQ(parseLine(run.out), (json{{"ok", false}, {"error", message}, {"summary", message}}));
-        EXPECT_EQ(clitest::processState(child->pid()), 'S');
-    }
     // Also under a harmless name: the process itself is looked at, not the name given.
     const auto renamed = cli({"freeze", std::to_string(bus.pid()), "--name", "Harmless"});
     EXPECT_EQ(renamed.status, 1);

@@ -115,6 +115,25 @@ TEST(KernelMemoryParsers, VmStatisticsFollowTheMappingTable) {
     EXPECT_EQ(kmem::kibToBytes(UINT64_MAX), INT64_MAX);
 }
 
+TEST(KernelMemoryParsers, SumsStopAtTheTopOfTheRange) {
+    // 9007199254740991 kB is 9223372036854774784 bytes: 1 KiB below the top of the int64 range.
+    struct Case {
+        const char* status;
+        std::int64_t footprint;
+    } cases[] = {
+        {"RssAnon:\t9007199254740990 kB\nVmSwap:\t1 kB\n", 9'223'372'036'854'774'784},
+        {"RssAnon:\t9007199254740991 kB\nVmSwap:\t1 kB\n", INT64_MAX},
+        {"RssAnon:\t9007199254740991 kB\nRssShmem:\t9007199254740991 kB\nVmSwap:\t9007199254740991 kB\n",
+         INT64_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kmem::footprintFromStatus(c.status), c.footprint) << c.status;
+
+    platform::CompressedMemory compressed;
+    compressed.zram = {{"zram0", INT64_MAX - 1, INT64_MAX - 2, 0}, {"zram1", 2, 3, 0}};
+    EXPECT_EQ(compressed.zramOriginalBytes(), INT64_MAX);
+    EXPECT_EQ(compressed.zramCompressedBytes(), INT64_MAX);
+}
+
 TEST(KernelMemoryParsers, SwapUsageIsTotalMinusFree) {
     auto usage = kmem::swapUsageFrom(kmem::parseMeminfo("SwapTotal: 2097148 kB\nSwapFree: 1048576 kB\n"));
     ASSERT_TRUE(usage);
@@ -405,11 +424,16 @@ TEST(KernelMemoryReal, FiguresEqualWhatTheKernelSays) {
             if (!line.empty()) ++lines;
         return lines > 0 ? lines - 1 : 0;  // without the header
     };
-    auto linesBefore = swapAreaLines();
-    auto areas = k.swapAreas();
-    if (swapAreaLines() == linesBefore) {
+    // Areas come and go while others run swapon and swapoff: retry until the list held still.
+    bool areasMatched = false;
+    for (int attempt = 0; attempt < 5 && !areasMatched; ++attempt) {
+        auto linesBefore = swapAreaLines();
+        auto areas = k.swapAreas();
+        if (swapAreaLines() != linesBefore) continue;
         EXPECT_EQ(areas.size(), linesBefore);
+        areasMatched = true;
     }
+    EXPECT_TRUE(areasMatched) << "the swap areas never held still";
 }
 
 TEST(KernelMemoryReal, PressureIsNormalOnAnIdleMachine) {
@@ -438,6 +462,13 @@ TEST(KernelMemoryReal, CpuNameAndOwnFootprint) {
     }
     if (!expected.empty()) {
         EXPECT_EQ(k.cpuName(), expected);
+    } else {
+        // Arm boards without a "model name" line: the device tree's model, up to its NUL, or none.
+        std::ifstream modelFile("/sys/firmware/devicetree/base/model");
+        std::string model;
+        std::getline(modelFile, model, '\0');
+        model.erase(model.find_last_not_of(" \t\n") + 1);
+        EXPECT_EQ(k.cpuName(), model.empty() ? std::nullopt : std::optional<std::string>(model));
     }
 
     std::int64_t before = k.selfFootprintBytes();

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using namespace platform;
@@ -65,6 +67,38 @@ std::optional<std::string> decode(const Fixture& f, std::string_view data, std::
     return f.bare ? lzvnDecode(data, cap) : lzfseDecode(data, cap);
 }
 
+// A "bvx1" block with single-symbol tables (L=4, M=8, D=1, literal 'a') and 7 zero bytes of each
+// payload, with the counts and initial states given.
+struct V1Fields {
+    std::uint32_t rawBytes = 0;
+    std::uint32_t literals = 0;
+    std::uint32_t matches = 0;
+    std::array<std::uint16_t, 4> literalStates{};
+    std::uint16_t l = 0, m = 0, d = 0;
+};
+
+std::string v1Block(const V1Fields& f) {
+    std::string h = "bvx1";
+    h += le32(f.rawBytes);
+    h += le32(14);  // payload bytes
+    h += le32(f.literals);
+    h += le32(f.matches);
+    h += le32(7);  // literal payload bytes
+    h += le32(7);  // L/M/D payload bytes
+    h += le32(0);  // literal bits
+    for (auto state : f.literalStates) h += le16(state);
+    h += le32(0);  // L/M/D bits
+    h += le16(f.l) + le16(f.m) + le16(f.d);
+    auto table = [](int symbols, int symbol, std::uint16_t states) {
+        std::string t;
+        for (int i = 0; i < symbols; ++i) t += le16(i == symbol ? states : 0);
+        return t;
+    };
+    h += table(20, 4, 64) + table(20, 8, 64) + table(64, 1, 256) + table(256, 'a', 1024);
+    h += std::string(2, '\0');  // the header's padding to four bytes
+    return h + std::string(14, '\0');
+}
+
 }  // namespace
 
 TEST(Lzfse, FixturesDecodeToTheirPublishedDigests) {
@@ -107,28 +141,10 @@ TEST(Lzfse, MatchesMayReachIntoEarlierBlocks) {
 }
 
 TEST(Lzfse, VersionOneHeaderBlock) {
-    // A "bvx1" block with single-symbol tables, so every state has a fixed successor and no payload
-    // bits are read: literals are all 'a', and the one L/M/D entry is L=4, M=8, D=1.
-    std::string h = "bvx1";
-    h += le32(12);  // raw bytes
-    h += le32(14);  // payload bytes
-    h += le32(4);   // literals
-    h += le32(1);   // matches
-    h += le32(7);   // literal payload bytes
-    h += le32(7);   // L/M/D payload bytes
-    h += le32(0);   // literal bits
-    for (int i = 0; i < 4; ++i) h += le16(0);
-    h += le32(0);  // L/M/D bits
-    h += le16(0) + le16(0) + le16(0);
-    auto table = [](int symbols, int symbol, std::uint16_t states) {
-        std::string t;
-        for (int i = 0; i < symbols; ++i) t += le16(i == symbol ? states : 0);
-        return t;
-    };
-    h += table(20, 4, 64) + table(20, 8, 64) + table(64, 1, 256) + table(256, 'a', 1024);
-    h += std::string(2, '\0');  // the header's padding to four bytes
-    ASSERT_EQ(h.size(), 772u);
-    const std::string block = h + std::string(14, '\0');
+    // Single-symbol tables, so every state has a fixed successor and no payload bits are read:
+    // literals are all 'a', and the one L/M/D entry is L=4, M=8, D=1.
+    const std::string block = v1Block({.rawBytes = 12, .literals = 4, .matches = 1});
+    ASSERT_EQ(block.size(), 772u + 14u);
 
     EXPECT_EQ(lzfseDecode(block + kEnd), std::string(12, 'a'));
     EXPECT_EQ(lzfseDecode(block + rawBlock("!") + kEnd), std::string(12, 'a') + "!");
@@ -137,6 +153,28 @@ TEST(Lzfse, VersionOneHeaderBlock) {
     std::string overfull = block;
     overfull.replace(50 + 2 * 5, 2, le16(1));
     EXPECT_FALSE(lzfseDecode(overfull + kEnd));
+}
+
+TEST(Lzfse, InitialStatesOutsideTheirTablesAreRejected) {
+    // Blocks with nothing to decode, so a state is never used and only the header's range check can
+    // tell a bad one: without it these would decode to "!" (in any build, sanitizers or not).
+    const struct {
+        const char* what;
+        V1Fields fields;
+        bool decodes;
+    } cases[] = {
+        {"every state at its largest", {.literalStates = {1023, 1023, 1023, 1023}, .l = 63, .m = 63, .d = 255}, true},
+        {"L state 64", {.l = 64}, false},
+        {"M state 64", {.m = 64}, false},
+        {"D state 256", {.d = 256}, false},
+        {"first literal state 1024", {.literalStates = {1024, 0, 0, 0}}, false},
+        {"last literal state 1024", {.literalStates = {0, 0, 0, 1024}}, false},
+        {"L state 65535", {.l = 65535}, false},
+    };
+    for (const auto& c : cases) {
+        const auto out = lzfseDecode(v1Block(c.fields) + rawBlock("!") + kEnd);
+        EXPECT_EQ(out, c.decodes ? std::optional<std::string>("!") : std::nullopt) << c.what;
+    }
 }
 
 TEST(Lzfse, OutputCapIsHonouredExactly) {

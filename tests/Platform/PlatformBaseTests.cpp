@@ -106,16 +106,15 @@ TEST(Files, AtomicWriteIsPrivateAndReplaces) {
 TEST(Files, AtomicWriteFailsWithoutFolderAndLeavesTargetAlone) {
     TempDir dir;
     EXPECT_THROW(writeFileAtomically(dir / "missing/x", "data"), std::system_error);
-    auto file = dir / "kept";
-    writeFileAtomically(file, "old");
-    chmod(dir.path().c_str(), 0500);
-    if (geteuid() != 0) {
-        EXPECT_THROW(writeFileAtomically(file, "new"), std::system_error);
-    }
-    chmod(dir.path().c_str(), 0700);
-    if (geteuid() != 0) {
-        EXPECT_EQ(readFile(file), "old");
-    }
+    // A non-empty folder where the file should go makes the final rename fail, for root as well
+    // (permission bits would not stop root).
+    auto target = dir / "kept";
+    std::filesystem::create_directories(target);
+    writeFileAtomically(target / "inside", "old");
+    EXPECT_THROW(writeFileAtomically(target, "new"), std::system_error);
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(readFile(target / "inside"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left behind";
 }
 
 TEST(Files, ReadFileLimitsAndRefusals) {

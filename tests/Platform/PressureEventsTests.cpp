@@ -1,6 +1,7 @@
 #include "Platform/testing/fake_pressure_source.h"
 #include "Platform/testing/test_support.h"
 #include "platform/pressure_events.h"
+#include "support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -120,20 +121,27 @@ TEST(PressureEvents, CallbackMayStopItsOwnStream) {
     stream.reset();
 }
 
+TEST(PressureEvents, StopWakesThePollInsteadOfWaitingItOut) {
+    // 30 s between readings: a stop that waited for the poll would take that long. With the
+    // kernel trigger installed (where the kernel allows it) and with the plain poll alone.
+    for (const char* psiFile : {"/proc/pressure/memory", "/nonexistent/pressure"}) {
+        LinuxPressureOptions o;
+        o.psiFile = psiFile;
+        o.pollInterval = 30s;
+        LinuxPressureEvents source(o);
+        auto stream = source.start([](unsigned) {});
+        ASSERT_TRUE(stream) << psiFile;
+        std::this_thread::sleep_for(100ms);  // into the poll
+        EXPECT_LT(elapsed::secondsTaken([&] { stream->stop(); }), elapsed::kPromptSeconds) << psiFile;
+    }
+}
+
 TEST(PressureEvents, KernelTriggerWhereTheKernelAllowsIt) {
     EXPECT_FALSE(LinuxPressureEvents::kernelTriggerAvailable("/nonexistent/pressure"));
     if (access("/proc/pressure/memory", F_OK) != 0) GTEST_SKIP() << "no PSI on this kernel";
-    if (geteuid() == 0) {
-        EXPECT_TRUE(LinuxPressureEvents::kernelTriggerAvailable());
-    }
-    // With the trigger installed and an hour between readings, stop() must still return at
-    // once: it wakes the poll instead of waiting it out.
-    LinuxPressureOptions o;
-    o.pollInterval = std::chrono::hours(1);
-    LinuxPressureEvents source(o);
-    auto stream = source.start([](unsigned) {});
-    ASSERT_TRUE(stream);
-    stream->stop();
+    // Unprivileged triggers depend on the kernel's version and settings; root may always.
+    if (geteuid() != 0) GTEST_SKIP() << "whether a user may install a PSI trigger depends on the kernel";
+    EXPECT_TRUE(LinuxPressureEvents::kernelTriggerAvailable());
 }
 
 TEST(PressureEvents, FakeDeliversToRunningStreamsOnly) {

@@ -315,6 +315,8 @@ TEST(ProcfsProcessTable, ChildFootprintWiredAndCpuTime) {
     EXPECT_GE(info->lifetimePeakBytes, info->residentBytes);
     if (setup == 'l') {
         EXPECT_GE(info->wiredBytes, static_cast<std::int64_t>(locked));
+    } else {
+        EXPECT_EQ(info->wiredBytes, 0) << "nothing could be locked, and memory locks are not inherited";
     }
     EXPECT_GE(info->cpuTimeNs, 250'000'000u);  // tick-rounded accounting of the 300 ms
 }

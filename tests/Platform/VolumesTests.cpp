@@ -1,6 +1,7 @@
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/test_support.h"
 #include "platform/volumes.h"
+#include "support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 using namespace platform;
 using platform::testing::TempDir;
@@ -200,11 +204,22 @@ TEST(VolumesReal, MountedVolumesAreWritableFoldersWithTheirCapacity) {
         if (e.mountPoint == "/")
             rootOnBlock = e.source.rfind("/dev/", 0) == 0 && !mounts::optionsSayReadOnly(e.mountOptions) &&
                           !mounts::optionsSayReadOnly(e.superOptions);
-    if (rootOnBlock) {
-        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const MountedVolume& m) { return m.mountPath == "/"; }));
-    }
-    if (!std::filesystem::exists("/dev/disk/by-label")) {
-        EXPECT_EQ(v.rootVolumeName(), "Root");
+    const bool rootListed =
+        std::any_of(list.begin(), list.end(), [](const MountedVolume& m) { return m.mountPath == "/"; });
+    // A root that is no writable block filesystem (overlay, tmpfs, read-only) is no place for pools.
+    EXPECT_EQ(rootListed, rootOnBlock);
+}
+
+TEST(VolumesReal, RootVolumeNameIsALabelOfThisMachineElseRoot) {
+    std::vector<std::string> labels;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", error))
+        labels.push_back(mounts::unescapeUdev(entry.path().filename().string()));
+    const auto name = LinuxVolumes().rootVolumeName();
+    if (labels.empty()) {
+        EXPECT_EQ(name, "Root");
+    } else {
+        EXPECT_TRUE(name == "Root" || std::find(labels.begin(), labels.end(), name) != labels.end()) << name;
     }
 }
 
@@ -238,6 +253,14 @@ TEST(VolumesReal, MountWatchSeesAMountAndCanStopItself) {
     EXPECT_EQ(changes, 1);
     watch.reset();
     EXPECT_EQ(changes, 1) << "no call after the watch stopped itself";
+}
+
+TEST(VolumesReal, MountWatchStopsPromptlyWhileItWaits) {
+    LinuxVolumes v;
+    auto watch = v.watchMountChanges([] {});
+    ASSERT_TRUE(watch);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into its wait for a change
+    EXPECT_LT(elapsed::secondsTaken([&] { watch.reset(); }), elapsed::kPromptSeconds);
 }
 
 TEST(VolumesFake, ScriptsCapacitiesAndMountChanges) {

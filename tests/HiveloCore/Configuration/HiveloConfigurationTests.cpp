@@ -4,6 +4,7 @@
 #include "Platform/testing/test_support.h"
 #include "platform/json.h"
 #include "platform/uuid.h"
+#include "support/PinnedJson.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,84 @@ TEST(HiveloConfiguration, PrettyOutputHasSortedKeysAndRoundTrips) {
     EXPECT_NE(text.find("\"preferredLanguage\": \"tr\""), std::string::npos);
 
     EXPECT_EQ(decode(*parsed), c);
+}
+
+TEST(HiveloConfiguration, ConfigFileHoldsExactlyTheseKeys) {
+    // Every field away from its default, so a decoder that misses a key shows up as well.
+    HiveloConfiguration c;
+    c.palette = quil::QuilProductPalette::deepEmerald;
+    c.sampleIntervalSeconds = 3.5;
+    c.lowPowerWhenBackgrounded = false;
+    c.showMenuBarItem = false;
+    c.trayStyle = RAMTrayDisplayStyle::iconOnly;
+    c.useSemanticTrayColors = false;
+    c.hideDockIcon = true;
+    c.startMinimized = true;
+    c.swapHeadroomReserveGB = 40;
+    c.autoFreeze = {.isEnabled = true, .autoThawOnFocus = false, .triggerUsedPercent = 77.5,
+                    .triggerOnWarningPressure = false, .minIdleMinutes = 20, .minAppMemoryMB = 768,
+                    .maxConcurrentFrozenApps = 4, .protectActiveAudioApps = false,
+                    .protectHighCPUAndDiskApps = false, .highCPUGuardThresholdPercent = 22.5};
+    c.protectedBundleIDs = {"org.example.keep"};
+    c.customPoolDirectory = "/srv/pools";
+    c.showFloatingHUD = true;
+    c.floatingHUDOriginX = 12.5;
+    c.floatingHUDOriginY = -40;
+    c.launchAtLogin = true;
+    c.autoRestoreVirtualDisksOnLaunch = false;
+    c.activeWorkloadProfile = QuilWorkloadProfile::developerIDE;
+    c.selectedOffloadMode = OffloadMode::deepSwapOffload;
+    c.customOffloadTargetMB = 6144;
+    c.diskLab = {.selectedSubTabRaw = "benchmark", .sparseDiskName = "Work", .sparseDiskSizeGB = 64,
+                 .poolName = "Pool2", .poolSizeMB = 16384, .poolAllocationMode = PoolAllocationMode::preallocated,
+                 .stressWriteMB = 512, .benchmarkSampleMB = 256, .ramDiskName = "Fast", .ramDiskSizeMB = 4096};
+    c.freezerShowOnlyRegularApps = false;
+    c.freezerSortModeRaw = "pageIns";
+    c.preferredLanguage = quil::QuilLanguage::tr;
+    c.showLiveSparklines = false;
+    c.expandForensicsCard = false;
+    c.expandAIFitCard = true;
+    c.appBudgetRules = {AppMemoryBudgetRule("0E3C9E1A-6B7D-4F1E-9A51-3C0B8D9E2F10", "org.mozilla.firefox", "Firefox",
+                                            4096, AppMemoryBudgetAction::autoFreezeApp, false)};
+
+    using pinned_json::pinned;
+    pinned_json::expectPinned({
+        pinned("config.json with every field set", c,
+               R"({"palette":"deepEmerald","sampleIntervalSeconds":3.5,"lowPowerWhenBackgrounded":false,)"
+               R"("showMenuBarItem":false,"trayStyle":"iconOnly","useSemanticTrayColors":false,"hideDockIcon":true,)"
+               R"("startMinimized":true,"swapHeadroomReserveGB":40,)"
+               R"("autoFreeze":{"isEnabled":true,"autoThawOnFocus":false,"triggerUsedPercent":77.5,)"
+               R"("triggerOnWarningPressure":false,"minIdleMinutes":20,"minAppMemoryMB":768,)"
+               R"("maxConcurrentFrozenApps":4,"protectActiveAudioApps":false,"protectHighCPUAndDiskApps":false,)"
+               R"("highCPUGuardThresholdPercent":22.5},)"
+               R"("protectedBundleIDs":["org.example.keep"],"customPoolDirectory":"/srv/pools","showFloatingHUD":true,)"
+               R"("floatingHUDOriginX":12.5,"floatingHUDOriginY":-40.0,"launchAtLogin":true,)"
+               R"("autoRestoreVirtualDisksOnLaunch":false,"activeWorkloadProfile":"developerIDE",)"
+               R"("selectedOffloadMode":"deepSwapOffload","customOffloadTargetMB":6144,)"
+               R"("diskLab":{"selectedSubTabRaw":"benchmark","sparseDiskName":"Work","sparseDiskSizeGB":64,)"
+               R"("poolName":"Pool2","poolSizeMB":16384,"poolAllocationMode":"preallocated","stressWriteMB":512,)"
+               R"("benchmarkSampleMB":256,"ramDiskName":"Fast","ramDiskSizeMB":4096},)"
+               R"("freezerShowOnlyRegularApps":false,"freezerSortModeRaw":"pageIns","preferredLanguage":"tr",)"
+               R"("showLiveSparklines":false,"expandForensicsCard":false,"expandAIFitCard":true,)"
+               R"("appBudgetRules":[{"id":"0E3C9E1A-6B7D-4F1E-9A51-3C0B8D9E2F10","groupID":"org.mozilla.firefox",)"
+               R"("displayName":"Firefox","maxMemoryMB":4096,"action":"autoFreezeApp","isEnabled":false}]})"),
+        pinned("config.json of a fresh install", HiveloConfiguration{},
+               R"({"palette":"deepCobalt","sampleIntervalSeconds":2.0,"lowPowerWhenBackgrounded":true,)"
+               R"("showMenuBarItem":true,"trayStyle":"stackedDual","useSemanticTrayColors":true,"hideDockIcon":false,)"
+               R"("startMinimized":false,"swapHeadroomReserveGB":25,)"
+               R"("autoFreeze":{"isEnabled":false,"autoThawOnFocus":true,"triggerUsedPercent":82.0,)"
+               R"("triggerOnWarningPressure":true,"minIdleMinutes":10,"minAppMemoryMB":512,)"
+               R"("maxConcurrentFrozenApps":6,"protectActiveAudioApps":true,"protectHighCPUAndDiskApps":true,)"
+               R"("highCPUGuardThresholdPercent":15.0},)"
+               R"("protectedBundleIDs":["com.apple.Terminal","com.googlecode.iterm2","com.spotify.client",)"
+               R"("com.apple.Music","com.apple.dt.Xcode"],"customPoolDirectory":"","showFloatingHUD":false,)"
+               R"("launchAtLogin":false,"autoRestoreVirtualDisksOnLaunch":true,"selectedOffloadMode":"balancedPulse",)"
+               R"("diskLab":{"selectedSubTabRaw":"virtualDisks","sparseDiskName":"QuilWorkspace",)"
+               R"("sparseDiskSizeGB":32,"poolName":"QuilPool","poolSizeMB":32768,"poolAllocationMode":"sparse",)"
+               R"("stressWriteMB":1024,"benchmarkSampleMB":128,"ramDiskName":"QuilScratch","ramDiskSizeMB":2048},)"
+               R"("freezerShowOnlyRegularApps":true,"freezerSortModeRaw":"memory","showLiveSparklines":true,)"
+               R"("expandForensicsCard":true,"expandAIFitCard":false,"appBudgetRules":[]})"),
+    });
 }
 
 TEST(HiveloConfiguration, OddFieldValuesTakeTheirDefaults) {

@@ -4,6 +4,7 @@
 #include "HiveloCore/Memory/SwapThrashingSeverity.h"
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 #include "platform/json.h"
+#include "support/PinnedJson.h"
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,90 @@ TEST(VirtualMemorySnapshot, JsonRoundTripInBothDateForms) {
 
     s.unifiedGPU.reset();
     EXPECT_FALSE(s.toJson().contains("unifiedGPU"));
+}
+
+TEST(VirtualMemorySnapshot, ReportHoldsExactlyTheseKeys) {
+    // Every figure differs from every other, so two keys swapped in the coding show up too.
+    VirtualMemorySnapshot s;
+    s.timestamp = at(800'000'000);
+    s.totalPhysicalBytes = 17'179'869'184;
+    s.pageSizeBytes = 4096;
+    s.usedBytes = 9'000'000'000;
+    s.appMemoryBytes = 6'000'000'000;
+    s.wiredBytes = 2'000'000'000;
+    s.compressedBytes = 1'000'000'000;
+    s.cachedFilesBytes = 3'000'000'000;
+    s.purgeableBytes = 100'000'000;
+    s.freeBytes = 8'179'869'184;
+    s.internalUncompressedBytes = 6'100'000'000;
+    s.uncompressedInCompressorBytes = 2'500'000'000;
+    s.compressionsTotal = std::numeric_limits<std::uint64_t>::max();
+    s.decompressionsTotal = 77;
+    s.swapInsTotal = 12;
+    s.swapOutsTotal = 34;
+    s.pageInsPerSec = 1.5;
+    s.pageOutsPerSec = 2.5;
+    s.swapInsPerSec = 3.5;
+    s.swapOutsPerSec = 4.5;
+    s.swapInBytesPerSec = 14'336;
+    s.swapOutBytesPerSec = 18'432;
+    s.sessionSwapWrittenBytes = 65'536;
+    s.swapTotalBytes = 4'294'967'296;
+    s.swapUsedBytes = 1'073'741'824;
+    s.swapFreeBytes = 3'221'225'472;
+    s.swapEncrypted = true;
+    s.swapFiles = {SwapFileEntry("swapfile", "/swapfile", 2'147'483'648, at(799'999'200)),
+                   SwapFileEntry("zram0", "/dev/zram0", 1'610'612'736, std::nullopt)};
+    s.pressureLevel = MemoryPressureLevel::warning;
+    s.pressurePercent = 61.25;
+    s.volumeHeadroom = VolumeSwapHeadroom{"/", 500 * kGB, 200 * kGB, 190 * kGB, 25 * kGB};
+    s.unifiedGPU = UnifiedGPUMemorySnapshot("amdgpu", false, 8'589'934'592, 536'870'912, 268'435'456, 4.75, 6);
+    const std::string sampleKeys =
+        R"("timestamp":"2026-05-09T06:13:20Z","totalPhysicalBytes":17179869184,"pageSizeBytes":4096,)"
+        R"("usedBytes":9000000000,"appMemoryBytes":6000000000,"wiredBytes":2000000000,)"
+        R"("compressedBytes":1000000000,"cachedFilesBytes":3000000000,"purgeableBytes":100000000,)"
+        R"("freeBytes":8179869184,"internalUncompressedBytes":6100000000,"uncompressedInCompressorBytes":2500000000,)"
+        R"("compressionsTotal":18446744073709551615,"decompressionsTotal":77,"swapInsTotal":12,"swapOutsTotal":34,)"
+        R"("pageInsPerSec":1.5,"pageOutsPerSec":2.5,"swapInsPerSec":3.5,"swapOutsPerSec":4.5,)"
+        R"("swapInBytesPerSec":14336.0,"swapOutBytesPerSec":18432.0,"sessionSwapWrittenBytes":65536,)"
+        R"("swapTotalBytes":4294967296,"swapUsedBytes":1073741824,"swapFreeBytes":3221225472,"swapEncrypted":true,)"
+        R"("swapFiles":[)"
+        R"({"id":"/swapfile","name":"swapfile","path":"/swapfile","sizeBytes":2147483648,)"
+        R"("modifiedAt":"2026-05-09T06:00:00Z"},)"
+        R"({"id":"/dev/zram0","name":"zram0","path":"/dev/zram0","sizeBytes":1610612736}],)"
+        R"("pressureLevel":"warning","pressurePercent":61.25,)"
+        R"("volumeHeadroom":{"volumePath":"/","totalBytes":500000000000,"availableBytes":200000000000,)"
+        R"("importantAvailableBytes":190000000000,"recommendedMinimumFreeBytes":25000000000})";
+    auto withoutGPU = s;
+    withoutGPU.unifiedGPU.reset();
+
+    MemoryHistoryPoint point;
+    point.id = at(800'000'000);
+    point.timestamp = at(800'000'002);
+    point.usedPercent = 52.5;
+    point.pressurePercent = 61.25;
+    point.swapUsedGB = 1.25;
+    point.compressedGB = 0.75;
+    point.pageOutsPerSec = 2.5;
+    point.swapInMBps = 3.0;
+    point.swapOutMBps = 4.25;
+    point.gpuInUseGB = 0.5;
+
+    using pinned_json::pinned;
+    pinned_json::expectPinned({
+        pinned("currentSnapshot with a GPU", s,
+               "{" + sampleKeys +
+                   R"(,"unifiedGPU":{"deviceName":"amdgpu","hasUnifiedMemory":false,)"
+                   R"("recommendedMaxWorkingSetBytes":8589934592,"allocatedSystemBytes":536870912,)"
+                   R"("inUseSystemBytes":268435456,"deviceUtilizationPercent":4.75,"wiredLimitOverrideMB":6}})",
+               JSONDateStyle::iso8601),
+        pinned("currentSnapshot without a GPU", withoutGPU, "{" + sampleKeys + "}", JSONDateStyle::iso8601),
+        pinned("recentHistory point", point,
+               R"({"id":"2026-05-09T06:13:20Z","timestamp":"2026-05-09T06:13:22Z","usedPercent":52.5,)"
+               R"("pressurePercent":61.25,"swapUsedGB":1.25,"compressedGB":0.75,"pageOutsPerSec":2.5,)"
+               R"("swapInMBps":3.0,"swapOutMBps":4.25,"gpuInUseGB":0.5})",
+               JSONDateStyle::iso8601),
+    });
 }
 
 TEST(VirtualMemorySnapshot, LenientDecoding) {

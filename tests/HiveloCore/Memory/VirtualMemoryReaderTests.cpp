@@ -207,7 +207,7 @@ TEST_F(VirtualMemoryReaderTest, SessionSwapWrittenSaturatesInsteadOfOverflowing)
     sampleAt(0);
     VirtualMemorySnapshot s = sampleAt(1);
     EXPECT_GT(s.sessionSwapWrittenBytes, 0);
-    EXPECT_EQ(s.sessionSwapWrittenBytes, (INT64_MAX / kPage) * kPage);
+    EXPECT_EQ(s.sessionSwapWrittenBytes, 9'223'372'036'854'771'712);  // 2,251,799,813,685,247 whole pages of 4 KiB
 }
 
 TEST_F(VirtualMemoryReaderTest, FailedStatisticsGiveTheFallbackSnapshotAndChangeNothing) {

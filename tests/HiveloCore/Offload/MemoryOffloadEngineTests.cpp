@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -797,6 +798,31 @@ bool fullyResident(std::uintptr_t start, std::int64_t length) {
     return std::all_of(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; });
 }
 
+// Critical memory pressure by the kernel's own figures, read here rather than through the engine:
+// PSI "full avg10" of at least 10, or MemAvailable below 5 % of MemTotal.
+bool kernelReportsCriticalPressure() {
+    std::ifstream psi("/proc/pressure/memory");
+    std::string line;
+    while (std::getline(psi, line)) {
+        std::istringstream in(line);
+        std::string kind, avg10;
+        if (in >> kind >> avg10 && kind == "full" && avg10.rfind("avg10=", 0) == 0 &&
+            std::strtod(avg10.c_str() + 6, nullptr) >= 10)
+            return true;
+    }
+    std::ifstream meminfo("/proc/meminfo");
+    long long total = -1, available = -1;
+    while (std::getline(meminfo, line)) {
+        std::istringstream in(line);
+        std::string key;
+        long long kib = 0;
+        if (!(in >> key >> kib)) continue;
+        if (key == "MemTotal:") total = kib;
+        if (key == "MemAvailable:") available = kib;
+    }
+    return total > 0 && available >= 0 && available * 20 < total;
+}
+
 TEST(OffloadEngineRealKernel, ASixtyFourMiBWaveIsWrittenAndLeavesNoMappingBehind) {
     SixtyFourMiBMachine machine;
     platform::ScopedOverride<platform::KernelMemory> kernelOverride(machine);
@@ -808,6 +834,7 @@ TEST(OffloadEngineRealKernel, ASixtyFourMiBWaveIsWrittenAndLeavesNoMappingBehind
 
     bool residentWhileMapped = false;
     bool listedWhileMapped = false;
+    const bool criticalBefore = kernelReportsCriticalPressure();
     const auto startedAt = std::chrono::system_clock::now();
     auto result = engine.runOffload(OffloadMode::gentleFreeze, 64, {}, 0, [&](OffloadProgress p) {
         if (p.stepIndex != 3 || mapper.ranges.size() != 1) return;
@@ -815,8 +842,8 @@ TEST(OffloadEngineRealKernel, ASixtyFourMiBWaveIsWrittenAndLeavesNoMappingBehind
         residentWhileMapped = fullyResident(mapper.ranges[0].first, mapper.ranges[0].second);
     });
 
-    if (result.stoppedEarlyByPressureGuard && result.peakPulseBytes == 0)
-        GTEST_SKIP() << "the kernel reported critical memory pressure";
+    if (criticalBefore || kernelReportsCriticalPressure())
+        GTEST_SKIP() << "the kernel reported critical memory pressure around the wave";
     EXPECT_FALSE(result.stoppedEarlyByPressureGuard);
     EXPECT_FALSE(result.wasCancelled);
     EXPECT_EQ(result.peakPulseBytes, 64 * kMiB);

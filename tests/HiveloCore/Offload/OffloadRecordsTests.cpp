@@ -2,6 +2,7 @@
 #include "HiveloCore/Offload/OffloadProgress.h"
 #include "HiveloCore/Offload/OffloadResult.h"
 #include "platform/json.h"
+#include "support/PinnedJson.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,25 @@ TEST(OffloadResult, JsonRoundTripInBothDateForms) {
         EXPECT_EQ(decoded, r);
     }
     EXPECT_EQ(r.toJson()["timestamp"], json(790'000'000.5));
+}
+
+TEST(OffloadResult, HistoryFileAndReportHoldExactlyTheseKeys) {
+    auto wholeSecond = sampleResult();
+    wholeSecond.timestamp = platform::dates::fromReferenceSeconds(790'000'000);
+    const std::string figures =
+        R"("mode":"deepSwapOffload","durationSeconds":12.75,"stoppedEarlyByPressureGuard":true,"wasCancelled":false,)"
+        R"("peakPulseBytes":4294967296,"frozenAppNames":["Safari","Slack"],"beforeUsedBytes":10000,)"
+        R"("afterUsedBytes":12000,"beforeFreeBytes":2000,"afterFreeBytes":1500,"beforeCompressedBytes":500,)"
+        R"("afterCompressedBytes":900,"beforeSwapUsedBytes":7000,"afterSwapUsedBytes":0)";
+    pinned_json::expectPinned({
+        pinned_json::pinned("offload history entry", sampleResult(),
+                            R"({"id":"7F1C2B3A-0D4E-4A5B-8C6D-9E0F1A2B3C4D","timestamp":790000000.5,)" + figures + "}",
+                            JSONDateStyle::secondsSince2001),
+        pinned_json::pinned("report entry", wholeSecond,
+                            R"({"id":"7F1C2B3A-0D4E-4A5B-8C6D-9E0F1A2B3C4D","timestamp":"2026-01-13T12:26:40Z",)" +
+                                figures + "}",
+                            JSONDateStyle::iso8601),
+    });
 }
 
 TEST(OffloadResult, StrictDecoding) {

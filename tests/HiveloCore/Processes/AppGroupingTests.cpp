@@ -263,6 +263,27 @@ TEST_F(AppGrouping, KeysHeadersAndTotals) {
     EXPECT_EQ(quiet->pids, (std::vector<std::int32_t>{410}));
 }
 
+TEST_F(AppGrouping, TotalsStopAtTheTopOfTheRange) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    std::vector<ProcessMemoryRow> rows;
+    for (std::int32_t pid : {501, 502}) {
+        auto r = row(pid, "bash", kMax - 1, 1, "/usr/bin/bash");
+        r.wiredBytes = kMax - 2;
+        r.neuralFootprintBytes = kMax - 3;
+        r.pageInsTotal = std::numeric_limits<std::uint64_t>::max() - 1;
+        rows.push_back(r);
+    }
+    const auto groups = group(rows, {});
+    const auto* bash = groupOf(groups, "proc:bash");
+    ASSERT_NE(bash, nullptr);
+    EXPECT_EQ(bash->totalFootprintBytes, kMax);
+    EXPECT_EQ(bash->totalResidentBytes, kMax);
+    EXPECT_EQ(bash->totalWiredBytes, kMax);
+    EXPECT_EQ(bash->totalNeuralFootprintBytes, kMax);
+    EXPECT_EQ(bash->peakFootprintBytes, kMax);
+    EXPECT_EQ(bash->pageInsTotal, std::numeric_limits<std::uint64_t>::max());
+}
+
 TEST_F(AppGrouping, ProtectionOfGroups) {
     const std::vector<RunningAppDescriptor> running{app(100, "Safari", "com.apple.Safari", true),
                                                     app(200, "Agent", "com.apple.agent", false),

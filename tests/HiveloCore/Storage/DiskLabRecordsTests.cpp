@@ -5,6 +5,7 @@
 #include "HiveloCore/Storage/PersistedRAMDiskSpec.h"
 #include "HiveloCore/Storage/PersistedSparseDiskRecord.h"
 #include "platform/json.h"
+#include "support/PinnedJson.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,60 @@ TEST(DiskLabRecords, RoundTripsInBothDateForms) {
     EXPECT_EQ(sparse.toJson().size(), 4u);
     EXPECT_EQ(spec.toJson().size(), 3u);
     EXPECT_EQ(ramDisk.toJson().size(), 6u);
+}
+
+TEST(DiskLabRecords, StateFilesHoldExactlyTheseKeys) {
+    using pinned_json::pinned;
+    DiskPoolAllocation pool;
+    pool.id = "5A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9";
+    pool.name = "QuilPool";
+    pool.filePath = "/home/me/.local/share/Hivelo/Pools/QuilPool-5A1B2C3D.hivelo-pool";
+    pool.volumePath = "Root";
+    pool.sizeBytes = 32LL << 30;
+    pool.actualDiskBytes = 3 << 20;
+    pool.allocationMode = PoolAllocationMode::preallocated;
+    pool.sampleStrideBytes = 32 << 20;
+    pool.createdAt = fromReferenceSeconds(780'000'000.5);
+    pool.isMappedActive = true;
+    pool.pagesTouchedCount = 1024;
+    pool.checksumHex = "0123456789abcdef";
+    auto unstamped = pool;
+    unstamped.checksumHex.reset();
+    unstamped.allocationMode = PoolAllocationMode::sparse;
+    unstamped.isMappedActive = false;
+    unstamped.pagesTouchedCount = 0;
+    const std::string poolKeys =
+        R"("id":"5A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9","name":"QuilPool",)"
+        R"("filePath":"/home/me/.local/share/Hivelo/Pools/QuilPool-5A1B2C3D.hivelo-pool","volumePath":"Root",)"
+        R"("sizeBytes":34359738368,"actualDiskBytes":3145728,"sampleStrideBytes":33554432,"createdAt":780000000.5,)";
+    const std::string benchmarkFigures =
+        R"("directoryPath":"/tmp/bench","sampleSizeBytes":134217728,"ramSequentialWriteMBps":9000.0,)"
+        R"("ramSequentialReadMBps":10000.0,"ramRandomLatencyNs":100.0,"mmapCachedWriteMBps":5000.0,)"
+        R"("mmapCachedReadMBps":6000.0,"mmapCachedRandomLatencyNs":150.0,"coldDiskWriteMBps":1500.0,)"
+        R"("coldDiskReadMBps":2000.0,"coldDiskRandomLatencyUs":80.0)";
+
+    pinned_json::expectPinned({
+        pinned("disk_pools.json entry", pool,
+               "{" + poolKeys +
+                   R"("allocationMode":"preallocated","isMappedActive":true,"pagesTouchedCount":1024,)"
+                   R"("checksumHex":"0123456789abcdef"})"),
+        pinned("disk_pools.json entry without a checksum", unstamped,
+               "{" + poolKeys + R"("allocationMode":"sparse","isMappedActive":false,"pagesTouchedCount":0})"),
+        pinned("latest_benchmark.json", sampleBenchmark(),
+               R"({"id":"11111111-2222-4333-8444-555555555555","timestamp":781000000.0,)" + benchmarkFigures + "}",
+               JSONDateStyle::secondsSince2001),
+        pinned("the benchmark in the report", sampleBenchmark(),
+               R"({"id":"11111111-2222-4333-8444-555555555555","timestamp":"2025-10-01T08:26:40Z",)" +
+                   benchmarkFigures + "}",
+               JSONDateStyle::iso8601),
+        pinned("virtual_disks.json entry",
+               PersistedSparseDiskRecord{"QuilWorkspace", "/home/me/QuilWorkspace.sparsebundle", true,
+                                         fromReferenceSeconds(760'000'000.5)},
+               R"({"name":"QuilWorkspace","bundlePath":"/home/me/QuilWorkspace.sparsebundle","shouldAutoMount":true,)"
+               R"("createdAt":760000000.5})"),
+        pinned("ram_disks.json entry", PersistedRAMDiskSpec("QuilScratch", 2048, fromReferenceSeconds(760'000'001)),
+               R"({"volumeName":"QuilScratch","sizeMB":2048,"createdAt":760000001.0})"),
+    });
 }
 
 TEST(DiskLabRecords, StrictDecodingRequiresEveryKey) {

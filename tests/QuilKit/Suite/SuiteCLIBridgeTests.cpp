@@ -4,6 +4,7 @@
 #include "QuilKit/Suite/QuilSuiteCLIBridge.h"
 #include "QuilKit/Suite/SuiteTestSupport.h"
 #include "platform/provider.h"
+#include "support/Elapsed.h"
 
 #include <gtest/gtest.h>
 
@@ -205,13 +206,19 @@ TEST(SuiteCLIBridge, TheRealWatchdogEndsAHangingTool) {
     ScopedHome home;
     TempDir tools;
     writeExecutable(tools / "hivelo-cli", "#!/bin/sh\nexec sleep 30\n");
-    auto result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, 0);  // cut off after 1 s
+    QuilSuiteCommandResult result;
+    EXPECT_LT(elapsed::secondsTaken([&] {
+                  result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, 0);  // cut off after 1 s
+              }),
+              elapsed::kPromptSeconds);
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_EQ(result.stderr, "hivelo-cli timed out after 1 s");
 
     // A tool that ends in time leaves no watchdog behind: this returns long before 45 s.
     writeExecutable(tools / "hivelo-cli", "#!/bin/sh\necho done\n");
-    EXPECT_EQ(QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, 45).summary, "done");
+    EXPECT_LT(elapsed::secondsTaken([&] { result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, 45); }),
+              elapsed::kPromptSeconds);
+    EXPECT_EQ(result.summary, "done");
 }
 
 TEST(SuiteCLIBridge, CallerCancellationIsNotATimeOut) {
@@ -223,7 +230,12 @@ TEST(SuiteCLIBridge, CallerCancellationIsNotATimeOut) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stop.request_stop();
     });
-    auto result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, 45, stop.get_token());
+    QuilSuiteCommandResult result;
+    // Neither the tool's 30 s nor the 45 s limit is waited out.
+    EXPECT_LT(elapsed::secondsTaken([&] {
+                  result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, 45, stop.get_token());
+              }),
+              elapsed::kPromptSeconds);
     canceller.join();
     EXPECT_EQ(result.exitCode, -1);
     EXPECT_EQ(result.stderr, "Operation cancelled.");

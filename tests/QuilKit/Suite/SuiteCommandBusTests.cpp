@@ -4,8 +4,10 @@
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/SuiteTestSupport.h"
 #include "platform/provider.h"
+#include "support/Elapsed.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -382,4 +384,19 @@ TEST_F(SuiteCommandBusTest, HeadlessCommandsPreferTheTool) {
     for (int i = 0; i < 500 && !fs::exists(ran); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(platform::testing::readTextFile(ran), "offload --mode gentle --json\n");
     EXPECT_FALSE(fs::exists(file(A::hivelo)));
+}
+
+TEST_F(SuiteCommandBusTest, SendReturnsAtOnceAndABusBeingDestroyedEndsItsToolRuns) {
+    const auto started = home.path() / "started";
+    suite_test::writeExecutable(home.path() / ".local/bin" / "hivelo-cli",
+                                "#!/bin/sh\ntouch '" + started.string() + "'\nexec sleep 30\n");
+    auto ownBus = std::make_unique<QuilSuiteCommandBus>(base.path(), clock.function());
+    bool sent = false;
+    EXPECT_LT(elapsed::secondsTaken([&] { sent = ownBus->send(K::hiveloSmartOffload, A::varnok, A::hivelo); }),
+              elapsed::kPromptSeconds);
+    EXPECT_TRUE(sent);
+    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(started));
+    // Neither the tool's 30 s nor the 45 s time limit is waited out.
+    EXPECT_LT(elapsed::secondsTaken([&] { ownBus.reset(); }), elapsed::kPromptSeconds);
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <string>
 
 using namespace quil;
 using namespace std::chrono_literals;
@@ -60,20 +61,21 @@ QuilSuiteCommandEnvelope sampleEnvelope() {
 
 TEST(SuiteCommandEnvelope, EncodesOnlyThePresentFieldsInFieldOrder) {
     auto envelope = sampleEnvelope();
-    EXPECT_EQ(envelope.encode(),
-              R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","timestamp":"2026-03-01T09:30:05Z",)"
-              R"("sourceApp":"Varnok","targetApp":"Hivelo","kind":"hiveloFreezePID"})");
+    const std::string bare = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","timestamp":"2026-03-01T09:30:05Z",)"
+                             R"("sourceApp":"Varnok","targetApp":"Hivelo","kind":"hiveloFreezePID"})";
+    EXPECT_EQ(envelope.encode(), bare);
+    EXPECT_EQ(QuilSuiteCommandEnvelope::fromJson(nlohmann::json::parse(bare)), envelope);
 
     envelope.targetPID = 4242;
     envelope.targetName = "Safari";
     envelope.payload = "line one\n\"quoted\"";
     envelope.timestamp += 750ms;  // fractions are not written
-    EXPECT_EQ(envelope.encode(),
-              R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","timestamp":"2026-03-01T09:30:05Z",)"
-              R"("sourceApp":"Varnok","targetApp":"Hivelo","kind":"hiveloFreezePID",)"
-              R"("targetPID":4242,"targetName":"Safari","payload":"line one\n\"quoted\""})");
+    const std::string full = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","timestamp":"2026-03-01T09:30:05Z",)"
+                             R"("sourceApp":"Varnok","targetApp":"Hivelo","kind":"hiveloFreezePID",)"
+                             R"("targetPID":4242,"targetName":"Safari","payload":"line one\n\"quoted\""})";
+    EXPECT_EQ(envelope.encode(), full);
 
-    auto decoded = QuilSuiteCommandEnvelope::decode(envelope.encode());
+    auto decoded = QuilSuiteCommandEnvelope::decode(full);
     ASSERT_TRUE(decoded);
     auto expected = envelope;
     expected.timestamp -= 750ms;  // the whole second comes back

@@ -10,6 +10,7 @@
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
 #include "platform/dates.h"
+#include "support/PinnedJson.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -78,6 +79,136 @@ HiveloLiveStatus sampleHiveloStatus() {
 }
 
 }  // namespace
+
+TEST(LiveStatusRecords, FilesHoldExactlyTheseKeysAndValues) {
+    using pinned_json::pinned;
+    // Every figure differs from every other, so two keys swapped in the coding show up too.
+    const HiveloLiveStatus hivelo{
+        .timestamp = kT0,
+        .senderPID = 4242,
+        .physicalTotalBytes = 17'179'869'184,
+        .physicalUsedBytes = 12'000'000'000,
+        .compressedBytes = 1'500'000'000,
+        .usedPercent = 69.85,
+        .swapTotalBytes = 2'147'483'648,
+        .swapUsedBytes = 1'073'741'824,
+        .swapFileCount = 2,
+        .swapEncrypted = true,
+        .pressureLevel = "warning",
+        .healthScore = 72,
+        .activeDiskPoolCount = 3,
+        .diskPoolVirtualBytes = 34'359'738'368,
+        .diskPoolActualDiskBytes = 1'000'000,
+        .diskPoolNames = {"QuilPool"},
+        .mountedSparseDiskCount = 4,
+        .sparseDiskVirtualBytes = 50'000'000'000,
+        .sparseDiskActualBytes = 20'000'000,
+        .sparseDiskNames = {"Scratch"},
+        .mountedRAMDiskCount = 5,
+        .ramDiskTotalBytes = 536'870'912,
+        .ramDiskNames = {"RAM Disk"},
+        .frozenAppCount = 6,
+        .frozenPIDs = {501, 502, 777},
+        .reclaimedFromFrozenBytes = 900'000'000,
+        .offloadProgress = HiveloOffloadLiveProgress(at("2026-03-01T09:15:40Z"), true, false, 2, 4, 0.5, "Mapping pool",
+                                                     "Havuz eşleniyor", "2.0 GB of 4.0 GB", "4.0 GB içinden 2.0 GB",
+                                                     2'000'000'000, 4'000'000'000, {"Safari", "Xcode"}, "critical"),
+    };
+    const std::string hiveloKeys =
+        R"("timestamp":"2026-03-01T09:15:42Z","senderPID":4242,"physicalTotalBytes":17179869184,)"
+        R"("physicalUsedBytes":12000000000,"compressedBytes":1500000000,"usedPercent":69.85,)"
+        R"("swapTotalBytes":2147483648,"swapUsedBytes":1073741824,"swapFileCount":2,"swapEncrypted":true,)"
+        R"("pressureLevel":"warning","healthScore":72,"activeDiskPoolCount":3,"diskPoolVirtualBytes":34359738368,)"
+        R"("diskPoolActualDiskBytes":1000000,"diskPoolNames":["QuilPool"],"mountedSparseDiskCount":4,)"
+        R"("sparseDiskVirtualBytes":50000000000,"sparseDiskActualBytes":20000000,"sparseDiskNames":["Scratch"],)"
+        R"("mountedRAMDiskCount":5,"ramDiskTotalBytes":536870912,"ramDiskNames":["RAM Disk"],"frozenAppCount":6,)"
+        R"("frozenPIDs":[501,502,777],"reclaimedFromFrozenBytes":900000000)";
+    const std::string progressObject =
+        R"({"timestamp":"2026-03-01T09:15:40Z","isRunning":true,"isCompletedSummary":false,"stepIndex":2,)"
+        R"("totalSteps":4,"fractionCompleted":0.5,"phaseTitleEN":"Mapping pool","phaseTitleTR":"Havuz eşleniyor",)"
+        R"("detailEN":"2.0 GB of 4.0 GB","detailTR":"4.0 GB içinden 2.0 GB","allocatedBytes":2000000000,)"
+        R"("targetBytes":4000000000,"frozenAppNames":["Safari","Xcode"],"livePressure":"critical"})";
+    auto hiveloWithoutProgress = hivelo;
+    hiveloWithoutProgress.offloadProgress.reset();
+
+    const TelmarLiveStatus telmar{.timestamp = kT0, .senderPID = 77, .cpuTotalPercent = 35.5, .gpuTotalPercent = 12,
+                                  .memoryUsedPercent = 64.25, .swapUsedBytes = 1'000'000, .cpuTempCelsius = 58.5,
+                                  .gpuTempCelsius = 55, .socTempCelsius = 61.25, .fanMaxRPM = 2400,
+                                  .systemWatts = 18.75, .healthScore = 91, .thermalState = "nominal",
+                                  .nvmeHealthPercent = 98};
+    const TelmarLiveStatus telmarBare{.timestamp = kT0, .senderPID = 78, .cpuTotalPercent = 1.5,
+                                      .gpuTotalPercent = 2.5, .memoryUsedPercent = 3.5, .swapUsedBytes = 4,
+                                      .healthScore = 50, .thermalState = "fair"};
+    const VarnokLiveStatus varnok{.timestamp = kT0, .senderPID = 88, .totalProcessCount = 412, .unresponsiveCount = 1,
+                                  .problematicCount = 3, .unresponsiveAppNames = {"Pages"}, .memoryLeakCount = 2,
+                                  .autoFrozenPIDs = {900, 901}, .activeFocusProfileName = "Deep Work",
+                                  .reclaimedFocusBytes = 300'000'000, .listeningPortCount = 14};
+    const SondrelLiveStatus sondrel(kT0, 99, 0.8, "Speakers",
+                                    {SondrelAudioAppItem("a", "org.music", "Music", true, false, 1.5, 0.25f),
+                                     SondrelAudioAppItem("b", "org.video", "Video", false, true, 0.5, 0.1f)});
+    const CadrelLiveStatus cadrel(kT0, 5, "Song", "Artist", "Album", "Hi-Res", true, 30, 200, 0.7);
+    const LenwickLiveStatus lenwick(kT0, 321, true, false, "deep50", 900, 3000, "Ship it", std::string("T-1"),
+                                    std::string("Release"), std::string("Hivelo"), true, 4, 12, false, true, 87, 3, 9,
+                                    5400.5, true);
+    const BrevikLiveStatus brevik(kT0, 654, 5, 2, 1, 7, 240, 420, std::string("B-7"), std::string("Review"), 45,
+                                  QuilScreenRect(100, 200, 320, 80), QuilScreenRect(-10, 0, 1200, 800.5), true);
+    const QuilLiveActivityTile tile(QuilSuiteApp::telmar, kT0, 10, "Heat", "Isı", "71 °C", std::string("18 W"), 0.4,
+                                    std::string("flame"), QuilLiveActivityTile::Tone::warning, 3);
+    const QuilLiveActivityTile plainTile(QuilSuiteApp::hivelo, kT0, 11, "Memory", "Bellek", "62%", std::nullopt,
+                                         std::nullopt, std::nullopt, QuilLiveActivityTile::Tone::active, 2);
+
+    pinned_json::expectPinned({
+        pinned("hivelo-live.json during an offload", hivelo,
+               "{" + hiveloKeys + R"(,"offloadProgress":)" + progressObject + "}"),
+        pinned("hivelo-live.json without an offload", hiveloWithoutProgress, "{" + hiveloKeys + "}"),
+        pinned("the offload progress alone", *hivelo.offloadProgress, progressObject),
+        pinned("telmar-live.json", telmar,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":77,"cpuTotalPercent":35.5,"gpuTotalPercent":12.0,)"
+               R"("memoryUsedPercent":64.25,"swapUsedBytes":1000000,"cpuTempCelsius":58.5,"gpuTempCelsius":55.0,)"
+               R"("socTempCelsius":61.25,"fanMaxRPM":2400,"systemWatts":18.75,"healthScore":91,)"
+               R"("thermalState":"nominal","nvmeHealthPercent":98})"),
+        pinned("telmar-live.json without the optional figures", telmarBare,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":78,"cpuTotalPercent":1.5,"gpuTotalPercent":2.5,)"
+               R"("memoryUsedPercent":3.5,"swapUsedBytes":4,"healthScore":50,"thermalState":"fair"})"),
+        pinned("varnok-live.json", varnok,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":88,"totalProcessCount":412,"unresponsiveCount":1,)"
+               R"("problematicCount":3,"unresponsiveAppNames":["Pages"],"memoryLeakCount":2,)"
+               R"("autoFrozenPIDs":[900,901],"activeFocusProfileName":"Deep Work","reclaimedFocusBytes":300000000,)"
+               R"("listeningPortCount":14})"),
+        pinned("sondrel-live.json", sondrel,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":99,"masterVolume":0.8,"outputDeviceName":"Speakers",)"
+               R"("channels":[)"
+               R"({"id":"a","bundleID":"org.music","appName":"Music","isPlayingAudio":true,"isMuted":false,)"
+               R"("volume":1.5,"rmsLevel":0.25},)"
+               R"({"id":"b","bundleID":"org.video","appName":"Video","isPlayingAudio":false,"isMuted":true,)"
+               R"("volume":0.5,"rmsLevel":0.1}]})"),
+        pinned("cadrel-live.json", cadrel,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":5,"title":"Song","artist":"Artist","album":"Album",)"
+               R"("qualityBadge":"Hi-Res","isPlaying":true,"elapsedSeconds":30.0,"durationSeconds":200.0,)"
+               R"("volume":0.7})"),
+        pinned("lenwick-live.json", lenwick,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":321,"isRunning":true,"isBreak":false,)"
+               R"("sessionModeRaw":"deep50","remainingSeconds":900,"totalSeconds":3000,"currentIntention":"Ship it",)"
+               R"("activeTaskID":"T-1","activeTaskTitle":"Release","activeProjectName":"Hivelo","isShieldActive":true,)"
+               R"("lockedAppsCount":4,"blockedDomainsCount":12,"isStrictMode":false,"isAmbientPlaying":true,)"
+               R"("focusScorePercent":87,"completedSessionsToday":3,"currentStreakDays":9,)"
+               R"("todayProductiveSeconds":5400.5,"isDockedInsideBrevik":true})"),
+        pinned("brevik-live.json", brevik,
+               R"({"timestamp":"2026-03-01T09:15:42Z","senderPID":654,"openTodayCount":5,"completedTodayCount":2,)"
+               R"("overdueCount":1,"inProgressCount":7,"plannedMinutesToday":240,"dailyCapacityMinutes":420,)"
+               R"("nextBestTaskID":"B-7","nextBestTaskTitle":"Review","nextBestTaskMinutes":45,)"
+               R"("miniPanelFrame":{"x":100.0,"y":200.0,"width":320.0,"height":80.0},)"
+               R"("studioWindowFrame":{"x":-10.0,"y":0.0,"width":1200.0,"height":800.5},"isLenwickDockedInside":true})"),
+        pinned("LiveTiles/telmar.json", tile,
+               R"({"app":"Telmar","timestamp":"2026-03-01T09:15:42Z","senderPID":10,"titleEN":"Heat","titleTR":"Isı",)"
+               R"("primaryMetric":"71 °C","secondaryMetric":"18 W","progress":0.4,"symbolName":"flame",)"
+               R"("tone":"warning","priority":3})"),
+        pinned("LiveTiles/hivelo.json without the optional keys", plainTile,
+               R"({"app":"Hivelo","timestamp":"2026-03-01T09:15:42Z","senderPID":11,"titleEN":"Memory",)"
+               R"("titleTR":"Bellek","primaryMetric":"62%","symbolName":"memorychip.fill","tone":"active",)"
+               R"("priority":2})"),
+    });
+}
 
 TEST(LiveStatusRecords, HiveloStatusRoundTripsWithAndWithoutProgress) {
     auto status = sampleHiveloStatus();
@@ -158,6 +289,18 @@ TEST(LiveStatusRecords, HiveloDerivedFigures) {
     constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
     HiveloLiveStatus absurd{.diskPoolVirtualBytes = kMax, .sparseDiskVirtualBytes = kMax};
     EXPECT_EQ(absurd.totalVirtualPoolCapacityBytes(), kMax);
+}
+
+TEST(LiveRecordSupport, SaturatingAddStopsAtBothEnds) {
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        std::int64_t a, b, sum;
+    } cases[] = {
+        {kMax, 1, kMax},   {kMax - 1, 1, kMax}, {1, kMax, kMax},   {kMax, kMax, kMax}, {kMin, -1, kMin},
+        {-1, kMin, kMin},  {kMin, kMin, kMin},  {kMax, kMin, -1},  {kMin + 1, -1, kMin}, {-7, 3, -4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(live::saturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
 }
 
 TEST(LiveStatusRecords, NonFiniteFiguresCannotBeEncoded) {
