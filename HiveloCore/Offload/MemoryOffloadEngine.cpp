@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <fmt/format.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -128,7 +129,8 @@ std::string bytes(std::int64_t count) { return QuilByteFormatter::format(count);
 // "+" for growth or no change, "-" for a fall, then the size of the change.
 std::string signedChange(std::int64_t before, std::int64_t after) {
     const std::int64_t change = saturatingSubtract(after, before);
-    return change >= 0 ? "+" + bytes(change) : "-" + bytes(saturatingSubtract(0, change));
+    if (change >= 0) return fmt::format("+{}", bytes(change));
+    return fmt::format("-{}", bytes(saturatingSubtract(0, change)));
 }
 
 double clampedFraction(double value) { return std::clamp(value, 0.0, 1.0); }
