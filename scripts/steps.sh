@@ -1,0 +1,86 @@
+# Sourced by install-deps, run and test: each step prints one line of progress on stderr and keeps
+# everything its command printed in a log file, which is named (with the lines where it went wrong)
+# when the step fails.
+
+# hivelo_step LABEL LOG COMMAND...: runs COMMAND quietly; its status is the step's status.
+hivelo_step() {
+    _hivelo_run quiet "$@"
+}
+
+# hivelo_test_step LABEL LOG COMMAND...: as hivelo_step for ctest, but failed and skipped tests and
+# the summary are shown (on stdout) as they come.
+hivelo_test_step() {
+    _hivelo_run tests "$@"
+}
+
+_hivelo_run() {
+    local mode=$1 label=$2 log=$3 status started=$SECONDS
+    shift 3
+    mkdir -p "$(dirname "$log")"
+    : >"$log"
+    printf '%s...' "$label" >&2
+    local errexit=$-
+    set +e
+    "$@" </dev/null 2>&1 | _hivelo_follow "$mode" "$label" "$log"
+    status=${PIPESTATUS[0]}
+    [[ $errexit == *e* ]] && set -e
+    local took=$((SECONDS - started)) timing=""
+    ((took >= 10)) && timing=" ($((took / 60)) min $((took % 60)) s)"
+    [[ -t 2 ]] && printf '\r\033[K%s...' "$label" >&2
+    if ((status == 0)); then
+        printf ' done%s\n' "$timing" >&2
+        return 0
+    fi
+    printf ' failed%s\n' "$timing" >&2
+    [[ $mode == quiet ]] && _hivelo_excerpt "$log" >&2
+    printf 'Full log: %s\n' "$(_hivelo_shown_path "$log")" >&2
+    return "$status"
+}
+
+# Copies every line to the log; on a terminal keeps a counter from ninja's "[n/m]" or ctest's "n/m Test".
+_hivelo_follow() {
+    local mode=$1 label=$2 log=$3 line counting=0 fd
+    local tty=0
+    [[ -t 2 ]] && tty=1
+    exec {fd}>>"$log"
+    while IFS= read -r line || [[ -n $line ]]; do
+        printf '%s\n' "$line" >&"$fd"
+        if [[ $mode == tests ]] && _hivelo_worth_showing "$line"; then
+            ((counting)) && printf '\r\033[K' >&2
+            counting=0
+            printf '%s\n' "$line"
+            ((tty)) && printf '%s...' "$label" >&2
+        elif ((tty)) && [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
+            printf '\r\033[K%s... %s/%s' "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+            counting=1
+        fi
+    done
+    exec {fd}>&-
+}
+
+# ctest lines a reader needs: everything but the start and pass lines of each test and the banner.
+_hivelo_worth_showing() {
+    local line=$1
+    [[ -z ${line//[[:space:]]/} ]] && return 1
+    [[ $line =~ ^\ +Start\ +[0-9]+: ]] && return 1
+    [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#[0-9]+:.*\ Passed\ + ]] && return 1
+    [[ $line == "Test project "* ]] && return 1
+    return 0
+}
+
+# The first error and what follows it, else the end of the log.
+_hivelo_excerpt() {
+    local log=$1 first
+    first=$(grep -n -m1 -E '^(FAILED:|CMake Error|E: )|error:' "$log" | cut -d: -f1)
+    if [[ -n $first ]]; then
+        sed -n "${first},$((first + 24))p" "$log"
+    else
+        tail -n 25 "$log"
+    fi
+}
+
+_hivelo_shown_path() {
+    local path=$1
+    [[ $path == "$PWD/"* ]] && path=${path#"$PWD/"}
+    printf '%s' "$path"
+}
