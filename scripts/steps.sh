@@ -7,8 +7,8 @@ hivelo_step() {
     _hivelo_run quiet "$@"
 }
 
-# hivelo_test_step LABEL LOG COMMAND...: as hivelo_step for ctest, but failed and skipped tests and
-# the summary are shown (on stdout) as they come.
+# hivelo_test_step LABEL LOG COMMAND...: as hivelo_step for ctest, but each test that did not pass
+# (with its output) and the summary are shown on stdout as they come.
 hivelo_test_step() {
     _hivelo_run tests "$@"
 }
@@ -38,34 +38,36 @@ _hivelo_run() {
 }
 
 # Copies every line to the log; on a terminal keeps a counter from ninja's "[n/m]" or ctest's "n/m Test".
+# For ctest it shows each test that did not pass with its output, and the summary.
 _hivelo_follow() {
-    local mode=$1 label=$2 log=$3 line counting=0 fd
+    local mode=$1 label=$2 log=$3 line counting=0 fd showing=0 summary=0
     local tty=0
     [[ -t 2 ]] && tty=1
     exec {fd}>>"$log"
     while IFS= read -r line || [[ -n $line ]]; do
         printf '%s\n' "$line" >&"$fd"
-        if [[ $mode == tests ]] && _hivelo_worth_showing "$line"; then
-            ((counting)) && printf '\r\033[K' >&2
-            counting=0
-            printf '%s\n' "$line"
-            ((tty)) && printf '%s...' "$label" >&2
-        elif ((tty)) && [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
+        if [[ $mode == tests ]]; then
+            if [[ $line =~ ^[0-9]+%\ tests\ passed || $line == "No tests were found"* ]]; then
+                summary=1
+            elif [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#[0-9]+: ]]; then
+                [[ $line =~ \ Passed\ + ]] && showing=0 || showing=1
+            elif [[ $line =~ ^\ +Start\ +[0-9]+: ]]; then
+                showing=0
+            fi
+            if ((summary || showing)) && [[ -n ${line//[[:space:]]/} ]]; then
+                ((counting)) && printf '\r\033[K' >&2
+                counting=0
+                printf '%s\n' "$line"
+                ((tty)) && printf '%s...' "$label" >&2
+                continue
+            fi
+        fi
+        if ((tty)) && [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
             printf '\r\033[K%s... %s/%s' "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
             counting=1
         fi
     done
     exec {fd}>&-
-}
-
-# ctest lines a reader needs: everything but the start and pass lines of each test and the banner.
-_hivelo_worth_showing() {
-    local line=$1
-    [[ -z ${line//[[:space:]]/} ]] && return 1
-    [[ $line =~ ^\ +Start\ +[0-9]+: ]] && return 1
-    [[ $line =~ ^\ *[0-9]+/[0-9]+\ Test\ +#[0-9]+:.*\ Passed\ + ]] && return 1
-    [[ $line == "Test project "* ]] && return 1
-    return 0
 }
 
 # The first error and what follows it, else the end of the log.

@@ -26,8 +26,9 @@ building() {  # a build of 300 steps that fails at step 200 when asked to
   done
 }
 
-testing() {  # what ctest prints for a pass, a failure and a skip
-  printf '%s\n' "Test project /somewhere/build/test" "    Start 1: A.passes" \
+testing() {  # what ctest (under dbus-run-session) prints for a pass, a failure and a skip
+  printf '%s\n' "dbus-daemon[99]: Failed to set fd limit to 65536: Operation not permitted" \
+    "Test project /somewhere/build/test" "    Start 1: A.passes" \
     "1/3 Test #1: A.passes .........................   Passed    0.10 sec" "    Start 2: A.fails" \
     "2/3 Test #2: A.fails ..........................***Failed    0.20 sec" "Expected 1, got 2" \
     "3/3 Test #3: A.skips ..........................***Skipped   0.00 sec" "" \
@@ -59,8 +60,8 @@ check "the test step keeps ctest's status" test $? -eq 8
 check "a failure and its output are shown" has "$work/ctest.out" "Expected 1, got 2"
 check "a skip is shown" has "$work/ctest.out" "A.skips ..........................***Skipped"
 check "the summary is shown" has "$work/ctest.out" "The following tests did not run:"
-check "start, pass and banner lines are not" lacks "$work/ctest.out" 'Start 1:|Passed|Test project'
+check "start, pass, banner and other lines are not" lacks "$work/ctest.out" 'Start 1:|Passed|Test project|dbus'
 check "the test log is named" has "$work/ctest.err" "Full log: $work/ctest.log"
-check "the test log is whole" test "$(wc -l <"$work/ctest.log")" -eq 13
+check "the test log is whole" test "$(wc -l <"$work/ctest.log")" -eq 14
 
 exit $((failures > 0))
