@@ -8,7 +8,7 @@ hivelo_step() {
 }
 
 # hivelo_test_step LABEL LOG COMMAND...: as hivelo_step for ctest, but each test that did not pass
-# (with its output) and the summary are shown on stdout as they come.
+# (with its output) and ctest's summary are shown on stdout as they come.
 hivelo_test_step() {
     _hivelo_run tests "$@"
 }
@@ -18,21 +18,31 @@ _hivelo_run() {
     shift 3
     mkdir -p "$(dirname "$log")"
     : >"$log"
-    printf '%s...' "$label" >&2
+    if [[ $mode == tests ]]; then
+        printf '%s...\n' "$label" >&2
+    else
+        printf '%s...' "$label" >&2
+    fi
     local errexit=$-
     set +e
     "$@" </dev/null 2>&1 | _hivelo_follow "$mode" "$label" "$log"
     status=${PIPESTATUS[0]}
     [[ $errexit == *e* ]] && set -e
-    local took=$((SECONDS - started)) timing=""
-    ((took >= 10)) && timing=" ($((took / 60)) min $((took % 60)) s)"
-    [[ -t 2 ]] && printf '\r\033[K%s...' "$label" >&2
-    if ((status == 0)); then
-        printf ' done%s\n' "$timing" >&2
-        return 0
+    if [[ $mode == tests ]]; then
+        # ctest's summary has said how it went.
+        [[ -t 2 ]] && printf '\r\033[K' >&2
+    else
+        local took=$((SECONDS - started)) timing=""
+        ((took >= 10)) && timing=" ($((took / 60)) min $((took % 60)) s)"
+        [[ -t 2 ]] && printf '\r\033[K%s...' "$label" >&2
+        if ((status == 0)); then
+            printf ' done%s\n' "$timing" >&2
+        else
+            printf ' failed%s\n' "$timing" >&2
+            _hivelo_excerpt "$log" >&2
+        fi
     fi
-    printf ' failed%s\n' "$timing" >&2
-    [[ $mode == quiet ]] && _hivelo_excerpt "$log" >&2
+    ((status == 0)) && return 0
     printf 'Full log: %s\n' "$(_hivelo_shown_path "$log")" >&2
     return "$status"
 }
@@ -40,9 +50,9 @@ _hivelo_run() {
 # Copies every line to the log; on a terminal keeps a counter from ninja's "[n/m]" or ctest's "n/m Test".
 # For ctest it shows each test that did not pass with its output, and the summary.
 _hivelo_follow() {
-    local mode=$1 label=$2 log=$3 line counting=0 fd showing=0 summary=0
-    local tty=0
+    local mode=$1 label=$2 log=$3 line fd showing=0 summary=0 tty=0 counter="$2... "
     [[ -t 2 ]] && tty=1
+    [[ $mode == tests ]] && counter="  "
     exec {fd}>>"$log"
     while IFS= read -r line || [[ -n $line ]]; do
         printf '%s\n' "$line" >&"$fd"
@@ -55,16 +65,13 @@ _hivelo_follow() {
                 showing=0
             fi
             if ((summary || showing)) && [[ -n ${line//[[:space:]]/} ]]; then
-                ((counting)) && printf '\r\033[K' >&2
-                counting=0
+                ((tty)) && printf '\r\033[K' >&2
                 printf '%s\n' "$line"
-                ((tty)) && printf '%s...' "$label" >&2
                 continue
             fi
         fi
         if ((tty)) && [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  || $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\  ]]; then
-            printf '\r\033[K%s... %s/%s' "$label" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
-            counting=1
+            printf '\r\033[K%s%s/%s' "$counter" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
         fi
     done
     exec {fd}>&-
