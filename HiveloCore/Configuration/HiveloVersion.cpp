@@ -1,5 +1,7 @@
 #include "HiveloCore/Configuration/HiveloVersion.h"
 
+#include <fmt/format.h>
+
 namespace hivelo {
 
 namespace {
@@ -17,7 +19,7 @@ std::string HiveloVersion::buildNumber(const quil::QuilBundleInfo& info) {
 }
 
 std::string HiveloVersion::displayString(const quil::QuilBundleInfo& info) {
-    return "v" + shortVersion(info) + " (" + buildNumber(info) + ")";
+    return fmt::format("v{} ({})", shortVersion(info), buildNumber(info));
 }
 
 std::string HiveloVersion::shortVersion() { return shortVersion(quil::QuilBundleInfo::mainBundle()); }

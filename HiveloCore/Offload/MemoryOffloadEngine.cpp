@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <fmt/format.h>
 #include <memory>
 #include <string>
 #include <utility>
@@ -128,7 +129,8 @@ std::string bytes(std::int64_t count) { return QuilByteFormatter::format(count);
 // "+" for growth or no change, "-" for a fall, then the size of the change.
 std::string signedChange(std::int64_t before, std::int64_t after) {
     const std::int64_t change = saturatingSubtract(after, before);
-    return change >= 0 ? "+" + bytes(change) : "-" + bytes(saturatingSubtract(0, change));
+    if (change >= 0) return fmt::format("+{}", bytes(change));
+    return fmt::format("-{}", bytes(saturatingSubtract(0, change)));
 }
 
 double clampedFraction(double value) { return std::clamp(value, 0.0, 1.0); }
@@ -225,8 +227,8 @@ OffloadResult MemoryOffloadEngine::runOffload(OffloadMode mode, std::optional<st
     } else if (reporting) {
         onProgress(OffloadProgress(2, kTotalSteps, "Checking idle apps — none required freezing",
                                    "Pasif uygulamalar tarandı — dondurulacak ağır uygulama yok",
-                                   "Proceeding directly to XNU compression & SSD swap wave…",
-                                   "Doğrudan XNU bellek sıkıştırma ve SSD Swap dalgasına geçiliyor…", 0.22, 0, 0, {},
+                                   "Proceeding directly to Linux compression & SSD swap wave…",
+                                   "Doğrudan Linux bellek sıkıştırma ve SSD Swap dalgasına geçiliyor…", 0.22, 0, 0, {},
                                    before.pressureLevel));
         pause(kPauseAfterNothingToFreeze);
     }
@@ -289,7 +291,7 @@ OffloadResult MemoryOffloadEngine::runOffload(OffloadMode mode, std::optional<st
                 4, kTotalSteps, "Releasing wave buffer (munmap) & verifying free RAM…",
                 "Geçici dalga çekirdeğe iade ediliyor (munmap) ve boş RAM ölçülüyor…",
                 stoppedByGuard ? "Kernel Pressure Guard stopped safely at " + allocated + " — returning 100% of pages"
-                               : "Returning " + allocated + " back to macOS kernel immediately…",
+                               : "Returning " + allocated + " back to the Linux kernel immediately…",
                 stoppedByGuard ? "Çekirdek Basınç Koruması " + allocated + " noktasında güvenle durdu — sayfalar iade ediliyor"
                                : allocated + " geçici tampon çekirdeğe anında iade ediliyor…",
                 0.9, mappings.allocatedBytes(), planned, frozenNames, memoryReader_.readPressureLevel()));

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -47,7 +48,7 @@ void ensurePrivateDirectory(const path& directory) {
 
 void writeFileAtomically(const path& target, std::string_view data, mode_t mode) {
     path folder = target.has_parent_path() ? target.parent_path() : path(".");
-    path temp = folder / ("." + target.filename().string() + ".tmp-" + newUUIDString());
+    path temp = folder / fmt::format(".{}.tmp-{}", target.filename().string(), newUUIDString());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) throwErrno("create " + temp.string());
     int err = 0;

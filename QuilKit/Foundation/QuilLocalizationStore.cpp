@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fmt/format.h>
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/utext.h>
@@ -143,7 +144,7 @@ std::optional<CompiledTemplate> CompiledTemplate::compile(std::string_view sourc
     std::size_t position = 0;
     int n = 0;
     for (;;) {
-        std::string placeholder = "{" + std::to_string(n) + "}";
+        const std::string placeholder = fmt::format("{{{}}}", n);
         auto found = source.find(placeholder, position);
         if (found == std::string_view::npos) break;
         t.sourceLiterals.emplace_back(source.substr(position, found - position));

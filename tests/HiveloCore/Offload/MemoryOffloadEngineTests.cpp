@@ -685,7 +685,7 @@ TEST_F(OffloadEngineTest, ReportTexts) {
          "Blok #4 (268.4 MB / 268.4 MB) • Basınç: Normal • Donuk: Editor, Mailer", 4 * kChunk, 4 * kChunk, both},
         {4, 0.9, "Releasing wave buffer (munmap) & verifying free RAM…",
          "Geçici dalga çekirdeğe iade ediliyor (munmap) ve boş RAM ölçülüyor…",
-         "Returning 268.4 MB back to macOS kernel immediately…", "268.4 MB geçici tampon çekirdeğe anında iade ediliyor…",
+         "Returning 268.4 MB back to the Linux kernel immediately…", "268.4 MB geçici tampon çekirdeğe anında iade ediliyor…",
          4 * kChunk, 4 * kChunk, both},
         {4, 1.0, "Completed — physical RAM updated", "Tamamlandı — bellek durumu güncellendi",
          "Free RAM -200.0 MB (13.03 GB → 12.83 GB) • Swap +0 B", "Boş RAM -200.0 MB (13.03 GB → 12.83 GB) • Swap +0 B",
@@ -718,6 +718,19 @@ TEST_F(OffloadEngineTest, ReportTexts) {
     EXPECT_EQ(result.beforeSwapUsedBytes, 1'000'000'000);
     EXPECT_EQ(result.afterSwapUsedBytes, 1'000'000'000);
     EXPECT_GE(result.durationSeconds, 0);
+}
+
+TEST_F(OffloadEngineTest, WithNothingToFreezeTheWaveIsAnnounced) {
+    planExactly(kChunk);
+    run(OffloadMode::balancedPulse, 64);
+    ASSERT_GE(reports.size(), 2u);
+    const auto& r = reports[1];
+    EXPECT_EQ(r.stepIndex, 2);
+    EXPECT_NEAR(r.fractionCompleted, 0.22, 1e-12);
+    EXPECT_EQ(r.phaseTitleEN, "Checking idle apps — none required freezing");
+    EXPECT_EQ(r.phaseTitleTR, "Pasif uygulamalar tarandı — dondurulacak ağır uygulama yok");
+    EXPECT_EQ(r.detailEN, "Proceeding directly to Linux compression & SSD swap wave…");
+    EXPECT_EQ(r.detailTR, "Doğrudan Linux bellek sıkıştırma ve SSD Swap dalgasına geçiliyor…");
 }
 
 TEST_F(OffloadEngineTest, FinalChangeTexts) {

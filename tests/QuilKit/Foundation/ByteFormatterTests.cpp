@@ -139,7 +139,9 @@ TEST(ByteFormatter, TextsIgnoreTheProcessLocale) {
             chosen = name;
             break;
         }
-    if (!chosen) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!chosen)
+        GTEST_SKIP() << "no locale with a decimal comma (tr_TR.UTF-8, de_DE.UTF-8, fr_FR.UTF-8) is installed; "
+                        "scripts/install-deps generates two with locale-gen, which needs root or sudo";
     std::locale previousGlobal = std::locale::global(std::locale(chosen));
     EXPECT_EQ(QuilByteFormatter::format(2'500'000'000), "2.50 GB");
     EXPECT_EQ(QuilByteFormatter::formatRate(1'500), "1.5 KB/s");
