@@ -49,7 +49,13 @@ void ensurePrivateDirectory(const path& directory) {
 
 namespace {
 
-std::string temporaryPrefix(const path& target) { return "." + target.filename().string() + ".tmp-"; }
+std::string temporaryPrefix(const path& target) {
+    // Appended piece by piece: "." + name draws a false -Wrestrict from GCC 12.
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += ".tmp-";
+    return prefix;
+}
 
 // The rename is only durable once the folder's entry is on disk too.
 void syncFolder(const path& folder) {

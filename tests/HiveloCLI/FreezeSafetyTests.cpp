@@ -23,6 +23,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -51,15 +53,24 @@ public:
     Tool(const Tool&) = delete;
     ~Tool() { finish(); }
 
+    // Only a run that has not been reaped yet is signalled.
     void kill() {
-        if (pid_ > 0) ::kill(pid_, SIGKILL);
+        if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+    }
+    bool hasEnded() {
+        if (pid_ <= 0 || status_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = status;
+        return true;
     }
     clitest::CLIOutcome finish() {
         clitest::CLIOutcome outcome;
         if (pid_ <= 0) return outcome;
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        int status = status_.value_or(0);
+        if (!status_)
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
         pid_ = -1;
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (readOut_) outcome.out = clitest::readAll(out_);
@@ -71,10 +82,14 @@ private:
     fs::path out_, err_;
     bool readOut_;
     pid_t pid_;
+    std::optional<int> status_;  // once reaped by hasEnded()
 };
 
 class FreezeSafety : public ::testing::Test {
 protected:
+    // Without a session bus the tool's data-changed post fails at once instead of waiting for
+    // the bus to take it; nothing here listens, and every run is that much shorter.
+    platform::testing::ScopedEnv noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
     platform::testing::ScopedHome home;
     platform::testing::TempDir work;
     int runs = 0;
@@ -150,63 +165,124 @@ std::chrono::microseconds timed(const std::function<void()>& run) {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
 
-// A moment to kill a run at: half of them anywhere from its start to a little past its end,
-// half after the program has started up, where it takes the lock, writes and signals.
-std::chrono::microseconds killMoment(std::mt19937& random, std::chrono::microseconds startup,
-                                     std::chrono::microseconds whole) {
-    const auto end = whole.count() * 5 / 4 + 1;
-    const auto from = random() % 2 ? 0 : std::min<std::int64_t>(startup.count(), end - 1);
-    return std::chrono::microseconds(from + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(end - from)));
+// When a run is killed: at a random moment of its whole run, or a random moment (up to 3 ms)
+// after its child changed state or the state file changed, which is where a run takes the lock,
+// writes and signals, and where a wrong order of the two shows.
+enum class Trigger { time, childChanged, fileChanged };
+
+struct Planned {
+    std::vector<std::string> arguments;
+    pid_t child = 0;  // the child the run acts on; 0 for "thaw --all"
+    Trigger trigger = Trigger::time;
+    std::chrono::microseconds delay{};  // from the start (time), else from the trigger
+};
+
+// What tells one version of a file from the next (every write renames a new file into place).
+std::optional<std::tuple<ino_t, std::int64_t, off_t>> fileStamp(const fs::path& file) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return std::tuple{st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_size};
 }
 
-TEST_F(FreezeSafety, KilledAtRandomMomentsNeverLeavesAStoppedProcessUnrecorded) {
-    auto children = sleepers(8);
-    std::vector<std::string> pids;
-    for (const auto& child : children) pids.push_back(std::to_string(child.pid()));
+std::string describe(const Planned& plan) {
+    static const char* const triggers[] = {"at", "after the child changed +", "after the file changed +"};
+    return plan.arguments[0] + " " + plan.arguments[1] + " killed " + triggers[static_cast<int>(plan.trigger)] + " " +
+           std::to_string(plan.delay.count()) + " us";
+}
 
-    const auto startup = timed([&] { tool({"--version"}); });
-    const auto freezeTime = timed([&] { ASSERT_EQ(tool({"freeze", pids[0]}).status, 0); });
-    const auto thawTime = timed([&] { ASSERT_EQ(tool({"thaw", pids[0]}).status, 0); });
-    std::cout << "[   TIME   ] start " << startup.count() << " us, freeze " << freezeTime.count() << " us, thaw "
-              << thawTime.count() << " us\n";
-
-    // Rounds of four runs at once on four different children, each killed at its own moment:
-    // two freezes to a thaw, so most children are stopped most of the time.
-    auto random = seededRandom();
-    for (int round = 0; round < 16; ++round) {
-        std::vector<std::size_t> picked(pids.size());
-        std::iota(picked.begin(), picked.end(), 0);
-        std::shuffle(picked.begin(), picked.end(), random);
-        std::vector<std::unique_ptr<Tool>> runs;
-        std::vector<std::chrono::microseconds> killAt;
-        std::string what;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const std::string& pid = pids[picked[i]];
-            std::vector<std::string> arguments{"freeze", pid};
-            if (random() % 3 == 0) arguments = random() % 4 ? std::vector<std::string>{"thaw", pid}
-                                                             : std::vector<std::string>{"thaw", "--all"};
-            killAt.push_back(killMoment(random, startup, arguments[0] == "freeze" ? freezeTime : thawTime));
-            what += " " + arguments[0] + " " + arguments[1] + " at " + std::to_string(killAt.back().count()) + " us;";
-            runs.push_back(std::make_unique<Tool>(work.path(), arguments, this->runs++));
+// A plan of `count` runs at once on distinct children (a third of them thaws), each killed at
+// its own moment.
+std::vector<Planned> planRuns(std::mt19937& random, const std::vector<Child>& children, std::size_t count,
+                              std::chrono::microseconds whole) {
+    std::vector<std::size_t> picked(children.size());
+    std::iota(picked.begin(), picked.end(), 0);
+    std::shuffle(picked.begin(), picked.end(), random);
+    std::vector<Planned> plans;
+    for (std::size_t i = 0; i < count && i < picked.size(); ++i) {
+        Planned plan;
+        plan.child = children[picked[i]].pid();
+        plan.arguments = {"freeze", std::to_string(plan.child)};
+        if (random() % 3 == 0) {
+            plan.arguments[0] = "thaw";
+            if (random() % 4 == 0) {
+                plan.arguments[1] = "--all";
+                plan.child = 0;
+            }
         }
+        plan.trigger = static_cast<Trigger>(random() % 3);
+        if (plan.trigger == Trigger::childChanged && plan.child == 0) plan.trigger = Trigger::fileChanged;
+        plan.delay = plan.trigger == Trigger::time
+                         ? std::chrono::microseconds(random() % (whole.count() * 5 / 4 + 1))
+                         : std::chrono::microseconds(random() % 3000);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+class FreezeSafetyKills : public FreezeSafety {
+protected:
+    // Starts every planned run at once and kills each at its moment; a run whose trigger never
+    // comes (its child did not change) ends by itself. Returns what was done, for messages.
+    std::string runAndKill(const std::vector<Planned>& plans) {
+        struct Live {
+            std::unique_ptr<Tool> tool;
+            std::optional<char> childBefore;
+            std::optional<std::chrono::steady_clock::time_point> killAt;
+            bool done = false;
+        };
+        const auto fileBefore = fileStamp(stateFile());
+        std::vector<Live> live;
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::size_t> order(runs.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return killAt[a] < killAt[b]; });
-        for (std::size_t i : order) {
-            std::this_thread::sleep_until(start + killAt[i]);
-            runs[i]->kill();
+        for (const auto& plan : plans) {
+            Live entry;
+            if (plan.child) entry.childBefore = clitest::processState(plan.child);
+            if (plan.trigger == Trigger::time) entry.killAt = start + plan.delay;
+            entry.tool = std::make_unique<Tool>(work.path(), plan.arguments, runs++);
+            live.push_back(std::move(entry));
         }
-        for (auto& run : runs) run->finish();
-        expectEveryStoppedChildRecorded(children, recorded(), "killed:" + what);
+        for (std::size_t left = live.size(); left > 0;) {
+            const auto now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                auto& entry = live[i];
+                if (entry.done) continue;
+                if (!entry.killAt) {
+                    const bool fired = plans[i].trigger == Trigger::childChanged
+                                           ? clitest::processState(plans[i].child) != entry.childBefore
+                                           : fileStamp(stateFile()) != fileBefore;
+                    if (fired) entry.killAt = now + plans[i].delay;
+                }
+                if (entry.killAt && now >= *entry.killAt) entry.tool->kill();
+                if ((entry.killAt && now >= *entry.killAt) || entry.tool->hasEnded()) {
+                    entry.tool->finish();
+                    entry.done = true;
+                    --left;
+                }
+            }
+            std::this_thread::sleep_for(20us);
+        }
+        std::string what;
+        for (const auto& plan : plans) what += describe(plan) + "; ";
+        return what;
+    }
+};
+
+TEST_F(FreezeSafetyKills, KilledAtRandomMomentsNeverLeavesAStoppedProcessUnrecorded) {
+    auto children = sleepers(8);
+    const auto whole = timed([&] { ASSERT_EQ(tool({"freeze", std::to_string(children[0].pid())}).status, 0); });
+    std::cout << "[   TIME   ] a freeze takes " << whole.count() << " us\n";
+
+    // Rounds of four runs at once on different children, each killed at its own moment.
+    auto random = seededRandom();
+    for (int round = 0; round < 20; ++round) {
+        const std::string what = runAndKill(planRuns(random, children, 4, whole));
+        expectEveryStoppedChildRecorded(children, recorded(), what);
     }
     expectListingMatchesKernelAndThawAllResumes(children);
 }
 
-TEST_F(FreezeSafety, ParallelWritersKilledAtRandomMomentsLoseNoRecord) {
+TEST_F(FreezeSafetyKills, ParallelWritersKilledAtRandomMomentsLoseNoRecord) {
     auto children = sleepers(8);
     auto random = seededRandom();
-    const auto startup = timed([&] { tool({"--version"}); });
     const auto whole = timed([&] { ASSERT_EQ(tool({"freeze", std::to_string(children[0].pid())}).status, 0); });
 
     // All at once, none killed: every one is recorded.
@@ -220,28 +296,10 @@ TEST_F(FreezeSafety, ParallelWritersKilledAtRandomMomentsLoseNoRecord) {
         for (const auto& child : children) all.insert(child.pid());
         EXPECT_EQ(recorded(), all);
     }
-    // Then rounds of freezes and thaws of every child at once, about half of them killed.
-    for (int round = 0; round < 4; ++round) {
-        std::vector<std::unique_ptr<Tool>> runs;
-        std::vector<std::chrono::microseconds> killAt;
-        for (const auto& child : children) {
-            const std::string pid = std::to_string(child.pid());
-            const auto arguments = random() % 3 == 0 ? std::vector<std::string>{"thaw", pid}
-                                                     : std::vector<std::string>{"freeze", pid};
-            runs.push_back(std::make_unique<Tool>(work.path(), arguments, this->runs++));
-            killAt.push_back(random() % 2 ? killMoment(random, startup, whole) : std::chrono::microseconds::max());
-        }
-        std::vector<std::size_t> order(runs.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return killAt[a] < killAt[b]; });
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i : order) {
-            if (killAt[i] == std::chrono::microseconds::max()) break;
-            std::this_thread::sleep_until(start + killAt[i]);
-            runs[i]->kill();
-        }
-        for (auto& run : runs) run->finish();
-        expectEveryStoppedChildRecorded(children, recorded(), "round " + std::to_string(round));
+    // Then rounds of a run for every child at once, each killed at its own moment.
+    for (int round = 0; round < 5; ++round) {
+        const std::string what = runAndKill(planRuns(random, children, children.size(), whole));
+        expectEveryStoppedChildRecorded(children, recorded(), what);
     }
     expectListingMatchesKernelAndThawAllResumes(children);
 }
@@ -300,7 +358,10 @@ TEST_F(FreezeSafety, BrokenStateFilesAreNeverOverwrittenNorSkipped) {
         EXPECT_EQ(freeze.status, 0) << freeze.err;
         EXPECT_EQ(freeze.out, "Froze Next (PID " + pid + ") via SIGSTOP.\n");
         const auto aside = freezefaults::asideFiles(file, fault.asideTag);
-        ASSERT_EQ(aside.size(), 1u);
+        if (aside.size() != 1) {
+            ADD_FAILURE() << aside.size() << " files set aside, not one";
+            continue;
+        }
         EXPECT_EQ(freezefaults::plantedIdentity(aside[0]), planted);
         // One line on standard error says where the file went and why.
         EXPECT_EQ(freeze.err.rfind("Warning: The frozen-process file " + file.string() + " was set aside as " +

@@ -700,7 +700,10 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
         service.freezePID(871, "w", "pid:871", std::nullopt, 0);
         EXPECT_TRUE(stopped(871));
         const auto aside = freezefaults::asideFiles(stateFile, fault.asideTag);
-        ASSERT_EQ(aside.size(), 1u);
+        if (aside.size() != 1) {
+            ADD_FAILURE() << aside.size() << " files set aside, not one";
+            continue;
+        }
         EXPECT_EQ(freezefaults::plantedIdentity(aside[0]), planted) << "kept as it was";
         struct stat st{};
         ASSERT_EQ(::lstat(aside[0].c_str(), &st), 0);
