@@ -450,8 +450,9 @@ TEST_F(FreezeSafety, ControlCharactersInANameNeverReachTheTerminal) {
 
 TEST_F(FreezeSafety, RefusesEveryProcessAboveTheToolAndItsSessionLeader) {
     const fs::path lines = work / "ancestors.out";
-    const pid_t top = clitest::spawnProgram(TEST_HELPERS_DIR "/freeze_ancestors",
-                                            {std::to_string(::getpid()), "-", cliUnderTest()}, &lines);
+    const pid_t top = clitest::spawnProgram(
+        TEST_HELPERS_DIR "/freeze_ancestors",
+        {std::to_string(::getpid()), "-", TEST_HELPERS_DIR "/freeze_ancestors", cliUnderTest()}, &lines);
     ASSERT_GT(top, 0);
     struct Ender {  // the helper's processes all die with it
         pid_t pid;

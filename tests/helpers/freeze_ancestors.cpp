@@ -1,10 +1,12 @@
 // Tries to freeze the processes above a freezer, for the tests of the freeze protection.
-//   freeze_ancestors TOP_PID STATE_FILE [CLI]
+//   freeze_ancestors TOP_PID STATE_FILE FREEZER [CLI]
 // TOP_PID is the test that started this program; nothing at or above it is ever tried. This
 // program (S) becomes a subreaper and builds the chain S -> A -> B -> C, where A starts a new
-// session. C tries to freeze each of B, A and S. Then B starts C2 and ends, so C2 is adopted by S
-// and A is only C2's session leader, not its ancestor; C2 tries to freeze A. Each try prints one
-// line "<who> <pid> <verdict>", verdict "protected", "frozen" (it was resumed at once) or
+// session. C becomes FREEZER (a copy of this program under another name, so the chain is not
+// spared as copies of the freezer's own executable) and tries to freeze each of B, A and S. Then
+// B starts C2 and ends, so C2 is adopted by S and A is only C2's session leader, not its
+// ancestor; C2 becomes FREEZER too and tries to freeze A. Each try prints one line
+// "<who> <pid> <verdict>", verdict "protected", "frozen" (it was resumed at once) or
 // "error <text>"; "done" follows the last. With CLI the tries run "CLI freeze <pid> --json" (and
 // "CLI thaw <pid>" after a freeze); without, they call the freeze service on STATE_FILE.
 // Every process dies with its parent (S with the test), so nothing outlives the test.
@@ -20,6 +22,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -89,11 +92,45 @@ std::string tryFreeze(std::int32_t pid, const std::string& stateFile, const std:
 
 }  // namespace
 
+// The freezer's two roles, after exec: "ancestors TOP STATE [CLI]" and "leader STATE [CLI]".
+int freezer(int argc, char** argv) {
+    const std::string role = argv[1];
+    if (role == "ancestors" && argc >= 4) {
+        const pid_t top = static_cast<pid_t>(std::atol(argv[2]));
+        const std::string cli = argc > 4 ? argv[4] : "";
+        platform::ProcfsProcessTable table;
+        for (std::int32_t pid = ::getppid(); pid > 1 && pid != top;) {
+            say("ancestor " + std::to_string(pid) + " " + tryFreeze(pid, argv[3], cli));
+            auto info = table.read(pid);
+            if (!info) break;
+            pid = info->ppid;
+        }
+        return 0;
+    }
+    if (role == "leader" && argc >= 3) {
+        const pid_t leader = ::getsid(0);
+        say("leader " + std::to_string(leader) + " " + tryFreeze(leader, argv[2], argc > 3 ? argv[3] : ""));
+        return 0;
+    }
+    return 2;
+}
+
+void become(const std::string& program, std::vector<std::string> arguments) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    std::_Exit(6);
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3) return 2;
+    if (argc >= 2 && (std::string(argv[1]) == "ancestors" || std::string(argv[1]) == "leader"))
+        return freezer(argc, argv);
+    if (argc < 4) return 2;
     const pid_t top = static_cast<pid_t>(std::atol(argv[1]));
     const std::string stateFile = argv[2];
-    const std::string cli = argc > 3 ? argv[3] : "";
+    const std::string freezerProgram = argv[3];
+    const std::string cli = argc > 4 ? argv[4] : "";
     dieWithParent(top);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t s = ::getpid();
@@ -115,14 +152,9 @@ int main(int argc, char** argv) {
                 dieWithParent(bPid);
                 ::close(gate[0]);
                 ::close(gate[1]);
-                platform::ProcfsProcessTable table;
-                for (std::int32_t pid = ::getppid(); pid > 1 && pid != top;) {
-                    say("ancestor " + std::to_string(pid) + " " + tryFreeze(pid, stateFile, cli));
-                    auto info = table.read(pid);
-                    if (!info) break;
-                    pid = info->ppid;
-                }
-                std::_Exit(0);
+                std::vector<std::string> arguments{"ancestors", std::to_string(top), stateFile};
+                if (!cli.empty()) arguments.push_back(cli);
+                become(freezerProgram, arguments);
             }
             while (::waitpid(c, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -135,9 +167,10 @@ int main(int argc, char** argv) {
                 // B closes its files before the kernel hands its children to S.
                 for (int i = 0; i < 2000 && ::getppid() != s; ++i) ::usleep(1000);
                 dieWithParent(s);
-                const pid_t leader = ::getsid(0);
-                say("leader " + std::to_string(leader) + " " + tryFreeze(leader, stateFile, cli));
-                std::_Exit(0);
+                ::close(gate[0]);
+                std::vector<std::string> arguments{"leader", stateFile};
+                if (!cli.empty()) arguments.push_back(cli);
+                become(freezerProgram, arguments);
             }
             std::_Exit(0);  // closes B's copy of the gate's write end
         }

@@ -1012,10 +1012,12 @@ std::vector<std::string> readLinesUntil(int fd, const std::string& last) {
 // A real chain of processes below this test: a freezer deep in it tries the processes above
 // it, and one whose session leader is no longer above it tries that leader.
 TEST_F(FreezeServiceRealProcesses, NeverFreezesAProcessAboveTheCallerOrItsSessionLeader) {
+    const fs::path freezer = dir / "ancestor-freezer";  // not the chain's own executable
+    fs::copy_file(TEST_HELPERS_DIR "/freeze_ancestors", freezer);
     int out[2];
     ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t top =
-        children.spawn(TEST_HELPERS_DIR "/freeze_ancestors", {std::to_string(::getpid()), file.string()}, -1, out[1]);
+    const pid_t top = children.spawn(TEST_HELPERS_DIR "/freeze_ancestors",
+                                     {std::to_string(::getpid()), file.string(), freezer.string()}, -1, out[1]);
     ::close(out[1]);
     const auto lines = readLinesUntil(out[0], "done");
     ::close(out[0]);
