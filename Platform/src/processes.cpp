@@ -121,9 +121,9 @@ std::optional<StatFields> parseStat(std::string_view text) {
     auto field = [&](int number) { return fields[number - 3]; };
     if (field(3).size() != 1) return std::nullopt;
     f.state = field(3)[0];
-    if (!parseNumber(field(4), f.ppid) || !parseNumber(field(6), f.session) || !parseNumber(field(9), f.flags) || !parseNumber(field(12), f.majflt) ||
-        !parseNumber(field(14), f.utime) || !parseNumber(field(15), f.stime) || !parseNumber(field(22), f.startTime) ||
-        !parseNumber(field(24), f.rssPages))
+    if (!parseNumber(field(4), f.ppid) || !parseNumber(field(6), f.session) || !parseNumber(field(9), f.flags) ||
+        !parseNumber(field(12), f.majflt) || !parseNumber(field(14), f.utime) || !parseNumber(field(15), f.stime) ||
+        !parseNumber(field(22), f.startTime) || !parseNumber(field(24), f.rssPages))
         return std::nullopt;
     if (f.rssPages < 0) f.rssPages = 0;
     return f;

@@ -106,7 +106,8 @@ protected:
         auto parsed = json::parse(freezefaults::readBytes(stateFile()), nullptr, false);
         if (parsed.is_array())
             for (const auto& element : parsed)
-                if (element.contains("pid") && element["pid"].is_number_integer()) pids.insert(element["pid"].get<pid_t>());
+                if (element.contains("pid") && element["pid"].is_number_integer())
+                    pids.insert(element["pid"].get<pid_t>());
         return pids;
     }
 
@@ -372,12 +373,13 @@ TEST_F(FreezeSafety, BrokenStateFilesAreNeverOverwrittenNorSkipped) {
         EXPECT_EQ(std::count(freeze.err.begin(), freeze.err.end(), '\n'), 1) << freeze.err;
         const bool keepsGood = fault.outcome == freezefaults::Outcome::setAsideKeepingGoodRecords;
 
-        // Said once: the next run finds a file of its own.
-        const auto list = tool({"frozen", "--json"});
-        EXPECT_EQ(list.err, "");
-        EXPECT_EQ(json::parse(list.out)["count"], keepsGood ? 2 : 1);
+        const auto records = json::parse(freezefaults::readBytes(file), nullptr, false);
+        EXPECT_EQ(records.size(), keepsGood ? 2u : 1u) << records;
 
-        EXPECT_EQ(tool({"thaw", "--all"}).status, 0);
+        // Said once: the next run finds a file of its own.
+        const auto thaw = tool({"thaw", "--all"});
+        EXPECT_EQ(thaw.status, 0);
+        EXPECT_EQ(thaw.err, "");
         EXPECT_EQ(clitest::waitForState(next.pid(), 'S'), 'S');
         // Records from a file that was refused unread are not acted on; those of a file that
         // only held a bad element are.
@@ -402,9 +404,8 @@ TEST_F(FreezeSafety, AReadOnlyHomeFailsTheFreezeBeforeAnythingStops) {
     if (code == 97 || (code == 1 && clitest::readAll(err).find("unshare") == 0))
         GTEST_SKIP() << "no private read-only mount here: " << clitest::readAll(err);
     EXPECT_EQ(code, 1) << clitest::readAll(out) << clitest::readAll(err);
-    EXPECT_EQ(clitest::readAll(err).rfind("Error: The frozen-process file " + stateFile().string() + " cannot be used: ", 0),
-              0u)
-        << clitest::readAll(err);
+    const std::string expected = "Error: The frozen-process file " + stateFile().string() + " cannot be used: ";
+    EXPECT_EQ(clitest::readAll(err).rfind(expected, 0), 0u) << clitest::readAll(err);
     EXPECT_EQ(clitest::processState(child.pid()), 'S');
 }
 

@@ -665,8 +665,8 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
         addStopped(870);  // named by the file that is planted
         add(871);         // the one to freeze now
         signals.clearCalls();
-        const FrozenProcessRecord earlier(870, "g", "earlier", std::nullopt, platform::dates::fromReferenceSeconds(5), 0,
-                                          1000, table.bootId());
+        const FrozenProcessRecord earlier(870, "g", "earlier", std::nullopt, platform::dates::fromReferenceSeconds(5),
+                                          0, 1000, table.bootId());
         if (auto skip = fault.plant(stateFile, "[" + earlier.toJson().dump() + "]")) {
             std::cout << "[ SKIPPED  ] " << fault.name << ": " << *skip << "\n";
             continue;
@@ -683,9 +683,8 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
                      [&] { service.thawPID(870); }, [&] { service.frozenRecords(); }}) {
                 auto error = freezeError(operation);
                 EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::stateFileFailed);
-                EXPECT_EQ(error.description().rfind("The frozen-process file " + stateFile.string() + " cannot be used: ", 0),
-                          0u)
-                    << error.description();
+                const std::string expected = "The frozen-process file " + stateFile.string() + " cannot be used: ";
+                EXPECT_EQ(error.description().rfind(expected, 0), 0u) << error.description();
             }
             EXPECT_TRUE(signals.calls().empty()) << "nothing is signalled without a record";
             EXPECT_FALSE(stopped(871));
