@@ -389,6 +389,7 @@ TEST_F(FreezeSafety, BrokenStateFilesAreNeverOverwrittenNorSkipped) {
 
 TEST_F(FreezeSafety, AReadOnlyHomeFailsTheFreezeBeforeAnythingStops) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a read-only mount in a mount namespace of its own";
+    if (!fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "needs unshare(1) for a mount namespace of its own";
     Child child = Child::sleeper(clitest::sleeperPath());
     // The mount exists only in the namespace of the shell that runs the tool and ends with it.
     const fs::path out = work / "ro.out", err = work / "ro.err";
