@@ -17,9 +17,10 @@
 
 namespace hivelo {
 
-OffloadResult runCLIOffload(OffloadMode mode, std::int64_t targetMB, bool freezeIdle) {
+OffloadResult runCLIOffload(OffloadMode mode, std::int64_t targetMB, bool freezeIdle,
+                            ProcessFreezeService::NoticeHandler onNotice) {
     VirtualMemoryReader reader;
-    ProcessFreezeService freezeService;
+    ProcessFreezeService freezeService(std::nullopt, std::move(onNotice));
     MemoryOffloadEngine engine(reader, freezeService, platform::provide(OffloadMemoryMapper::anonymous()),
                                platform::provide(OffloadSleeper::steady()));
     if (!freezeIdle) return engine.runOffload(mode, targetMB, {}, 0);

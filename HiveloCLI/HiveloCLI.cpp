@@ -8,10 +8,12 @@
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
 #include "QuilKit/Suite/QuilSuiteCLIBridge.h"
+#include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/dates.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include <fmt/format.h>
 #include <limits>
 #include <ostream>
+#include <system_error>
 
 namespace hivelo {
 
@@ -37,6 +40,7 @@ struct Run {
     std::ostream& err;
     bool jsonMode;
 
+    // `text` must be safe for a terminal already (HiveloCLI::terminalText for what users named).
     void printLine(const std::string& text) const { out << text << '\n'; }
     void printJSON(const Json& payload) const { out << HiveloCLI::jsonLine(payload) << '\n'; }
 
@@ -44,11 +48,33 @@ struct Run {
         if (jsonMode) {
             printJSON(Json{{"ok", false}, {"error", message}, {"summary", message}});
         } else {
-            err << "Error: " << message << '\n';
+            err << "Error: " << HiveloCLI::terminalText(message) << '\n';
         }
         throw ExitRequest{exitCode};
     }
+
+    // What the freeze service set aside goes to standard error in every mode, so a JSON reader
+    // of standard output is not disturbed.
+    ProcessFreezeService::NoticeHandler noticeHandler() const {
+        std::ostream* stream = &err;
+        return [stream](const std::string& message) {
+            *stream << "Warning: " << HiveloCLI::terminalText(message) << '\n';
+        };
+    }
 };
+
+// "-h", "--help" or "help" anywhere after the command word, but not as an option's value.
+bool asksForHelp(const std::vector<std::string>& rest) {
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const std::string& argument = rest[i];
+        if (argument == "--name" || argument == "--mode" || argument == "--target-mb") {
+            ++i;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help" || argument == "help") return true;
+    }
+    return false;
+}
 
 std::string upperASCII(std::string text) {
     for (char& c : text)
@@ -86,7 +112,7 @@ void postDataChanged() { quil::QuilSuiteCLIBridge::postDataChanged(quil::QuilSui
 void runStatus(const Run& run) {
     VirtualMemoryReader reader;
     const VirtualMemorySnapshot snapshot = reader.sample(std::chrono::system_clock::now(), 25, true);
-    ProcessFreezeService freezeService;
+    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
     const std::size_t frozenCount = freezeService.frozenRecords().size();
     if (run.jsonMode) {
         run.printJSON(HiveloCLI::statusPayload(snapshot, frozenCount));
@@ -102,11 +128,11 @@ void runFreeze(const std::vector<std::string>& args, const Run& run) {
     if (!pid) run.emitError("Usage: hivelo freeze <pid> [--name <app-name>] [--json]", HiveloCLI::kExitUsage);
     const std::string name = HiveloCLI::optionValue("--name", args).value_or(fmt::format("PID {}", *pid));
 
-    ProcessFreezeService freezeService;
     FrozenProcessRecord record;
     try {
-        // The service holds its file lock from the signal to the write, and refuses pids below
-        // 2, this program, its parent, other users' and the session's critical processes.
+        // The service records the process before it stops it, and refuses pids below 2, this
+        // program and every process above it, other users' and the session's critical processes.
+        ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
         record = freezeService.freezePID(*pid, name, fmt::format("pid:{}", *pid), std::nullopt, 0);
     } catch (const ProcessFreezeError& error) {
         run.emitError(error.description(), HiveloCLI::kExitFailed);
@@ -116,12 +142,12 @@ void runFreeze(const std::vector<std::string>& args, const Run& run) {
     if (run.jsonMode) {
         run.printJSON(Json{{"ok", true}, {"pid", record.pid}, {"appName", record.appName}, {"summary", summary}});
     } else {
-        run.printLine(summary);
+        run.printLine(HiveloCLI::terminalText(summary));
     }
 }
 
 void runThaw(const std::vector<std::string>& args, const Run& run) {
-    ProcessFreezeService freezeService;
+    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
     if (const auto pid = HiveloCLI::pidArgument(args)) {
         const bool resumed = freezeService.thawPID(*pid);
         postDataChanged();
@@ -149,7 +175,7 @@ void runThaw(const std::vector<std::string>& args, const Run& run) {
 }
 
 void runFrozen(const Run& run) {
-    ProcessFreezeService freezeService;
+    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
     const auto records = freezeService.frozenRecords();
     if (run.jsonMode) {
         Json list = Json::array();
@@ -166,7 +192,7 @@ void runFrozen(const Run& run) {
     }
     run.printLine("PID\tAPP\tMEMORY");
     for (const auto& record : records)
-        run.printLine(fmt::format("{}\t{}\t{}", record.pid, record.appName,
+        run.printLine(fmt::format("{}\t{}\t{}", record.pid, HiveloCLI::terminalText(record.appName),
                                   QuilByteFormatter::format(record.memoryAtFreezeBytes)));
 }
 
@@ -176,12 +202,12 @@ void runOffload(const std::vector<std::string>& args, const Run& run) {
     const auto options = HiveloCLI::parseOffloadOptions(args);
     // Freezing idle applications is on when asked for, or when the application is running.
     const bool freezeIdle = options.freezeIdleRequested || quil::suiteApp::isRunning(quil::QuilSuiteApp::hivelo);
-    const OffloadResult result = runCLIOffload(options.mode, options.targetMB, freezeIdle);
+    const OffloadResult result = runCLIOffload(options.mode, options.targetMB, freezeIdle, run.noticeHandler());
     if (!result.frozenAppNames.empty()) postDataChanged();
     if (run.jsonMode) {
         run.printJSON(HiveloCLI::offloadPayload(options, result));
     } else {
-        run.printLine(HiveloCLI::offloadSummary(options.modeWord, result));
+        run.printLine(HiveloCLI::terminalText(HiveloCLI::offloadSummary(options.modeWord, result)));
     }
 }
 
@@ -205,21 +231,26 @@ std::string HiveloCLI::versionLine() {
     return "hivelo " + HiveloVersion::displayString() + " (Nivaro Headless Memory CLI)";
 }
 
-int HiveloCLI::main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+namespace {
+
+int dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     if (arguments.empty()) {
-        out << usageText() << '\n';
-        return kExitOK;
+        out << HiveloCLI::usageText() << '\n';
+        return HiveloCLI::kExitOK;
     }
     const std::string command = quil::unicode::lowercased(arguments.front());
     const bool jsonMode = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     const Run run{out, err, jsonMode};
+    const bool isRunner = command == "status" || command == "offload" || command == "smart-offload" ||
+                          command == "freeze" || command == "thaw" || command == "unfreeze" || command == "frozen";
 
     try {
-        if (command == "-h" || command == "--help" || command == "help") {
-            out << usageText() << '\n';
+        if (command == "-h" || command == "--help" || command == "help" || (isRunner && asksForHelp(rest))) {
+            // Asking how a command works never runs it.
+            out << HiveloCLI::usageText() << '\n';
         } else if (command == "-v" || command == "--version" || command == "version") {
-            out << versionLine() << '\n';
+            out << HiveloCLI::versionLine() << '\n';
         } else if (command == "status") {
             runStatus(run);
         } else if (command == "offload" || command == "smart-offload") {
@@ -231,22 +262,54 @@ int HiveloCLI::main(const std::vector<std::string>& arguments, std::ostream& out
         } else if (command == "frozen") {
             runFrozen(run);
         } else {
-            err << "Unknown command '" << command << "'. Run `hivelo --help` for usage.\n";
-            return kExitUsage;
+            err << "Unknown command '" << HiveloCLI::terminalText(command) << "'. Run `hivelo --help` for usage.\n";
+            return HiveloCLI::kExitUsage;
         }
     } catch (const ExitRequest& exit) {
-        out.flush();
         return exit.code;
     } catch (const std::exception& error) {
         // No input may crash the tool: an unexpected failure is reported like any other.
         try {
-            run.emitError(error.what(), kExitFailed);
+            run.emitError(error.what(), HiveloCLI::kExitFailed);
         } catch (const ExitRequest& exit) {
             return exit.code;
         }
     }
+    return HiveloCLI::kExitOK;
+}
+
+}  // namespace
+
+int HiveloCLI::main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const int status = dispatch(arguments, out, err);
+    // A report that did not arrive (a full disk, a closed pipe) must not pass for one that did.
+    errno = 0;
     out.flush();
-    return kExitOK;
+    if (out.good()) return status;
+    const int code = errno;
+    err << "Error: The output could not be written" << (code ? ": " + std::generic_category().message(code) : "")
+        << ".\n";
+    err.flush();
+    return status == kExitOK ? kExitFailed : status;
+}
+
+std::string HiveloCLI::terminalText(std::string_view text) {
+    const std::string valid = quil::decodeUTF8Lossy(text);
+    std::string safe;
+    safe.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size();) {
+        const auto lead = static_cast<unsigned char>(valid[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t codePoint = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < valid.size(); ++k)
+            codePoint = (codePoint << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+        const bool control = codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint <= 0x9F) ||
+                             codePoint == 0x2028 || codePoint == 0x2029;
+        if (control) safe += "\uFFFD";
+        else safe.append(valid, i, length);
+        i += length;
+    }
+    return safe;
 }
 
 std::optional<std::string> HiveloCLI::optionValue(std::string_view name, const std::vector<std::string>& arguments) {

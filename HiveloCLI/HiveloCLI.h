@@ -30,8 +30,15 @@ public:
     static const std::string& usageText();  // without the final line break
     static std::string versionLine();        // without the line break
 
-    // One command line (the arguments after the program path); returns the exit status.
+    // One command line (the arguments after the program path); returns the exit status. "-h",
+    // "--help" or "help" after a command word prints the usage instead of running the command.
+    // When `out` could not be written, says so on `err` and returns 1 (or the failure status).
     static int main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+    // A text as it may reach a terminal: invalid UTF-8, the control characters (C0, DEL, C1)
+    // and the line and paragraph separators each become U+FFFD, so a process name can neither
+    // start a row of its own nor send escape sequences. JSON output escapes them instead.
+    static std::string terminalText(std::string_view text);
 
     // The element after the first exact occurrence of `name`; none when absent or last.
     static std::optional<std::string> optionValue(std::string_view name, const std::vector<std::string>& arguments);

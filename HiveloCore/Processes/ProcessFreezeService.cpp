@@ -2,7 +2,9 @@
 
 #include "HiveloCore/Processes/ProtectedProcesses.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
@@ -27,28 +29,65 @@ std::string errnoText(std::int32_t code) {
     return fmt::format("Unknown error {}", code);
 }
 
-enum class FileStatus { decoded, missing, unusable, corrupt };
+enum class FileStatus { missing, decoded, refused, undecodable };
 
 struct StateFile {
     FileStatus status = FileStatus::missing;
-    std::vector<FrozenProcessRecord> records;
+    std::vector<FrozenProcessRecord> records;  // the ones that decoded, one per pid
+    std::string problem;                       // why the file must be set aside; empty when it need not
 };
 
-StateFile readStateFile(const std::filesystem::path& file) {
-    // Only a regular file of our own that nobody else may rewrite: its records decide which
-    // processes receive signals.
-    auto read = platform::readPrivateFileChecked(file, kMaxStateFileBytes);
-    if (read.verdict == platform::PrivateFileVerdict::missing) return {FileStatus::missing, {}};
-    if (read.verdict != platform::PrivateFileVerdict::accepted || !read.contents) return {FileStatus::unusable, {}};
-    auto json = platform::json::parse(*read.contents);
-    if (!json || !json->is_array()) return {FileStatus::corrupt, {}};
-    StateFile state{FileStatus::decoded, {}};
-    state.records.reserve(json->size());
-    try {
-        for (const auto& element : *json) state.records.push_back(FrozenProcessRecord::fromJson(element));
-    } catch (const platform::json::DecodeError&) {
-        return {FileStatus::corrupt, {}};
+std::string refusalText(platform::PrivateFileVerdict verdict) {
+    using platform::PrivateFileVerdict;
+    switch (verdict) {
+    case PrivateFileVerdict::symbolicLink: return "it is a symbolic link";
+    case PrivateFileVerdict::otherOwner: return "it belongs to another user";
+    case PrivateFileVerdict::writableByOthers: return "other users may write to it";
+    case PrivateFileVerdict::tooLarge: return fmt::format("it is larger than {} bytes", kMaxStateFileBytes);
+    default: return "it was refused";
     }
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+StateFile readStateFile(const std::filesystem::path& file) {
+    // Only a regular file of our own that nobody else may rewrite is read: its records decide
+    // which processes receive signals. Anything else is set aside unread.
+    using platform::PrivateFileVerdict;
+    auto read = platform::readPrivateFileChecked(file, kMaxStateFileBytes);
+    switch (read.verdict) {
+    case PrivateFileVerdict::missing: return {};
+    case PrivateFileVerdict::accepted: break;
+    case PrivateFileVerdict::notRegularFile:
+        throw ProcessFreezeError::stateFileFailed(file, "it is not a regular file");
+    case PrivateFileVerdict::unreadable:
+        throw ProcessFreezeError::stateFileFailed(file, errnoText(read.errnoCode ? read.errnoCode : EIO));
+    default: return {FileStatus::refused, {}, refusalText(read.verdict)};
+    }
+    if (!read.contents || isBlank(*read.contents)) return {};  // holds nothing to lose
+    auto json = platform::json::parse(*read.contents);
+    if (!json || !json->is_array()) return {FileStatus::undecodable, {}, "it is not a JSON array of records"};
+
+    // Element by element: one bad record must not cost the others.
+    StateFile state{FileStatus::decoded, {}, {}};
+    std::set<std::int32_t> pids;
+    std::size_t bad = 0;
+    for (const auto& element : *json) {
+        try {
+            auto record = FrozenProcessRecord::fromJson(element);
+            // A pid below 2 could only ever make us signal init or a process group.
+            if (record.pid < 2 || !pids.insert(record.pid).second) {
+                ++bad;
+                continue;
+            }
+            state.records.push_back(std::move(record));
+        } catch (const platform::json::DecodeError&) {
+            ++bad;
+        }
+    }
+    if (bad > 0) state.problem = fmt::format("{} of its {} records could not be used", bad, json->size());
     return state;
 }
 
@@ -74,10 +113,11 @@ struct SignalCheck {
 };
 
 // Whether a pid may receive a signal at all, from what the kernel says about it: never pid 1
-// and below, this program or its parent, kernel threads or another user's processes. Freezing
-// also spares the session's critical processes and other copies of this program.
+// and below, this program, the processes above it or its session leader, kernel threads or
+// another user's processes. Freezing also spares the session's critical processes and other
+// copies of this program.
 SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& self) {
-    if (pid < 2 || pid == self.pid || (self.parentPid >= 2 && pid == self.parentPid)) return {};
+    if (pid < 2 || self.isSelfOrAbove(pid)) return {};
     auto& table = platform::processes();
     auto info = table.read(pid);
     if (!info || isGone(*info)) return {Verdict::gone, {}};
@@ -95,11 +135,20 @@ bool sameBoot(const std::optional<std::string>& recorded, const std::string& cur
     return !recorded || recorded->empty() || current.empty() || *recorded == current;
 }
 
+// The time of a freeze as the file keeps it, so a record returned equals the one read back.
+platform::dates::TimePoint freezeTime() {
+    return platform::dates::fromReferenceSeconds(platform::dates::toReferenceSeconds(std::chrono::system_clock::now()));
+}
+
+// Stopped, or stopping: a SIGSTOP that was just sent may not have been acted on yet.
+bool isStoppedOrStopping(const platform::ProcessInfo& info) { return info.isStopped || info.stopPending; }
+
 }  // namespace
 
 // ProcessFreezeError
 
-ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t pid, std::int32_t errnoCode)
+ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t pid, std::int32_t errnoCode,
+                                       const std::string& reason)
     : kind_(kind), name_(std::move(name)), pid_(pid), errnoCode_(errnoCode) {
     switch (kind_) {
     case Kind::protectedProcess:
@@ -110,6 +159,9 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
         break;
     case Kind::signalFailed:
         description_ = fmt::format("Signal failed for PID {}: {}", pid_, errnoText(errnoCode_));
+        break;
+    case Kind::stateFileFailed:
+        description_ = fmt::format("The frozen-process file {} cannot be used: {}", name_, reason);
         break;
     }
 }
@@ -123,68 +175,84 @@ ProcessFreezeError ProcessFreezeError::noEligibleProcesses(std::string name) {
 ProcessFreezeError ProcessFreezeError::signalFailed(std::int32_t pid, std::int32_t errnoCode) {
     return ProcessFreezeError(Kind::signalFailed, {}, pid, errnoCode);
 }
+ProcessFreezeError ProcessFreezeError::stateFileFailed(const std::filesystem::path& file, const std::string& reason) {
+    return ProcessFreezeError(Kind::stateFileFailed, file.string(), 0, 0, reason);
+}
 
-// One locked read-merge-write of the file. On entry it holds the sidecar flock (taken first,
+// One locked read-modify-write of the file. On entry it holds the sidecar flock (taken first,
 // so no thread waits for another program while holding the service's mutex) and the mutex,
-// takes the file's records as the table and prunes them; on exit it writes the table back when
-// anything changed. Signals sent in between are covered by the flock, so another program reads
-// the file only once it matches what the kernel was told.
+// has removed the temporary files of killed writers, set aside a file it may not overwrite,
+// taken the file's records as the table and pruned them. `commit()` writes the table back when
+// anything changed; signals sent in between are covered by the flock, so another program reads
+// the file only once it matches what the kernel was told. Throws ProcessFreezeError
+// (stateFileFailed) when the file cannot be locked, read, set aside or written.
 class ProcessFreezeService::Transaction {
 public:
-    explicit Transaction(ProcessFreezeService& service)
-        : service_(service), fileLock_(service.stateFileURL_), lock_(service.mutex_) {
-        StateFile file = readStateFile(service_.stateFileURL_);
-        status_ = file.status;
-        if (file.status == FileStatus::decoded) {
+    explicit Transaction(ProcessFreezeService& service) : service_(service), fileLock_(service.stateFileURL_) {
+        const auto& file = service_.stateFileURL_;
+        if (!fileLock_.locked())
+            throw ProcessFreezeError::stateFileFailed(
+                file, "its lock " + platform::FileLock::lockPathFor(file).string() +
+                          " cannot be taken: " + errnoText(fileLock_.error() ? fileLock_.error() : EIO));
+        lock_ = std::unique_lock(service_.mutex_);
+        platform::removeStaleTemporaryFiles(file);
+
+        StateFile state = readStateFile(file);
+        if (state.status == FileStatus::decoded) {
             Table table;
-            for (auto& record : file.records) {
-                // A record for pid 1 or below could only ever make us signal init or a group.
-                if (record.pid < 2) {
-                    changed_ = true;
-                    continue;
-                }
-                std::int32_t pid = record.pid;
-                if (!table.emplace(pid, std::move(record)).second) changed_ = true;  // first of a pid wins
-            }
+            for (auto& record : state.records) table.emplace(record.pid, std::move(record));
             service_.recordsByPID_ = std::move(table);
         }
-        // A missing, foreign or undecodable file leaves the table as it was.
+        // A refused or undecodable file leaves the table as it was.
+        bool setAside = false;
+        if (!state.problem.empty()) {
+            std::filesystem::path aside;
+            try {
+                aside = platform::moveAside(file, state.status == FileStatus::refused ? "refused" : "corrupt");
+            } catch (const std::system_error& error) {
+                throw ProcessFreezeError::stateFileFailed(
+                    file, state.problem + ", and it cannot be set aside: " + errnoText(error.code().value()));
+            }
+            service_.notify(fmt::format("The frozen-process file {} was set aside as {} because {}.", file.string(),
+                                        aside.string(), state.problem));
+            setAside = true;
+            changed_ = true;
+        }
         if (service_.pruneLocked()) changed_ = true;
-    }
-
-    ~Transaction() {
-        if (!changed_) return;
-        const auto& file = service_.stateFileURL_;
-        try {
-            if (file.has_parent_path()) platform::ensurePrivateDirectory(file.parent_path());
-        } catch (const std::exception&) {
-        }
-        try {
-            // An undecodable file is kept aside rather than overwritten.
-            if (status_ == FileStatus::corrupt) platform::moveAsideCorrupt(file);
-            platform::writeFileAtomically(file, encodeStateFile(service_.recordsByPID_));
-        } catch (const std::exception&) {
-            // The table in memory stays right; the next change tries again.
-        }
+        // The good records must not stay only in the copy that was set aside.
+        if (setAside) commit();
     }
 
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     Table& table() { return service_.recordsByPID_; }
-    bool fileWasDecoded() const { return status_ == FileStatus::decoded; }
     void markChanged() { changed_ = true; }
+
+    // Writes the table and syncs it when anything changed.
+    void commit() {
+        if (!changed_) return;
+        const auto& file = service_.stateFileURL_;
+        try {
+            if (file.has_parent_path()) platform::ensurePrivateDirectory(file.parent_path());
+            platform::writeFileAtomically(file, encodeStateFile(service_.recordsByPID_));
+        } catch (const std::system_error& error) {
+            throw ProcessFreezeError::stateFileFailed(file, errnoText(error.code().value()));
+        }
+        changed_ = false;
+    }
 
 private:
     ProcessFreezeService& service_;
     platform::FileLock fileLock_;
     std::unique_lock<std::mutex> lock_;
-    FileStatus status_ = FileStatus::missing;
     bool changed_ = false;
 };
 
-ProcessFreezeService::ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL)
+ProcessFreezeService::ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL,
+                                           NoticeHandler onNotice)
     : stateFileURL_(stateFileURL ? std::move(*stateFileURL) : defaultStateFileURL()),
+      onNotice_(std::move(onNotice)),
       bootID_(platform::processes().bootId()) {
     reloadFromDisk();
 }
@@ -195,7 +263,19 @@ std::filesystem::path ProcessFreezeService::defaultStateFileURL() {
     return folder / "Hivelo" / "frozen_pids.json";
 }
 
-void ProcessFreezeService::reloadFromDisk() { Transaction transaction(*this); }
+void ProcessFreezeService::reloadFromDisk() {
+    try {
+        Transaction transaction(*this);
+        transaction.commit();
+    } catch (const ProcessFreezeError&) {
+        // Every later operation takes the lock and reads the file again, and reports this.
+    }
+}
+
+void ProcessFreezeService::notify(const std::string& message) {
+    quil::QuilAppLogger::shared("Hivelo").warn(message, "freeze");
+    if (onNotice_) onNotice_(message);
+}
 
 bool ProcessFreezeService::isProtectedProcess(std::int32_t pid, std::string_view name,
                                               const std::optional<std::string>& bundleIdentifier,
@@ -215,13 +295,21 @@ bool ProcessFreezeService::pruneLocked() {
         // this record. None when the pid is free.
         std::optional<std::uint64_t> replacedBy;
         bool keep = false;
-        if (!sameBoot(record.bootID, boot)) {
-            replacedBy = processes.startTime(record.pid);
+        auto info = processes.read(record.pid);
+        if (info && isGone(*info)) info.reset();
+        if (!info) {
+            // Gone: the record has nothing left to resume.
+        } else if (!sameBoot(record.bootID, boot)) {
+            replacedBy = info->startTime;
         } else if (record.startTime) {
-            auto start = processes.startTime(record.pid);
-            keep = start && *start == *record.startTime;
-            if (!keep) replacedBy = start;
-        } else if (auto info = processes.read(record.pid)) {
+            if (*record.startTime == info->startTime) {
+                // A process that runs again (a thaw that was cut short, or SIGCONT from
+                // elsewhere) is no longer frozen; one the freeze was cut short for is stopping.
+                keep = isStoppedOrStopping(*info);
+            } else {
+                replacedBy = info->startTime;
+            }
+        } else {
             // Written before identities were kept: only a stopped process of ours can still be
             // the one that was frozen; it is pinned from now on.
             keep = info->isStopped && !info->isKernelThread && info->uid == ownUid;
@@ -257,45 +345,71 @@ bool ProcessFreezeService::resumeLocked(std::int32_t pid, const FrozenProcessRec
     return platform::signals().sendIfSameProcess(pid, startTime, platform::ProcessSignal::resume).ok();
 }
 
-void ProcessFreezeService::pruneNow() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!pruneLocked()) return;
-    }
-    // Something ended: take the file's records, prune them the same way and write them back.
-    Transaction transaction(*this);
-    if (!transaction.fileWasDecoded()) transaction.markChanged();
-}
-
 FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& group) {
     if (group.isProtected) throw ProcessFreezeError::protectedProcess(group.displayName);
     if (group.pids.empty()) throw ProcessFreezeError::noEligibleProcesses(group.displayName);
-    const auto now = std::chrono::system_clock::now();
+    const auto now = freezeTime();
     const std::int64_t memory = group.effectiveMemoryBytes();
     const OwnProcess self = OwnProcess::current();
 
-    FreezeOperationSummary summary{group.displayName, {}, {}, memory};
     Transaction transaction(*this);
-    std::vector<FrozenProcessRecord> records;
+    auto& table = transaction.table();
+    struct Candidate {
+        std::int32_t pid;
+        std::uint64_t startTime;
+        std::optional<FrozenProcessRecord> previous;  // put back when the signal fails
+    };
+    std::vector<Candidate> candidates;
     for (std::int32_t pid : group.pids) {
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.pid == pid; })) continue;
         auto check = checkSignallable(pid, true, self);
-        bool signalled =
-            check.verdict == Verdict::allowed &&
-            platform::signals().sendIfSameProcess(pid, check.info.startTime, platform::ProcessSignal::stop).ok();
-        if (!signalled) {
-            summary.skippedPIDs.push_back(pid);
+        if (check.verdict != Verdict::allowed) continue;
+        std::optional<FrozenProcessRecord> previous;
+        if (auto it = table.find(pid); it != table.end()) previous = it->second;
+        candidates.push_back({pid, check.info.startTime, std::move(previous)});
+    }
+    if (candidates.empty()) throw ProcessFreezeError::noEligibleProcesses(group.displayName);
+
+    // Recorded and synced before any signal: if this fails, nothing was stopped.
+    for (const auto& candidate : candidates)
+        table[candidate.pid] = FrozenProcessRecord(candidate.pid, group.id, group.displayName, group.bundleIdentifier,
+                                                   now, memory, candidate.startTime, bootIDForRecords());
+    transaction.markChanged();
+    transaction.commit();
+
+    std::set<std::int32_t> signalled;
+    bool someRefused = false;
+    for (const auto& candidate : candidates) {
+        if (platform::signals()
+                .sendIfSameProcess(candidate.pid, candidate.startTime, platform::ProcessSignal::stop)
+                .ok()) {
+            signalled.insert(candidate.pid);
+            replacedByPID_.erase(candidate.pid);
             continue;
         }
-        summary.signaledPIDs.push_back(pid);
-        records.emplace_back(pid, group.id, group.displayName, group.bundleIdentifier, now, memory,
-                             check.info.startTime, bootIDForRecords());
+        someRefused = true;
+        if (candidate.previous) table[candidate.pid] = *candidate.previous;
+        else table.erase(candidate.pid);
     }
-    if (summary.signaledPIDs.empty()) throw ProcessFreezeError::noEligibleProcesses(group.displayName);
-    for (auto& record : records) {
-        replacedByPID_.erase(record.pid);
-        transaction.table()[record.pid] = std::move(record);
+    if (someRefused) {
+        transaction.markChanged();
+        try {
+            transaction.commit();
+        } catch (const ProcessFreezeError&) {
+            // The records left over name processes that run: the next operation drops them.
+        }
     }
-    transaction.markChanged();
+    if (signalled.empty()) throw ProcessFreezeError::noEligibleProcesses(group.displayName);
+
+    FreezeOperationSummary summary{group.displayName, {}, {}, memory};
+    for (std::int32_t pid : group.pids) {
+        if (signalled.contains(pid)) {
+            if (std::find(summary.signaledPIDs.begin(), summary.signaledPIDs.end(), pid) == summary.signaledPIDs.end())
+                summary.signaledPIDs.push_back(pid);
+        } else {
+            summary.skippedPIDs.push_back(pid);
+        }
+    }
     return summary;
 }
 
@@ -304,8 +418,7 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
                                                     const std::optional<std::string>& bundleIdentifier,
                                                     std::int64_t memoryBytes) {
     const OwnProcess self = OwnProcess::current();
-    if (pid < 2 || pid == self.pid || (self.parentPid >= 2 && pid == self.parentPid) ||
-        criticalProcessNames().contains(processName) ||
+    if (pid < 2 || self.isSelfOrAbove(pid) || criticalProcessNames().contains(processName) ||
         (bundleIdentifier && criticalBundleIDs().contains(*bundleIdentifier)))
         throw ProcessFreezeError::protectedProcess(processName);
 
@@ -313,14 +426,30 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
     auto check = checkSignallable(pid, true, self);
     if (check.verdict == Verdict::gone) throw ProcessFreezeError::signalFailed(pid, ESRCH);
     if (check.verdict != Verdict::allowed) throw ProcessFreezeError::protectedProcess(processName);
-    auto outcome = platform::signals().sendIfSameProcess(pid, check.info.startTime, platform::ProcessSignal::stop);
-    if (!outcome.ok()) throw ProcessFreezeError::signalFailed(pid, outcome.errnoCode);
 
-    FrozenProcessRecord record(pid, groupID, processName, bundleIdentifier, std::chrono::system_clock::now(),
-                               memoryBytes, check.info.startTime, bootIDForRecords());
-    replacedByPID_.erase(pid);
-    transaction.table()[pid] = record;
+    auto& table = transaction.table();
+    std::optional<FrozenProcessRecord> previous;
+    if (auto it = table.find(pid); it != table.end()) previous = it->second;
+    FrozenProcessRecord record(pid, groupID, processName, bundleIdentifier, freezeTime(), memoryBytes,
+                               check.info.startTime, bootIDForRecords());
+    // Recorded and synced before the signal: if this fails, nothing was stopped.
+    table[pid] = record;
     transaction.markChanged();
+    transaction.commit();
+
+    auto outcome = platform::signals().sendIfSameProcess(pid, check.info.startTime, platform::ProcessSignal::stop);
+    if (!outcome.ok()) {
+        if (previous) table[pid] = *previous;
+        else table.erase(pid);
+        transaction.markChanged();
+        try {
+            transaction.commit();
+        } catch (const ProcessFreezeError&) {
+            // The record left over names a process that runs: the next operation drops it.
+        }
+        throw ProcessFreezeError::signalFailed(pid, outcome.errnoCode);
+    }
+    replacedByPID_.erase(pid);
     return record;
 }
 
@@ -329,9 +458,12 @@ bool ProcessFreezeService::thawPID(std::int32_t pid) {
     Transaction transaction(*this);
     auto& table = transaction.table();
     auto it = table.find(pid);
+    // Resumed first, forgotten after: cut short in between, a record of a running process is
+    // left, which the next operation drops.
     bool accepted = resumeLocked(pid, it == table.end() ? nullptr : &it->second, self);
     if (it != table.end()) table.erase(it);
     transaction.markChanged();
+    transaction.commit();
     return accepted;
 }
 
@@ -349,6 +481,7 @@ int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
         if (it != table.end()) table.erase(it);
     }
     transaction.markChanged();
+    transaction.commit();
     return count;
 }
 
@@ -360,14 +493,14 @@ int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bu
     std::vector<std::int32_t> matched;
     for (const auto& [recordPID, record] : table)
         if (recordPID == pid || (byBundle && record.bundleIdentifier == *bundleIdentifier)) matched.push_back(recordPID);
-    if (matched.empty()) return 0;
     int count = 0;
     for (std::int32_t matchedPID : matched) {
         auto it = table.find(matchedPID);
         if (resumeLocked(matchedPID, &it->second, self)) ++count;
         table.erase(it);
     }
-    transaction.markChanged();
+    if (!matched.empty()) transaction.markChanged();
+    transaction.commit();  // writes only when something changed
     return count;
 }
 
@@ -380,14 +513,15 @@ int ProcessFreezeService::thawAll() {
         if (resumeLocked(pid, &record, self)) ++count;
     table.clear();
     transaction.markChanged();
+    transaction.commit();
     return count;
 }
 
 std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {
-    pruneNow();
     std::vector<FrozenProcessRecord> records;
     {
-        std::lock_guard lock(mutex_);
+        Transaction transaction(*this);
+        transaction.commit();
         records.reserve(recordsByPID_.size());
         for (const auto& [pid, record] : recordsByPID_) records.push_back(record);
     }
@@ -397,16 +531,16 @@ std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {
 }
 
 std::set<std::int32_t> ProcessFreezeService::frozenPIDSet() {
-    pruneNow();
-    std::lock_guard lock(mutex_);
+    Transaction transaction(*this);
+    transaction.commit();
     std::set<std::int32_t> pids;
     for (const auto& [pid, record] : recordsByPID_) pids.insert(pid);
     return pids;
 }
 
 std::map<std::string, std::int64_t> ProcessFreezeService::frozenBaselineByGroup() {
-    pruneNow();
-    std::lock_guard lock(mutex_);
+    Transaction transaction(*this);
+    transaction.commit();
     std::map<std::string, std::int64_t> baselines;
     for (const auto& [pid, record] : recordsByPID_) {
         auto& baseline = baselines[record.groupID];  // starts at 0: never below 0

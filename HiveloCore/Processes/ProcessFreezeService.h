@@ -2,11 +2,20 @@
 // Freezes processes with SIGSTOP and thaws them with SIGCONT, and keeps every process it
 // stopped in "frozen_pids.json", which the application and the command-line tool share.
 //
-// The file is the shared truth: every change (and every reload) takes an exclusive flock on its
-// sidecar lock file, reads the file, applies the change to what it holds, and writes it back by
-// atomic rename, so no program can erase another's records. Signals are sent while that lock is
-// held, so the file always matches what the kernel was told. A record names its process by pid,
-// start time and boot; a pid taken over by another process is never signalled.
+// The file is the shared truth: every operation (queries and reloads too) takes an exclusive
+// flock on its sidecar lock file, reads the file, applies the change to what it holds, and writes
+// it back by atomic rename, so no program can erase another's records. The file is written ahead
+// of the signals: a freeze writes and syncs its record before SIGSTOP (and takes it out again if
+// the signal fails), a thaw sends SIGCONT before it removes the record, and every operation drops
+// the records of processes that are not stopped. A program killed at any moment therefore leaves
+// at worst a record of a running process, which the next operation removes, never a stopped
+// process without a record. A lock or a write that fails fails the operation, before anything is
+// signalled where it can.
+//
+// A file is never overwritten unread: one that is refused (a link, another owner's, writable by
+// others, too large) or does not decode is renamed aside, and the good records of a file with
+// some bad ones are kept; each time the notice handler and the log are told. A record names its
+// process by pid, start time and boot; a pid taken over by another process is never signalled.
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Processes/ProtectedProcesses.h"
@@ -14,6 +23,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,21 +37,25 @@ namespace hivelo {
 // English in every interface language; the application shows it as it is.
 class ProcessFreezeError : public std::exception {
 public:
-    enum class Kind { protectedProcess, noEligibleProcesses, signalFailed };
+    enum class Kind { protectedProcess, noEligibleProcesses, signalFailed, stateFileFailed };
 
     static ProcessFreezeError protectedProcess(std::string name);
     static ProcessFreezeError noEligibleProcesses(std::string name);
     static ProcessFreezeError signalFailed(std::int32_t pid, std::int32_t errnoCode);
+    // The frozen-process file (or its lock) could not be read, locked or written; `name` is the
+    // path, `reason` says why.
+    static ProcessFreezeError stateFileFailed(const std::filesystem::path& file, const std::string& reason);
 
     Kind kind() const { return kind_; }
-    const std::string& name() const { return name_; }  // protectedProcess, noEligibleProcesses
+    const std::string& name() const { return name_; }  // protectedProcess, noEligibleProcesses, stateFileFailed
     std::int32_t pid() const { return pid_; }           // signalFailed
     std::int32_t errnoCode() const { return errnoCode_; }
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 
 private:
-    ProcessFreezeError(Kind kind, std::string name, std::int32_t pid, std::int32_t errnoCode);
+    ProcessFreezeError(Kind kind, std::string name, std::int32_t pid, std::int32_t errnoCode,
+                       const std::string& reason = {});
     Kind kind_;
     std::string name_;
     std::int32_t pid_ = 0;
@@ -61,9 +75,13 @@ struct FreezeOperationSummary {
 
 class ProcessFreezeService {
 public:
+    // Told, in English, whenever the file was set aside; called with the service's lock held.
+    using NoticeHandler = std::function<void(const std::string& message)>;
+
     // Loads the file at once (and prunes it). Without a file: "frozen_pids.json" in the Hivelo
     // folder of the data home, else of the private temporary folder.
-    explicit ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL = std::nullopt);
+    explicit ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL = std::nullopt,
+                                  NoticeHandler onNotice = {});
     ProcessFreezeService(const ProcessFreezeService&) = delete;
     ProcessFreezeService& operator=(const ProcessFreezeService&) = delete;
 
@@ -71,7 +89,7 @@ public:
     const std::filesystem::path& stateFileURL() const { return stateFileURL_; }
 
     // Takes the file's records as the table when the file can be read and decoded; otherwise
-    // the table stays as it was. Never fails.
+    // the table stays as it was. Never fails: the next operation reports what went wrong.
     void reloadFromDisk();
 
     // The scanner's rule (ProtectedProcesses.h).
@@ -79,20 +97,25 @@ public:
                                    const std::optional<std::string>& bundleIdentifier, std::string_view executablePath,
                                    bool isRegularGUIApp, bool isOwnUser);
 
-    // Stops every process of the group that may be signalled. Throws ProcessFreezeError.
+    // Stops every process of the group that may be signalled. Throws ProcessFreezeError; a
+    // stateFileFailed one means nothing was stopped.
     FreezeOperationSummary freezeGroup(const AppMemoryGroup& group);
     // Stops one process. Whether it is the user's is read from the kernel. Throws
-    // ProcessFreezeError.
+    // ProcessFreezeError; a stateFileFailed one means nothing was stopped.
     FrozenProcessRecord freezePID(std::int32_t pid, const std::string& processName, const std::string& groupID,
                                   const std::optional<std::string>& bundleIdentifier, std::int64_t memoryBytes);
 
-    // Thawing never fails: a refused SIGCONT lowers the count, and the record goes all the same.
+    // A refused SIGCONT lowers the count, and the record goes all the same. They throw
+    // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written: then
+    // nothing was resumed, or, when only the last write failed, the resumed processes' records
+    // are still in the file until the next operation drops them.
     bool thawPID(std::int32_t pid);
     int thawGroup(const AppMemoryGroup& group);
     int thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid);
     int thawAll();
 
-    // Each drops the records of processes that no longer exist first.
+    // Each drops the records of processes that no longer exist or run again first. They throw
+    // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written.
     std::vector<FrozenProcessRecord> frozenRecords();  // newest first
     std::set<std::int32_t> frozenPIDSet();
     std::map<std::string, std::int64_t> frozenBaselineByGroup();  // largest figure per group, at least 0
@@ -102,11 +125,12 @@ private:
     using Table = std::map<std::int32_t, FrozenProcessRecord>;
     class Transaction;
 
-    // Drops the records of processes that are gone or are not the ones recorded; records from
-    // before identities were kept take the identity of a stopped process of ours at their pid.
-    // Returns whether the table changed. Caller holds mutex_.
+    // Drops the records of processes that are gone, are not the ones recorded, or are neither
+    // stopped nor about to stop; records from before identities were kept take the identity of
+    // a stopped process of ours at their pid. Returns whether the table changed. Caller holds
+    // mutex_.
     bool pruneLocked();
-    void pruneNow();
+    void notify(const std::string& message);
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.
     bool resumeLocked(std::int32_t pid, const FrozenProcessRecord* record, const OwnProcess& self);
@@ -116,6 +140,7 @@ private:
 
     std::mutex mutex_;
     const std::filesystem::path stateFileURL_;
+    const NoticeHandler onNotice_;
     const std::string bootID_;  // of this boot; empty when unreadable
     Table recordsByPID_;
     // Pids whose record was dropped because another process (of this start time) has them now.

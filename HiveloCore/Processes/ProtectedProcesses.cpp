@@ -44,19 +44,35 @@ const std::set<std::string, std::less<>>& criticalBundleIDs() {
     return ids;
 }
 
+bool OwnProcess::isSelfOrAbove(std::int32_t candidate) const {
+    if (candidate == pid) return true;
+    if (parentPid >= 2 && candidate == parentPid) return true;
+    if (sessionLeader >= 2 && candidate == sessionLeader) return true;
+    return ancestors.contains(candidate);
+}
+
 OwnProcess OwnProcess::current() {
     auto& table = platform::processes();
     OwnProcess self;
     self.pid = table.selfPid();
     self.parentPid = table.selfParentPid();
     self.executablePath = quil::decodeUTF8Lossy(table.executablePath(self.pid));
+    // Up the parent links to init. The bound only guards against a table that loops.
+    std::int32_t next = self.parentPid;
+    for (int depth = 0; depth < 4096 && next >= 1 && self.ancestors.insert(next).second && next != 1; ++depth) {
+        auto info = table.read(next);
+        if (!info) break;
+        next = info->ppid;
+    }
+    const std::int32_t session = table.selfSessionId();
+    if (session >= 1 && session != self.pid) self.sessionLeader = session;
     return self;
 }
 
 bool isProtectedProcess(std::int32_t pid, std::string_view name, const std::optional<std::string>& bundleIdentifier,
                         std::string_view executablePath, bool isRegularGUIApp, bool isOwnUser, const OwnProcess& self) {
     if (pid < 2) return true;
-    if (pid == self.pid || (self.parentPid >= 2 && pid == self.parentPid)) return true;
+    if (self.isSelfOrAbove(pid)) return true;
     if (!self.executablePath.empty() && executablePath == self.executablePath) return true;
     if (!isOwnUser) return true;
     if (criticalProcessNames().contains(name)) return true;

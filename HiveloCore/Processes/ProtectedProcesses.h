@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace hivelo {
 
@@ -24,14 +25,27 @@ inline constexpr std::array<std::string_view, 6> kSystemExecutablePrefixes{
     // Linux system daemons (journald, udevd, logind, the user manager) live here.
     "/usr/lib/systemd/", "/lib/systemd/"};
 
-// This program's own process as the protection rules see it: itself, the process that started
-// it, and its own executable (another copy of this program counts as ours too).
+// This program's own process as the protection rules see it: itself, every process above it
+// (stopping the shell that waits for us hangs the terminal), the leader of its session, and its
+// own executable (another copy of this program counts as ours too).
 struct OwnProcess {
+    OwnProcess() = default;
+    OwnProcess(std::int32_t pid, std::int32_t parentPid, std::string executablePath,
+               std::set<std::int32_t> ancestors = {}, std::int32_t sessionLeader = 0)
+        : pid(pid), parentPid(parentPid), executablePath(std::move(executablePath)), ancestors(std::move(ancestors)),
+          sessionLeader(sessionLeader) {}
+
     std::int32_t pid = 0;
     std::int32_t parentPid = 0;
     std::string executablePath;  // lossy UTF-8, as process rows carry it; empty when unreadable
+    // The parent, its parent and so on up to pid 1 (or as far as the table could be read).
+    std::set<std::int32_t> ancestors;
+    std::int32_t sessionLeader = 0;  // 0 when unknown
 
     bool operator==(const OwnProcess&) const = default;
+
+    // This process, its parent, an ancestor or its session leader.
+    bool isSelfOrAbove(std::int32_t pid) const;
 
     // Read from the process table in place (a fake one in tests).
     static OwnProcess current();
@@ -39,7 +53,8 @@ struct OwnProcess {
 
 // The protection rule, first match wins:
 //  1. pid below 2;
-//  2. this program's own process, its parent, or a process of this program's own executable;
+//  2. this program's own process, one of its ancestors, its session leader, or a process of
+//     this program's own executable;
 //  3. not the current user's;
 //  4. a critical process name;
 //  5. with a bundle identifier: protected when it is a critical one; otherwise not protected

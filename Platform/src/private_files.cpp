@@ -28,13 +28,14 @@ PrivateFileRead readPrivateFileChecked(const std::filesystem::path& file, std::s
         case ENOENT:
         case ENOTDIR: return {PrivateFileVerdict::missing, std::nullopt};
         case ELOOP: return {PrivateFileVerdict::symbolicLink, std::nullopt};
-        default: return {PrivateFileVerdict::unreadable, std::nullopt};
+        default: return {PrivateFileVerdict::unreadable, std::nullopt, errno};
         }
     }
     PrivateFileRead result;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         result.verdict = PrivateFileVerdict::unreadable;
+        result.errnoCode = errno;
     } else {
         result.verdict = checkPrivateFileStatus(status, expectedOwner, maxBytes);
     }
@@ -47,6 +48,7 @@ PrivateFileRead readPrivateFileChecked(const std::filesystem::path& file, std::s
             if (n < 0) {
                 if (errno == EINTR) continue;
                 result.verdict = PrivateFileVerdict::unreadable;
+                result.errnoCode = errno;
                 break;
             }
             if (n == 0) break;

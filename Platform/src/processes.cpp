@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
@@ -120,9 +121,9 @@ std::optional<StatFields> parseStat(std::string_view text) {
     auto field = [&](int number) { return fields[number - 3]; };
     if (field(3).size() != 1) return std::nullopt;
     f.state = field(3)[0];
-    if (!parseNumber(field(4), f.ppid) || !parseNumber(field(9), f.flags) || !parseNumber(field(12), f.majflt) ||
-        !parseNumber(field(14), f.utime) || !parseNumber(field(15), f.stime) || !parseNumber(field(22), f.startTime) ||
-        !parseNumber(field(24), f.rssPages))
+    if (!parseNumber(field(4), f.ppid) || !parseNumber(field(6), f.session) || !parseNumber(field(9), f.flags) ||
+        !parseNumber(field(12), f.majflt) || !parseNumber(field(14), f.utime) || !parseNumber(field(15), f.stime) ||
+        !parseNumber(field(22), f.startTime) || !parseNumber(field(24), f.rssPages))
         return std::nullopt;
     if (f.rssPages < 0) f.rssPages = 0;
     return f;
@@ -139,6 +140,11 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
             value = trimmed(value);
             auto tab = value.find_first_of(" \t");
             if (parseNumber(value.substr(0, tab), s.realUid)) s.hasUid = true;
+        } else if (key == "SigPnd" || key == "ShdPnd") {
+            std::uint64_t mask = 0;
+            value = trimmed(value);
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mask, 16);
+            if (ec == std::errc() && end == value.data() + value.size()) s.pendingSignals |= mask;
         } else if (key == "VmRSS") s.vmRSS = kilobytes(value);
         else if (key == "VmHWM") s.vmHWM = kilobytes(value);
         else if (key == "VmLck") s.vmLck = kilobytes(value);
@@ -216,13 +222,14 @@ std::optional<ProcessInfo> ProcfsProcessTable::read(std::int32_t pid, bool withD
     ProcessInfo info;
     info.pid = pid;
     info.ppid = stat->ppid;
+    info.sessionId = stat->session;
     info.uid = status->realUid;
     info.comm = std::move(stat->comm);
     info.state = stat->state;
     info.startTime = stat->startTime;
     info.isStopped = stat->state == 'T' || stat->state == 't';
-    // kthreadd (pid 2) starts every kernel thread; its children are never user programs we may touch.
-    info.isKernelThread = (stat->flags & procfs::kKernelThreadFlag) != 0 || pid == 2 || stat->ppid == 2;
+    info.stopPending = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
+    info.isKernelThread = (stat->flags & procfs::kKernelThreadFlag) != 0;
     info.residentBytes = status->vmRSS;
     info.physicalFootprintBytes = saturatingAdd(saturatingAdd(status->rssAnon, status->rssShmem), status->vmSwap);
     info.lifetimePeakBytes = status->vmHWM;
@@ -281,5 +288,9 @@ std::string ProcfsProcessTable::bootId() {
 std::int32_t ProcfsProcessTable::selfPid() { return static_cast<std::int32_t>(::getpid()); }
 std::int32_t ProcfsProcessTable::selfParentPid() { return static_cast<std::int32_t>(::getppid()); }
 std::uint32_t ProcfsProcessTable::selfUid() { return static_cast<std::uint32_t>(::getuid()); }
+std::int32_t ProcfsProcessTable::selfSessionId() {
+    const pid_t session = ::getsid(0);
+    return session > 0 ? static_cast<std::int32_t>(session) : 0;
+}
 
 }  // namespace platform

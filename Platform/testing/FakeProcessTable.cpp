@@ -72,6 +72,11 @@ void FakeProcessTable::setSelf(std::int32_t pid, std::int32_t parentPid, std::ui
     selfUid_ = uid;
 }
 
+void FakeProcessTable::setSelfSession(std::int32_t sessionId) {
+    std::lock_guard lock(mutex_);
+    selfSession_ = sessionId;
+}
+
 void FakeProcessTable::setBootId(std::string bootId) {
     std::lock_guard lock(mutex_);
     bootId_ = std::move(bootId);
@@ -161,6 +166,11 @@ std::int32_t FakeProcessTable::selfParentPid() {
 std::uint32_t FakeProcessTable::selfUid() {
     std::lock_guard lock(mutex_);
     return selfUid_;
+}
+
+std::int32_t FakeProcessTable::selfSessionId() {
+    std::lock_guard lock(mutex_);
+    return selfSession_;
 }
 
 }  // namespace platform::testing

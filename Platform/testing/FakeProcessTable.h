@@ -38,6 +38,8 @@ public:
     void beforeListing(std::function<void(FakeProcessTable&)> change);
 
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
+    // The session leader selfSessionId() reports (none, 0, unless set).
+    void setSelfSession(std::int32_t sessionId);
     void setBootId(std::string bootId);
 
     std::optional<ProcessInfo> peek(std::int32_t pid) const;  // without counting as a read
@@ -54,6 +56,7 @@ public:
     std::int32_t selfPid() override;
     std::int32_t selfParentPid() override;
     std::uint32_t selfUid() override;
+    std::int32_t selfSessionId() override;
 
 private:
     struct Entry {
@@ -66,6 +69,7 @@ private:
     std::deque<std::function<void(FakeProcessTable&)>> script_;
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;
+    std::int32_t selfSession_ = 0;
     std::string bootId_ = "00000000-0000-4000-8000-000000000001";
     int listings_ = 0, reads_ = 0;
 };

@@ -69,7 +69,7 @@ inline std::optional<char> waitForState(pid_t pid, char wanted) {
     return state;
 }
 
-// A sleeping child, killed and reaped when the guard goes.
+// A sleeping child, resumed, killed and reaped when the guard goes.
 class Child {
 public:
     // The sleeper helper, started as `program` (a copy under another name when given).
@@ -96,6 +96,7 @@ public:
     Child(const Child&) = delete;
     ~Child() {
         if (pid_ > 0) {
+            ::kill(pid_, SIGCONT);
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }

@@ -2,6 +2,8 @@
 #include "CLITestSupport.h"
 
 #include "HiveloCLI/HiveloCLI.h"
+#include "HiveloCore/Offload/OffloadMemoryMapper.h"
+#include "HiveloCore/Offload/OffloadSleeper.h"
 #include "Platform/testing/FakeNotifications.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
@@ -292,6 +294,92 @@ TEST_F(HiveloCLIInProcess, PostsDataChangedAfterEveryChange) {
     EXPECT_EQ(run({"status"}).status, 0);
     EXPECT_EQ(run({"frozen"}).status, 0);
     EXPECT_EQ(bus.postsNamed(kDataChanged).size(), 4u);
+}
+
+// Should a broken build run the offload after all, it maps nothing and waits for nothing.
+class RefusingMapper final : public hivelo::OffloadMemoryMapper {
+public:
+    void* map(std::int64_t) override { return nullptr; }
+    void unmap(void*, std::int64_t) override {}
+};
+class NoWaitSleeper final : public hivelo::OffloadSleeper {
+public:
+    void sleep(std::chrono::milliseconds, std::stop_token) override {}
+};
+
+TEST_F(HiveloCLIInProcess, HelpAfterACommandWordPrintsTheUsageAndNeverActs) {
+    RefusingMapper mapper;
+    platform::ScopedOverride<hivelo::OffloadMemoryMapper> mapperGuard(mapper);
+    NoWaitSleeper sleeper;
+    platform::ScopedOverride<hivelo::OffloadSleeper> sleeperGuard(sleeper);
+    clitest::Child child = clitest::Child::sleeper(clitest::sleeperPath());
+    const std::string pid = std::to_string(child.pid());
+    const std::string usage = HiveloCLI::usageText() + "\n";
+
+    const std::vector<std::vector<std::string>> cases{
+        {"offload", "--help"},          {"smart-offload", "--mode", "deep", "-h"}, {"offload", "--freeze-idle", "help"},
+        {"freeze", pid, "--help"},      {"freeze", "-h", pid, "--json"},          {"thaw", "--all", "help"},
+        {"unfreeze", pid, "-h"},        {"frozen", "--help"},                      {"status", "--json", "help"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const auto result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, usage);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(bus.posts().empty());
+    EXPECT_EQ(clitest::processState(child.pid()), 'S');
+    EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Hivelo")) << "no command touched its files";
+
+    // An option's value is not a request for help.
+    const auto named = run({"freeze", pid, "--name", "help"});
+    EXPECT_EQ(named.out, "Froze help (PID " + pid + ") via SIGSTOP.\n");
+    EXPECT_EQ(clitest::waitForState(child.pid(), 'T'), 'T');
+    EXPECT_EQ(run({"thaw", pid}).status, 0);
+}
+
+TEST(HiveloCLIText, TerminalTextReplacesControlCharacters) {
+    const std::string replacement = "\uFFFD";
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases{
+        {"Editor", "Editor"},
+        {"Çalışma Alanı — 2", "Çalışma Alanı — 2"},
+        {"a\nb\tc\rd", "a" + replacement + "b" + replacement + "c" + replacement + "d"},
+        {std::string("nul\0x", 5), "nul" + replacement + "x"},
+        {"\x1b[31mred", replacement + "[31mred"},
+        {"del\x7f", "del" + replacement},
+        {"c1\xc2\x9b" "2J", "c1" + replacement + "2J"},         // U+009B, the one-byte CSI
+        {"line\xe2\x80\xa8sep", "line" + replacement + "sep"},  // U+2028
+        {"bad\xff", "bad" + replacement},                         // not UTF-8
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HiveloCLI::terminalText(c.in), c.out) << ::testing::PrintToString(c.in);
+}
+
+// A stream whose every write fails, as standard output does on a full disk.
+class FailingBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_F(HiveloCLIInProcess, OutputThatCannotBeWrittenIsAFailure) {
+    const std::vector<std::pair<std::vector<std::string>, int>> cases{
+        {{"frozen"}, 1}, {{"frozen", "--json"}, 1}, {{"status"}, 1},     {{"thaw", "--all"}, 1},
+        {{"help"}, 1},   {{"--version"}, 1},        {{"freeze", "--json"}, 2},
+    };
+    for (const auto& [arguments, status] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        FailingBuffer failing;
+        std::ostream out(&failing);
+        std::ostringstream err;
+        EXPECT_EQ(HiveloCLI::main(arguments, out, err), status);
+        EXPECT_NE(err.str().find("Error: The output could not be written"), std::string::npos) << err.str();
+    }
 }
 
 }  // namespace

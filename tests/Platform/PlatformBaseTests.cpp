@@ -223,3 +223,62 @@ TEST(OsInfo, DescriptionNamesTheKernelRelease) {
     EXPECT_NE(text.find(", Linux "), std::string::npos) << text;
     EXPECT_GE(onlineProcessorCount(), 1);
 }
+
+TEST(Files, MoveAsideNeverReplacesAndKeepsTheCopyPrivate) {
+    TempDir dir;
+    using namespace std::chrono;
+    const auto now = time_point_cast<system_clock::duration>(sys_days(year(2026) / 3 / 1) + 9h + 15min + 42s);
+    const auto file = dir / "state.json";
+    platform::testing::writeTextFile(file, "first");
+    ::chmod(file.c_str(), 0666);
+    const auto first = moveAside(file, "refused", now);
+    EXPECT_EQ(first.filename(), "state.json.refused-20260301T091542Z");
+    EXPECT_EQ(readFile(first), "first");
+    EXPECT_EQ(modeOf(first), 0600u) << "it was refused for being open to others";
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    platform::testing::writeTextFile(file, "second");
+    const auto second = moveAside(file, "refused", now);
+    EXPECT_EQ(second.filename(), "state.json.refused-20260301T091542Z-1");
+    EXPECT_EQ(readFile(first), "first");
+
+    // A link is moved itself; what it points at stays as it was.
+    platform::testing::writeTextFile(dir / "target", "target");
+    ::chmod((dir / "target").c_str(), 0644);
+    std::filesystem::create_symlink(dir / "target", file);
+    const auto link = moveAside(file, "refused", now);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(modeOf(dir / "target"), 0644u);
+
+    EXPECT_THROW(moveAside(dir / "missing", "refused", now), std::system_error);
+}
+
+TEST(Files, StaleTemporaryFilesOfOneTargetAreRemoved) {
+    TempDir dir;
+    const auto file = dir / "frozen.json";
+    writeFileAtomically(file, "[]");
+    for (const char* name : {".frozen.json.tmp-A", ".frozen.json.tmp-B", ".other.json.tmp-C", "frozen.json.tmp-D"})
+        platform::testing::writeTextFile(dir / name, "x");
+    EXPECT_EQ(removeStaleTemporaryFiles(file), 2);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.insert(entry.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"frozen.json", ".other.json.tmp-C", "frozen.json.tmp-D"}));
+}
+
+TEST(Files, FileLockSaysWhyItCouldNotLock) {
+    TempDir dir;
+    std::filesystem::create_directories(FileLock::lockPathFor(dir / "a.json"));
+    platform::testing::writeTextFile(dir / "file", "x");
+    struct Case {
+        std::filesystem::path target;
+        int error;
+    } cases[] = {{dir / "a.json", EISDIR}, {dir / "file" / "b.json", ENOTDIR}};
+    for (const auto& c : cases) {
+        FileLock lock(c.target);
+        EXPECT_FALSE(lock.locked()) << c.target;
+        EXPECT_EQ(lock.error(), c.error) << c.target;
+    }
+    FileLock good(dir / "c.json");
+    EXPECT_TRUE(good.locked());
+    EXPECT_EQ(good.error(), 0);
+}

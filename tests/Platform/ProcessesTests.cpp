@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -390,4 +391,63 @@ TEST(FakeProcessTable, ScriptedChangesAndSignals) {
 
     EXPECT_EQ(signalsFake.delivered(ProcessSignal::stop), (std::vector<std::int32_t>{300}));
     EXPECT_EQ(signalsFake.calls().size(), 5u);
+}
+
+// Inside a pid namespace (a container) pid 2 and its children are ordinary processes; only the
+// kernel's own flag marks a kernel thread. The session and a queued SIGSTOP are read too.
+TEST(ProcfsProcessTable, KernelThreadsByTheirFlagSessionsAndQueuedStops) {
+    TempDir proc;
+    const std::string status = "Uid:\t1000\t1000\t1000\t1000\n";
+    // pid comm state ppid pgrp session tty tpgid flags ...
+    auto line = [](std::int32_t pid, const char* comm, std::int32_t ppid, std::int32_t session, std::uint32_t flags) {
+        return fmt::format("{} ({}) S {} {} {} 34816 {} {} 0 0 0 0 0 0 0 0 20 0 1 0 100 1000 10 "
+                           "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 2 0 0 0 0 0 1 1 1 1 1 1 1 0\n",
+                           pid, comm, ppid, session, session, session, flags);
+    };
+    writeTextFile(proc / "2/stat", line(2, "bash", 1, 1, 0x400100));          // a container's second process
+    writeTextFile(proc / "2/status", status + "SigPnd:\t0000000000000000\nShdPnd:\t0000000000040000\n");
+    writeTextFile(proc / "5/stat", line(5, "sleep", 2, 2, 0x400000));         // its child
+    writeTextFile(proc / "5/status", status + "SigPnd:\t0000000000040000\nShdPnd:\t0000000000000000\n");
+    writeTextFile(proc / "6/stat", line(6, "kworker/0:1", 2, 0, 0x04208060));  // PF_KTHREAD
+    writeTextFile(proc / "6/status", "Uid:\t0\t0\t0\t0\nSigPnd:\t0000000000000100\nShdPnd:\t0000000000000000\n");
+    ProcfsProcessTable table(proc.path());
+
+    struct Case {
+        std::int32_t pid;
+        bool kernelThread;
+        std::int32_t session;
+        bool stopPending;
+    } cases[] = {{2, false, 1, true}, {5, false, 2, true}, {6, true, 0, false}};
+    for (const auto& c : cases) {
+        auto info = table.read(c.pid);
+        ASSERT_TRUE(info) << c.pid;
+        EXPECT_EQ(info->isKernelThread, c.kernelThread) << c.pid;
+        EXPECT_EQ(info->sessionId, c.session) << c.pid;
+        EXPECT_EQ(info->stopPending, c.stopPending) << c.pid;
+    }
+    EXPECT_EQ(table.selfSessionId(), static_cast<std::int32_t>(::getsid(0)));
+}
+
+// A process that cannot act on SIGSTOP yet (a vfork parent waits for its child in an
+// uninterruptible sleep) shows it queued, and not stopped.
+TEST(ProcfsProcessTable, AQueuedStopIsSeenBeforeItTakesEffect) {
+    Child child;
+    spawn(child, [] {
+        const pid_t parent = ::getpid();
+        if (::vfork() == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(3);
+            for (;;) ::pause();
+        }
+        return 'r';  // not reached while the vforked child lives
+    });
+    ProcfsProcessTable table;
+    auto waiting = readUntil(table, child.pid, [](const ProcessInfo& p) { return p.state == 'D'; });
+    ASSERT_TRUE(waiting && waiting->state == 'D') << (waiting ? waiting->state : '?');
+    ASSERT_EQ(::kill(child.pid, SIGSTOP), 0);
+    auto queued = readUntil(table, child.pid, [](const ProcessInfo& p) { return p.stopPending; });
+    ASSERT_TRUE(queued);
+    EXPECT_TRUE(queued->stopPending);
+    EXPECT_FALSE(queued->isStopped);
+    child.reap();
 }

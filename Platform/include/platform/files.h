@@ -16,10 +16,17 @@ using std::filesystem::path;
 // Throws std::system_error.
 void ensurePrivateDirectory(const path& directory);
 
-// Writes a temporary file beside `target` (O_CREAT|O_EXCL|O_NOFOLLOW, `mode`), fsyncs it and
-// renames it over the target. The target's folder must exist. Throws std::system_error;
-// on failure the target is untouched and the temporary file removed.
+// Writes a temporary file beside `target` (`mode`), fsyncs it and renames it over the target,
+// then fsyncs the folder. The temporary file has no name while it is written (O_TMPFILE) and is
+// named ".<name>.tmp-<uuid>" only for the rename, so a writer killed midway leaves at most that
+// one name behind (see removeStaleTemporaryFiles). The target's folder must exist. Throws
+// std::system_error; on failure the target is untouched and the temporary file removed.
 void writeFileAtomically(const path& target, std::string_view data, mode_t mode = 0600);
+
+// Removes the ".<name>.tmp-*" files that writeFileAtomically left beside `target` when its
+// writer was killed. Only safe while holding the lock every writer of `target` takes, so no
+// live writer's file can go. Returns how many were removed; errors are ignored.
+int removeStaleTemporaryFiles(const path& target);
 
 // The whole file, or none when it is missing, unreadable, not a regular file, or larger
 // than `maxBytes`. Symbolic links are followed unless `noFollow`.
@@ -34,17 +41,26 @@ public:
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    // False when the lock file could not be opened or locked; work goes on unlocked then.
+    // False when the lock file could not be opened or locked; `error()` then tells why.
     bool locked() const { return fd_ >= 0; }
+    int error() const { return error_; }  // errno of the failure, 0 when locked
     static path lockPathFor(const path& target);
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
 // Renames a file that failed to decode to "<name>.corrupt-<UTC yyyyMMdd'T'HHmmss'Z'>" so the
 // next save cannot destroy it. Returns the new path, or none when nothing was moved.
 std::optional<path> moveAsideCorrupt(const path& file,
                                      std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Renames `file` (a symbolic link itself, not its target) to "<name>.<tag>-<UTC stamp>", with
+// "-1", "-2", ... added when that name is taken; an existing name is never replaced. A regular
+// file of ours is then made private (0600), since it may hold what was refused for being
+// readable or writable by others. Returns the new path. Throws std::system_error.
+path moveAside(const path& file, std::string_view tag,
+               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace platform

@@ -32,6 +32,7 @@ PrivateFileVerdict checkPrivateFileStatus(const struct stat& status, uid_t expec
 struct PrivateFileRead {
     PrivateFileVerdict verdict = PrivateFileVerdict::missing;
     std::optional<std::string> contents;  // set only when accepted
+    int errnoCode = 0;                    // the failure behind `unreadable`
 };
 
 // Opens with O_NOFOLLOW, checks the opened file (no race between check and read) and reads it.

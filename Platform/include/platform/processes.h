@@ -15,6 +15,7 @@ namespace platform {
 struct ProcessInfo {
     std::int32_t pid = 0;
     std::int32_t ppid = 0;
+    std::int32_t sessionId = 0;  // stat field 6: the pid of the session's leader
     std::uint32_t uid = 0;  // real uid, from the kernel
     std::string comm;       // the kernel's short name (at most 15 bytes)
     char state = '?';       // stat field 3
@@ -22,7 +23,11 @@ struct ProcessInfo {
     // id this tells a process apart from a later one that got the same pid.
     std::uint64_t startTime = 0;
     bool isStopped = false;       // state 'T' (stopped) or 't' (tracing stop)
-    bool isKernelThread = false;  // PF_KTHREAD, or kthreadd and its children
+    // A SIGSTOP is queued that the process has not acted on yet: it is about to stop.
+    bool stopPending = false;
+    // PF_KTHREAD in the stat flags. Not the pid: inside a pid namespace pid 2 and its children
+    // are ordinary processes.
+    bool isKernelThread = false;
     std::int64_t residentBytes = 0;           // VmRSS
     std::int64_t physicalFootprintBytes = 0;  // RssAnon + RssShmem + VmSwap
     std::int64_t lifetimePeakBytes = 0;       // VmHWM
@@ -78,6 +83,9 @@ public:
     virtual std::int32_t selfPid() = 0;
     virtual std::int32_t selfParentPid() = 0;
     virtual std::uint32_t selfUid() = 0;  // real uid
+    // The pid of this process's session leader (the shell of its terminal, as a rule); 0 when
+    // unknown.
+    virtual std::int32_t selfSessionId() = 0;
 };
 
 // The process-wide table (procfs unless a test put a fake in place).
@@ -98,6 +106,7 @@ public:
     std::int32_t selfPid() override;
     std::int32_t selfParentPid() override;
     std::uint32_t selfUid() override;
+    std::int32_t selfSessionId() override;
 
 private:
     std::filesystem::path root_;
@@ -111,6 +120,7 @@ struct StatFields {
     std::string comm;
     char state = '?';
     std::int32_t ppid = 0;
+    std::int32_t session = 0;
     std::uint32_t flags = 0;
     std::uint64_t majflt = 0;
     std::uint64_t utime = 0;
@@ -125,6 +135,8 @@ std::optional<StatFields> parseStat(std::string_view text);
 struct StatusFields {
     std::uint32_t realUid = 0;
     bool hasUid = false;
+    // SigPnd and ShdPnd together: the signals queued for the main thread or the whole process.
+    std::uint64_t pendingSignals = 0;
     std::int64_t vmRSS = 0, vmHWM = 0, vmLck = 0, vmPin = 0, vmSwap = 0, rssAnon = 0, rssShmem = 0;
 };
 std::optional<StatusFields> parseStatus(std::string_view text);

@@ -1,5 +1,7 @@
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Processes/ProcessFreezeService.h"
+#include "QuilKit/Foundation/QuilAppLogger.h"
+#include "Platform/testing/FakeJournal.h"
 #include "Platform/testing/FakeProcessTable.h"
 #include "Platform/testing/FakeSignals.h"
 #include "Platform/testing/test_support.h"
@@ -8,6 +10,7 @@
 #include "platform/json.h"
 #include "platform/processes.h"
 #include "platform/provider.h"
+#include "helpers/FreezeStateFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -35,6 +39,7 @@ using hivelo::ProcessFreezeError;
 using hivelo::ProcessFreezeService;
 using platform::ProcessSignal;
 using platform::SignalResult;
+using platform::testing::FakeJournal;
 using platform::testing::FakeProcessTable;
 using platform::testing::FakeSignals;
 using platform::testing::readTextFile;
@@ -73,6 +78,25 @@ std::set<std::int32_t> pidsInFile(const fs::path& file) {
 ino_t inodeOf(const fs::path& file) {
     struct stat st{};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The shared logger keeps the folder it was created with for the rest of the process; created
+// here first, the service's warnings land in a folder that outlives every test.
+quil::QuilAppLogger& hiveloLogger() {
+    static TempDir logHome;
+    static quil::QuilAppLogger& logger = [] {
+        platform::testing::ScopedEnv dataHome("XDG_DATA_HOME", logHome.path().string());
+        return std::ref(quil::QuilAppLogger::shared("Hivelo"));
+    }();
+    return logger;
+}
+
+bool journalHasFreezeWarning(const FakeJournal& journal, const std::string& text) {
+    for (const auto& entry : journal.entries())
+        if (entry.identifier == "com.nivaro.hivelo" && entry.message.find("[freeze]") != std::string::npos &&
+            entry.message.find(text) != std::string::npos)
+            return true;
+    return false;
 }
 
 template <class F>
@@ -154,6 +178,10 @@ TEST(FrozenProcessRecord, DecodingIsStrictExceptForTheOptionalKeys) {
 
 class FreezeServiceWithFakes : public ::testing::Test {
 protected:
+    FreezeServiceWithFakes() { hiveloLogger(); }
+
+    FakeJournal journal;
+    platform::ScopedOverride<platform::Journal> journalOverride{journal};
     TempDir dir;
     FakeProcessTable table;
     FakeSignals signals{&table};
@@ -165,6 +193,11 @@ protected:
              std::string exe = {}) {
         if (exe.empty()) exe = "/usr/bin/" + comm;
         table.add(FakeProcessTable::process(pid, std::move(comm), uid, 0, start), std::move(exe));
+    }
+    // A process this service (or another program) froze earlier.
+    void addStopped(std::int32_t pid, std::string comm = "worker", std::uint64_t start = 1000) {
+        add(pid, std::move(comm), 1000, start);
+        table.update(pid, [](auto& p) { p.isStopped = true; });
     }
     bool stopped(std::int32_t pid) const { return table.peek(pid) && table.peek(pid)->isStopped; }
     std::vector<std::int32_t> delivered(ProcessSignal signal) const { return signals.delivered(signal); }
@@ -276,7 +309,7 @@ TEST_F(FreezeServiceWithFakes, FreezePIDReportsRefusedSignalsAndRecordsNothing) 
     EXPECT_EQ(refused.description(), "Signal failed for PID 320: Operation not permitted");
 
     EXPECT_TRUE(service.frozenRecords().empty());
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(readTextFile(file), "[]") << "written ahead of the signal, then taken out again";
 }
 
 TEST_F(FreezeServiceWithFakes, FreezeGroupRecordsEverySignalledProcessWithOneTimeAndFigure) {
@@ -423,12 +456,14 @@ TEST_F(FreezeServiceWithFakes, FreezingARecordedPidAgainReplacesItsRecord) {
 }
 
 TEST_F(FreezeServiceWithFakes, LoadingTable) {
-    add(800);
-    add(801);
-    add(802);
-    table.update(802, [](auto& p) { p.isStopped = true; });
+    for (std::int32_t pid : {800, 801, 802, 804, 805}) addStopped(pid);
     add(803, "daemon", 0);
     table.update(803, [](auto& p) { p.isStopped = true; });
+    table.update(804, [](auto& p) { p.isStopped = false; });  // resumed by someone else
+    table.update(805, [](auto& p) {                           // SIGSTOP sent, not acted on yet
+        p.isStopped = false;
+        p.stopPending = true;
+    });
     const std::string boot = table.bootId();
     auto record = [&](std::int32_t pid, std::optional<std::uint64_t> start = 1000,
                       std::optional<std::string> bootID = std::nullopt) {
@@ -443,38 +478,45 @@ TEST_F(FreezeServiceWithFakes, LoadingTable) {
         std::optional<std::string> content;  // none: no file
         std::set<std::int32_t> table;
         bool rewritten;
+        bool setAside = false;  // the file read is kept beside as "frozen_pids.json.corrupt-*"
     };
     // The table before each case holds 801 only.
     const std::vector<Case> cases = {
         {"missing file", std::nullopt, {801}, false},
         {"empty file", "", {801}, false},
-        {"an object", "{}", {801}, false},
-        {"one malformed element", "[" + record(800) + R"(,{"id":5}])", {801}, false},
+        {"an object", "{}", {801}, true, true},
+        {"one malformed element", "[" + record(800) + R"(,{"id":5}])", {800}, true, true},
         {"an empty array", "[]", {}, false},
         {"a live record", "[" + record(800) + "]", {800}, false},
-        {"pids below 2", "[" + record(0) + "," + record(1) + "," + record(-3) + "," + record(800) + "]", {800}, true},
-        {"a pid twice", "[" + record(800) + "," + record(800) + "]", {800}, true},
+        {"pids below 2", "[" + record(0) + "," + record(1) + "," + record(-3) + "," + record(800) + "]", {800}, true,
+         true},
+        {"a pid twice", "[" + record(800) + "," + record(800) + "]", {800}, true, true},
         {"another boot", "[" + record(800, 1000, "another-boot") + "]", {}, true},
         {"another start time", "[" + record(800, 999) + "]", {}, true},
         {"a process that ended", "[" + record(850) + "]", {}, true},
-        {"old record, running process", "[" + record(800, std::nullopt, "") + "]", {}, true},
+        {"a process that runs again", "[" + record(804) + "]", {}, true},
+        {"a process about to stop", "[" + record(805) + "]", {805}, false},
+        {"old record, running process", "[" + record(804, std::nullopt, "") + "]", {}, true},
         {"old record, stopped process of ours", "[" + record(802, std::nullopt, "") + "]", {802}, true},
         {"old record, stopped process of another user", "[" + record(803, std::nullopt, "") + "]", {}, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(file);
         writeTextFile(file, "[" + record(801) + "]");
         ProcessFreezeService service(file);
-        ASSERT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{801}) << c.name;
+        ASSERT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{801});
         if (c.content) writeTextFile(file, *c.content);
         else fs::remove(file);
-        auto inode = inodeOf(file);
+        const auto inode = inodeOf(file);
+        const auto asideBefore = freezefaults::asideFiles(file, "corrupt").size();
         service.reloadFromDisk();
-        EXPECT_EQ(service.frozenPIDSet(), c.table) << c.name;
-        EXPECT_EQ(inodeOf(file) != inode, c.rewritten) << c.name;
+        EXPECT_EQ(service.frozenPIDSet(), c.table);
+        EXPECT_EQ(inodeOf(file) != inode, c.rewritten);
         if (c.rewritten) {
-            EXPECT_EQ(pidsInFile(file), c.table) << c.name;
+            EXPECT_EQ(pidsInFile(file), c.table);
         }
+        EXPECT_EQ(freezefaults::asideFiles(file, "corrupt").size(), asideBefore + (c.setAside ? 1 : 0));
     }
 
     // An adopted old record is pinned to the process it was adopted for.
@@ -486,7 +528,7 @@ TEST_F(FreezeServiceWithFakes, LoadingTable) {
 }
 
 TEST_F(FreezeServiceWithFakes, RecordsAreListedNewestFirst) {
-    for (std::int32_t pid : {820, 821, 822}) add(pid);
+    for (std::int32_t pid : {820, 821, 822}) addStopped(pid);
     std::string content = "[";
     for (auto [pid, at] : {std::pair{820, 10.0}, {821, 30.0}, {822, 20.0}}) {
         FrozenProcessRecord r(pid, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(at), 0, 1000,
@@ -500,20 +542,24 @@ TEST_F(FreezeServiceWithFakes, RecordsAreListedNewestFirst) {
     EXPECT_EQ(order, (std::vector<std::int32_t>{821, 822, 820}));
 }
 
-TEST_F(FreezeServiceWithFakes, AnUndecodableFileIsKeptAsideBeforeTheNextWrite) {
+TEST_F(FreezeServiceWithFakes, AnUndecodableFileIsKeptAsideAndSaidSo) {
     add(830);
     writeTextFile(file, "not json");
-    ProcessFreezeService service(file);
-    EXPECT_EQ(readTextFile(file), "not json") << "loading alone does not touch it";
+    std::vector<std::string> notices;
+    ProcessFreezeService service(file, [&](const std::string& message) { notices.push_back(message); });
+    const auto aside = freezefaults::asideFiles(file, "corrupt");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readTextFile(aside[0]), "not json");
+    EXPECT_EQ(readTextFile(file), "[]");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "The frozen-process file " + file.string() + " was set aside as " + aside[0].string() +
+                              " because it is not a JSON array of records.");
+    EXPECT_TRUE(journalHasFreezeWarning(journal, aside[0].string()));
+
     service.freezePID(830, "w", "pid:830", std::nullopt, 0);
     EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{830});
-    int aside = 0;
-    for (const auto& entry : fs::directory_iterator(file.parent_path()))
-        if (entry.path().filename().string().starts_with("frozen_pids.json.corrupt-")) {
-            ++aside;
-            EXPECT_EQ(readTextFile(entry.path()), "not json");
-        }
-    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(freezefaults::asideFiles(file, "corrupt").size(), 1u);
+    EXPECT_EQ(notices.size(), 1u) << "said once, when it was set aside";
 }
 
 TEST_F(FreezeServiceWithFakes, WritersMergeThroughTheFile) {
@@ -535,6 +581,182 @@ TEST_F(FreezeServiceWithFakes, WritersMergeThroughTheFile) {
     EXPECT_FALSE(stopped(901) || stopped(902));
     b.reloadFromDisk();
     EXPECT_TRUE(b.frozenPIDSet().empty());
+}
+
+// The pids the file holds now; none when there is no file.
+std::set<std::int32_t> pidsOnDisk(const fs::path& file) {
+    std::set<std::int32_t> pids;
+    auto parsed = platform::json::parse(freezefaults::readBytes(file));
+    if (parsed && parsed->is_array())
+        for (const auto& element : *parsed) pids.insert(element.at("pid").get<std::int32_t>());
+    return pids;
+}
+
+// Passes every signal on to the stand-in kernel and notes what the file held at that moment.
+class FileWatchingSignals final : public platform::Signals {
+public:
+    struct Seen {
+        std::int32_t pid;
+        ProcessSignal signal;
+        std::set<std::int32_t> onDisk;
+        bool operator==(const Seen&) const = default;
+    };
+    FileWatchingSignals(FakeSignals& kernel, fs::path file) : kernel_(kernel), file_(std::move(file)) {}
+
+    platform::SignalOutcome send(std::int32_t pid, ProcessSignal signal) override {
+        seen.push_back({pid, signal, pidsOnDisk(file_)});
+        return kernel_.send(pid, signal);
+    }
+    platform::SignalOutcome sendIfSameProcess(std::int32_t pid, std::uint64_t start, ProcessSignal signal) override {
+        seen.push_back({pid, signal, pidsOnDisk(file_)});
+        return kernel_.sendIfSameProcess(pid, start, signal);
+    }
+    std::vector<Seen> seen;
+
+private:
+    FakeSignals& kernel_;
+    fs::path file_;
+};
+
+TEST_F(FreezeServiceWithFakes, RecordsReachTheDiskBeforeSIGSTOPAndLeaveItAfterSIGCONT) {
+    for (std::int32_t pid : {840, 841, 842}) add(pid);
+    signals.script(842, SignalResult::notPermitted, ProcessSignal::stop);
+    FileWatchingSignals watching(signals, file);
+    platform::ScopedOverride<platform::Signals> watchingOverride(watching);
+    using Seen = FileWatchingSignals::Seen;
+    const auto stop = ProcessSignal::stop;
+    const auto resume = ProcessSignal::resume;
+    ProcessFreezeService service(file);
+
+    service.freezePID(840, "a", "pid:840", std::nullopt, 0);
+    auto summary = service.freezeGroup(makeGroup("g", {841, 842}));
+    EXPECT_EQ(summary.signaledPIDs, std::vector<std::int32_t>{841});
+    EXPECT_EQ(summary.skippedPIDs, std::vector<std::int32_t>{842});
+    // A refused SIGSTOP takes its record out again before the operation ends.
+    EXPECT_EQ(pidsOnDisk(file), (std::set<std::int32_t>{840, 841}));
+    EXPECT_EQ(freezeError([&] { service.freezePID(842, "c", "pid:842", std::nullopt, 0); }).errnoCode(), EPERM);
+    EXPECT_EQ(pidsOnDisk(file), (std::set<std::int32_t>{840, 841}));
+    // Refused again for a process that is frozen already: its earlier record stays.
+    signals.script(841, SignalResult::notPermitted, ProcessSignal::stop);
+    EXPECT_EQ(freezeError([&] { service.freezePID(841, "b", "pid:841", std::nullopt, 0); }).errnoCode(), EPERM);
+    EXPECT_EQ(service.frozenRecords().at(0).groupID, "g");
+
+    service.thawPID(840);
+    EXPECT_EQ(pidsOnDisk(file), std::set<std::int32_t>{841});
+    EXPECT_EQ(service.thawAll(), 1);
+    EXPECT_EQ(pidsOnDisk(file), std::set<std::int32_t>{});
+
+    EXPECT_EQ(watching.seen, (std::vector<Seen>{
+                                 {840, stop, {840}},
+                                 {841, stop, {840, 841, 842}},
+                                 {842, stop, {840, 841, 842}},
+                                 {842, stop, {840, 841, 842}},
+                                 {841, stop, {840, 841}},
+                                 {840, resume, {840, 841}},
+                                 {841, resume, {841}},
+                             }));
+}
+
+TEST_F(FreezeServiceWithFakes, StateFileFaults) {
+    for (const auto& fault : freezefaults::stateFileFaults()) {
+        SCOPED_TRACE(fault.name);
+        TempDir home;
+        const fs::path stateFile = home / "Hivelo" / "frozen_pids.json";
+        addStopped(870);  // named by the file that is planted
+        add(871);         // the one to freeze now
+        signals.clearCalls();
+        const FrozenProcessRecord earlier(870, "g", "earlier", std::nullopt, platform::dates::fromReferenceSeconds(5),
+                                          0, 1000, table.bootId());
+        if (auto skip = fault.plant(stateFile, "[" + earlier.toJson().dump() + "]")) {
+            std::cout << "[ SKIPPED  ] " << fault.name << ": " << *skip << "\n";
+            continue;
+        }
+        const bool plantedFile = fs::exists(fs::symlink_status(stateFile));
+        const std::string planted = plantedFile ? freezefaults::plantedIdentity(stateFile) : "";
+        std::vector<std::string> notices;
+        ProcessFreezeService service(stateFile, [&](const std::string& message) { notices.push_back(message); });
+
+        if (fault.outcome == freezefaults::Outcome::fails) {
+            for (const auto& operation : std::vector<std::function<void()>>{
+                     [&] { service.freezePID(871, "w", "pid:871", std::nullopt, 0); },
+                     [&] { service.freezeGroup(makeGroup("g2", {871})); }, [&] { service.thawAll(); },
+                     [&] { service.thawPID(870); }, [&] { service.frozenRecords(); }}) {
+                auto error = freezeError(operation);
+                EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::stateFileFailed);
+                const std::string expected = "The frozen-process file " + stateFile.string() + " cannot be used: ";
+                EXPECT_EQ(error.description().rfind(expected, 0), 0u) << error.description();
+            }
+            EXPECT_TRUE(signals.calls().empty()) << "nothing is signalled without a record";
+            EXPECT_FALSE(stopped(871));
+            EXPECT_TRUE(stopped(870));
+            if (plantedFile) {
+                EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
+            }
+            EXPECT_TRUE(notices.empty());
+            continue;
+        }
+
+        service.freezePID(871, "w", "pid:871", std::nullopt, 0);
+        EXPECT_TRUE(stopped(871));
+        const auto aside = freezefaults::asideFiles(stateFile, fault.asideTag);
+        if (aside.size() != 1) {
+            ADD_FAILURE() << aside.size() << " files set aside, not one";
+            continue;
+        }
+        EXPECT_EQ(freezefaults::plantedIdentity(aside[0]), planted) << "kept as it was";
+        struct stat st{};
+        ASSERT_EQ(::lstat(aside[0].c_str(), &st), 0);
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "kept private";
+        }
+        const bool keepsGood = fault.outcome == freezefaults::Outcome::setAsideKeepingGoodRecords;
+        EXPECT_EQ(pidsInFile(stateFile), (keepsGood ? std::set<std::int32_t>{870, 871} : std::set<std::int32_t>{871}));
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(" was set aside as " + aside[0].string() + " because "), std::string::npos)
+            << notices[0];
+        EXPECT_TRUE(journalHasFreezeWarning(journal, aside[0].string()));
+        if (fs::exists(home / "Hivelo" / "elsewhere.json")) {
+            EXPECT_EQ(freezefaults::readBytes(home / "Hivelo" / "elsewhere.json"), "[" + earlier.toJson().dump() + "]")
+                << "a link's target is never written";
+        }
+        table.update(871, [](auto& p) { p.isStopped = false; });
+    }
+}
+
+TEST_F(FreezeServiceWithFakes, RefusesEveryProcessAboveItAndItsSessionLeader) {
+    // 4242 <- 4241 <- 4000 <- 3000 <- 1; its session's leader 3500 is not above it any more.
+    table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4000), "/usr/bin/sh");
+    table.add(FakeProcessTable::process(4000, "tmux", 1000, 0, 1000, 3000), "/usr/bin/tmux");
+    table.add(FakeProcessTable::process(3000, "sshd", 1000, 0, 1000, 1), "/usr/bin/sshd");
+    table.add(FakeProcessTable::process(3500, "zsh", 1000, 0, 1000, 1), "/usr/bin/zsh");
+    table.add(FakeProcessTable::process(4300, "sibling", 1000, 0, 1000, 4000), "/usr/bin/sibling");
+    table.setSelfSession(3500);
+    ProcessFreezeService service(file);
+
+    for (std::int32_t pid : {4241, 4000, 3000, 3500}) {
+        SCOPED_TRACE(pid);
+        const std::string name = "PID " + std::to_string(pid);
+        auto error = freezeError([&] { service.freezePID(pid, name, "pid:x", std::nullopt, 0); });
+        EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::protectedProcess);
+        EXPECT_EQ(error.description(), "Protected system or self process cannot be frozen: " + name);
+        EXPECT_TRUE(ProcessFreezeService::isProtectedProcess(pid, "x", std::nullopt, "/opt/x", true, true));
+    }
+    auto summary = service.freezeGroup(makeGroup("g", {4000, 3000, 3500, 4300}));
+    EXPECT_EQ(summary.signaledPIDs, std::vector<std::int32_t>{4300});
+    EXPECT_EQ(delivered(ProcessSignal::stop), std::vector<std::int32_t>{4300});
+    EXPECT_FALSE(ProcessFreezeService::isProtectedProcess(4300, "x", std::nullopt, "/opt/x", true, true));
+}
+
+TEST_F(FreezeServiceWithFakes, TemporaryFilesOfKilledWritersAreRemovedUnderTheLock) {
+    add(880);
+    const fs::path folder = file.parent_path();
+    writeTextFile(folder / ".frozen_pids.json.tmp-0B6F", "");
+    writeTextFile(folder / ".frozen_pids.json.tmp-77AA", "[{\"half");
+    writeTextFile(folder / ".other.json.tmp-1", "not ours");
+    ProcessFreezeService service(file);
+    service.freezePID(880, "w", "pid:880", std::nullopt, 0);
+    EXPECT_TRUE(freezefaults::temporaryFiles(file).empty());
+    EXPECT_TRUE(fs::exists(folder / ".other.json.tmp-1"));
 }
 
 TEST(FreezeServiceFile, LivesInTheDataHomeAsCompactJSON) {
@@ -575,13 +797,14 @@ public:
         for (pid_t pid : pids_) reap(pid);
     }
 
-    pid_t spawn(const std::string& program, std::vector<std::string> args, int stdinFd = -1) {
+    pid_t spawn(const std::string& program, std::vector<std::string> args, int stdinFd = -1, int stdoutFd = -1) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+        if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
         pid_t pid = 0;
         // glibc's posix_spawn returns once the child has executed the program, so the child
         // is never seen as a copy of this test program.
@@ -761,6 +984,51 @@ TEST_F(FreezeServiceRealProcesses, TwoProgramsInterleavingFreezesAndThawsKeepThe
         EXPECT_TRUE(eventually([&] { return frozen ? isStoppedState(stateOf(pid)) : isRunningState(stateOf(pid)); }))
             << "pid " << pid << " recorded " << frozen << " state " << stateOf(pid);
     }
+}
+
+// Lines a child writes, until `last` arrives or the child's output ends (or 30 s pass).
+std::vector<std::string> readLinesUntil(int fd, const std::string& last) {
+    std::vector<std::string> lines;
+    std::string pending;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            lines.push_back(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            if (lines.back() == last) return lines;
+        }
+    }
+    ADD_FAILURE() << "no \"" << last << "\" line";
+    return lines;
+}
+
+// A real chain of processes below this test: a freezer deep in it tries the processes above
+// it, and one whose session leader is no longer above it tries that leader.
+TEST_F(FreezeServiceRealProcesses, NeverFreezesAProcessAboveTheCallerOrItsSessionLeader) {
+    const fs::path freezer = dir / "ancestor-freezer";  // not the chain's own executable
+    fs::copy_file(TEST_HELPERS_DIR "/freeze_ancestors", freezer);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t top = children.spawn(TEST_HELPERS_DIR "/freeze_ancestors",
+                                     {std::to_string(::getpid()), file.string(), freezer.string()}, -1, out[1]);
+    ::close(out[1]);
+    const auto lines = readLinesUntil(out[0], "done");
+    ::close(out[0]);
+    ASSERT_EQ(lines.size(), 5u) << ::testing::PrintToString(lines);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].rfind("ancestor ", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].rfind(' ') + 1), "protected") << lines[i];
+    }
+    EXPECT_EQ(lines[2].substr(9, lines[2].find(' ', 9) - 9), std::to_string(top)) << "the last one tried is the top";
+    EXPECT_EQ(lines[3].rfind("leader ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].substr(lines[3].rfind(' ') + 1), "protected") << lines[3];
+    EXPECT_TRUE(pidsOnDisk(file).empty());
 }
 
 }  // namespace

@@ -1,0 +1,480 @@
+// The built hivelo-cli as a user can break it: killed with SIGKILL at random moments while it
+// freezes and thaws real children, many copies at once, broken state files, output that cannot
+// be written, names with control characters, and pids of the processes above it. The kernel
+// (/proc) is the judge: a stopped child must always be recorded, and `thaw --all` must resume
+// every child it stopped.
+//
+// HIVELO_CLI_UNDER_TEST=/path/to/hivelo-cli runs these against another build of the tool (a
+// Release one, for its timing).
+#include "CLITestSupport.h"
+#include "helpers/FreezeStateFaults.h"
+
+#include "Platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <tuple>
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::Child;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+std::string cliUnderTest() {
+    const char* other = std::getenv("HIVELO_CLI_UNDER_TEST");
+    return other && *other ? other : HIVELO_CLI_PATH;
+}
+
+// One run of the tool, with its output in files of the work folder.
+class Tool {
+public:
+    // `stdoutFile` (a device such as /dev/full) takes the output in place of a file that is read.
+    Tool(const fs::path& work, const std::vector<std::string>& arguments, int index,
+         std::optional<fs::path> stdoutFile = std::nullopt)
+        : out_(stdoutFile ? *stdoutFile : work / ("tool-" + std::to_string(index) + ".out")),
+          err_(work / ("tool-" + std::to_string(index) + ".err")),
+          readOut_(!stdoutFile),
+          pid_(clitest::spawnProgram(cliUnderTest(), arguments, &out_, &err_)) {
+        EXPECT_GT(pid_, 0) << "cannot start " << cliUnderTest();
+    }
+    Tool(const Tool&) = delete;
+    ~Tool() { finish(); }
+
+    // Only a run that has not been reaped yet is signalled.
+    void kill() {
+        if (pid_ > 0 && !status_) ::kill(pid_, SIGKILL);
+    }
+    bool hasEnded() {
+        if (pid_ <= 0 || status_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = status;
+        return true;
+    }
+    clitest::CLIOutcome finish() {
+        clitest::CLIOutcome outcome;
+        if (pid_ <= 0) return outcome;
+        int status = status_.value_or(0);
+        if (!status_)
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        pid_ = -1;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (readOut_) outcome.out = clitest::readAll(out_);
+        outcome.err = clitest::readAll(err_);
+        return outcome;
+    }
+
+private:
+    fs::path out_, err_;
+    bool readOut_;
+    pid_t pid_;
+    std::optional<int> status_;  // once reaped by hasEnded()
+};
+
+class FreezeSafety : public ::testing::Test {
+protected:
+    // Without a session bus the tool's data-changed post fails at once instead of waiting for
+    // the bus to take it; nothing here listens, and every run is that much shorter.
+    platform::testing::ScopedEnv noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    platform::testing::ScopedHome home;
+    platform::testing::TempDir work;
+    int runs = 0;
+
+    fs::path stateFile() const { return home.dataHome() / "Hivelo" / "frozen_pids.json"; }
+
+    clitest::CLIOutcome tool(const std::vector<std::string>& arguments) {
+        return Tool(work.path(), arguments, runs++).finish();
+    }
+
+    // The pids the state file holds (none when it is missing or unreadable).
+    std::set<pid_t> recorded() const {
+        std::set<pid_t> pids;
+        auto parsed = json::parse(freezefaults::readBytes(stateFile()), nullptr, false);
+        if (parsed.is_array())
+            for (const auto& element : parsed)
+                if (element.contains("pid") && element["pid"].is_number_integer())
+                    pids.insert(element["pid"].get<pid_t>());
+        return pids;
+    }
+
+    std::set<pid_t> listed() {
+        const auto run = tool({"frozen", "--json"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::set<pid_t> pids;
+        auto payload = json::parse(run.out, nullptr, false);
+        if (payload.is_object() && payload["records"].is_array())
+            for (const auto& record : payload["records"]) pids.insert(record["pid"].get<pid_t>());
+        return pids;
+    }
+
+    // Once things settle: the listing names exactly the stopped children, `thaw --all` resumes
+    // them all, and no temporary file is left.
+    void expectListingMatchesKernelAndThawAllResumes(const std::vector<Child>& children) {
+        std::this_thread::sleep_for(50ms);  // a SIGSTOP sent just before a kill takes effect
+        const auto frozen = listed();
+        for (const auto& child : children)
+            EXPECT_EQ(clitest::processState(child.pid()) == 'T', frozen.contains(child.pid()))
+                << "child " << child.pid() << " state " << clitest::processState(child.pid()).value_or('?');
+        const auto thaw = tool({"thaw", "--all"});
+        EXPECT_EQ(thaw.status, 0) << thaw.err;
+        for (const auto& child : children) EXPECT_EQ(clitest::waitForState(child.pid(), 'S'), 'S') << child.pid();
+        EXPECT_TRUE(freezefaults::temporaryFiles(stateFile()).empty());
+    }
+};
+
+std::vector<Child> sleepers(int count) {
+    std::vector<Child> children;
+    for (int i = 0; i < count; ++i) children.push_back(Child::sleeper(clitest::sleeperPath()));
+    return children;
+}
+
+bool isStopped(pid_t pid) { return clitest::processState(pid) == 'T'; }
+
+// Stopped children must be recorded. Only the stopped ones are looked at: one that was sent
+// SIGSTOP a moment ago may not show it yet, but its record was on disk before the signal.
+void expectEveryStoppedChildRecorded(const std::vector<Child>& children, const std::set<pid_t>& recorded,
+                                     const std::string& after) {
+    for (const auto& child : children)
+        EXPECT_FALSE(isStopped(child.pid()) && !recorded.contains(child.pid()))
+            << "child " << child.pid() << " is stopped without a record, after " << after;
+}
+
+std::mt19937 seededRandom() {
+    const auto seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::cout << "[   SEED   ] " << seed << "\n";
+    return std::mt19937(seed);
+}
+
+// How long a whole run takes here (startup included), so the kills spread over all of it.
+std::chrono::microseconds timed(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// When a run is killed: at a random moment of its whole run, or a random moment (up to 3 ms)
+// after its child changed state or the state file changed, which is where a run takes the lock,
+// writes and signals, and where a wrong order of the two shows.
+enum class Trigger { time, childChanged, fileChanged };
+
+struct Planned {
+    std::vector<std::string> arguments;
+    pid_t child = 0;  // the child the run acts on; 0 for "thaw --all"
+    Trigger trigger = Trigger::time;
+    std::chrono::microseconds delay{};  // from the start (time), else from the trigger
+};
+
+// What tells one version of a file from the next (every write renames a new file into place).
+std::optional<std::tuple<ino_t, std::int64_t, off_t>> fileStamp(const fs::path& file) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    return std::tuple{st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_size};
+}
+
+std::string describe(const Planned& plan) {
+    static const char* const triggers[] = {"at", "after the child changed +", "after the file changed +"};
+    return plan.arguments[0] + " " + plan.arguments[1] + " killed " + triggers[static_cast<int>(plan.trigger)] + " " +
+           std::to_string(plan.delay.count()) + " us";
+}
+
+// A plan of `count` runs at once on distinct children (a third of them thaws), each killed at
+// its own moment.
+std::vector<Planned> planRuns(std::mt19937& random, const std::vector<Child>& children, std::size_t count,
+                              std::chrono::microseconds whole) {
+    std::vector<std::size_t> picked(children.size());
+    std::iota(picked.begin(), picked.end(), 0);
+    std::shuffle(picked.begin(), picked.end(), random);
+    std::vector<Planned> plans;
+    for (std::size_t i = 0; i < count && i < picked.size(); ++i) {
+        Planned plan;
+        plan.child = children[picked[i]].pid();
+        plan.arguments = {"freeze", std::to_string(plan.child)};
+        if (random() % 3 == 0) {
+            plan.arguments[0] = "thaw";
+            if (random() % 4 == 0) {
+                plan.arguments[1] = "--all";
+                plan.child = 0;
+            }
+        }
+        plan.trigger = static_cast<Trigger>(random() % 3);
+        if (plan.trigger == Trigger::childChanged && plan.child == 0) plan.trigger = Trigger::fileChanged;
+        plan.delay = plan.trigger == Trigger::time
+                         ? std::chrono::microseconds(random() % (whole.count() * 5 / 4 + 1))
+                         : std::chrono::microseconds(random() % 3000);
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+class FreezeSafetyKills : public FreezeSafety {
+protected:
+    // Starts every planned run at once and kills each at its moment; a run whose trigger never
+    // comes (its child did not change) ends by itself. Returns what was done, for messages.
+    std::string runAndKill(const std::vector<Planned>& plans) {
+        struct Live {
+            std::unique_ptr<Tool> tool;
+            std::optional<char> childBefore;
+            std::optional<std::chrono::steady_clock::time_point> killAt;
+            bool done = false;
+        };
+        const auto fileBefore = fileStamp(stateFile());
+        std::vector<Live> live;
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& plan : plans) {
+            Live entry;
+            if (plan.child) entry.childBefore = clitest::processState(plan.child);
+            if (plan.trigger == Trigger::time) entry.killAt = start + plan.delay;
+            entry.tool = std::make_unique<Tool>(work.path(), plan.arguments, runs++);
+            live.push_back(std::move(entry));
+        }
+        for (std::size_t left = live.size(); left > 0;) {
+            const auto now = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < live.size(); ++i) {
+                auto& entry = live[i];
+                if (entry.done) continue;
+                if (!entry.killAt) {
+                    const bool fired = plans[i].trigger == Trigger::childChanged
+                                           ? clitest::processState(plans[i].child) != entry.childBefore
+                                           : fileStamp(stateFile()) != fileBefore;
+                    if (fired) entry.killAt = now + plans[i].delay;
+                }
+                if (entry.killAt && now >= *entry.killAt) entry.tool->kill();
+                if ((entry.killAt && now >= *entry.killAt) || entry.tool->hasEnded()) {
+                    entry.tool->finish();
+                    entry.done = true;
+                    --left;
+                }
+            }
+            std::this_thread::sleep_for(20us);
+        }
+        std::string what;
+        for (const auto& plan : plans) what += describe(plan) + "; ";
+        return what;
+    }
+};
+
+TEST_F(FreezeSafetyKills, KilledAtRandomMomentsNeverLeavesAStoppedProcessUnrecorded) {
+    auto children = sleepers(8);
+    const auto whole = timed([&] { ASSERT_EQ(tool({"freeze", std::to_string(children[0].pid())}).status, 0); });
+    std::cout << "[   TIME   ] a freeze takes " << whole.count() << " us\n";
+
+    // Rounds of four runs at once on different children, each killed at its own moment.
+    auto random = seededRandom();
+    for (int round = 0; round < 20; ++round) {
+        const std::string what = runAndKill(planRuns(random, children, 4, whole));
+        expectEveryStoppedChildRecorded(children, recorded(), what);
+    }
+    expectListingMatchesKernelAndThawAllResumes(children);
+}
+
+TEST_F(FreezeSafetyKills, ParallelWritersKilledAtRandomMomentsLoseNoRecord) {
+    auto children = sleepers(8);
+    auto random = seededRandom();
+    const auto whole = timed([&] { ASSERT_EQ(tool({"freeze", std::to_string(children[0].pid())}).status, 0); });
+
+    // All at once, none killed: every one is recorded.
+    {
+        std::vector<std::unique_ptr<Tool>> runs;
+        for (const auto& child : children)
+            runs.push_back(std::make_unique<Tool>(
+                work.path(), std::vector<std::string>{"freeze", std::to_string(child.pid())}, this->runs++));
+        for (auto& run : runs) EXPECT_EQ(run->finish().status, 0);
+        std::set<pid_t> all;
+        for (const auto& child : children) all.insert(child.pid());
+        EXPECT_EQ(recorded(), all);
+    }
+    // Then rounds of a run for every child at once, each killed at its own moment.
+    for (int round = 0; round < 5; ++round) {
+        const std::string what = runAndKill(planRuns(random, children, children.size(), whole));
+        expectEveryStoppedChildRecorded(children, recorded(), what);
+    }
+    expectListingMatchesKernelAndThawAllResumes(children);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Broken state files (the cases every user of the freeze service is tested with)
+
+// What identifies a child in a record: its start time and this boot.
+std::string recordOf(pid_t pid, const std::string& name) {
+    const std::string stat = clitest::readAll("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    std::string boot = clitest::readAll("/proc/sys/kernel/random/boot_id");
+    while (!boot.empty() && boot.back() == '\n') boot.pop_back();
+    return json{{"id", pid}, {"pid", pid}, {"groupID", "pid:" + std::to_string(pid)}, {"appName", name},
+                {"frozenAt", 700000000.0}, {"memoryAtFreezeBytes", 0}, {"startTime", std::stoull(field)},
+                {"bootID", boot}}
+        .dump();
+}
+
+TEST_F(FreezeSafety, BrokenStateFilesAreNeverOverwrittenNorSkipped) {
+    for (const auto& fault : freezefaults::stateFileFaults()) {
+        SCOPED_TRACE(fault.name);
+        platform::testing::ScopedHome caseHome;
+        const fs::path file = caseHome.dataHome() / "Hivelo" / "frozen_pids.json";
+        Child earlier = Child::sleeper(clitest::sleeperPath());  // stopped by an earlier run
+        Child next = Child::sleeper(clitest::sleeperPath());
+        ASSERT_EQ(::kill(earlier.pid(), SIGSTOP), 0);
+        ASSERT_EQ(clitest::waitForState(earlier.pid(), 'T'), 'T');
+        if (auto skip = fault.plant(file, "[" + recordOf(earlier.pid(), "Earlier") + "]")) {
+            std::cout << "[ SKIPPED  ] " << fault.name << ": " << *skip << "\n";
+            continue;
+        }
+        const bool plantedFile = fs::exists(fs::symlink_status(file));
+        const std::string planted = plantedFile ? freezefaults::plantedIdentity(file) : "";
+        const std::string pid = std::to_string(next.pid());
+
+        if (fault.outcome == freezefaults::Outcome::fails) {
+            const auto freeze = tool({"freeze", pid});
+            EXPECT_EQ(freeze.status, 1);
+            EXPECT_EQ(freeze.err.rfind("Error: The frozen-process file " + file.string() + " cannot be used: ", 0), 0u)
+                << freeze.err;
+            const auto list = tool({"frozen", "--json"});  // nor does a listing pass for an empty one
+            EXPECT_EQ(list.status, 1);
+            EXPECT_EQ(json::parse(list.out, nullptr, false).value("ok", true), false) << list.out;
+            EXPECT_EQ(clitest::processState(next.pid()), 'S') << "nothing is stopped without a record";
+            if (plantedFile) {
+                EXPECT_EQ(freezefaults::plantedIdentity(file), planted);
+            }
+            continue;
+        }
+
+        const auto freeze = tool({"freeze", pid, "--name", "Next"});
+        EXPECT_EQ(freeze.status, 0) << freeze.err;
+        EXPECT_EQ(freeze.out, "Froze Next (PID " + pid + ") via SIGSTOP.\n");
+        const auto aside = freezefaults::asideFiles(file, fault.asideTag);
+        if (aside.size() != 1) {
+            ADD_FAILURE() << aside.size() << " files set aside, not one";
+            continue;
+        }
+        EXPECT_EQ(freezefaults::plantedIdentity(aside[0]), planted);
+        // One line on standard error says where the file went and why.
+        EXPECT_EQ(freeze.err.rfind("Warning: The frozen-process file " + file.string() + " was set aside as " +
+                                       aside[0].string() + " because ",
+                                   0),
+                  0u)
+            << freeze.err;
+        EXPECT_EQ(std::count(freeze.err.begin(), freeze.err.end(), '\n'), 1) << freeze.err;
+        const bool keepsGood = fault.outcome == freezefaults::Outcome::setAsideKeepingGoodRecords;
+
+        const auto records = json::parse(freezefaults::readBytes(file), nullptr, false);
+        EXPECT_EQ(records.size(), keepsGood ? 2u : 1u) << records;
+
+        // Said once: the next run finds a file of its own.
+        const auto thaw = tool({"thaw", "--all"});
+        EXPECT_EQ(thaw.status, 0);
+        EXPECT_EQ(thaw.err, "");
+        EXPECT_EQ(clitest::waitForState(next.pid(), 'S'), 'S');
+        // Records from a file that was refused unread are not acted on; those of a file that
+        // only held a bad element are.
+        EXPECT_EQ(clitest::waitForState(earlier.pid(), keepsGood ? 'S' : 'T'), keepsGood ? 'S' : 'T');
+    }
+}
+
+TEST_F(FreezeSafety, AReadOnlyHomeFailsTheFreezeBeforeAnythingStops) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a read-only mount in a mount namespace of its own";
+    if (!fs::exists("/usr/bin/unshare")) GTEST_SKIP() << "needs unshare(1) for a mount namespace of its own";
+    Child child = Child::sleeper(clitest::sleeperPath());
+    // The mount exists only in the namespace of the shell that runs the tool and ends with it.
+    const fs::path out = work / "ro.out", err = work / "ro.err";
+    const std::string script = R"(mount --bind -o ro "$1" "$1" || exit 97; exec "$2" freeze "$3")";
+    const pid_t shell = clitest::spawnProgram(
+        "/usr/bin/unshare", {"--mount", "--propagation", "private", "/bin/sh", "-c", script, "sh",
+                             home.path().string(), cliUnderTest(), std::to_string(child.pid())},
+        &out, &err);
+    ASSERT_GT(shell, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 97 || (code == 1 && clitest::readAll(err).find("unshare") == 0))
+        GTEST_SKIP() << "no private read-only mount here: " << clitest::readAll(err);
+    EXPECT_EQ(code, 1) << clitest::readAll(out) << clitest::readAll(err);
+    const std::string expected = "Error: The frozen-process file " + stateFile().string() + " cannot be used: ";
+    EXPECT_EQ(clitest::readAll(err).rfind(expected, 0), 0u) << clitest::readAll(err);
+    EXPECT_EQ(clitest::processState(child.pid()), 'S');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output, names and the processes above the tool
+
+TEST_F(FreezeSafety, OutputThatCannotBeWrittenFailsTheCommand) {
+    const std::vector<std::vector<std::string>> commands{
+        {"status"}, {"status", "--json"}, {"frozen"}, {"frozen", "--json"}, {"thaw", "--all", "--json"},
+        {"--version"}, {"help"}, {"freeze", "--json"}};
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const auto run = Tool(work.path(), arguments, runs++, fs::path("/dev/full")).finish();
+        EXPECT_EQ(run.status, arguments[0] == "freeze" ? 2 : 1);
+        EXPECT_EQ(run.err, "Error: The output could not be written: No space left on device.\n");
+    }
+}
+
+TEST_F(FreezeSafety, ControlCharactersInANameNeverReachTheTerminal) {
+    Child child = Child::sleeper(clitest::sleeperPath());
+    const std::string pid = std::to_string(child.pid());
+    const std::string name = "evil\n" + pid + "\tFake\x1b[2J\x07\xc2\x9b" + "end";
+    const std::string shown = "evil\uFFFD" + pid + "\uFFFDFake\uFFFD[2J\uFFFD\uFFFDend";
+
+    const auto freeze = tool({"freeze", pid, "--name", name});
+    ASSERT_EQ(freeze.status, 0) << freeze.err;
+    EXPECT_EQ(freeze.out, "Froze " + shown + " (PID " + pid + ") via SIGSTOP.\n");
+    EXPECT_EQ(tool({"frozen"}).out, "PID\tAPP\tMEMORY\n" + pid + "\t" + shown + "\t0 B\n");
+
+    const auto list = tool({"frozen", "--json"});
+    EXPECT_EQ(list.out.find('\n'), list.out.size() - 1);
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(list.out.find(R"(evil\n)"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(R"(\u001b[2J\u0007)"), std::string::npos) << list.out;
+    EXPECT_EQ(json::parse(list.out)["records"][0]["appName"], name);
+
+    // Error messages carry the name too (this test is the tool's parent: always refused).
+    const auto refused = tool({"freeze", std::to_string(::getpid()), "--name", "x\x1b]0;owned\x07"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error: Protected system or self process cannot be frozen: x\uFFFD]0;owned\uFFFD\n");
+    EXPECT_EQ(tool({"thaw", pid}).status, 0);
+}
+
+TEST_F(FreezeSafety, RefusesEveryProcessAboveTheToolAndItsSessionLeader) {
+    const fs::path lines = work / "ancestors.out";
+    const pid_t top = clitest::spawnProgram(
+        TEST_HELPERS_DIR "/freeze_ancestors",
+        {std::to_string(::getpid()), "-", TEST_HELPERS_DIR "/freeze_ancestors", cliUnderTest()}, &lines);
+    ASSERT_GT(top, 0);
+    struct Ender {  // the helper's processes all die with it
+        pid_t pid;
+        ~Ender() {
+            ::kill(pid, SIGCONT);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ender{top};
+    std::string text;
+    for (int i = 0; i < 600 && text.find("done\n") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+        text = clitest::readAll(lines);
+    }
+    ASSERT_NE(text.find("done\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("frozen"), std::string::npos) << text;
+    EXPECT_EQ(text.find("error"), std::string::npos) << text;
+    EXPECT_NE(text.find("ancestor " + std::to_string(top) + " protected\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("leader "), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+}
+
+}  // namespace
