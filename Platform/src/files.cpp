@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <vector>
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
