@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quil {
 
@@ -61,18 +63,42 @@ QuilButtonLook QuilButton::currentLook() const {
         style_);
 }
 
+void QuilButton::setLabelFont(std::optional<QFont> font) {
+    labelFont_ = std::move(font);
+    updateGeometry();
+    update();
+}
+
+QFont QuilButton::labelFont() const { return labelFont_ ? *labelFont_ : currentLook().font; }
+
+void QuilButton::setSymbolName(std::string name) {
+    symbol_ = std::move(name);
+    updateGeometry();
+    update();
+}
+
+double QuilButton::symbolSide() const {
+    if (symbol_.empty()) return 0;
+    // Back from the Qt point size to the kit's points (ui::font scales by 72 / 96).
+    return labelFont().pointSizeF() * 96.0 / 72.0;
+}
+
 QSize QuilButton::sizeHint() const {
     const QuilButtonLook look = currentLook();
-    const QFontMetricsF metrics(look.font);
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * look.horizontalPadding)),
-            static_cast<int>(std::ceil(metrics.height() + 2 * look.verticalPadding))};
+    const QFontMetricsF metrics(labelFont());
+    const double symbol = symbolSide();
+    const double lead = symbol > 0 ? symbol + kSymbolSpacing : 0;
+    return {static_cast<int>(std::ceil(lead + metrics.horizontalAdvance(text()) + 2 * look.horizontalPadding)),
+            static_cast<int>(std::ceil(std::max(metrics.height(), symbol) + 2 * look.verticalPadding))};
 }
 
 QSize QuilButton::minimumSizeHint() const {
     const QuilButtonLook look = currentLook();
-    const QFontMetricsF metrics(look.font);
+    const QFontMetricsF metrics(labelFont());
     const QString ellipsis(QChar(0x2026));
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(ellipsis) + 2 * look.horizontalPadding)),
+    const double symbol = symbolSide();
+    const double lead = symbol > 0 ? symbol + kSymbolSpacing : 0;
+    return {static_cast<int>(std::ceil(lead + metrics.horizontalAdvance(ellipsis) + 2 * look.horizontalPadding)),
             sizeHint().height()};
 }
 
@@ -95,11 +121,23 @@ void QuilButton::paintEvent(QPaintEvent*) {
     painter.fillPath(ui::continuousRoundedRect(bounds, look.cornerRadius), look.fill);
     if (look.border) ui::strokeInnerBorder(painter, bounds, look.cornerRadius, *look.border);
 
-    const QRectF textRect = bounds.adjusted(look.horizontalPadding, look.verticalPadding, -look.horizontalPadding,
-                                            -look.verticalPadding);
-    const QFontMetricsF metrics(look.font);
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(textRect.width(), 0.0));
-    painter.setFont(look.font);
+    const QRectF content = bounds.adjusted(look.horizontalPadding, look.verticalPadding, -look.horizontalPadding,
+                                           -look.verticalPadding);
+    const QFont font = labelFont();
+    const QFontMetricsF metrics(font);
+    const double symbol = symbolSide();
+    const double lead = symbol > 0 ? symbol + kSymbolSpacing : 0;
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(content.width() - lead, 0.0));
+    // Symbol and text travel together, centred as one piece.
+    const double used = std::min(lead + metrics.horizontalAdvance(shown), content.width());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const double start = content.center().x() - used / 2;
+    QRectF textRect(start + (rtl ? 0 : lead), content.top(), used - lead, content.height());
+    if (symbol > 0) {
+        const double sx = rtl ? start + used - symbol : start;
+        ui::drawSymbol(painter, QRectF(sx, content.center().y() - symbol / 2, symbol, symbol), symbol_, look.foreground);
+    }
+    painter.setFont(font);
     painter.setPen(look.foreground);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A push button drawn in one of the kit's button styles. Its label is one line of text, shortened
-// with an ellipsis when the button gets less room than it asks for. Only the filled rounded
-// rectangle takes clicks.
+// with an ellipsis when the button gets less room than it asks for, optionally led by a symbol.
+// Only the filled rounded rectangle takes clicks.
 #include "QuilKit/UI/QuilButtonStyle.h"
 
 #include <QAbstractButton>
+
+#include <optional>
+#include <string>
 
 class QVariantAnimation;
 
@@ -22,6 +25,14 @@ public:
     double pressProgress() const { return progress_; }
     QuilButtonLook currentLook() const;
 
+    // A label that sets its own type keeps it inside the style's padding and colours.
+    void setLabelFont(std::optional<QFont> font);
+    QFont labelFont() const;
+    // A symbol before the text, as large as the label font, kSymbolSpacing apart from it.
+    static constexpr double kSymbolSpacing = 5;
+    void setSymbolName(std::string name);
+    const std::string& symbolName() const { return symbol_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -32,7 +43,11 @@ protected:
 private:
     void pressChanged(bool down);
 
+    double symbolSide() const;
+
     QuilButtonStyle style_;
+    std::optional<QFont> labelFont_;
+    std::string symbol_;
     double progress_ = 0;
     QVariantAnimation* animation_ = nullptr;
 };

@@ -50,6 +50,7 @@ constexpr SymbolRow kSymbols[] = {
     {"checkmark.shield.fill", 0xf013},                       // gpp_good
     {"chevron.down", 0xe5cf},                                // expand_more
     {"chevron.right", 0xe5cc},                               // chevron_right
+    {"circle", 0xe836},                                      // radio_button_unchecked
     {"clock.arrow.circlepath", 0xe889},                      // history
     {"cpu.fill", 0xe322},                                    // memory
     {"cube.transparent.fill", 0xe9fe},                       // view_in_ar
@@ -111,6 +112,7 @@ constexpr SymbolRow kSymbols[] = {
     {"rectangle.dashed", 0xe3c2},                            // crop_free
     {"rectangle.inset.topright.filled", 0xe8aa},             // picture_in_picture
     {"safari", 0xe87a},                                      // explore
+    {"scope", 0xe1b3},                                       // gps_fixed
     {"shield.lefthalf.filled", 0xe9e0},                      // shield
     {"shippingbox.fill", 0xe1a1},                            // inventory_2
     {"slider.horizontal.3", 0xe429},                         // tune

@@ -237,6 +237,13 @@ std::vector<Scene> allScenes() {
         {"emblems-named-32", namedEmblemsScene(32)},
         {"emblems-all", allEmblemsScene()},
         {"flow-chips", flowScene()},
+        {"offload-banners", bannersScene()},
+        {"offload-banners-rtl", bannersScene(Qt::RightToLeft)},
+        {"suite-strips", stripsScene()},
+        {"suite-strips-rtl", stripsScene(Qt::RightToLeft)},
+        {"feedback-buttons", feedbackScene()},
+        {"language-menu", languageMenuScene()},
+        {"language-controls", languageControlsScene()},
     };
     return scenes;
 }

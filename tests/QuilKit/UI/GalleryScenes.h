@@ -3,6 +3,7 @@
 // gallery program can write them out for review and the tests can probe chosen pixels.
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
+#include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 
 #include <QImage>
 #include <QRect>
@@ -73,6 +74,40 @@ inline constexpr double kFlowSpacing = 8;
 inline constexpr double kFlowLineSpacing = 6;
 QStringList flowChips();
 QImage flowScene();
+
+// Offload progress banners, stacked in this order; each as tall as it asks for at its width.
+enum class BannerCase { running, runningWarning, runningCritical, completed, stopped, compact };
+inline constexpr BannerCase kAllBannerCases[] = {BannerCase::running,   BannerCase::runningWarning,
+                                                 BannerCase::runningCritical, BannerCase::completed,
+                                                 BannerCase::stopped,   BannerCase::compact};
+inline constexpr QSize kBannerSceneSize{600, 830};
+inline constexpr int kBannerWidth = 560;
+inline constexpr int kCompactBannerWidth = 360;
+quil::HiveloOffloadLiveProgress bannerProgress(BannerCase c);
+QRect bannerRect(BannerCase c);
+QImage bannersScene(Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// Suite quick-actions strips, with Hivelo, Varnok and Telmar all installed: the studio bar of
+// Hivelo (Varnok reports 3 problems), the studio bar of Varnok (Hivelo holds 2 apps frozen), and
+// Hivelo's compact strip.
+enum class StripCase { hiveloStudioBar, varnokStudioBar, hiveloCompact };
+inline constexpr QSize kStripSceneSize{820, 200};
+QRect stripRect(StripCase c);
+QImage stripsScene(Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// Feedback buttons: the compact capsule, the labelled pill, and the pill in Turkish.
+inline constexpr QSize kFeedbackSceneSize{420, 60};
+inline constexpr QPoint kFeedbackCapsuleOrigin{20, 20};
+inline constexpr QPoint kFeedbackPillOrigin{60, 16};
+inline constexpr QPoint kFeedbackPillTurkishOrigin{230, 16};
+QImage feedbackScene();
+
+// The language pill (English, the preference "de") with its menu open below it.
+inline constexpr QPoint kLanguagePillOrigin{20, 16};
+QImage languageMenuScene();
+// Language pills of a few codes in a row, and the picker with and without its title.
+inline constexpr QSize kLanguageControlsSceneSize{560, 120};
+QImage languageControlsScene();
 
 struct Scene {
     std::string name;
