@@ -62,11 +62,7 @@ TEST_F(AccountCallsTest, TokenOverrideIsUsedAsGivenEvenWhenEmpty) {
     manager.fetchProfile(std::string("other-tok"));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
-    // An empty value goes out as the bare scheme with its blank (the wire may drop the trailing blank).
-    EXPECT_EQ(requests[0].head.find("Authorization: Bearer \r\n") != std::string::npos ||
-                  requests[0].head.find("Authorization: Bearer\r\n") != std::string::npos,
-              true)
-        << requests[0].head;
+    EXPECT_NE(requests[0].head.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << requests[0].head;
     EXPECT_EQ(requests[1].header("Authorization"), "Bearer other-tok");
 }
 
