@@ -1,0 +1,53 @@
+#pragma once
+// Web addresses of the AI layer (credits gateway, account portal, model catalogue): checking a
+// base address before any request goes to it, picking the first usable one of several sources,
+// and building path segments from names.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quil::webAddress {
+
+struct Rules {
+    // https only; plain http only for 127.0.0.1, [::1] and localhost.
+    bool requireSecure = true;
+    // A base that paths are appended to may carry neither; a whole document address may.
+    bool allowQueryAndFragment = false;
+};
+
+// Why `url` cannot serve: not an absolute http(s) URL, white space or control characters,
+// user information, a malformed host, port or path, a query or fragment the rules forbid, or
+// plain http to a host that is not loopback. None when it can.
+std::optional<std::string_view> problem(std::string_view url, Rules rules = {});
+
+// True for exactly 127.0.0.1, [::1] (also without brackets) and localhost, ignoring ASCII case.
+bool isLoopbackHost(std::string_view host);
+
+// The host of an http(s) URL (IPv6 hosts keep their brackets); none when there is none.
+std::optional<std::string> host(std::string_view url);
+
+// The text without "/" characters at either end.
+std::string withoutSlashesAtEnds(std::string_view text);
+
+// One path segment: every byte outside the unreserved and sub-delimiter characters, ":" and "@"
+// becomes %XX (so "/", "?", "#", "%", blanks and every byte of a non-ASCII character).
+std::string percentEncodedPathSegment(std::string_view text);
+
+// A place an address may come from, in the order they are tried.
+struct Candidate {
+    std::string_view source;  // for the log: "the environment variable NIVARO_API_URL", ...
+    std::optional<std::string> value;
+    // Set for addresses from the environment or user defaults, which must pass `problem`;
+    // an address that a caller hands over in code is taken as it is.
+    bool checked = true;
+};
+
+// The first candidate whose value is not empty after trimming white space and line breaks
+// (and, with `trimSlashes`, "/" at both ends) and, when checked, passes the rules. A checked
+// candidate that fails is skipped, and the reason is logged once per process and candidate
+// under `category`, without the candidate itself (it may hold a password).
+std::optional<std::string> firstUsable(const std::vector<Candidate>& candidates, bool trimSlashes, Rules rules,
+                                       std::string_view category);
+
+}  // namespace quil::webAddress
