@@ -5,7 +5,9 @@
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "Platform/testing/DiskImageLab.h"
+#include "Platform/testing/FakeJournal.h"
 #include "platform/trash.h"
+#include "platform/provider.h"
 #include "platform/volumes.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,8 @@ std::int64_t imageAllocatedBytes(const std::string& bundle) {
 TEST(DiskImageEngine, AVirtualDiskLivesFromCreationToTheTrash) {
     DiskImageLab lab(kTools);
     if (!lab.available()) GTEST_SKIP() << lab.unavailableReason();
+    platform::testing::FakeJournal journal;
+    platform::ScopedOverride<platform::Journal> journalGuard(journal);
     SparseBundleDiskService service;
 
     bool created = false;
@@ -111,6 +115,8 @@ TEST(DiskImageEngine, AVirtualDiskLivesFromCreationToTheTrash) {
 TEST(DiskImageEngine, ARAMDiskIsMountedUnderTheVolumesRootAndEjectFreesIt) {
     DiskImageLab lab(kTools);
     if (!lab.available()) GTEST_SKIP() << lab.unavailableReason();
+    platform::testing::FakeJournal journal;
+    platform::ScopedOverride<platform::Journal> journalGuard(journal);
 
     const MountedRAMDisk disk = DiskBenchmarkAndRAMDiskService::createSafeRAMDisk("Scratch Pad!", 64, 4 * kBytesPerGiB);
     EXPECT_EQ(disk.deviceNode.rfind("/dev/loop", 0), 0u);

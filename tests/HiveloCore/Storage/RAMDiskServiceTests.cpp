@@ -3,6 +3,7 @@
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 #include "HiveloCore/Storage/DiskPoolError.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "Platform/testing/FakeJournal.h"
 #include "Platform/testing/ScopedTmpfs.h"
 #include "Platform/testing/fake_kernel_memory.h"
 #include "Platform/testing/test_support.h"
@@ -16,7 +17,9 @@
 using namespace hivelo;
 using hivelo::testing::ScriptedDiskTools;
 using hivelo::testing::ScriptedImage;
+using platform::testing::FakeJournal;
 using platform::testing::FakeKernelMemory;
+using platform::testing::ScopedHome;
 using platform::testing::ScopedEnv;
 using platform::testing::ScopedTmpfs;
 using platform::testing::TempDir;
@@ -30,6 +33,9 @@ constexpr std::int64_t kEightGiB = 8 * kBytesPerGiB;
 class RAMDiskServiceTest : public ::testing::Test {
 protected:
     // A 16 GiB machine: with 8 GiB free the cap is 4608 MB.
+    ScopedHome home_;
+    FakeJournal journal_;
+    platform::ScopedOverride<platform::Journal> journalGuard_{journal_};
     FakeKernelMemory kernel_;
     platform::ScopedOverride<platform::KernelMemory> kernelGuard_{kernel_};
     TempDir dir_;

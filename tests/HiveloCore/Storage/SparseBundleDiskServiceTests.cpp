@@ -3,6 +3,7 @@
 #include "HiveloCore/Storage/DiskVolumeName.h"
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "Platform/testing/FakeJournal.h"
 #include "Platform/testing/ScopedTmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "ScriptedDiskTools.h"
@@ -19,6 +20,7 @@
 using namespace hivelo;
 using hivelo::testing::ScriptedDiskTools;
 using hivelo::testing::ScriptedImage;
+using platform::testing::FakeJournal;
 using platform::testing::readTextFile;
 using platform::testing::ScopedEnv;
 using platform::testing::ScopedHome;
@@ -44,6 +46,16 @@ protected:
         return folder;
     }
 
+    // Whether the log says a disk was created or an existing one mounted.
+    bool logged(const std::string& words) const {
+        for (const auto& entry : journal_.entries())
+            if (entry.message.find(words) != std::string::npos) return true;
+        return false;
+    }
+
+    ScopedHome home_;
+    FakeJournal journal_;
+    platform::ScopedOverride<platform::Journal> journalGuard_{journal_};
     TempDir dir_;
     TempDir mounts_;
     ScopedEnv volumesRoot_{"NIVARO_VOLUMES_ROOT", (dir_.path() / "Volumes").string()};
@@ -115,6 +127,7 @@ TEST_F(SparseBundleDiskServiceTest, CreatingRunsCreateThenAttachAndReportsTheMou
         EXPECT_EQ(disk.actualDiskBytes, SparseBundleDiskService::directoryAllocatedBytes(bundle));
         EXPECT_GT(disk.actualDiskBytes, 0);
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_TRUE(logged("Created the virtual disk MyDisk1"));
     }
 }
 
@@ -133,6 +146,8 @@ TEST_F(SparseBundleDiskServiceTest, AnExistingBundleIsMountedNotCreatedAndKeepsI
     EXPECT_EQ(disk.name, "QuilDisk");
     EXPECT_EQ(disk.virtualSizeBytes, 7 * kBytesPerGiB) << "the bundle's size, not the one asked for";
     EXPECT_TRUE(disk.isMounted);
+    EXPECT_TRUE(logged("Mounted the existing virtual disk QuilDisk"));
+    EXPECT_FALSE(logged("Created")) << "only a disk that was made is called created";
 
     // Already mounted: returned as it is, without an attach.
     ScriptedDiskTools again;
@@ -332,7 +347,7 @@ TEST_F(SparseBundleDiskServiceTest, CompactingAMountedDiskDetachesCompactsAndMou
 }
 
 TEST_F(SparseBundleDiskServiceTest, DeletingMovesTheBundleToTheTrashOnlyWhenItIsStillTheSameFolder) {
-    ScopedHome home;
+    const ScopedHome& home = home_;
     const fs::path bundle = dir_ / "Old Disk.sparsebundle";
     makeBundle(bundle, 2 * kBytesPerGiB);
     const std::string path = canonical(bundle);
