@@ -138,18 +138,17 @@ std::string infoPlist(const std::vector<AttachedImage>& images) {
     for (const auto& image : images) {
         plist::Array entities;
         if (image.mountPoints.empty()) {
-            entities.push_back(plist::Dictionary{{"content-hint", "Linux"}, {"dev-entry", image.device}});
+            entities.push_back(plist::Dictionary{{"dev-entry", image.device}});
         } else {
             for (const auto& mountPoint : image.mountPoints)
-                entities.push_back(plist::Dictionary{
-                    {"content-hint", "Linux"}, {"dev-entry", image.device}, {"mount-point", mountPoint}});
+                entities.push_back(plist::Dictionary{{"dev-entry", image.device}, {"mount-point", mountPoint}});
         }
         list.push_back(plist::Dictionary{{"image-path", image.imagePath},
                                          {"blockcount", image.sectors},
                                          {"blocksize", kSectorBytes},
                                          {"system-entities", std::move(entities)}});
     }
-    return plist::toXML(plist::Dictionary{{"framework", "hivelo-stand-in"}, {"images", std::move(list)}});
+    return plist::toXML(plist::Dictionary{{"images", std::move(list)}});
 }
 
 std::string ext4Label(std::string_view name) {
