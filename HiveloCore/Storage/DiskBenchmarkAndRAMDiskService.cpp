@@ -1,19 +1,32 @@
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 
+#include "HiveloCore/Memory/HardwareAdaptiveLimits.h"
 #include "HiveloCore/Storage/DiskPoolError.h"
 #include "HiveloCore/Storage/DiskSpaceReservation.h"
+#include "HiveloCore/Storage/DiskToolRunner.h"
+#include "HiveloCore/Storage/DiskVolumeName.h"
+#include "HiveloCore/Storage/HDIUtilDiskInspector.h"
+#include "HiveloCore/Storage/MountPointPresence.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "HiveloCore/Support/TextTrimming.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/data_files.h"
+#include "platform/disk_images.h"
 #include "platform/files.h"
+#include "platform/kernel_memory.h"
+#include "platform/paths.h"
 #include "platform/uuid.h"
+#include "platform/volumes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -206,6 +219,167 @@ MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(con
     result.directoryPath = directory.string();
     result.sampleSizeBytes = sampleBytes;
     return result;
+}
+
+// ---- RAM disks ----
+
+namespace {
+
+constexpr std::int64_t kSectorsPerMiB = 2'048;
+
+void logRAMDisk(const std::string& message) { quil::QuilAppLogger::shared("Hivelo").info(message, "ram-disks"); }
+
+// The standard error of a failed run, or its standard output when that is empty.
+std::string failureOutput(const quil::QuilProcessResult& result) {
+    std::string output = result.stderrString();
+    return output.empty() ? result.stdoutString() : output;
+}
+
+std::vector<AttachedDiskImageInfo> queryImagesOrThrow() {
+    try {
+        return HDIUtilDiskInspector::queryAttachedImages();
+    } catch (const HDIUtilDiskInspector::QueryError& error) {
+        throw DiskPoolError::ramDiskCommandFailed(error.what());
+    }
+}
+
+// RAM disks this process made and has not ejected: what they may still take from memory is
+// not in any free-memory figure yet, since their pages are taken only as they are written.
+struct MadeRAMDisk {
+    std::string device;
+    std::string mountPath;
+    std::int64_t sizeBytes = 0;
+};
+
+std::mutex gCreationLock;  // held for a whole creation, from the cap check to the mount
+std::mutex gMadeLock;      // guards gMade; never held while a tool runs
+std::vector<MadeRAMDisk> gMade;
+
+std::int64_t roomStillToFill() {
+    std::lock_guard lock(gMadeLock);
+    std::int64_t room = 0;
+    std::erase_if(gMade, [](const MadeRAMDisk& disk) { return !mountPointIsPresent(disk.mountPath); });
+    for (const auto& disk : gMade) {
+        std::int64_t used = 0;
+        if (auto capacity = platform::volumes().capacity(disk.mountPath))
+            used = std::max<std::int64_t>(capacity->totalBytes - capacity->availableBytes, 0);
+        room = saturatingAdd(room, std::max<std::int64_t>(disk.sizeBytes - used, 0));
+    }
+    return room;
+}
+
+void rememberMade(MadeRAMDisk disk) {
+    std::lock_guard lock(gMadeLock);
+    gMade.push_back(std::move(disk));
+}
+
+void forgetMade(const std::string& device) {
+    std::lock_guard lock(gMadeLock);
+    std::erase_if(gMade, [&](const MadeRAMDisk& disk) { return disk.device == device; });
+}
+
+}  // namespace
+
+std::int64_t DiskBenchmarkAndRAMDiskService::maxSafeRAMDiskMB(std::int64_t currentFreeRAMBytes,
+                                                              std::int64_t totalPhysicalBytes) {
+    HardwareCapabilitySnapshot hardware(std::max<std::int64_t>(totalPhysicalBytes, kBytesPerGiB),
+                                        std::max<std::int64_t>(currentFreeRAMBytes, 0), 0, 0, 0, 0, true, 25);
+    return HardwareAdaptiveLimits::compute(hardware).maxRAMDiskMB;
+}
+
+MountedRAMDisk DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB,
+                                                                 std::int64_t currentFreeRAMBytes) {
+    std::lock_guard creation(gCreationLock);
+    const std::int64_t free = saturatingSubtract(std::max<std::int64_t>(currentFreeRAMBytes, 0), roomStillToFill());
+    const std::int64_t cap = maxSafeRAMDiskMB(free, platform::kernel().physicalMemoryBytes());
+    if (sizeMB < minRAMDiskMB || sizeMB > cap) throw DiskPoolError::ramDiskLimitExceeded(cap);
+
+    const std::string name = filteredDiskVolumeName(volumeName, defaultRAMDiskVolumeName);
+    auto& runner = diskToolRunner();
+    const quil::QuilProcessResult attach =
+        runner.run(DiskToolRunner::hdiutilPath, {"attach", "-nomount", fmt::format("ram://{}", sizeMB * kSectorsPerMiB)});
+    const std::string device = trimmingWhitespaceAndNewlines(attach.stdoutString());
+    if (attach.exitCode != 0 || device.rfind(platform::disk_images::kBlockDevicePrefix, 0) != 0)
+        throw DiskPoolError::ramDiskCommandFailed(failureOutput(attach));
+
+    std::exception_ptr startFailure;
+    quil::QuilProcessResult erase;
+    try {
+        erase = runner.run(DiskToolRunner::diskutilPath, {"erasevolume", "APFS", name, device});
+    } catch (...) {
+        startFailure = std::current_exception();
+    }
+    if (startFailure || erase.exitCode != 0) {
+        // No half-made device stays attached.
+        try {
+            (void)runner.run(DiskToolRunner::hdiutilPath, {"detach", device, "-force"});
+        } catch (const std::exception&) {
+        }
+        if (startFailure) std::rethrow_exception(startFailure);
+        throw DiskPoolError::ramDiskCommandFailed(failureOutput(erase));
+    }
+
+    std::optional<AttachedDiskImageInfo> image;
+    try {
+        for (const auto& candidate : HDIUtilDiskInspector::queryAttachedImages()) {
+            if (candidate.deviceNode == device) {
+                image = candidate;
+                break;
+            }
+        }
+    } catch (const HDIUtilDiskInspector::QueryError& error) {
+        quil::QuilAppLogger::shared("Hivelo").warn(
+            fmt::format("RAM disk {} is mounted, but its mount point could not be read: {}", device, error.what()),
+            "ram-disks");
+    }
+    std::string mountPath = (platform::paths::volumesRoot() / name).string();
+    if (image && image->primaryMountPoint()) mountPath = *image->primaryMountPoint();
+    std::string recordName = std::filesystem::path(mountPath).filename().string();
+    if (recordName.empty()) recordName = name;
+    const std::int64_t sizeBytes = image ? image->sizeBytes : mebibytesToBytes(sizeMB);
+
+    rememberMade({device, mountPath, sizeBytes});
+    logRAMDisk(fmt::format("Created the RAM disk {} of {} MB on {} at {}", recordName, sizeMB, device, mountPath));
+    return MountedRAMDisk(device, recordName, mountPath, sizeBytes, std::chrono::system_clock::now());
+}
+
+std::vector<MountedRAMDisk> DiskBenchmarkAndRAMDiskService::discoverMountedRAMDisks(
+    const std::optional<std::vector<AttachedDiskImageInfo>>& attachedImages) {
+    const std::vector<AttachedDiskImageInfo> images = attachedImages ? *attachedImages : queryImagesOrThrow();
+    std::vector<MountedRAMDisk> disks;
+    for (const auto& image : images) {
+        if (!image.isRAMDisk) continue;
+        auto mountPoint = image.primaryMountPoint();
+        if (!mountPoint || !mountPointIsPresent(*mountPoint)) continue;
+        auto status = platform::dataFiles().status(*mountPoint);
+        const auto createdAt = status && status->createdAt ? *status->createdAt : std::chrono::system_clock::now();
+        disks.emplace_back(image.deviceNode, std::filesystem::path(*mountPoint).filename().string(), *mountPoint,
+                           image.sizeBytes, createdAt);
+    }
+    std::stable_sort(disks.begin(), disks.end(), [](const MountedRAMDisk& a, const MountedRAMDisk& b) {
+        return quil::unicode::localizedCaseInsensitiveCompare(a.volumeName, b.volumeName) < 0;
+    });
+    return disks;
+}
+
+void DiskBenchmarkAndRAMDiskService::ejectRAMDisk(const MountedRAMDisk& disk) {
+    // A device number can be taken by another image once this disk is gone: never eject that.
+    for (const auto& image : queryImagesOrThrow()) {
+        if (image.deviceNode != disk.deviceNode) continue;
+        const auto mountPoint = image.primaryMountPoint();
+        const bool sameMount = !mountPoint || disk.mountPath.empty() ||
+                               HDIUtilDiskInspector::canonicalPath(*mountPoint) ==
+                                   HDIUtilDiskInspector::canonicalPath(disk.mountPath);
+        if (!image.isRAMDisk || !sameMount)
+            throw DiskPoolError::ramDiskCommandFailed(
+                fmt::format("{} now serves another disk image ({}); nothing was ejected", disk.deviceNode,
+                            mountPoint.value_or(image.imagePath)));
+        break;
+    }
+    const quil::QuilProcessResult result = diskToolRunner().run(DiskToolRunner::hdiutilPath, {"detach", disk.deviceNode});
+    if (result.exitCode != 0) throw DiskPoolError::ramDiskCommandFailed(failureOutput(result));
+    forgetMade(disk.deviceNode);
+    logRAMDisk(fmt::format("Ejected the RAM disk {} ({})", disk.volumeName, disk.deviceNode));
 }
 
 }  // namespace hivelo

@@ -5,6 +5,7 @@
 #include "HiveloCore/Memory/VirtualMemoryReader.h"
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 #include "HiveloCore/Storage/DiskSpaceReservation.h"
+#include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "HiveloCore/Support/TextTrimming.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
@@ -49,13 +50,7 @@ std::string withoutTrailingSlashes(std::string text) {
     return text;
 }
 
-// Standardised ("." and ".." removed) with symbolic links resolved as far as the path exists.
-std::string canonicalPath(const fs::path& path) {
-    fs::path lexical = path.lexically_normal();
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(lexical, error);
-    return withoutTrailingSlashes(error ? lexical.string() : resolved.string());
-}
+std::string canonicalPath(const fs::path& path) { return HDIUtilDiskInspector::canonicalPath(path.string()); }
 
 bool isInside(const std::string& path, const std::string& folder) {
     if (folder == "/") return !path.empty() && path.front() == '/';
@@ -760,5 +755,16 @@ MmapBenchmarkResult DiskMemoryPoolService::runMemoryVsDiskBenchmark(const fs::pa
                                                                     std::int64_t sampleSizeMB) {
     return DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(directory, sampleSizeMB);
 }
+
+MountedRAMDisk DiskMemoryPoolService::createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB,
+                                                       std::int64_t currentFreeRAMBytes) {
+    return DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(volumeName, sizeMB, currentFreeRAMBytes);
+}
+
+std::int64_t DiskMemoryPoolService::maxSafeRAMDiskMB(std::int64_t currentFreeRAMBytes) {
+    return DiskBenchmarkAndRAMDiskService::maxSafeRAMDiskMB(currentFreeRAMBytes, platform::kernel().physicalMemoryBytes());
+}
+
+void DiskMemoryPoolService::ejectRAMDisk(const MountedRAMDisk& disk) { DiskBenchmarkAndRAMDiskService::ejectRAMDisk(disk); }
 
 }  // namespace hivelo

@@ -7,6 +7,7 @@
 #include "HiveloCore/Storage/DiskPoolAllocation.h"
 #include "HiveloCore/Storage/DiskPoolError.h"
 #include "HiveloCore/Storage/MmapBenchmarkResult.h"
+#include "HiveloCore/Storage/MountedRAMDisk.h"
 #include "HiveloCore/Storage/PoolAllocationMode.h"
 #include "HiveloCore/Storage/PoolStressReport.h"
 #include "HiveloCore/Storage/PoolVerificationReport.h"
@@ -92,6 +93,10 @@ public:
     // Forwards to DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark.
     static MmapBenchmarkResult runMemoryVsDiskBenchmark(const std::filesystem::path& directory,
                                                         std::int64_t sampleSizeMB);
+    // Forward to DiskBenchmarkAndRAMDiskService; the cap takes the machine's physical memory.
+    MountedRAMDisk createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB, std::int64_t currentFreeRAMBytes);
+    static std::int64_t maxSafeRAMDiskMB(std::int64_t currentFreeRAMBytes);
+    void ejectRAMDisk(const MountedRAMDisk& disk);
 
 private:
     struct MappedHandle;
