@@ -192,14 +192,17 @@ public:
     // line grew beyond the limit (then `overflowed()`).
     template <class F>
     bool feed(std::string_view chunk, F&& line) {
+        // Only the new bytes are searched for a line break: a long line is not scanned again and
+        // again as its pieces arrive.
+        std::size_t searchFrom = pending_.size();
         pending_.append(chunk);
         std::size_t start = 0;
         while (true) {
-            auto end = pending_.find_first_of("\r\n", start);
+            auto end = pending_.find_first_of("\r\n", searchFrom);
             if (end == std::string::npos) break;
             if (end - start > QuilAIClient::maxStreamLineBytes) return overflow();
             bool goOn = line(std::string_view(pending_).substr(start, end - start));
-            start = end + 1;
+            start = searchFrom = end + 1;
             if (!goOn) {
                 pending_.erase(0, start);
                 return false;

@@ -43,7 +43,7 @@ class QuilSubscribers {
 public:
     using Handler = std::function<void(const Args&...)>;
 
-    QuilSubscription subscribe(Handler handler) {
+    [[nodiscard]] QuilSubscription subscribe(Handler handler) {
         const std::uint64_t id = list_->nextId++;
         list_->entries.push_back({id, std::make_shared<Handler>(std::move(handler))});
         return QuilSubscription([weak = std::weak_ptr<List>(list_), id] {
@@ -90,7 +90,9 @@ public:
     const T& operator()() const { return value_; }
 
     // Receives every later value; the current one is read with value().
-    QuilSubscription subscribe(std::function<void(const T&)> handler) { return subscribers_.subscribe(std::move(handler)); }
+    [[nodiscard]] QuilSubscription subscribe(std::function<void(const T&)> handler) {
+        return subscribers_.subscribe(std::move(handler));
+    }
 
 private:
     friend Owner;
