@@ -265,14 +265,16 @@ void QuilTitlebarObserver::clearObservers() {
 
 bool QuilTitlebarObserver::event(QEvent* event) {
     switch (event->type()) {
-        case QEvent::ParentChange:
+        case QEvent::Polish:
         case QEvent::Show:
-            // A view without a parent has no window to watch (its window() would be itself).
+            // A window is polished before its native window exists: configuring it then costs no
+            // second window. A parentless observer has no window to watch (window() is itself).
             attach(parentWidget() ? window() : nullptr);
             break;
-        case QEvent::LayoutRequest:
-        case QEvent::Move:
-            reportCurrentMetrics();
+        case QEvent::ParentChange:
+            // Moved within or between windows that are on screen; others are met at their show.
+            if (!parentWidget()) attach(nullptr);
+            else if (window()->isVisible()) attach(window());
             break;
         default:
             break;

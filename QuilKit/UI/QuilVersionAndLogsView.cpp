@@ -47,11 +47,17 @@ public:
     SymbolLabel(const char* symbol, QString text, QFont font, QColor color)
         : symbol_(symbol), text_(std::move(text)), font_(std::move(font)), color_(color) {
         setAttribute(Qt::WA_TranslucentBackground);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Where a row runs short of room the text gives way first, shortened with an ellipsis.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
         const QFontMetricsF m(font_);
         return {static_cast<int>(std::ceil(m.height() + kSpacing + m.horizontalAdvance(text_))),
+                static_cast<int>(std::ceil(m.height()))};
+    }
+    QSize minimumSizeHint() const override {
+        const QFontMetricsF m(font_);
+        return {static_cast<int>(std::ceil(m.height() + kSpacing + m.horizontalAdvance(QString(QChar(0x2026))))),
                 static_cast<int>(std::ceil(m.height()))};
     }
 
@@ -68,7 +74,8 @@ protected:
         painter.setPen(color_);
         const QRectF text = rtl ? QRectF(0, 0, width() - side - kSpacing, height())
                                 : QRectF(side + kSpacing, 0, width() - side - kSpacing, height());
-        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, text_);
+        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+                         m.elidedText(text_, Qt::ElideRight, text.width()));
     }
 
 private:
@@ -169,6 +176,7 @@ QuilButton* glassButton(const QString& text, const char* symbol, const QString& 
     b->setLabelFont(ui::font(QuilTextStyle::caption));
     b->setSymbolName(symbol);
     if (!help.isEmpty()) b->setToolTip(help);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -241,6 +249,7 @@ QuilVersionAndLogsView::QuilVersionAndLogsView(std::string appName, QuilAppVersi
     stack->addWidget(buildLogsCard());
     stack->addStretch(1);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // setWidget turns it on
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
