@@ -1,5 +1,6 @@
 #include "Platform/testing/test_support.h"
 #include "QuilKit/UI/QuilWindowDragArea.h"
+#include "platform/desktop_settings.h"
 #include "platform/user_defaults.h"
 
 #include <QApplication>
@@ -116,4 +117,21 @@ TEST(WindowDragArea, DragsThroughTheWindowManagerOrByHand) {
                         : std::vector<std::string>{"system move", "move to 310,205", "move to 340,220"};
         EXPECT_EQ(actions.calls, expected);
     }
+}
+
+TEST(TitlebarDoubleClick, GnomeSettingIsReadOnGnomeOnly) {
+    // GNOME's settings through GSettings' key-file store in a private config folder.
+    platform::testing::ScopedHome home;
+    platform::testing::ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
+    platform::testing::writeTextFile(home.configHome() / "glib-2.0" / "settings" / "keyfile",
+                                     "[org/gnome/desktop/wm/preferences]\naction-double-click-titlebar='minimize'\n");
+    {
+        platform::testing::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
+        EXPECT_EQ(platform::gnomeTitlebarDoubleClickAction(), std::nullopt);
+    }
+    platform::testing::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    EXPECT_EQ(platform::gnomeTitlebarDoubleClickAction(), "minimize");
+    platform::UserDefaults defaults("Hivelo", home.path() / "defaults.json");
+    QuilTitlebarPreferences preferences(defaults, [] { return platform::gnomeTitlebarDoubleClickAction(); });
+    EXPECT_EQ(preferences.responseTo(2), R::miniaturize);
 }
