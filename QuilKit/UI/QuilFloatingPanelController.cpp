@@ -19,7 +19,6 @@ namespace quil {
 QuilFloatingPanel::QuilFloatingPanel(bool translucent)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), translucent_(translucent) {
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     // Movable by dragging anywhere its content leaves free.
     dragArea_ = new QuilWindowDragArea(this);
     dragArea_->lower();

@@ -13,16 +13,20 @@
 #include "QuilKit/UI/QuilVersionBadge.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace quil {
 namespace {
@@ -208,6 +212,90 @@ void clear(QVBoxLayout* layout) {
     }
 }
 
+// One runtime log entry: time, level and category drawn in their fixed columns, the message in a
+// selectable label filling the rest. Every column wraps; the row is as tall as its tallest column.
+// Heights are kept per width, since nested layouts ask for them many times over.
+class LogRow final : public QWidget {
+public:
+    static constexpr int kTimeWidth = 66, kLevelWidth = 42, kCategoryWidth = 82, kSpacing = 8, kHorizontal = 6,
+                         kVertical = 3;
+
+    LogRow(const QuilLogEntry& entry, QColor fill, QColor accent)
+        : fill_(fill),
+          columns_{Column{ui::text(QuilVersionAndLogsView::timeOfDay(entry.timestamp)),
+                          ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                          ui::color(QuilGlassTokens::textMuted), kTimeWidth},
+                   Column{ui::text(label(entry.level)), ui::font(9.5, QuilFontWeight::bold, QuilFontDesign::monospaced),
+                          QuilVersionAndLogsView::levelColor(entry.level), kLevelWidth},
+                   Column{ui::text("[" + entry.category + "]"),
+                          ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), accent, kCategoryWidth}} {
+        setAttribute(Qt::WA_TranslucentBackground);
+        message_ = makeLabel(ui::text(entry.message), ui::font(11), ui::color(QuilGlassTokens::textPrimary), true);
+        message_->setParent(this);
+        message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (auto it = heights_.find(width); it != heights_.end()) return it->second;
+        if (columnsHeight_ < 0) {
+            columnsHeight_ = 0;
+            for (const auto& c : columns_) columnsHeight_ = std::max(columnsHeight_, columnHeight(c));
+        }
+        const int h = std::max(columnsHeight_, message_->heightForWidth(messageWidth(width))) + 2 * kVertical;
+        if (heights_.size() > 16) heights_.clear();
+        heights_.emplace(width, h);
+        return h;
+    }
+    QSize sizeHint() const override { return {480, heightForWidth(480)}; }
+    // Layouts take the height for the width they give; a height for the narrowest width would make
+    // the page look far taller than it is.
+    QSize minimumSizeHint() const override { return {messageLeft() + 40 + kHorizontal, heightForWidth(480)}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        message_->setGeometry(messageLeft(), kVertical, messageWidth(width()), height() - 2 * kVertical);
+        QWidget::resizeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), 6), fill_);
+        int x = kHorizontal;
+        for (const auto& c : columns_) {
+            painter.setFont(c.font);
+            painter.setPen(c.color);
+            painter.drawText(QRect(x, kVertical, c.width, height() - 2 * kVertical), kFlags, c.text);
+            x += c.width + kSpacing;
+        }
+    }
+
+private:
+    struct Column {
+        QString text;
+        QFont font;
+        QColor color;
+        int width;
+    };
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+
+    static int messageLeft() { return kHorizontal + kTimeWidth + kLevelWidth + kCategoryWidth + 3 * kSpacing; }
+    static int messageWidth(int width) { return std::max(1, width - messageLeft() - kHorizontal); }
+    static int columnHeight(const Column& c) {
+        return QFontMetrics(c.font).boundingRect(QRect(0, 0, c.width, 1 << 20), kFlags, c.text).height();
+    }
+
+    QColor fill_;
+    Column columns_[3];
+    QLabel* message_;
+    mutable int columnsHeight_ = -1;
+    mutable std::map<int, int> heights_;
+};
+
 constexpr QuilLogLevel kSegmentLevels[4] = {QuilLogLevel::debug, QuilLogLevel::info, QuilLogLevel::warn,
                                             QuilLogLevel::error};
 
@@ -234,6 +322,12 @@ QuilVersionAndLogsView::QuilVersionAndLogsView(std::string appName, QuilAppVersi
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A slim glass indicator rather than the desktop's light scroll bar.
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 72); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAttribute(Qt::WA_TranslucentBackground);
@@ -484,31 +578,7 @@ void QuilVersionAndLogsView::showEntries() {
     const QColor accent = ui::withAlpha(ui::color(accentColor(palette_)), 0.9);
     QColor fillColor = ui::color(T::surface1);
     fillColor.setAlphaF(fillColor.alphaF() * 0.65f);
-    for (const auto& entry : entries_) {
-        auto* fill = new RoundedFill(fillColor, 6);
-        auto* h = new QHBoxLayout(fill);
-        h->setContentsMargins(6, 3, 6, 3);
-        h->setSpacing(8);
-        auto column = [&](QLabel* label, int width) {
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            if (width > 0) label->setFixedWidth(width);
-            h->addWidget(label, width > 0 ? 0 : 1, Qt::AlignTop);
-            return label;
-        };
-        column(makeLabel(ui::text(timeOfDay(entry.timestamp)), ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                         ui::color(T::textMuted)),
-               66);
-        column(makeLabel(ui::text(label(entry.level)), ui::font(9.5, QuilFontWeight::bold, QuilFontDesign::monospaced),
-                         levelColor(entry.level)),
-               42);
-        column(makeLabel(ui::text("[" + entry.category + "]"), ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                         accent),
-               82);
-        auto* message = column(makeLabel(ui::text(entry.message), ui::font(11), ui::color(T::textPrimary)), 0);
-        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        logRows_->addWidget(fill);
-    }
+    for (const auto& entry : entries_) logRows_->addWidget(new LogRow(entry, fillColor, accent));
 }
 
 void QuilVersionAndLogsView::showEvent(QShowEvent* event) {

@@ -7,7 +7,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <set>
 #include <utility>
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -153,8 +154,14 @@ QImage versionSheetScene() {
     QApplication::processEvents();
     // As tall as its page wants to be at this width, so the whole sheet shows.
     if (auto* scroll = view->findChild<QScrollArea*>(); scroll && scroll->widget()) {
-        const int h = scroll->widget()->heightForWidth(kVersionSheetWidth);
-        view->resize(kVersionSheetWidth, h > 0 ? h : scroll->widget()->sizeHint().height());
+        int h = scroll->widget()->heightForWidth(kVersionSheetWidth);
+        if (h <= 0) h = scroll->widget()->sizeHint().height();
+        view->resize(kVersionSheetWidth, h);
+        QApplication::processEvents();
+        for (int i = 0; i < 20 && scroll->verticalScrollBar()->isVisible(); ++i) {
+            view->resize(kVersionSheetWidth, view->height() + 20);
+            QApplication::processEvents();
+        }
     }
     QImage image = render(*view);
     delete view;

@@ -144,7 +144,8 @@ TEST(VersionAndLogsView, FilterRefreshAndTheShownBound) {
     sheet.view->filterSegment(QuilLogLevel::warn)->click();
     EXPECT_EQ(sheet.view->selectedMinLevel(), QuilLogLevel::warn);
     ASSERT_EQ(sheet.view->entries().size(), 1u);
-    EXPECT_TRUE(sheet.shows("WARN"));
+    EXPECT_TRUE(sheet.shows("low on swap"));
+    EXPECT_FALSE(sheet.shows("entry 129"));
 
     // No error entries: the empty text at once, without Refresh.
     sheet.view->filterSegment(QuilLogLevel::error)->click();
@@ -156,7 +157,7 @@ TEST(VersionAndLogsView, FilterRefreshAndTheShownBound) {
     EXPECT_TRUE(sheet.view->entries().empty());
     sheet.view->refreshButton()->click();
     ASSERT_EQ(sheet.view->entries().size(), 1u);
-    EXPECT_TRUE(sheet.shows("[pools]"));
+    EXPECT_EQ(sheet.view->entries().front().category, "pools");
     EXPECT_TRUE(sheet.shows("pool lost"));
     EXPECT_EQ(versions(sheet.view->releases()).size(), 3u) << "the release history is not re-read";
 }
