@@ -2,10 +2,15 @@
 #include "../PixelProbes.h"
 #include "X11TestSupport.h"
 
+#include "Platform/testing/test_support.h"
+#include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
 #include "QuilKit/UI/QuilFloatingPanelController.h"
 #include "QuilKit/UI/QuilGlobalHotkeyManager.h"
+#include "QuilKit/UI/QuilGroundBackground.h"
 #include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/QuilVersionAndLogsView.h"
+#include "QuilKit/UI/QuilVersionBadgeButton.h"
 #include "QuilKit/UI/QuilWindowButtons.h"
 #include "QuilKit/UI/QuilX11.h"
 
@@ -19,6 +24,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 using namespace quil;
@@ -169,4 +175,59 @@ TEST(X11Chrome, FloatingPanelWithoutACompositor) {
         EXPECT_TRUE(x11test::waitUntil([&] { return !controller.isVisible(); }));
         EXPECT_EQ(dismissals, 1);
     }
+}
+
+TEST(X11Chrome, VersionSheetFromTheBadge) {
+    REQUIRE_X11();
+    if (!x11test::haveXdotool()) GTEST_SKIP() << "xdotool is not installed";
+    platform::testing::TempDir logs;
+    QuilAppLogger logger("Hivelo", logs.path(), 2 * 1024 * 1024, 5, [] { return QuilAppVersion{"1.4.2", "142"}; });
+    logger.info("Offload wave 2 of 4 finished", "offload");
+    logger.warn("Memory pressure rose to warning", "pressure");
+    logger.error("Pool file could not be grown", "pools");
+    QuilVersionAndLogsServices services;
+    services.resourcesDirectory = std::filesystem::path(TEST_FIXTURES_DIR) / "version-sheet";
+
+    QuilGroundBackground host(QuilProductPalette::deepViolet);
+    host.resize(240, 60);
+    host.move(20, 20);
+    auto* badge = new QuilVersionBadgeButton("Hivelo", {"1.4.2", "142"}, &logger, QuilProductPalette::deepViolet,
+                                             QuilLanguage::en, true, true, &host, services);
+    badge->move(16, 16);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(x11test::waitUntil([&] { return host.isActiveWindow(); }));
+
+    const QPoint centre = badge->badgeButton()->mapToGlobal(badge->badgeButton()->rect().center());
+    ASSERT_TRUE(x11test::xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}));
+    ASSERT_TRUE(x11test::waitUntil([&] { return badge->isPresented(); }));
+    QDialog* sheet = badge->sheet();
+    ASSERT_GE(sheet->width(), 720);
+    ASSERT_GE(sheet->height(), 560);
+    // Tall enough for the whole log card.
+    sheet->setGeometry(300, 20, 720, 760);
+    sheet->activateWindow();
+    ASSERT_TRUE(x11test::waitUntil([&] { return sheet->isActiveWindow(); }));
+    x11test::settle(300);
+
+    const QImage shot = screenshot(sheet->geometry());
+    keep(shot, "x11-version-sheet");
+    auto* view = badge->sheetView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->releases().size(), 3u);
+    ASSERT_EQ(view->entries().size(), 3u);
+    // The level words in their colours, in the level column of the log rows.
+    auto has = [&](QColor colour) {
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 110; x < 160; ++x)
+                if (uitest::near(shot.pixelColor(x, y), colour, 24)) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(QuilVersionAndLogsView::levelColor(QuilLogLevel::error)));
+    EXPECT_TRUE(has(QuilVersionAndLogsView::levelColor(QuilLogLevel::warn)));
+    EXPECT_TRUE(has(QuilVersionAndLogsView::levelColor(QuilLogLevel::info)));
+
+    // Escape anywhere in the sheet closes it.
+    ASSERT_TRUE(x11test::xdotool({"key", "Escape"}));
+    EXPECT_TRUE(x11test::waitUntil([&] { return !badge->isPresented(); }));
 }
