@@ -244,6 +244,10 @@ std::vector<Scene> allScenes() {
         {"feedback-buttons", feedbackScene()},
         {"language-menu", languageMenuScene()},
         {"language-controls", languageControlsScene()},
+        {"studio-chrome", studioChromeScene()},
+        {"floating-panel", floatingPanelScene()},
+        {"version-sheet", versionSheetScene()},
+        {"version-badges", versionBadgesScene()},
     };
     return scenes;
 }

@@ -109,6 +109,32 @@ QImage languageMenuScene();
 inline constexpr QSize kLanguageControlsSceneSize{560, 120};
 QImage languageControlsScene();
 
+// A studio-style window: frameless, on the ground, with its window buttons and a header row (the
+// brand mark, the language pill and the compact feedback button) that starts right of them, over
+// one glass card. The window is named "studio"; the caller owns it.
+inline constexpr QSize kStudioSize{760, 320};
+QWidget* buildStudioWindow();
+// The window drawn offscreen while active.
+QImage studioChromeScene();
+
+// The 316 × 142 panel centred on a screen whose available area is kPanelScreen: the guides mark
+// the area's middle.
+inline constexpr QSize kPanelSize{316, 142};
+inline constexpr QRect kPanelScreen{0, 0, 720, 450};
+QWidget* buildPanelContent();
+QImage floatingPanelScene();
+
+// The Version & Logs sheet with the release log of tests/fixtures/version-sheet and a log of one
+// entry per level; the view is as tall as it asks to be at kVersionSheetWidth.
+inline constexpr int kVersionSheetWidth = 720;
+QImage versionSheetScene();
+// Version badges: with and without the build, and the badge button followed by its feedback button.
+inline constexpr QSize kBadgeSceneSize{320, 50};
+inline constexpr QPoint kBadgeWithBuildOrigin{16, 16};
+inline constexpr QPoint kBadgeOrigin{130, 16};
+inline constexpr QPoint kBadgeButtonOrigin{200, 16};
+QImage versionBadgesScene();
+
 struct Scene {
     std::string name;
     QImage image;
