@@ -84,20 +84,25 @@ void RAMStudioViewModel::performSampleTick(bool forceProcessScan, std::function<
         s.autoFreezeCoordinator->recordFrontmostApps(runningApps, now());
     }
 
-    // The groups of this tick reflect the frozen processes, activity and settings of now.
-    const std::set<std::string> protectedBundleIDs(config_.protectedBundleIDs.begin(), config_.protectedBundleIDs.end());
-    const auto lastActive = s.autoFreezeCoordinator->snapshotLastActiveMap();
+    // The groups of this tick reflect the frozen processes, activity and settings of now. Only
+    // the grouping reads them, so a tick that does not scan leaves the frozen-process file alone.
+    std::set<std::string> protectedBundleIDs;
+    std::map<std::string, platform::dates::TimePoint> lastActive;
     std::set<std::int32_t> frozenPIDs;
     std::map<std::string, std::int64_t> frozenBaselines;
-    try {
-        frozenPIDs = s.freezeService->frozenPIDSet();
-        frozenBaselines = s.freezeService->frozenBaselineByGroup();
-    } catch (const ProcessFreezeError&) {
-        // The file cannot be read now: take the records the last good read gave.
-        for (const auto& record : frozenRecords_) {
-            frozenPIDs.insert(record.pid);
-            auto& baseline = frozenBaselines[record.groupID];
-            baseline = std::max({baseline, record.memoryAtFreezeBytes, std::int64_t{0}});
+    if (scan) {
+        protectedBundleIDs.insert(config_.protectedBundleIDs.begin(), config_.protectedBundleIDs.end());
+        lastActive = s.autoFreezeCoordinator->snapshotLastActiveMap();
+        try {
+            frozenPIDs = s.freezeService->frozenPIDSet();
+            frozenBaselines = s.freezeService->frozenBaselineByGroup();
+        } catch (const ProcessFreezeError&) {
+            // The file cannot be read now: take the records the last good read gave.
+            for (const auto& record : frozenRecords_) {
+                frozenPIDs.insert(record.pid);
+                auto& baseline = frozenBaselines[record.groupID];
+                baseline = std::max({baseline, record.memoryAtFreezeBytes, std::int64_t{0}});
+            }
         }
     }
     const double cpuGuardPercent = config_.autoFreeze.highCPUGuardThresholdPercent;

@@ -354,7 +354,7 @@ void RAMStudioViewModel::showToast(std::string message, bool isError) {
     // Only the message goes: the error flag stays until the next toast.
     TaskHandle task = TaskHandle::start();
     toastDismissTask_ = task;
-    task.setPendingWait(scheduler_->postAfter(std::chrono::milliseconds(3'200), guarded([task](RAMStudioViewModel& vm) {
+    task.setPendingWait(scheduler_->postAfter(kToastDuration, guarded([task](RAMStudioViewModel& vm) {
         if (task.isCancelled()) return;
         vm.setToastMessage(std::nullopt);
     })));

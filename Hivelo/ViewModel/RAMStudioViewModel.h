@@ -93,7 +93,7 @@ public:
     static constexpr std::size_t kAlertLimit = 12;
     static constexpr std::int64_t kProcessScanMinimumBytes = 8'000'000;
     static constexpr double kSiblingStatusMaxAgeSeconds = 18;
-    static constexpr double kToastSeconds = 3.2;
+    static constexpr std::chrono::milliseconds kToastDuration{3'200};
     static constexpr std::int64_t kDiffMinimumDeltaBytes = 5'000'000;
     static constexpr std::int64_t kDiffMaxRowsPerDirection = 10;
     static constexpr std::int64_t kMinimumOffloadTargetMB = 512;
