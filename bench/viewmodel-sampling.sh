@@ -53,7 +53,7 @@ elif unshare --user --map-root-user --pid --fork --mount-proc true 2>/dev/null; 
     namespace=(unshare --user --map-root-user --pid --fork --mount-proc)
 fi
 echo "binary:     $bin"
-echo "namespace:  ${namespace[*]:-none (the machine's own processes)}"
+if ((${#namespace[@]})); then echo "namespace:  ${namespace[*]}"; else echo "namespace:  none (the machine's own processes)"; fi
 "${namespace[@]}" bash -c "$(declare -f measure); measure '$bin' '$runs' '$seconds'" | tee "$home/out"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else print v[int((NR + 1) / 2)] }'; }

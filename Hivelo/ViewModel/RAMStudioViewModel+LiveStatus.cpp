@@ -80,13 +80,15 @@ void RAMStudioViewModel::dismissOffloadBanner() {
 }
 
 std::string RAMStudioViewModel::signedBytes(std::int64_t delta) {
-    if (delta > 0) return "+" + quil::QuilByteFormatter::format(delta);
+    if (delta == 0) return "0 B";
     // The most negative value has no positive twin: its magnitude stops at the largest one.
-    if (delta < 0)
-        return "-" + quil::QuilByteFormatter::format(delta == std::numeric_limits<std::int64_t>::min()
-                                                           ? std::numeric_limits<std::int64_t>::max()
-                                                           : -delta);
-    return "0 B";
+    const std::int64_t magnitude = delta > 0 ? delta
+                                   : delta == std::numeric_limits<std::int64_t>::min()
+                                       ? std::numeric_limits<std::int64_t>::max()
+                                       : -delta;
+    std::string text(1, delta > 0 ? '+' : '-');
+    text += quil::QuilByteFormatter::format(magnitude);
+    return text;
 }
 
 // MARK: Derived values

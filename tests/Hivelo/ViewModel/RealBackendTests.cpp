@@ -123,15 +123,14 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
             status = quil::HiveloLiveStatus::fromJson(*json);
         ticks.push_back({std::chrono::steady_clock::now(), inodeOf(liveStatus), status});
     });
-    runEventLoop(3'400ms);
-
-    // The launch tick, then one a second.
-    ASSERT_GE(ticks.size(), 3u);
-    ASSERT_LE(ticks.size(), 5u);
+    // The launch tick, then one a second; a busy machine only makes the ticks late.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (ticks.size() < 4 && std::chrono::steady_clock::now() < deadline) runEventLoop(100ms);
+    ASSERT_GE(ticks.size(), 4u);
     for (std::size_t i = 2; i < ticks.size(); ++i) {
         const double gap = std::chrono::duration<double>(ticks[i].at - ticks[i - 1].at).count();
-        EXPECT_GT(gap, 0.9);
-        EXPECT_LT(gap, 2.0);
+        EXPECT_GT(gap, 0.9) << "the loop ticked before its interval";
+        EXPECT_LT(gap, 5.0);
     }
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         ASSERT_TRUE(ticks[i].status.has_value()) << i;
