@@ -1,5 +1,5 @@
 #pragma once
-// What the suite quick-actions strip asks of the suite: the catalogue's answers about a sibling,
+// What the suite quick-actions strip and the virtual-memory pill and card ask of the suite: the catalogue's answers about a sibling,
 // opening or bringing one forward, the command bus whose pending-command files it writes, headless
 // bus runs on threads of the environment's own, and word that the suite may have changed. The
 // application uses system(); tests put a fake catalogue in its place.

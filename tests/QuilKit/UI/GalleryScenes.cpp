@@ -1,5 +1,7 @@
 #include "GalleryScenes.h"
 
+#include "GalleryMemoryFeedbackScenes.h"
+
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/QuilAppEmblem.h"
 #include "QuilKit/UI/QuilBrandMark.h"
@@ -249,6 +251,7 @@ std::vector<Scene> allScenes() {
         {"version-sheet", versionSheetScene()},
         {"version-badges", versionBadgesScene()},
     };
+    for (auto& scene : memoryAndFeedbackScenes()) scenes.push_back(std::move(scene));
     return scenes;
 }
 
