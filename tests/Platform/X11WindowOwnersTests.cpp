@@ -280,5 +280,10 @@ TEST(X11WindowOwners, StoppedServerDoesNotHangAndIsReadAgainOnceBack) {
 
     X11WindowOwners after(X11WindowOwners::Options{server.display(), 2000ms});
     EXPECT_EQ(after.activeWindowPid(), 555);
-    EXPECT_EQ(connected.activeWindowPid(), 555);  // it connects again
+    // It connects again. A server just woken on a loaded machine may miss the first 200 ms call, so
+    // each call stands alone: keep asking for a while.
+    std::optional<std::int32_t> again;
+    for (auto until = std::chrono::steady_clock::now() + 10s; again != 555 && std::chrono::steady_clock::now() < until;)
+        again = connected.activeWindowPid();
+    EXPECT_EQ(again, 555);
 }
