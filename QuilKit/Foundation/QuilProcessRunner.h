@@ -3,7 +3,7 @@
 // folder and extra environment, nothing on standard input, both outputs captured in bounded
 // buffers and optionally streamed, the caller blocked until the tool exits.
 #include "QuilKit/Foundation/QuilLanguage.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace platform;
+using platform::testing::ScopedEnv;
 using platform::testing::ScopedHome;
 using platform::testing::TempDir;
 
@@ -178,6 +179,22 @@ TEST(Paths, FollowXdgAndRefuseRelativeValues) {
     EXPECT_EQ(modeOf(tmp) & 0077, 0u);
     EXPECT_TRUE(paths::runningFromBuildTree());
     EXPECT_TRUE(paths::resourcesDirectory());
+}
+
+TEST(Paths, ApplicationDirectoriesFollowXdg) {
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    ScopedEnv dirs("XDG_DATA_DIRS", (dir / "a").string() + "::relative:" + (dir / "b").string() + "/");
+    auto folders = paths::applicationDirectories();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0], dir / "data/applications");
+    EXPECT_EQ(folders[1], dir / "a/applications");
+    EXPECT_EQ(folders[2].lexically_normal(), (dir / "b/applications").lexically_normal());
+
+    ScopedEnv unset("XDG_DATA_DIRS", std::nullopt);
+    folders = paths::applicationDirectories();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[2].lexically_normal(), std::filesystem::path("/usr/share/applications"));
 }
 
 TEST(UserDefaults, ReadModifyWriteKeepsOtherKeys) {

@@ -111,16 +111,4 @@ public:
 // The process-wide backend (Linux unless a test put a fake in place).
 DataFiles& dataFiles();
 
-class LinuxDataFiles : public DataFiles {
-public:
-    std::unique_ptr<DataFile> createExclusive(const std::filesystem::path& file, std::uint32_t permissions) override;
-    std::unique_ptr<DataFile> openExisting(const std::filesystem::path& file) override;
-    std::unique_ptr<DataFile> createScratch(const std::filesystem::path& directory, const std::string& fallbackName,
-                                            std::uint32_t permissions) override;
-    std::optional<DataFileStatus> status(const std::filesystem::path& file) override;
-    bool removeIfSame(const std::filesystem::path& file, const FileIdentity& identity) override;
-    std::unique_ptr<MemoryMapping> mapAnonymous(std::int64_t length) override;
-    std::int64_t pageSize() override;
-};
-
 }  // namespace platform

@@ -2,11 +2,11 @@
 // Atomic state files, private folders and sidecar locks.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform {
 
@@ -21,7 +21,7 @@ void ensurePrivateDirectory(const path& directory);
 // named ".<name>.tmp-<uuid>" only for the rename, so a writer killed midway leaves at most that
 // one name behind (see removeStaleTemporaryFiles). The target's folder must exist. Throws
 // std::system_error; on failure the target is untouched and the temporary file removed.
-void writeFileAtomically(const path& target, std::string_view data, mode_t mode = 0600);
+void writeFileAtomically(const path& target, std::string_view data, std::uint32_t mode = 0600);
 
 // Removes the ".<name>.tmp-*" files that writeFileAtomically left beside `target` when its
 // writer was killed. Only safe while holding the lock every writer of `target` takes, so no

@@ -1,4 +1,4 @@
-#include "platform/data_files.h"
+#include "Platform/src/linux/data_files.h"
 
 #include "platform/provider.h"
 
