@@ -34,7 +34,6 @@ struct QuilProcessResult {
 
 // UTF-8 text of arbitrary bytes: each maximal invalid subsequence becomes one U+FFFD.
 std::string decodeUTF8Lossy(std::string_view bytes);
-bool isValidUTF8(std::string_view bytes);
 
 class QuilProcessError : public std::exception {
 public:

@@ -32,6 +32,7 @@ struct DataFileStatus {
     std::uint32_t permissions = 0;    // the mode's permission bits (07777)
     std::int64_t sizeBytes = 0;
     std::int64_t allocatedBytes = 0;  // 512-byte blocks × 512
+    dates::TimePoint modifiedAt;                // the contents' modification time
     std::optional<dates::TimePoint> createdAt;  // birth time, where the file system keeps one
 
     bool operator==(const DataFileStatus&) const = default;

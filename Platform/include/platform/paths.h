@@ -33,6 +33,10 @@ std::vector<path> applicationDirectories();
 // under $TMPDIR or /tmp made once per process. Never a shared, predictable /tmp path.
 path privateTemporaryDirectory();
 
+// Hivelo's own folder in `base`: "<base>/Hivelo", so Application Support/Hivelo for its state and
+// Caches/Hivelo for the old pool folder; in privateTemporaryDirectory() when `base` is none.
+path hiveloFolder(const std::optional<path>& base);
+
 path executablePath();
 path executableDirectory();
 

@@ -5,18 +5,22 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
+}
+
+[[noreturn]] void throwFileError(const char* what, const path& file) {
+    throw std::filesystem::filesystem_error(what, file, std::error_code(errno, std::system_category()));
 }
 
 bool writeAll(int fd, std::string_view data) {
@@ -162,6 +166,39 @@ std::optional<std::string> readFile(const path& file, std::size_t maxBytes, bool
     ::close(fd);
     return out;
 }
+
+FileReader::FileReader(const path& file) : file_(file) {
+    do {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) throwFileError("cannot open file", file_);
+}
+
+FileReader::~FileReader() { ::close(fd_); }  // a failed close changes nothing that was read
+
+std::int64_t FileReader::size() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) throwFileError("cannot read file attributes", file_);
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t FileReader::read(void* buffer, std::size_t count) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throwFileError("cannot read file", file_);
+    }
+}
+
+std::size_t FileReader::readAt(void* buffer, std::size_t count, std::int64_t offset) {
+    for (;;) {
+        ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throwFileError("cannot read file", file_);
+    }
+}
+
+void writeToStandardError(std::string_view text) { (void)!::write(STDERR_FILENO, text.data(), text.size()); }
 
 path FileLock::lockPathFor(const path& target) { return path(target.string() + ".lock"); }
 

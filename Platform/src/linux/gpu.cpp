@@ -3,6 +3,7 @@
 #include "Platform/src/text_scan.h"
 #include "platform/files.h"
 #include "platform/provider.h"
+#include "platform/saturating_arithmetic.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-
 using text::trim;
 
 template <class T>
@@ -32,15 +31,7 @@ std::optional<T> numberIn(const fs::path& file) {
     return value;
 }
 
-std::int64_t bytesIn(const fs::path& file) {
-    auto value = numberIn<std::uint64_t>(file).value_or(0);
-    return value > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : static_cast<std::int64_t>(value);
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t out;
-    return __builtin_add_overflow(a, b, &out) ? kInt64Max : out;
-}
+std::int64_t bytesIn(const fs::path& file) { return saturatingSigned(numberIn<std::uint64_t>(file).value_or(0)); }
 
 // N of "card<N>", or none for connectors ("card0-DP-1") and other entries.
 std::optional<int> cardNumber(std::string_view name) {

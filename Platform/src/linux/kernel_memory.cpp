@@ -3,6 +3,7 @@
 #include "Platform/src/text_scan.h"
 #include "platform/files.h"
 #include "platform/provider.h"
+#include "platform/saturating_arithmetic.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,17 +29,6 @@ using text::number;
 using text::trim;
 using text::words;
 
-std::int64_t toSigned(std::uint64_t v) { return v > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : static_cast<std::int64_t>(v); }
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t out;
-    return __builtin_add_overflow(a, b, &out) ? kInt64Max : out;
-}
-
-std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t out;
-    return __builtin_add_overflow(a, b, &out) ? std::numeric_limits<std::uint64_t>::max() : out;
-}
 
 std::chrono::system_clock::time_point fromTimespec(const struct timespec& ts) {
     using namespace std::chrono;
@@ -158,9 +148,9 @@ std::optional<ZramDevice> parseZramMmStat(std::string_view text) {
     auto used = number<std::uint64_t>(parts[2]);
     if (!original || !compressed || !used) return std::nullopt;
     ZramDevice d;
-    d.originalBytes = toSigned(*original);
-    d.compressedBytes = toSigned(*compressed);
-    d.memoryUsedBytes = toSigned(*used);
+    d.originalBytes = saturatingSigned(*original);
+    d.compressedBytes = saturatingSigned(*compressed);
+    d.memoryUsedBytes = saturatingSigned(*used);
     return d;
 }
 

@@ -94,6 +94,8 @@ path privateTemporaryDirectory() {
     return chosen = base;  // last resort; callers still write with O_EXCL|O_NOFOLLOW
 }
 
+path hiveloFolder(const std::optional<path>& base) { return (base ? *base : privateTemporaryDirectory()) / "Hivelo"; }
+
 path executablePath() {
     std::error_code ec;
     path p = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -2,6 +2,7 @@
 
 #include "Platform/src/text_scan.h"
 #include "platform/provider.h"
+#include "platform/saturating_arithmetic.h"
 
 #include <cerrno>
 #include <charconv>
@@ -43,24 +44,13 @@ bool parseNumber(std::string_view text, T& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 std::int64_t kilobytes(std::string_view value) {
-    value = trimmed(value);
-    if (value.size() > 3 && value.substr(value.size() - 3) == " kB") value = trimmed(value.substr(0, value.size() - 3));
+    value = text::trim(value);
+    if (value.size() > 3 && value.substr(value.size() - 3) == " kB") value = text::trim(value.substr(0, value.size() - 3));
     std::int64_t kb = 0;
     if (!parseNumber(value, kb) || kb < 0) return 0;
     if (kb > std::numeric_limits<std::int64_t>::max() / 1024) return std::numeric_limits<std::int64_t>::max();
     return kb * 1024;
-}
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
-    return a + b;
 }
 
 long clockTicksPerSecond() {
@@ -136,12 +126,12 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
         std::string_view key = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
         if (key == "Uid") {
-            value = trimmed(value);
+            value = text::trim(value);
             auto tab = value.find_first_of(" \t");
             if (parseNumber(value.substr(0, tab), s.realUid)) s.hasUid = true;
         } else if (key == "SigPnd" || key == "ShdPnd") {
             std::uint64_t mask = 0;
-            value = trimmed(value);
+            value = text::trim(value);
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mask, 16);
             if (ec == std::errc() && end == value.data() + value.size()) s.pendingSignals |= mask;
         } else if (key == "VmRSS") s.vmRSS = kilobytes(value);
@@ -162,7 +152,7 @@ std::optional<std::uint64_t> parseIOBytes(std::string_view text) {
         auto colon = line.find(':');
         if (colon == std::string_view::npos) return;
         std::uint64_t v = 0;
-        if (!parseNumber(trimmed(line.substr(colon + 1)), v)) return;
+        if (!parseNumber(text::trim(line.substr(colon + 1)), v)) return;
         if (line.substr(0, colon) == "read_bytes") read = v;
         else if (line.substr(0, colon) == "write_bytes") written = v;
     });
@@ -281,7 +271,7 @@ std::string ProcfsProcessTable::bootId() {
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
-    return std::string(trimmed(text));
+    return std::string(text::trim(text));
 }
 
 std::int32_t ProcfsProcessTable::selfPid() { return static_cast<std::int32_t>(::getpid()); }

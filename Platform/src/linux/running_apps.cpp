@@ -2,6 +2,7 @@
 
 #include "Platform/src/linux/processes.h"
 #include "Platform/src/linux/x11_windows.h"
+#include "Platform/src/text_scan.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/provider.h"
@@ -61,11 +62,7 @@ std::string unescapeDesktopValue(std::string_view v) {
     return out;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+using text::trim;
 
 // The Name[…] keys to look for, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
 std::vector<std::string> localeKeys(std::string_view locale) {
