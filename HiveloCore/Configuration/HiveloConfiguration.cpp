@@ -1,7 +1,7 @@
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 
 #include "HiveloCore/Support/RecordCoding.h"
-#include "HiveloCore/Support/TextTrimming.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 
@@ -26,7 +26,7 @@ std::string resolvedPath(const fs::path& path) {
 
 // The stored folder is kept as written unless it names the legacy Caches pool folder.
 std::string migratedCustomPoolDirectory(std::string stored) {
-    auto trimmed = trimmingWhitespaceAndNewlines(stored);
+    auto trimmed = quil::unicode::trimmedWhitespaceAndNewlines(stored);
     if (trimmed.empty() || !fs::path(trimmed).is_absolute()) return stored;
     if (resolvedPath(trimmed) == resolvedPath(HiveloConfiguration::legacyCachesPoolDirectoryURL())) return {};
     return stored;
@@ -47,19 +47,17 @@ std::vector<std::string> HiveloConfiguration::defaultProtectedBundleIDs() {
 }
 
 fs::path HiveloConfiguration::defaultPoolDirectoryURL() {
-    auto base = platform::paths::applicationSupportDirectory();
-    return (base ? *base : platform::paths::privateTemporaryDirectory()) / "Hivelo" / "Pools";
+    return platform::paths::hiveloFolder(platform::paths::applicationSupportDirectory()) / "Pools";
 }
 
 fs::path HiveloConfiguration::legacyCachesPoolDirectoryURL() {
-    auto base = platform::paths::cacheHome();
-    return (base ? *base : platform::paths::privateTemporaryDirectory()) / "Hivelo" / "Pools";
+    return platform::paths::hiveloFolder(platform::paths::cacheHome()) / "Pools";
 }
 
 fs::path HiveloConfiguration::effectivePoolDirectoryURL() const {
     // Trimmed before use, and only an absolute folder counts: a relative one would depend on
     // whichever working directory the program happens to run in.
-    auto trimmed = trimmingWhitespaceAndNewlines(customPoolDirectory);
+    auto trimmed = quil::unicode::trimmedWhitespaceAndNewlines(customPoolDirectory);
     if (trimmed.empty() || !fs::path(trimmed).is_absolute()) return defaultPoolDirectoryURL();
     return fs::path(trimmed);
 }

@@ -19,13 +19,7 @@ std::int64_t gpuInUseOf(const VirtualMemorySnapshot& snapshot) {
     return snapshot.unifiedGPU ? snapshot.unifiedGPU->inUseSystemBytes : 0;
 }
 
-double secondsBetween(platform::dates::TimePoint earlier, platform::dates::TimePoint later) {
-    platform::dates::TimePoint::rep ticks = 0;
-    if (!__builtin_sub_overflow(later.time_since_epoch().count(), earlier.time_since_epoch().count(), &ticks))
-        return std::chrono::duration<double>(platform::dates::TimePoint::duration(ticks)).count();
-    return std::chrono::duration<double>(later.time_since_epoch()).count() -
-           std::chrono::duration<double>(earlier.time_since_epoch()).count();
-}
+using platform::dates::secondsBetween;
 
 // Rows of equal change by name; stable sorting keeps rows equal under both keys as they came.
 template <class ByDelta>

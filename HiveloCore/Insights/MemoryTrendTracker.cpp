@@ -9,9 +9,7 @@
 namespace hivelo {
 
 namespace {
-double secondsBetween(platform::dates::TimePoint from, platform::dates::TimePoint to) {
-    return std::chrono::duration<double>(to - from).count();
-}
+using platform::dates::secondsBetween;
 }  // namespace
 
 MemoryTrendTracker::MemoryTrendTracker(double minSampleSpacingSeconds)

@@ -8,14 +8,7 @@ namespace hivelo {
 
 namespace {
 
-// Exact in clock ticks; only time points too far apart for the tick count are subtracted as doubles.
-double secondsBetween(platform::dates::TimePoint earlier, platform::dates::TimePoint later) {
-    platform::dates::TimePoint::rep ticks = 0;
-    if (!__builtin_sub_overflow(later.time_since_epoch().count(), earlier.time_since_epoch().count(), &ticks))
-        return std::chrono::duration<double>(platform::dates::TimePoint::duration(ticks)).count();
-    return std::chrono::duration<double>(later.time_since_epoch()).count() -
-           std::chrono::duration<double>(earlier.time_since_epoch()).count();
-}
+using platform::dates::secondsBetween;
 
 }  // namespace
 

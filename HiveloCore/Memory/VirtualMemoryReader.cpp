@@ -2,6 +2,7 @@
 
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "platform/data_files.h"
 #include "platform/kernel_memory.h"
 #include "platform/os_info.h"
 #include "platform/volumes.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace hivelo {
@@ -24,15 +24,7 @@ namespace {
 constexpr std::int64_t kFallbackPageSize = 16'384;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
-// Seconds from `earlier` to `later`, exact in clock ticks; only time points too far apart for
-// the tick count (a distant past, say) are subtracted as doubles.
-double secondsBetween(TimePoint earlier, TimePoint later) {
-    TimePoint::rep ticks = 0;
-    if (!__builtin_sub_overflow(later.time_since_epoch().count(), earlier.time_since_epoch().count(), &ticks))
-        return std::chrono::duration<double>(TimePoint::duration(ticks)).count();
-    return std::chrono::duration<double>(later.time_since_epoch()).count() -
-           std::chrono::duration<double>(earlier.time_since_epoch()).count();
-}
+using platform::dates::secondsBetween;
 
 // A negative age means the wall clock was set back; such a cache would otherwise be reused
 // until the clock caught up with it, so it counts as stale.
@@ -90,11 +82,6 @@ void sortSwapFiles(std::vector<SwapFileEntry>& files) {
     });
     files.clear();
     for (auto& [key, file] : keyed) files.push_back(std::move(file));
-}
-
-TimePoint modificationTimeOf(const struct stat& st) {
-    auto sinceEpoch = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
-    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(sinceEpoch));
 }
 
 std::string withoutTrailingSlashes(std::string path) {
@@ -235,9 +222,9 @@ std::vector<SwapFileEntry> VirtualMemoryReader::scanSystemSwapFiles(const std::s
         if (name.rfind("swapfile", 0) != 0) continue;
         std::string path = (fs::path(directoryPath) / name).string();
         // The entry itself, not what a link points at.
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        files.emplace_back(name, path, static_cast<std::int64_t>(st.st_size), modificationTimeOf(st));
+        auto status = platform::dataFiles().status(path);
+        if (!status) continue;
+        files.emplace_back(name, path, status->sizeBytes, status->modifiedAt);
     }
     sortSwapFiles(files);
     return files;

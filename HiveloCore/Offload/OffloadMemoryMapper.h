@@ -15,7 +15,8 @@ public:
     // Gives back a mapping made by map() with the length it was made with.
     virtual void unmap(void* pointer, std::int64_t byteCount) = 0;
 
-    // mmap(MAP_PRIVATE | MAP_ANONYMOUS) and munmap. Stateless, shared by every engine.
+    // The platform layer's private anonymous mappings, each kept until unmap() gives it back.
+    // Thread-safe, shared by every engine.
     static OffloadMemoryMapper& anonymous();
 };
 

@@ -5,6 +5,7 @@
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "platform/dates.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
@@ -15,19 +16,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fmt/format.h>
 
 namespace hivelo {
 namespace {
 
 constexpr std::size_t kMaxStateFileBytes = 16 * 1024 * 1024;
-
-std::string errnoText(std::int32_t code) {
-    // strerrordesc_np: the English text whatever the locale (Qt sets LC_MESSAGES).
-    if (const char* text = ::strerrordesc_np(code)) return text;
-    return fmt::format("Unknown error {}", code);
-}
 
 enum class FileStatus { missing, decoded, refused, undecodable };
 
@@ -63,7 +57,7 @@ StateFile readStateFile(const std::filesystem::path& file) {
     case PrivateFileVerdict::notRegularFile:
         throw ProcessFreezeError::stateFileFailed(file, "it is not a regular file");
     case PrivateFileVerdict::unreadable:
-        throw ProcessFreezeError::stateFileFailed(file, errnoText(read.errnoCode ? read.errnoCode : EIO));
+        throw ProcessFreezeError::stateFileFailed(file, platform::errnoDescription(read.errnoCode ? read.errnoCode : EIO));
     default: return {FileStatus::refused, {}, refusalText(read.verdict)};
     }
     if (!read.contents || isBlank(*read.contents)) return {};  // holds nothing to lose
@@ -158,7 +152,7 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
         description_ = "No freeze-eligible user processes found for " + name_ + ".";
         break;
     case Kind::signalFailed:
-        description_ = fmt::format("Signal failed for PID {}: {}", pid_, errnoText(errnoCode_));
+        description_ = fmt::format("Signal failed for PID {}: {}", pid_, platform::errnoDescription(errnoCode_));
         break;
     case Kind::stateFileFailed:
         description_ = fmt::format("The frozen-process file {} cannot be used: {}", name_, reason);
@@ -193,7 +187,7 @@ public:
         if (!fileLock_.locked())
             throw ProcessFreezeError::stateFileFailed(
                 file, "its lock " + platform::FileLock::lockPathFor(file).string() +
-                          " cannot be taken: " + errnoText(fileLock_.error() ? fileLock_.error() : EIO));
+                          " cannot be taken: " + platform::errnoDescription(fileLock_.error() ? fileLock_.error() : EIO));
         lock_ = std::unique_lock(service_.mutex_);
         platform::removeStaleTemporaryFiles(file);
 
@@ -211,7 +205,7 @@ public:
                 aside = platform::moveAside(file, state.status == FileStatus::refused ? "refused" : "corrupt");
             } catch (const std::system_error& error) {
                 throw ProcessFreezeError::stateFileFailed(
-                    file, state.problem + ", and it cannot be set aside: " + errnoText(error.code().value()));
+                    file, state.problem + ", and it cannot be set aside: " + platform::errnoDescription(error.code().value()));
             }
             service_.notify(fmt::format("The frozen-process file {} was set aside as {} because {}.", file.string(),
                                         aside.string(), state.problem));
@@ -237,7 +231,7 @@ public:
             if (file.has_parent_path()) platform::ensurePrivateDirectory(file.parent_path());
             platform::writeFileAtomically(file, encodeStateFile(service_.recordsByPID_));
         } catch (const std::system_error& error) {
-            throw ProcessFreezeError::stateFileFailed(file, errnoText(error.code().value()));
+            throw ProcessFreezeError::stateFileFailed(file, platform::errnoDescription(error.code().value()));
         }
         changed_ = false;
     }
@@ -258,9 +252,7 @@ ProcessFreezeService::ProcessFreezeService(std::optional<std::filesystem::path> 
 }
 
 std::filesystem::path ProcessFreezeService::defaultStateFileURL() {
-    auto base = platform::paths::applicationSupportDirectory();
-    std::filesystem::path folder = base ? *base : platform::paths::privateTemporaryDirectory();
-    return folder / "Hivelo" / "frozen_pids.json";
+    return platform::paths::hiveloFolder(platform::paths::applicationSupportDirectory()) / "frozen_pids.json";
 }
 
 void ProcessFreezeService::reloadFromDisk() {

@@ -22,11 +22,6 @@ constexpr std::size_t kMetaCacheReserve = 512;
 constexpr std::size_t kRowReserve = 384;
 constexpr std::size_t kGroupReserve = 128;
 
-std::uint64_t saturatingAddUnsigned(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t sum = 0;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
-}
-
 // Per-second rate of a cumulative counter; 0 when the counter went backwards.
 double counterRate(std::uint64_t now, std::uint64_t before, double seconds) {
     return now >= before ? static_cast<double>(now - before) / seconds : 0;
@@ -261,7 +256,7 @@ std::vector<AppMemoryGroup> ProcessMemoryScanner::buildAppGroups(
         g.wired = saturatingAdd(g.wired, row.wiredBytes);
         g.neural = saturatingAdd(g.neural, row.neuralFootprintBytes);
         g.peakFootprint = saturatingAdd(g.peakFootprint, std::max(row.lifetimePeakBytes, row.effectiveMemoryBytes()));
-        g.pageInsTotal = saturatingAddUnsigned(g.pageInsTotal, row.pageInsTotal);
+        g.pageInsTotal = saturatingAdd(g.pageInsTotal, row.pageInsTotal);
         g.pageInsPerSec += row.pageInsPerSec;
         g.cpuPercent += row.cpuPercent;
         g.diskIOBytesPerSec += row.diskIOBytesPerSec;

@@ -8,7 +8,6 @@
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Storage/MountPointPresence.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "HiveloCore/Support/TextTrimming.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/data_files.h"
@@ -298,7 +297,7 @@ MountedRAMDisk DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(const std::stri
     auto& runner = diskToolRunner();
     const quil::QuilProcessResult attach =
         runner.run(DiskToolRunner::hdiutilPath, {"attach", "-nomount", fmt::format("ram://{}", sizeMB * kSectorsPerMiB)});
-    const std::string device = trimmingWhitespaceAndNewlines(attach.stdoutString());
+    const std::string device = quil::unicode::trimmedWhitespaceAndNewlines(attach.stdoutString());
     if (attach.exitCode != 0 || device.rfind(platform::disk_images::kBlockDevicePrefix, 0) != 0)
         throw DiskPoolError::ramDiskCommandFailed(failureOutput(attach));
 

@@ -7,8 +7,8 @@
 #include "HiveloCore/Storage/DiskSpaceReservation.h"
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "HiveloCore/Support/TextTrimming.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/data_files.h"
 #include "platform/files.h"
 #include "platform/kernel_memory.h"
@@ -81,7 +81,7 @@ std::string cleanedPoolName(const std::string& name) {
     std::replace(cleaned.begin(), cleaned.end(), '\0', '-');
     std::replace(cleaned.begin(), cleaned.end(), '/', '-');
     std::replace(cleaned.begin(), cleaned.end(), ':', '-');
-    cleaned = trimmingWhitespaceAndNewlines(cleaned);
+    cleaned = quil::unicode::trimmedWhitespaceAndNewlines(cleaned);
     return cleaned.empty() ? "QuilPool" : cleaned;
 }
 
@@ -94,7 +94,8 @@ std::uint64_t monotonicNanoseconds() {
             .count());
 }
 
-double secondsBetween(std::uint64_t start, std::uint64_t end) {
+// Seconds between two readings of monotonicNanoseconds(), never negative.
+double secondsBetweenTicks(std::uint64_t start, std::uint64_t end) {
     return static_cast<double>(end >= start ? end - start : 0) / 1e9;
 }
 
@@ -343,7 +344,7 @@ PoolVerificationReport DiskMemoryPoolService::verifyActivePool(const std::string
     report.poolID = poolID;
     report.verifiedPages = samples;
     const double counted = static_cast<double>(std::max<std::int64_t>(saturatingMultiply(samples, 16'384), length / 64));
-    report.readThroughputMBps = counted / static_cast<double>(kBytesPerMiB) / std::max(secondsBetween(t0, t1), 0.0001);
+    report.readThroughputMBps = counted / static_cast<double>(kBytesPerMiB) / std::max(secondsBetweenTicks(t0, t1), 0.0001);
     report.checksumHex = checksum;
     report.matchedOriginalChecksum = !storedChecksum || *storedChecksum == checksum;
     report.verifiedAt = std::chrono::system_clock::now();
@@ -430,8 +431,8 @@ PoolStressReport DiskMemoryPoolService::stressWritePool(const std::string& id, s
     PoolStressReport report;
     report.poolID = poolID;
     report.writtenBytes = targetBytes;
-    report.writeThroughputMBps = static_cast<double>(targetMB) / std::max(secondsBetween(t0, t1), 0.0001);
-    report.readThroughputMBps = static_cast<double>(targetMB) / std::max(secondsBetween(t2, t3), 0.0001);
+    report.writeThroughputMBps = static_cast<double>(targetMB) / std::max(secondsBetweenTicks(t0, t1), 0.0001);
+    report.readThroughputMBps = static_cast<double>(targetMB) / std::max(secondsBetweenTicks(t2, t3), 0.0001);
     report.actualDiskBytesAfter = handle->allocatedBytes();
     report.completedAt = std::chrono::system_clock::now();
     return report;

@@ -1,6 +1,7 @@
 #include "HiveloCore/Storage/DiskPoolError.h"
 
-#include <cstring>
+#include "platform/errors.h"
+
 #include <fmt/format.h>
 
 namespace hivelo {
@@ -24,10 +25,7 @@ DiskPoolError DiskPoolError::insufficientDiskSpace(std::int64_t availableBytes, 
 }
 
 DiskPoolError DiskPoolError::posixFailure(std::string operation, std::int32_t errnoCode) {
-    char buffer[256];
-    // GNU strerror_r: thread-safe, returns either the buffer or a static text.
-    const char* text = strerror_r(errnoCode, buffer, sizeof buffer);
-    DiskPoolError error(Kind::posixFailure, operation + " failed: " + text);
+    DiskPoolError error(Kind::posixFailure, operation + " failed: " + platform::errnoDescription(errnoCode));
     error.message_ = std::move(operation);
     error.errnoCode_ = errnoCode;
     return error;

@@ -2,7 +2,7 @@
 
 #include "HiveloCore/Storage/DiskToolRunner.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "HiveloCore/Support/TextTrimming.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/disk_images.h"
 #include "platform/property_list.h"
 
@@ -113,8 +113,8 @@ std::vector<AttachedDiskImageInfo> HDIUtilDiskInspector::queryAttachedImages() {
         throw QueryError(error.what());
     }
     if (result.exitCode != 0) {
-        std::string message = trimmingWhitespaceAndNewlines(result.stderrString());
-        if (message.empty()) message = trimmingWhitespaceAndNewlines(result.stdoutString());
+        std::string message = quil::unicode::trimmedWhitespaceAndNewlines(result.stderrString());
+        if (message.empty()) message = quil::unicode::trimmedWhitespaceAndNewlines(result.stdoutString());
         throw QueryError(message.empty() ? "hdiutil info exited with status " + std::to_string(result.exitCode) : message);
     }
     auto images = tryParseInfoPlist(result.stdout);

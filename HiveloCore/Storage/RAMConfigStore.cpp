@@ -5,13 +5,12 @@
 #include "platform/json.h"
 #include "platform/paths.h"
 
-#include <cerrno>
+#include <system_error>
 #include <cstdint>
 #include <exception>
 #include <fmt/format.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace hivelo {
 
@@ -29,9 +28,9 @@ struct StateFileRead {
 };
 
 StateFileRead readStateFile(const fs::path& file) {
-    struct stat st{};
+    std::error_code error;
     // Checked before opening: opening a FIFO would block the caller.
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (!fs::is_regular_file(file, error)) return {};
     return {true, platform::readFile(file, kMaxStateFileBytes)};
 }
 
@@ -96,8 +95,8 @@ bool setAsideIfUndecodable(const fs::path& file, Decodes decodes) {
                                aside->string()));
         return true;
     }
-    struct stat st{};
-    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;  // removed meanwhile
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() == fs::file_type::not_found) return true;  // removed meanwhile
     logWarning(fmt::format("{} could not be decoded nor moved aside; it was left in place and not overwritten",
                            file.string()));
     return false;
@@ -106,7 +105,7 @@ bool setAsideIfUndecodable(const fs::path& file, Decodes decodes) {
 }  // namespace
 
 fs::path RAMConfigStore::defaultBaseDirectory(const std::optional<fs::path>& applicationSupport) {
-    return (applicationSupport ? *applicationSupport : platform::paths::privateTemporaryDirectory()) / "Hivelo";
+    return platform::paths::hiveloFolder(applicationSupport);
 }
 
 fs::path RAMConfigStore::defaultBaseDirectory() {

@@ -7,8 +7,8 @@
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Storage/MountPointPresence.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "HiveloCore/Support/TextTrimming.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/data_files.h"
 #include "platform/files.h"
 #include "platform/kernel_memory.h"
@@ -89,7 +89,7 @@ std::optional<std::string> mountPointFromAttachOutput(const std::string& output)
         if (line.empty()) continue;
         auto at = line.find(prefix);
         if (at == std::string::npos) continue;
-        return trimmingWhitespaceAndNewlines(std::string_view(line).substr(at));
+        return quil::unicode::trimmedWhitespaceAndNewlines(std::string_view(line).substr(at));
     }
     return std::nullopt;
 }

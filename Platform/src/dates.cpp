@@ -108,4 +108,12 @@ std::optional<TimePoint> parseIso8601WholeSeconds(std::string_view s) {
     return parseIso8601(s);
 }
 
+double secondsBetween(TimePoint earlier, TimePoint later) {
+    TimePoint::rep ticks = 0;
+    if (!__builtin_sub_overflow(later.time_since_epoch().count(), earlier.time_since_epoch().count(), &ticks))
+        return std::chrono::duration<double>(TimePoint::duration(ticks)).count();
+    return std::chrono::duration<double>(later.time_since_epoch()).count() -
+           std::chrono::duration<double>(earlier.time_since_epoch()).count();
+}
+
 }  // namespace platform::dates

@@ -2,6 +2,7 @@
 
 #include "QuilKit/AI/QuilAIJson.h"
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "platform/saturating_arithmetic.h"
 
 #include <cmath>
 #include <limits>
@@ -16,11 +17,7 @@ constexpr double kDefaultLowBalanceThresholdCredits = 2000;
 
 std::int64_t unitOrOne(std::int64_t unit) { return unit < 1 ? 1 : unit; }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMaxMicros : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
+using platform::saturatingAdd;
 
 // Rounded half away from zero, and kept within 0 and the largest count.
 std::int64_t microsFrom(double value) {

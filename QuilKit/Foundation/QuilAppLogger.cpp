@@ -10,17 +10,13 @@
 #include "platform/tool_locator.h"
 #include "platform/uuid.h"
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
 #include <system_error>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
-#include <unistd.h>
 
 namespace quil {
 namespace fs = std::filesystem;
@@ -179,10 +175,6 @@ std::optional<Match> namedSecretAt(std::string_view text, std::size_t index) {
 
 // MARK: - Files
 
-std::string systemErrorText(int error, const std::string& what) {
-    return std::system_error(error, std::generic_category(), what).what();
-}
-
 std::string fileBaseName(const std::string& appName) {
     std::string name = unicode::lowercased(appName);
     for (char& c : name)
@@ -194,47 +186,6 @@ fs::path defaultLogDirectory(const std::string& appName) {
     auto support = platform::paths::applicationSupportDirectory();
     fs::path base = support ? *support : platform::paths::privateTemporaryDirectory();
     return base / "Nivaro" / appName / "logs";
-}
-
-// Opens the log file for appending, creating it 0600 when missing; never follows a link
-// and accepts only a regular file.
-int openForAppend(const fs::path& file, std::string& failure) {
-    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    int fd = -1;
-    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        fd = ::open(file.c_str(), flags);
-        if (fd >= 0 || errno != ENOENT) break;
-        fd = ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0) {
-            (void)::fchmod(fd, 0600);  // the umask must not change the mode
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    if (fd < 0) {
-        failure = systemErrorText(errno, "open " + file.string());
-        return -1;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        failure = systemErrorText(EINVAL, "open " + file.string() + " (not a regular file)");
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAll(int fd, std::string_view bytes, std::string& failure, const fs::path& file) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failure = systemErrorText(errno, "write " + file.string());
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 platform::JournalPriority journalPriority(QuilLogLevel level) {
@@ -346,6 +297,7 @@ QuilAppLogger::QuilAppLogger(std::string appName, std::optional<fs::path> direct
       currentLogFileURL_(logDirectoryURL_ / (fileBaseName(appName_) + ".log")),
       maxFileBytes_(maxFileBytes < 4096 ? 4096 : maxFileBytes),
       maxRotatedFiles_(maxRotatedFiles < 1 ? 1 : maxRotatedFiles),
+      logFile_(currentLogFileURL_, maxFileBytes_, maxRotatedFiles_),
       journalIdentifier_("com.nivaro." + fileBaseName(appName_)),
       versionProvider_(versionProvider ? std::move(versionProvider) : VersionProvider([] {
           return QuilAppVersion::current(QuilBundleInfo::mainBundle(), "1.0.0", "100");
@@ -392,50 +344,20 @@ std::string QuilAppLogger::redactSecrets(std::string_view text) {
     return replaceAll(result, "[REDACTED]", namedSecretAt);
 }
 
-fs::path QuilAppLogger::rotatedFileURL(int number) const {
-    return fs::path(currentLogFileURL_.string() + "." + fmt::format("{}", number));
-}
-
-// Called with both locks held. A file that has reached the threshold moves to ".1", the
-// others one number up, and the oldest is dropped; errors are ignored.
-void QuilAppLogger::rotateIfNeeded() const {
-    struct stat st{};
-    if (::lstat(currentLogFileURL_.c_str(), &st) != 0) return;
-    if (static_cast<std::uint64_t>(st.st_size) < maxFileBytes_) return;
-    (void)::unlink(rotatedFileURL(maxRotatedFiles_).c_str());
-    for (int i = maxRotatedFiles_ - 1; i >= 1; --i) {
-        fs::path from = rotatedFileURL(i);
-        if (::lstat(from.c_str(), &st) == 0) (void)::rename(from.c_str(), rotatedFileURL(i + 1).c_str());
-    }
-    (void)::rename(currentLogFileURL_.c_str(), rotatedFileURL(1).c_str());
-}
-
 void QuilAppLogger::appendLine(const std::string& line) {
     std::lock_guard guard(lock_);
-    try {
-        platform::ensurePrivateDirectory(logDirectoryURL_);
-    } catch (const std::system_error& e) {
-        reportWriteFailure(e.what());
-        return;
-    }
     // Other processes (the command-line tool) append to the same file: the size check, the
     // rotation and the append must not interleave with theirs.
-    platform::FileLock fileLock(currentLogFileURL_);
-    rotateIfNeeded();
-    std::string failure;
-    int fd = openForAppend(currentLogFileURL_, failure);
-    if (fd < 0) {
-        reportWriteFailure(failure);
-        return;
+    try {
+        logFile_.append(line);
+    } catch (const std::system_error& e) {
+        reportWriteFailure(e.what());
     }
-    bool written = writeAll(fd, line, failure, currentLogFileURL_);
-    (void)::close(fd);
-    if (!written) reportWriteFailure(failure);
 }
 
 void QuilAppLogger::reportWriteFailure(const std::string& description) const {
     std::string text = "[QuilAppLogger:" + appName_ + "] write failed: " + description + "\n";
-    (void)!::write(STDERR_FILENO, text.data(), text.size());  // one write keeps the line whole
+    platform::writeToStandardError(text);
 }
 
 std::vector<QuilLogEntry> QuilAppLogger::recentEntries(int limit, QuilLogLevel minimumLevel) const {
@@ -444,11 +366,7 @@ std::vector<QuilLogEntry> QuilAppLogger::recentEntries(int limit, QuilLogLevel m
     std::optional<std::string> content;
     {
         std::lock_guard guard(lock_);
-        struct stat st{};
-        if (::lstat(currentLogFileURL_.c_str(), &st) != 0) return entries;
-        // Shared, so no other process is half-way through a line or a rotation.
-        platform::FileLock fileLock(currentLogFileURL_, platform::FileLock::Mode::shared);
-        content = platform::readFile(currentLogFileURL_, SIZE_MAX, /*noFollow=*/true);
+        content = logFile_.readCurrent();
     }
     if (!content || content->empty() || !unicode::isValidUTF8(*content)) return entries;
 
@@ -484,11 +402,7 @@ std::string QuilAppLogger::exportPlainText(int limit, QuilLogLevel minimumLevel)
 
 void QuilAppLogger::clear() {
     std::lock_guard guard(lock_);
-    struct stat st{};
-    std::optional<platform::FileLock> fileLock;
-    if (::stat(logDirectoryURL_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) fileLock.emplace(currentLogFileURL_);
-    (void)::unlink(currentLogFileURL_.c_str());
-    for (int i = 1; i <= maxRotatedFiles_; ++i) (void)::unlink(rotatedFileURL(i).c_str());
+    logFile_.removeAll();
 }
 
 void QuilAppLogger::revealInFinder() {

@@ -5,6 +5,7 @@
 // may log to the same file at once: each line is appended with one write, and rotation and
 // appending happen under an flock on the file's sidecar lock.
 #include "QuilKit/Foundation/QuilAppVersion.h"
+#include "platform/shared_append_file.h"
 
 #include <array>
 #include <atomic>
@@ -103,8 +104,6 @@ public:
     int maxRotatedFiles() const { return maxRotatedFiles_; }
 
 private:
-    std::filesystem::path rotatedFileURL(int number) const;
-    void rotateIfNeeded() const;
     void appendLine(const std::string& line);
     void reportWriteFailure(const std::string& description) const;
 
@@ -113,6 +112,7 @@ private:
     const std::filesystem::path currentLogFileURL_;
     const std::uint64_t maxFileBytes_;
     const int maxRotatedFiles_;
+    const platform::SharedAppendFile logFile_;  // the current file and its rotations
     const std::string journalIdentifier_;  // "com.nivaro." + the file base name
     const VersionProvider versionProvider_;
     mutable std::mutex lock_;  // every file operation of this logger

@@ -1,44 +1,19 @@
 #include "QuilKit/Foundation/QuilAppVersion.h"
 
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json.h"
 
 #include <charconv>
 #include <fmt/format.h>
 #include <limits>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <vector>
 
 namespace quil {
 namespace {
 
-// White space and line breaks at both ends, Unicode's White_Space property (so also
-// no-break and ideographic spaces). Invalid UTF-8 stops the trimming.
-std::string_view trimWhiteSpace(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
 std::string valueOrFallback(const std::optional<std::string>& value, const std::string& fallback) {
     if (!value) return fallback;
-    std::string_view trimmed = trimWhiteSpace(*value);
+    std::string_view trimmed = unicode::trimmedWhitespaceAndNewlinesView(*value);
     return trimmed.empty() ? fallback : std::string(trimmed);
 }
 
@@ -127,7 +102,7 @@ QuilSemVer::QuilSemVer(std::int64_t majorValue, std::int64_t minorValue, std::in
 }
 
 std::optional<QuilSemVer> QuilSemVer::parsing(std::string_view text) {
-    std::string_view rest = trimWhiteSpace(text);
+    std::string_view rest = unicode::trimmedWhitespaceAndNewlinesView(text);
     if (!rest.empty() && (rest.front() == 'v' || rest.front() == 'V')) rest.remove_prefix(1);
 
     std::vector<std::string_view> pieces;

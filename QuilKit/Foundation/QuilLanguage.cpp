@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilLocalizationStore.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/user_defaults.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-#include <unicode/utf8.h>
 
 namespace quil {
 namespace {
@@ -83,29 +83,6 @@ const LanguageInfo& info(QuilLanguage language) {
     return index < kLanguages.size() ? kLanguages[index] : kLanguages[static_cast<std::size_t>(L::en)];
 }
 
-// Trims Unicode white space and line breaks from both ends.
-std::string_view trimmed(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t length = static_cast<int32_t>(std::min<std::size_t>(s.size(), INT32_MAX));
-    int32_t start = 0;
-    while (start < length) {
-        int32_t i = start;
-        UChar32 c;
-        U8_NEXT(p, i, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = i;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(p, start, i, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = i;
-    }
-    return s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string lowered(std::string_view s) {
@@ -144,7 +121,7 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
 // "de_AT.UTF-8@euro" -> "de-AT"; none for "C", "POSIX" and empty values.
 std::optional<std::string> posixLocaleToTag(std::string_view value) {
     auto cut = value.find_first_of(".@");
-    std::string tag(trimmed(value.substr(0, cut)));
+    std::string tag(unicode::trimmedWhitespaceAndNewlinesView(value.substr(0, cut)));
     if (tag.empty() || tag == "C" || tag == "POSIX") return std::nullopt;
     std::replace(tag.begin(), tag.end(), '_', '-');
     return tag;
@@ -209,7 +186,7 @@ std::optional<QuilLanguage> fromRawValue(std::string_view raw) {
 
 QuilLanguage decode(const nlohmann::json& value) {
     std::string text = value.is_string() ? value.get<std::string>() : std::string();
-    std::string_view t = trimmed(text);
+    std::string_view t = unicode::trimmedWhitespaceAndNewlinesView(text);
     if (t.empty() || equalsIgnoringCase(t, systemPreferenceCode)) return systemResolved();
     if (auto exact = fromRawValue(t)) return *exact;
     if (auto matched = match(t)) return *matched;
@@ -217,7 +194,7 @@ QuilLanguage decode(const nlohmann::json& value) {
 }
 
 std::optional<QuilLanguage> match(std::string_view tag) {
-    std::string text(trimmed(tag));
+    std::string text(unicode::trimmedWhitespaceAndNewlinesView(tag));
     std::replace(text.begin(), text.end(), '_', '-');
     if (text.empty()) return std::nullopt;
 
@@ -284,7 +261,7 @@ QuilLanguage systemResolved() { return resolve(preferredSystemLanguages()); }
 
 std::string storedPreferenceCode() {
     auto stored = platform::UserDefaults::standard().string(defaultsKey);
-    std::string_view code = stored ? trimmed(*stored) : std::string_view();
+    std::string_view code = stored ? unicode::trimmedWhitespaceAndNewlinesView(*stored) : std::string_view();
     return code.empty() ? std::string(systemPreferenceCode) : std::string(code);
 }
 

@@ -1,5 +1,6 @@
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/tool_locator.h"
 
 #include <fmt/format.h>
@@ -57,39 +58,6 @@ std::size_t incompleteTailStart(std::string_view s) {
     return s.size();
 }
 
-// Foundation's whitespacesAndNewlines: tab to carriage return, NEL, and the separators Z*.
-bool isWhitespaceOrNewline(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-char32_t codePointAt(std::string_view s, std::size_t i, int length) {
-    auto b = [&](int k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k])); };
-    switch (length) {
-        case 1: return b(0);
-        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
-
-std::string trimmedWhitespaceAndNewlines(std::string_view text) {
-    std::string s = decodeUTF8Lossy(text);
-    std::size_t begin = 0, end = s.size();
-    while (begin < end) {
-        int n = sequenceAt(s, begin);
-        if (!isWhitespaceOrNewline(codePointAt(s, begin, n))) break;
-        begin += static_cast<std::size_t>(n);
-    }
-    while (end > begin) {
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        if (!isWhitespaceOrNewline(codePointAt(s, start, sequenceAt(s, start)))) break;
-        end = start;
-    }
-    return s.substr(begin, end - begin);
-}
-
 // Output of one run. Both streams are read on the calling thread, so no lock is needed.
 class BoundedBuffer {
 public:
@@ -126,7 +94,7 @@ public:
         std::size_t cut = incompleteTailStart(text);
         pending_.assign(text, cut);
         text.resize(cut);
-        if (!text.empty() && isValidUTF8(text)) onOutput_(text);
+        if (!text.empty() && unicode::isValidUTF8(text)) onOutput_(text);
     }
 
 private:
@@ -150,15 +118,6 @@ std::string decodeUTF8Lossy(std::string_view bytes) {
         }
     }
     return text;
-}
-
-bool isValidUTF8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        int n = sequenceAt(bytes, i);
-        if (n < 0) return false;
-        i += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 std::string QuilProcessResult::stdoutString() const { return decodeUTF8Lossy(stdout); }
@@ -191,7 +150,7 @@ std::string QuilProcessError::localizedDescription(std::optional<QuilLanguage> l
             return quilText(fmt::format("Required executable '{}' was not found.", name_),
                             fmt::format("Gerekli '{}' aracı bulunamadı.", name_), std::nullopt, language);
         case Kind::nonZeroExit: {
-            std::string trimmed = trimmedWhitespaceAndNewlines(stderr_);
+            std::string trimmed = unicode::trimmedWhitespaceAndNewlines(decodeUTF8Lossy(stderr_));
             if (!trimmed.empty()) return trimmed;
             // Deliberately not translated: it reads the same in every language.
             return fmt::format("Process exited with code {}.", code_);

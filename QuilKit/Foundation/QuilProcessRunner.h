@@ -3,7 +3,7 @@
 // folder and extra environment, nothing on standard input, both outputs captured in bounded
 // buffers and optionally streamed, the caller blocked until the tool exits.
 #include "QuilKit/Foundation/QuilLanguage.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,6 @@ struct QuilProcessResult {
 
 // UTF-8 text of arbitrary bytes: each maximal invalid subsequence becomes one U+FFFD.
 std::string decodeUTF8Lossy(std::string_view bytes);
-bool isValidUTF8(std::string_view bytes);
 
 class QuilProcessError : public std::exception {
 public:

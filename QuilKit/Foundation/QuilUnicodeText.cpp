@@ -135,6 +135,24 @@ UCollator* caseInsensitiveCollator(std::string_view locale) {
     return raw;
 }
 
+// The UTF-8 form of each White_Space character; invalid UTF-8 never matches one of them.
+constexpr std::string_view kWhiteSpace[] = {
+    "\t", "\n", "\v", "\f", "\r", " ",
+    "\xC2\x85", "\xC2\xA0",                                      // NEL, no-break space
+    "\xE1\x9A\x80",                                               // ogham space mark
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // en quad .. hair space
+    "\xE2\x80\xA8", "\xE2\x80\xA9",                              // line and paragraph separators
+    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",             // narrow, mathematical, ideographic
+};
+
+// Bytes of the White_Space character at the start (or the end) of `text`; 0 when none is there.
+std::size_t whiteSpaceLength(std::string_view text, bool atStart) {
+    for (std::string_view space : kWhiteSpace)
+        if (atStart ? text.starts_with(space) : text.ends_with(space)) return space.size();
+    return 0;
+}
+
 }  // namespace
 
 bool isValidUTF8(std::string_view text) {
@@ -222,26 +240,22 @@ std::size_t characterCount(std::string_view text, std::size_t limit) {
     return characterBoundaries(text, limit).size();
 }
 
+std::string_view trimmedWhitespaceAndNewlinesView(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t length = whiteSpaceLength(text, true);
+        if (length == 0) break;
+        text.remove_prefix(length);
+    }
+    while (!text.empty()) {
+        const std::size_t length = whiteSpaceLength(text, false);
+        if (length == 0) break;
+        text.remove_suffix(length);
+    }
+    return text;
+}
+
 std::string trimmedWhitespaceAndNewlines(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(std::min(text.size(), kMaxText));
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, 0, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
+    return std::string(trimmedWhitespaceAndNewlinesView(text));
 }
 
 }  // namespace quil::unicode

@@ -39,7 +39,10 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std:
 // The number of user-perceived characters, counting no further than `limit`.
 std::size_t characterCount(std::string_view text, std::size_t limit = SIZE_MAX);
 
-// The text without white space and line breaks (Unicode White_Space) at either end.
+// The text without white space and line breaks (Unicode White_Space) at either end. Invalid
+// UTF-8 is never white space, so trimming stops there; texts of any length are trimmed whole.
 std::string trimmedWhitespaceAndNewlines(std::string_view text);
+// The same, as a view into `text`.
+std::string_view trimmedWhitespaceAndNewlinesView(std::string_view text);
 
 }  // namespace quil::unicode

@@ -2,6 +2,7 @@
 // What every live record of the suite shares: the freshness rule and the JSON coding of its
 // dates and figures. Suite files carry ISO 8601 dates to whole seconds in UTC ("Z" form only).
 #include "platform/json.h"
+#include "platform/saturating_arithmetic.h"
 
 #include <chrono>
 #include <cstdint>
@@ -64,7 +65,7 @@ double clamp(double value, double lo, double hi);
 std::int64_t clamp(std::int64_t value, std::int64_t lo, std::int64_t hi);
 
 // Adds without leaving the 64-bit range (a hand-made file could hold absurd figures).
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
+using platform::saturatingAdd;
 
 }  // namespace live
 }  // namespace quil

@@ -6,7 +6,6 @@
 #include "platform/notifications.h"
 #include "platform/paths.h"
 #include "platform/provider.h"
-#include "platform/running_apps.h"
 #include "platform/tool_locator.h"
 
 #include <nlohmann/json.hpp>
@@ -123,7 +122,7 @@ std::string bundleIdentifier(QuilSuiteApp app) { return "com.nivaro." + lowercas
 std::string_view symbolName(QuilSuiteApp app) { return rowOf(app).symbolName; }
 
 std::optional<path> installedURL(QuilSuiteApp app) {
-    return installedURL(app, platform::desktop::defaultApplicationFolders());
+    return installedURL(app, platform::paths::applicationDirectories());
 }
 
 std::optional<path> installedURL(QuilSuiteApp app, const std::vector<path>& applicationFolders) {

@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json.h"
 #include "platform/notifications.h"
 #include "platform/provider.h"
@@ -50,11 +51,6 @@ char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& length) {
 
 bool isNewline(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-bool isWhitespaceOrNewline(char32_t c) {
-    return c == ' ' || c == '\t' || isNewline(c) || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // Lines at every line-break character, empty lines dropped.
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -74,7 +70,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto trimmed = QuilSuiteCLIBridge::trimWhitespaceAndNewlines(*text);
+    auto trimmed = unicode::trimmedWhitespaceAndNewlines(*text);
     if (trimmed.empty()) return std::nullopt;
     return trimmed;
 }
@@ -94,24 +90,6 @@ std::string QuilSuiteCLIBridge::dataChangedNotificationName(QuilSuiteApp app) {
 
 void QuilSuiteCLIBridge::postDataChanged(QuilSuiteApp app) {
     platform::notifications().post(dataChangedNotificationName(app));
-}
-
-std::string QuilSuiteCLIBridge::trimWhitespaceAndNewlines(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t length = 1;
-        if (!isWhitespaceOrNewline(decodeAt(text, begin, length))) break;
-        begin += length;
-    }
-    // Walk forwards so multi-byte characters are decoded whole; remember the last non-space end.
-    std::size_t end = begin, i = begin;
-    while (i < text.size()) {
-        std::size_t length = 1;
-        char32_t c = decodeAt(text, i, length);
-        i += length;
-        if (!isWhitespaceOrNewline(c)) end = i;
-    }
-    return std::string(text.substr(begin, end - begin));
 }
 
 std::optional<QuilSuiteCLIInvocation> QuilSuiteCLIBridge::invocation(const QuilSuiteCommandEnvelope& envelope) {
@@ -212,8 +190,8 @@ QuilSuiteCommandResult QuilSuiteCLIBridge::runExecutable(const path& executable,
     result.transport = QuilSuiteCommandTransport::cli(binaryName);
     try {
         auto run = QuilProcessRunner::run(executable, arguments, std::nullopt, std::nullopt, true, token, nullptr);
-        result.stdout = trimWhitespaceAndNewlines(run.stdoutString());
-        result.stderr = trimWhitespaceAndNewlines(run.stderrString());
+        result.stdout = unicode::trimmedWhitespaceAndNewlines(run.stdoutString());
+        result.stderr = unicode::trimmedWhitespaceAndNewlines(run.stderrString());
         result.exitCode = run.exitCode;
         result.succeeded = run.exitCode == 0;
         result.summary = extractSummary(result.stdout, result.stderr, binaryName, run.exitCode);
@@ -255,7 +233,7 @@ std::string QuilSuiteCLIBridge::extractSummary(std::string_view stdout, std::str
     }
     std::string_view text = (exitCode != 0 && !stderr.empty()) ? stderr : stdout;
     for (auto line : splitLines(text)) {
-        auto trimmed = trimWhitespaceAndNewlines(line);
+        auto trimmed = unicode::trimmedWhitespaceAndNewlines(line);
         if (!trimmed.empty()) return trimmed;
     }
     if (exitCode != 0) return fmt::format("{} exited with code {}.", binaryName, exitCode);

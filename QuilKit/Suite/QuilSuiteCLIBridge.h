@@ -65,9 +65,6 @@ public:
     static std::string extractSummary(std::string_view stdout, std::string_view stderr, std::string_view binaryName,
                                       std::int32_t exitCode);
 
-    // White space and line breaks (Unicode) removed from both ends.
-    static std::string trimWhitespaceAndNewlines(std::string_view text);
-
 private:
     static QuilSuiteCommandResult runExecutable(const std::filesystem::path& executable,
                                                 const std::vector<std::string>& arguments, double timeoutSeconds,

@@ -1,6 +1,7 @@
 #include "QuilKit/Suite/QuilVirtualMemorySummary.h"
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "QuilKit/Suite/QuilLiveRecordSupport.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 #include "platform/files.h"
@@ -13,8 +14,6 @@
 #include <fmt/format.h>
 #include <limits>
 #include <set>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace quil {
 
@@ -116,39 +115,17 @@ std::int64_t pagesToBytes(std::uint64_t pages, std::int64_t pageSize) {
     return bytes > kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(bytes);
 }
 
-// White space and line breaks (Unicode White_Space) trimmed from both ends.
-std::string trimmed(std::string_view text) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-    int32_t begin = 0, end = length;
-    while (begin < end) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(s, next, end, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(s, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
-
 // "customPoolDirectory" of Hivelo's config.json, read as plain JSON; none on any failure.
 std::optional<fs::path> customPoolDirectory() {
     auto support = platform::paths::applicationSupportDirectory();
     if (!support) return std::nullopt;
-    auto text = platform::readFile(*support / "Hivelo" / "config.json", kConfigMaxBytes);
+    auto text = platform::readFile(platform::paths::hiveloFolder(support) / "config.json", kConfigMaxBytes);
     if (!text) return std::nullopt;
     auto json = platform::json::parse(*text);
     if (!json || !json->is_object()) return std::nullopt;
     auto value = platform::json::optional<std::string>(*json, "customPoolDirectory");
     if (!value) return std::nullopt;
-    auto path = trimmed(*value);
+    auto path = unicode::trimmedWhitespaceAndNewlines(*value);
     if (path.empty()) return std::nullopt;
     return fs::path(path);
 }
@@ -193,10 +170,10 @@ QuilSuiteTelemetryBus::KernelMemoryAndSwap QuilSuiteTelemetryBus::readKernelMemo
 
 QuilSuiteTelemetryBus::MountedSparseDisks QuilSuiteTelemetryBus::detectMountedHiveloSparseDisks() {
     std::vector<fs::path> candidates;
-    if (auto caches = platform::paths::cacheHome()) candidates.push_back(*caches / "Hivelo" / "Pools");
+    if (auto caches = platform::paths::cacheHome()) candidates.push_back(platform::paths::hiveloFolder(caches) / "Pools");
     // New bundles go to the default pool folder unless a custom one is set, so it is searched too.
     if (auto support = platform::paths::applicationSupportDirectory())
-        candidates.push_back(*support / "Hivelo" / "Pools");
+        candidates.push_back(platform::paths::hiveloFolder(support) / "Pools");
     if (auto custom = customPoolDirectory()) candidates.push_back(*custom);
 
     MountedSparseDisks found;

@@ -1,9 +1,9 @@
 // `offload` through the library with a mapper that never holds more than 64 MiB and a sleeper
 // that does not wait: the real engine, sampler and freeze service, but a small wave.
 #include "HiveloCLI/HiveloCLI.h"
-#include "HiveloCore/Offload/MemoryOffloadEngine.h"
 #include "HiveloCore/Memory/VirtualMemoryReader.h"
-#include "Platform/testing/FakeNotifications.h"
+#include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 
@@ -123,10 +123,10 @@ TEST_F(CLIOffload, HugeAndNegativeTargetsAreBoundedByTheEngine) {
 
 // --freeze-idle in a scripted session: three heavy regular applications, one playing sound and
 // one in front. Only the idle, silent one may be frozen, and the change is announced.
-#include "Platform/testing/FakeAudio.h"
-#include "Platform/testing/FakeProcessTable.h"
-#include "Platform/testing/FakeRunningApps.h"
-#include "Platform/testing/FakeSignals.h"
+#include "Platform/testing/fake_audio.h"
+#include "Platform/testing/fake_process_table.h"
+#include "Platform/testing/fake_running_apps.h"
+#include "Platform/testing/fake_signals.h"
 
 namespace {
 

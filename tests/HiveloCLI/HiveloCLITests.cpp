@@ -4,7 +4,7 @@
 #include "HiveloCLI/HiveloCLI.h"
 #include "HiveloCore/Offload/OffloadMemoryMapper.h"
 #include "HiveloCore/Offload/OffloadSleeper.h"
-#include "Platform/testing/FakeNotifications.h"
+#include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 

@@ -1,6 +1,6 @@
-#include "Platform/testing/FakeAudio.h"
+#include "Platform/src/linux/audio.h"
+#include "Platform/testing/fake_audio.h"
 #include "Platform/testing/test_support.h"
-#include "platform/audio.h"
 #include "platform/provider.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Platform/testing/ScopedTmpfs.h"
+#include "Platform/src/linux/data_files.h"
+#include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
-#include "platform/data_files.h"
 
 #include <gtest/gtest.h>
 

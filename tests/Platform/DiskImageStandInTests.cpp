@@ -1,9 +1,9 @@
 // The hdiutil and diskutil stand-ins for real: loop devices, ext4 images, mounts under a volumes
 // root of the test's own, RAM images in /dev/shm. Root only; the lab removes whatever a failed
 // test leaves behind, and only that.
-#include "Platform/testing/DiskImageLab.h"
+#include "Platform/testing/disk_image_lab.h"
 #include "Platform/tools/common/disk_tool.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 #include "platform/volumes.h"
 
 #include <gtest/gtest.h>

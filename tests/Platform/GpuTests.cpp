@@ -1,6 +1,6 @@
+#include "Platform/src/linux/gpu.h"
 #include "Platform/testing/fake_gpu.h"
 #include "Platform/testing/test_support.h"
-#include "platform/gpu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Platform/testing/FakeHttpServer.h"
-#include "platform/http_client.h"
+#include "Platform/src/linux/http/curl_http_client.h"
+#include "Platform/testing/fake_http_server.h"
 
 #include <gtest/gtest.h>
 

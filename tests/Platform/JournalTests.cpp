@@ -1,4 +1,4 @@
-#include "Platform/testing/FakeJournal.h"
+#include "Platform/testing/fake_journal.h"
 #include "platform/journal.h"
 #include "platform/provider.h"
 #include "platform/uuid.h"

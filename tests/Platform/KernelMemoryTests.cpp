@@ -1,9 +1,9 @@
+#include "Platform/src/linux/kernel_memory.h"
 #include "Platform/testing/fake_gpu.h"
 #include "Platform/testing/fake_kernel_memory.h"
 #include "Platform/testing/fake_pressure_source.h"
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/test_support.h"
-#include "platform/kernel_memory.h"
 #include "platform/provider.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "Platform/src/linux/login_items.h"
 #include "Platform/testing/test_support.h"
-#include "platform/login_items.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/testing/FakeNotifications.h"
+#include "Platform/src/linux/notifications.h"
+#include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
-#include "platform/notifications.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
 

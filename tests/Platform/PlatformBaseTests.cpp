@@ -1,5 +1,6 @@
 #include "Platform/testing/test_support.h"
 #include "platform/dates.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/os_info.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace platform;
+using platform::testing::ScopedEnv;
 using platform::testing::ScopedHome;
 using platform::testing::TempDir;
 
@@ -58,6 +60,34 @@ TEST(Dates, Iso8601FormatsAndParses) {
     auto before1970 = dates::parseIso8601("1969-12-31T23:59:59.250Z");
     ASSERT_TRUE(before1970);
     EXPECT_EQ(dates::iso8601(*before1970, true), "1969-12-31T23:59:59.250Z");
+}
+
+TEST(Dates, SecondsBetweenIsSignedAndNeverOverflows) {
+    using namespace std::chrono;
+    const dates::TimePoint t0 = dates::fromReferenceSeconds(1000);
+    const dates::TimePoint earliest = dates::TimePoint::min(), latest = dates::TimePoint::max();
+    struct Case {
+        dates::TimePoint earlier, later;
+        double seconds;
+    } cases[] = {
+        {t0, t0 + 1500ms, 1.5},
+        {t0 + 1500ms, t0, -1.5},
+        {t0, t0, 0},
+        // The tick difference of the extremes does not fit in 64 bits; the answer is still about 584 years.
+        {earliest, latest, duration<double>(latest.time_since_epoch()).count() -
+                               duration<double>(earliest.time_since_epoch()).count()},
+        {latest, earliest, duration<double>(earliest.time_since_epoch()).count() -
+                               duration<double>(latest.time_since_epoch()).count()},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(dates::secondsBetween(c.earlier, c.later), c.seconds) << c.seconds;
+    EXPECT_GT(dates::secondsBetween(earliest, latest), 1.8e10);
+}
+
+TEST(Errors, DescriptionsAreTheCLibrarysEnglishTexts) {
+    EXPECT_EQ(errnoDescription(ENOENT), "No such file or directory");
+    EXPECT_EQ(errnoDescription(ENOSPC), "No space left on device");
+    EXPECT_EQ(errnoDescription(987654), "Unknown error 987654");
+    EXPECT_EQ(errnoDescription(-1), "Unknown error -1");
 }
 
 TEST(Uuid, UpperCaseVersion4) {
@@ -129,6 +159,38 @@ TEST(Files, ReadFileLimitsAndRefusals) {
     EXPECT_FALSE(readFile(dir / "link", SIZE_MAX, /*noFollow=*/true));
 }
 
+TEST(Files, FileReaderReadsOneOpenFileAtAnyOffset) {
+    TempDir dir;
+    const auto file = dir / "data";
+    platform::testing::writeTextFile(file, "0123456789");
+    FileReader reader(file);
+    // The name now points at another file; the open one keeps its size and bytes.
+    platform::testing::writeTextFile(dir / "other", "abc");
+    std::filesystem::rename(dir / "other", file);
+    EXPECT_EQ(reader.size(), 10);
+
+    char buffer[16] = {};
+    ASSERT_EQ(reader.readAt(buffer, 3, 7), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_EQ(reader.readAt(buffer, 4, 10), 0u) << "at the end";
+    ASSERT_EQ(reader.read(buffer, 4), 4u) << "positional reads leave the position alone";
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    ASSERT_EQ(reader.read(buffer, sizeof buffer), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "456789");
+    EXPECT_EQ(reader.read(buffer, sizeof buffer), 0u);
+
+    try {
+        FileReader missing(dir / "missing");
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const std::filesystem::filesystem_error& error) {
+        EXPECT_EQ(error.code().value(), ENOENT);
+        EXPECT_EQ(error.path1(), dir / "missing");
+    }
+    std::filesystem::create_directory(dir / "folder");
+    FileReader folder(dir / "folder");
+    EXPECT_THROW(folder.read(buffer, sizeof buffer), std::filesystem::filesystem_error);
+}
+
 TEST(Files, MoveAsideCorruptKeepsTheBytes) {
     TempDir dir;
     auto file = dir / "config.json";
@@ -178,6 +240,28 @@ TEST(Paths, FollowXdgAndRefuseRelativeValues) {
     EXPECT_EQ(modeOf(tmp) & 0077, 0u);
     EXPECT_TRUE(paths::runningFromBuildTree());
     EXPECT_TRUE(paths::resourcesDirectory());
+}
+
+TEST(Paths, ApplicationDirectoriesFollowXdg) {
+    TempDir dir;
+    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+    ScopedEnv dirs("XDG_DATA_DIRS", (dir / "a").string() + "::relative:" + (dir / "b").string() + "/");
+    auto folders = paths::applicationDirectories();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0], dir / "data/applications");
+    EXPECT_EQ(folders[1], dir / "a/applications");
+    EXPECT_EQ(folders[2].lexically_normal(), (dir / "b/applications").lexically_normal());
+
+    ScopedEnv unset("XDG_DATA_DIRS", std::nullopt);
+    folders = paths::applicationDirectories();
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[2].lexically_normal(), std::filesystem::path("/usr/share/applications"));
+}
+
+TEST(Paths, HiveloFolderIsInTheBaseElseInThePrivateTemporaryFolder) {
+    ScopedHome home;
+    EXPECT_EQ(paths::hiveloFolder(home.dataHome()), home.dataHome() / "Hivelo");
+    EXPECT_EQ(paths::hiveloFolder(std::nullopt), paths::privateTemporaryDirectory() / "Hivelo");
 }
 
 TEST(UserDefaults, ReadModifyWriteKeepsOtherKeys) {

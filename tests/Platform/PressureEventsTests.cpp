@@ -1,6 +1,6 @@
+#include "Platform/src/linux/pressure_events.h"
 #include "Platform/testing/fake_pressure_source.h"
 #include "Platform/testing/test_support.h"
-#include "platform/pressure_events.h"
 #include "support/Elapsed.h"
 
 #include <gtest/gtest.h>

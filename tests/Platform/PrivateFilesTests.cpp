@@ -1,5 +1,5 @@
+#include "Platform/src/linux/private_files.h"
 #include "Platform/testing/test_support.h"
-#include "platform/private_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Platform/testing/test_support.h"
+#include "platform/child_process.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/tool_locator.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
-#include "Platform/testing/FakeProcessTable.h"
-#include "Platform/testing/FakeSignals.h"
+#include "Platform/src/linux/processes.h"
+#include "Platform/src/linux/signals.h"
+#include "Platform/testing/fake_process_table.h"
+#include "Platform/testing/fake_signals.h"
 #include "Platform/testing/test_support.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/processes.h"
 #include "platform/provider.h"
-#include "platform/signals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Platform/testing/FakeRunningApps.h"
+#include "Platform/src/linux/running_apps.h"
+#include "Platform/testing/fake_running_apps.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
-#include "platform/running_apps.h"
 
 #include <gtest/gtest.h>
 
@@ -216,22 +216,6 @@ TEST(SessionRunningApplications, WindowsGiveTheActiveApplicationOnlyWithADisplay
         ScopedEnv display("DISPLAY", ":0"), wayland("WAYLAND_DISPLAY", std::nullopt);
         EXPECT_EQ(f.reader(std::nullopt, windows).list().size(), 2u);
     }
-}
-
-TEST(SessionRunningApplications, DefaultFoldersFollowXdg) {
-    TempDir dir;
-    ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
-    ScopedEnv dirs("XDG_DATA_DIRS", (dir / "a").string() + "::relative:" + (dir / "b").string() + "/");
-    auto folders = desktop::defaultApplicationFolders();
-    ASSERT_EQ(folders.size(), 3u);
-    EXPECT_EQ(folders[0], dir / "data/applications");
-    EXPECT_EQ(folders[1], dir / "a/applications");
-    EXPECT_EQ(folders[2].lexically_normal(), (dir / "b/applications").lexically_normal());
-
-    ScopedEnv unset("XDG_DATA_DIRS", std::nullopt);
-    folders = desktop::defaultApplicationFolders();
-    ASSERT_EQ(folders.size(), 3u);
-    EXPECT_EQ(folders[2].lexically_normal(), std::filesystem::path("/usr/share/applications"));
 }
 
 TEST(FakeRunningApps, ActiveFlagAndScopes) {

@@ -1,7 +1,7 @@
+#include "Platform/src/linux/services/tesseract_text_recognition.h"
 #include "Platform/testing/test_support.h"
 #include "platform/file_bookmarks.h"
 #include "platform/json.h"
-#include "platform/text_recognition.h"
 
 #include <gtest/gtest.h>
 

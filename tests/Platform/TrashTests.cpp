@@ -1,6 +1,6 @@
-#include "Platform/testing/FakeTrash.h"
+#include "Platform/src/linux/trash.h"
+#include "Platform/testing/fake_trash.h"
 #include "Platform/testing/test_support.h"
-#include "platform/trash.h"
 
 #include <gtest/gtest.h>
 

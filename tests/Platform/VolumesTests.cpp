@@ -1,6 +1,6 @@
+#include "Platform/src/linux/volumes.h"
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/test_support.h"
-#include "platform/volumes.h"
 #include "support/Elapsed.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "Platform/src/linux/running_apps.h"
+#include "Platform/src/linux/x11_windows.h"
 #include "Platform/testing/test_support.h"
-#include "platform/running_apps.h"
-#include "platform/x11_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 // "CLI thaw <pid>" after a freeze); without, they call the freeze service on STATE_FILE.
 // Every process dies with its parent (S with the test), so nothing outlives the test.
 #include "HiveloCore/Processes/ProcessFreezeService.h"
-#include "platform/processes.h"
+#include "Platform/src/linux/processes.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // Logs numbered lines through QuilAppLogger, for tests of several processes sharing one log file.
 // Usage: quil_log_lines <directory> <app name> <count> <max file bytes> <max rotated files> <tag>
 // Waits for end of input on stdin first, so a test can start several of them at the same moment.
-#include "Platform/testing/FakeJournal.h"
+#include "Platform/testing/fake_journal.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "platform/provider.h"
 

@@ -7,7 +7,7 @@
 //   --exit-when-settled  ends after SETTLED instead of waiting up to 10 s for a command
 // The clock offset moves this program's wall clock, so a test can age a command without waiting.
 // Exit status: 0 when a command was handled, 3 when none was, 2 on bad usage.
-#include "Platform/testing/FakeJournal.h"
+#include "Platform/testing/fake_journal.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "platform/notifications.h"

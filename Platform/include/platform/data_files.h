@@ -32,6 +32,7 @@ struct DataFileStatus {
     std::uint32_t permissions = 0;    // the mode's permission bits (07777)
     std::int64_t sizeBytes = 0;
     std::int64_t allocatedBytes = 0;  // 512-byte blocks × 512
+    dates::TimePoint modifiedAt;                // the contents' modification time
     std::optional<dates::TimePoint> createdAt;  // birth time, where the file system keeps one
 
     bool operator==(const DataFileStatus&) const = default;
@@ -110,17 +111,5 @@ public:
 
 // The process-wide backend (Linux unless a test put a fake in place).
 DataFiles& dataFiles();
-
-class LinuxDataFiles : public DataFiles {
-public:
-    std::unique_ptr<DataFile> createExclusive(const std::filesystem::path& file, std::uint32_t permissions) override;
-    std::unique_ptr<DataFile> openExisting(const std::filesystem::path& file) override;
-    std::unique_ptr<DataFile> createScratch(const std::filesystem::path& directory, const std::string& fallbackName,
-                                            std::uint32_t permissions) override;
-    std::optional<DataFileStatus> status(const std::filesystem::path& file) override;
-    bool removeIfSame(const std::filesystem::path& file, const FileIdentity& identity) override;
-    std::unique_ptr<MemoryMapping> mapAnonymous(std::int64_t length) override;
-    std::int64_t pageSize() override;
-};
 
 }  // namespace platform

@@ -23,6 +23,10 @@ std::optional<TimePoint> parseIso8601(std::string_view text);
 // Only the whole-second "Z" form, as the suite files write it.
 std::optional<TimePoint> parseIso8601WholeSeconds(std::string_view text);
 
+// `later` − `earlier` in seconds, negative when `later` comes first; also across the whole range
+// of TimePoint, where the difference in ticks would overflow.
+double secondsBetween(TimePoint earlier, TimePoint later);
+
 // Calendar fields in UTC, for file names and the like.
 std::string utcStamp(TimePoint t);  // "20260301T091542Z"
 

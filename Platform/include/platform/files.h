@@ -2,11 +2,11 @@
 // Atomic state files, private folders and sidecar locks.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform {
 
@@ -21,7 +21,7 @@ void ensurePrivateDirectory(const path& directory);
 // named ".<name>.tmp-<uuid>" only for the rename, so a writer killed midway leaves at most that
 // one name behind (see removeStaleTemporaryFiles). The target's folder must exist. Throws
 // std::system_error; on failure the target is untouched and the temporary file removed.
-void writeFileAtomically(const path& target, std::string_view data, mode_t mode = 0600);
+void writeFileAtomically(const path& target, std::string_view data, std::uint32_t mode = 0600);
 
 // Removes the ".<name>.tmp-*" files that writeFileAtomically left beside `target` when its
 // writer was killed. Only safe while holding the lock every writer of `target` takes, so no
@@ -50,6 +50,31 @@ private:
     int fd_ = -1;
     int error_ = 0;
 };
+
+// A file opened for reading (links followed), closed when destroyed: reads from the current
+// position, reads at an offset that leave the position alone, and the open file's size, so size
+// and contents come from one file even when the name is replaced meanwhile. Failures throw
+// std::filesystem::filesystem_error carrying the path and the errno.
+class FileReader {
+public:
+    explicit FileReader(const path& file);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    std::int64_t size() const;
+    // Up to `count` bytes; 0 at the end of the file.
+    std::size_t read(void* buffer, std::size_t count);
+    std::size_t readAt(void* buffer, std::size_t count, std::int64_t offset);
+
+private:
+    path file_;
+    int fd_ = -1;
+};
+
+// One write of the whole text to standard error, so that lines of several threads or processes
+// never interleave; a failure is ignored (there is nowhere left to report it).
+void writeToStandardError(std::string_view text);
 
 // Renames a file that failed to decode to "<name>.corrupt-<UTC yyyyMMdd'T'HHmmss'Z'>" so the
 // next save cannot destroy it. Returns the new path, or none when nothing was moved.

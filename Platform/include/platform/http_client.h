@@ -102,12 +102,4 @@ public:
 // The process-wide client: libcurl unless a test put a fake in place (ScopedOverride<HttpClient>).
 HttpClient& httpClient();
 
-// The libcurl backend. Stateless between calls: every call opens its own connection.
-class CurlHttpClient final : public HttpClient {
-public:
-    CurlHttpClient();
-    Response send(const Request& request, std::stop_token stop = {}) override;
-    Response stream(const Request& request, const StreamHandlers& handlers, std::stop_token stop = {}) override;
-};
-
 }  // namespace platform::http

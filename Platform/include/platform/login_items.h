@@ -6,16 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform {
 
 // SMAppService.Status; Linux never asks for approval.
 enum class MainAppLoginStatus { notRegistered, enabled, requiresApproval, notFound };
-
-// The file name of the autostart entry.
-inline constexpr std::string_view kMainAppAutostartFileName = "com.nivaro.hivelo.desktop";
 
 class LoginItems {
 public:
@@ -41,18 +37,6 @@ public:
 // The process-wide backend (Linux unless a test put a fake in place).
 LoginItems& loginItems();
 
-class XdgLoginItems : public LoginItems {
-public:
-    MainAppLoginStatus mainAppStatus() override;
-    void registerMainApp(const std::filesystem::path& application) override;
-    void unregisterMainApp() override;
-    std::filesystem::path runningApplicationPath() override;
-    std::vector<std::filesystem::path> installedApplicationPaths() override;
-    std::uint32_t userID() override;
-};
-
-// $XDG_CONFIG_HOME/autostart/com.nivaro.hivelo.desktop; empty when there is no config folder.
-std::filesystem::path mainAppAutostartEntryPath();
 // $XDG_CONFIG_HOME/systemd/user, where systemd looks for the user's own units; empty when
 // there is no config folder.
 std::filesystem::path userUnitDirectory();
@@ -60,17 +44,9 @@ std::filesystem::path userUnitDirectory();
 // The test for the path extension "app": the file name is "Hivelo" in any letter case.
 bool isApplicationExecutable(const std::filesystem::path& path);
 
-// The text of the autostart entry that starts `application`.
-std::string autostartEntryText(const std::filesystem::path& application);
-// One argument of a desktop entry's Exec key: always quoted, with the quoting rules of the
-// Desktop Entry Specification and the string escapes of its file format ("%" doubled).
-std::string desktopExecArgument(std::string_view argument);
 // The text of the user unit that starts `application` at login (the LaunchAgent's property
 // list: run at load, no keep-alive).
 std::string userUnitText(const std::filesystem::path& application);
-// One argument of a systemd ExecStart line: double-quoted, "\" and "\"" escaped, control
-// characters as C escapes, "%" doubled (specifiers) and "$" doubled (variables).
-std::string systemdExecArgument(std::string_view argument);
 
 enum class DisplayServer { none, x11, wayland };
 // Wayland when $WAYLAND_DISPLAY is set or $XDG_SESSION_TYPE is "wayland"; else X11 when

@@ -5,25 +5,20 @@
 // interface and member from any sender and accept a signal only when the bus says its sender
 // runs as our own uid. "Is <app> running" is the ownership of "com.nivaro.<lower-case app>".
 // With no session bus, posting does nothing and observing reports that it could not start.
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform {
-
-inline constexpr const char* kSuiteObjectPath = "/com/nivaro/Suite";
-inline constexpr const char* kSuiteInterface = "com.nivaro.Suite";
-inline constexpr const char* kSuiteSignalMember = "Notification";
 
 // "com.nivaro." + the application's name in lower case (ASCII), e.g. "com.nivaro.hivelo".
 std::string suiteBusName(std::string_view applicationName);
 
 // Whether a signal is accepted: its sender's uid is known and equal to ours.
-bool acceptNotificationSender(std::optional<uid_t> senderUid, uid_t ownUid);
+bool acceptNotificationSender(std::optional<std::uint32_t> senderUid, std::uint32_t ownUid);
 
 // Removes its match rule when destroyed; after the destructor returns the handler is not
 // running and is never called again.
@@ -59,31 +54,5 @@ public:
 
 // The process-wide backend (the session bus unless a test put a fake in place).
 Notifications& notifications();
-
-// The sd-bus backend. Opens its own session-bus connection lazily, served by one thread that
-// this object starts and joins.
-class SessionBusNotifications final : public Notifications {
-public:
-    // Receivers check a signal's sender by asking the bus for its uid, which the bus can answer
-    // only while the sender is still connected. So after a post the connection is kept open for
-    // up to `linger` when this object is destroyed (a tool that posts and exits at once).
-    static constexpr std::chrono::milliseconds kDefaultLinger{1000};
-
-    explicit SessionBusNotifications(std::chrono::milliseconds linger = kDefaultLinger);
-    ~SessionBusNotifications() override;
-    SessionBusNotifications(const SessionBusNotifications&) = delete;
-    SessionBusNotifications& operator=(const SessionBusNotifications&) = delete;
-
-    bool post(std::string_view name, std::optional<std::string_view> object = std::nullopt) override;
-    std::unique_ptr<NotificationSubscription> observe(std::string name, Handler handler,
-                                                      std::string* whyNot = nullptr) override;
-    bool isNameOwned(std::string_view busName) override;
-    bool claimName(std::string_view busName) override;
-
-    struct State;
-
-private:
-    std::shared_ptr<State> state_;
-};
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::paths {
 
@@ -22,10 +23,19 @@ std::optional<path> runtimeDirectory();
 // Application Support (the data home). Callers fall back to privateTemporaryDirectory().
 std::optional<path> applicationSupportDirectory();
 
+// Where applications are installed (in place of /Applications): the desktop-entry folders,
+// $XDG_DATA_HOME/applications, then each absolute $XDG_DATA_DIRS entry's applications folder
+// (default /usr/local/share, /usr/share), highest precedence first.
+std::vector<path> applicationDirectories();
+
 // A private per-user folder (0700, owned by us) standing in for "the temporary directory"
 // when state has nowhere else to go: $XDG_RUNTIME_DIR/hivelo, else one mkdtemp folder
 // under $TMPDIR or /tmp made once per process. Never a shared, predictable /tmp path.
 path privateTemporaryDirectory();
+
+// Hivelo's own folder in `base`: "<base>/Hivelo", so Application Support/Hivelo for its state and
+// Caches/Hivelo for the old pool folder; in privateTemporaryDirectory() when `base` is none.
+path hiveloFolder(const std::optional<path>& base);
 
 path executablePath();
 path executableDirectory();

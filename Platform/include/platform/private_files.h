@@ -4,11 +4,10 @@
 // symbolic link, a file of another owner or a group/world-writable file is ignored, so another
 // local account cannot feed us commands or status.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 namespace platform {
 
@@ -25,10 +24,6 @@ enum class PrivateFileVerdict {
     unreadable,          // any other open/read failure
 };
 
-// The checks on an opened file's status, apart so they can be tested with made-up values.
-PrivateFileVerdict checkPrivateFileStatus(const struct stat& status, uid_t expectedOwner,
-                                          std::size_t maxBytes = kPrivateFileMaxBytes);
-
 struct PrivateFileRead {
     PrivateFileVerdict verdict = PrivateFileVerdict::missing;
     std::optional<std::string> contents;  // set only when accepted
@@ -40,7 +35,7 @@ struct PrivateFileRead {
 PrivateFileRead readPrivateFileChecked(const std::filesystem::path& file,
                                        std::size_t maxBytes = kPrivateFileMaxBytes);
 PrivateFileRead readPrivateFileChecked(const std::filesystem::path& file, std::size_t maxBytes,
-                                       uid_t expectedOwner);
+                                       std::uint32_t expectedOwner);
 
 // The contents when the file passes every check, else none.
 std::optional<std::string> readOwnedPrivateFile(const std::filesystem::path& file,

@@ -1,12 +1,9 @@
 #pragma once
 // The process table: what the kernel says about every process (in place of proc_listallpids,
-// proc_pidinfo, proc_pid_rusage, proc_pidpath and proc_name). Linux backend over procfs.
+// proc_pidinfo, proc_pid_rusage, proc_pidpath and proc_name). The Linux backend reads procfs.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace platform {
@@ -91,65 +88,4 @@ public:
 // The process-wide table (procfs unless a test put a fake in place).
 ProcessTable& processes();
 
-// The procfs backend. `procRoot` is "/proc" except in tests that lay out a fixture tree.
-class ProcfsProcessTable : public ProcessTable {
-public:
-    explicit ProcfsProcessTable(std::filesystem::path procRoot = "/proc");
-
-    using ProcessTable::listPids;
-    void listPids(std::vector<std::int32_t>& out) override;
-    std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
-    std::optional<std::uint64_t> startTime(std::int32_t pid) override;
-    std::string executablePath(std::int32_t pid) override;
-    std::string name(std::int32_t pid) override;
-    std::string bootId() override;
-    std::int32_t selfPid() override;
-    std::int32_t selfParentPid() override;
-    std::uint32_t selfUid() override;
-    std::int32_t selfSessionId() override;
-
-private:
-    std::filesystem::path root_;
-};
-
-namespace procfs {
-
-// The fields of /proc/<pid>/stat this program uses. The name sits in parentheses and may hold
-// blanks and parentheses itself, so the fields are counted after the last ')'.
-struct StatFields {
-    std::string comm;
-    char state = '?';
-    std::int32_t ppid = 0;
-    std::int32_t session = 0;
-    std::uint32_t flags = 0;
-    std::uint64_t majflt = 0;
-    std::uint64_t utime = 0;
-    std::uint64_t stime = 0;
-    std::uint64_t startTime = 0;
-    std::int64_t rssPages = 0;
-};
-std::optional<StatFields> parseStat(std::string_view text);
-
-// The fields of /proc/<pid>/status this program uses, in bytes. Memory lines are absent for
-// kernel threads and zombies and read as 0.
-struct StatusFields {
-    std::uint32_t realUid = 0;
-    bool hasUid = false;
-    // SigPnd and ShdPnd together: the signals queued for the main thread or the whole process.
-    std::uint64_t pendingSignals = 0;
-    std::int64_t vmRSS = 0, vmHWM = 0, vmLck = 0, vmPin = 0, vmSwap = 0, rssAnon = 0, rssShmem = 0;
-};
-std::optional<StatusFields> parseStatus(std::string_view text);
-
-// read_bytes + write_bytes of /proc/<pid>/io.
-std::optional<std::uint64_t> parseIOBytes(std::string_view text);
-
-inline constexpr std::uint32_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
-
-// Clock ticks (_SC_CLK_TCK) to nanoseconds.
-std::uint64_t ticksToNanoseconds(std::uint64_t ticks);
-// Start time in whole seconds since boot.
-std::uint64_t startTimeSeconds(std::uint64_t startTimeTicks);
-
-}  // namespace procfs
 }  // namespace platform

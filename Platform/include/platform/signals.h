@@ -44,13 +44,4 @@ public:
 // The process-wide signal sender (the kernel unless a test put a fake in place).
 Signals& signals();
 
-class KernelSignals : public Signals {
-public:
-    SignalOutcome send(std::int32_t pid, ProcessSignal signal) override;
-    SignalOutcome sendIfSameProcess(std::int32_t pid, std::uint64_t startTime, ProcessSignal signal) override;
-};
-
-int signalNumber(ProcessSignal signal);
-SignalOutcome outcomeFromErrno(int errnoCode);
-
 }  // namespace platform

@@ -83,10 +83,4 @@ public:
 // home trash is found anew on every use, from $XDG_DATA_HOME or the home folder.
 Trash& trash();
 
-// The text of an info file: "[Trash Info]", the percent-encoded Path= and the DeletionDate=
-// (local time, "YYYY-MM-DDThh:mm:ss"), each line ending in a newline.
-std::string trashInfoText(const std::string& path, const std::string& deletionDate);
-// Every byte but the unreserved characters of RFC 3986 and "/" as "%XX".
-std::string percentEncodePath(const std::string& path);
-
 }  // namespace platform

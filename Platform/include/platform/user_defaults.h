@@ -1,10 +1,9 @@
 #pragma once
 // User defaults: one JSON object per application in $XDG_CONFIG_HOME/<application>/defaults.json,
 // changed by read-modify-write under a flock and written atomically.
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
-#include <sys/types.h>
-#include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -36,10 +35,11 @@ private:
 
     struct Cache {
         std::filesystem::path path;
-        ino_t inode;
-        off_t size;
-        time_t mtimeSec;
-        long mtimeNsec;
+        // What tells a rewritten file apart: its inode, size and modification time.
+        std::uint64_t inode;
+        std::int64_t size;
+        std::int64_t mtimeSec;
+        std::int64_t mtimeNsec;
         nlohmann::json object;
     };
     mutable std::mutex cacheMutex_;

@@ -1,9 +1,7 @@
 #pragma once
 // Volume capacities, the mounted volumes and mount changes (in place of the URL volume
-// resource values, the file manager's mounted-volume list and DiskArbitration). Linux backend
-// over statvfs, /proc/self/mountinfo, sysfs and /dev/disk/by-label.
-#include "platform/kernel_memory.h"
-
+// resource values, the file manager's mounted-volume list and DiskArbitration). The Linux
+// backend reads statvfs, /proc/self/mountinfo, sysfs and /dev/disk/by-label.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -71,48 +69,6 @@ public:
 // The process-wide backend (Linux unless a test put a fake in place).
 Volumes& volumes();
 
-class LinuxVolumes : public Volumes {
-public:
-    explicit LinuxVolumes(KernelRoots roots = {});
-
-    std::optional<VolumeCapacity> capacity(const std::filesystem::path& path) override;
-    std::vector<MountedVolume> mountedVolumes() override;
-    std::string rootVolumeName() override;
-    std::unique_ptr<MountChangeWatch> watchMountChanges(std::function<void()> onChange) override;
-
-private:
-    KernelRoots roots_;
-};
-
-namespace mounts {
-
-// One line of /proc/<pid>/mountinfo, escapes decoded.
-struct MountInfoEntry {
-    int mountId = 0;
-    int parentId = 0;
-    unsigned major = 0;
-    unsigned minor = 0;
-    std::string root;        // the mounted folder within its filesystem
-    std::string mountPoint;
-    std::string mountOptions;
-    std::string filesystemType;
-    std::string source;
-    std::string superOptions;
-
-    bool operator==(const MountInfoEntry&) const = default;
-};
-std::vector<MountInfoEntry> parseMountInfo(std::string_view text);
-
-// True when a comma-separated option list holds "ro".
-bool optionsSayReadOnly(std::string_view options);
-
-// Mount points Linux keeps for the system, not for user data: /boot, /boot/..., /efi.
-bool isHiddenSystemMount(std::string_view mountPoint);
-
-// Decodes the "\xHH" escapes that udev writes into the names of /dev/disk/by-label links.
-std::string unescapeUdev(std::string_view text);
-
-}  // namespace mounts
 // True when `folder` is a real folder (not a link) on another device than `root`: something is
 // mounted there. A plain folder under the volumes root is not a mounted volume.
 bool isMountedFolderBelow(const std::filesystem::path& root, const std::filesystem::path& folder);

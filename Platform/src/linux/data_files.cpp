@@ -1,4 +1,4 @@
-#include "platform/data_files.h"
+#include "Platform/src/linux/data_files.h"
 
 #include "platform/provider.h"
 
@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void throwLastError(const std::string& what) { throwErrno(errno, what); }
 
+dates::TimePoint timePointOf(const struct statx_timestamp& t) {
+    return dates::TimePoint(std::chrono::duration_cast<dates::TimePoint::duration>(std::chrono::seconds(t.tv_sec) +
+                                                                                  std::chrono::nanoseconds(t.tv_nsec)));
+}
+
 DataFileStatus statusOf(const struct statx& stx) {
     DataFileStatus status;
     status.identity = {makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
@@ -33,10 +38,8 @@ DataFileStatus statusOf(const struct statx& stx) {
     status.permissions = stx.stx_mode & 07777;
     status.sizeBytes = static_cast<std::int64_t>(stx.stx_size);
     status.allocatedBytes = static_cast<std::int64_t>(stx.stx_blocks) * 512;
-    if (stx.stx_mask & STATX_BTIME) {
-        status.createdAt = dates::TimePoint(std::chrono::duration_cast<dates::TimePoint::duration>(
-            std::chrono::seconds(stx.stx_btime.tv_sec) + std::chrono::nanoseconds(stx.stx_btime.tv_nsec)));
-    }
+    status.modifiedAt = timePointOf(stx.stx_mtime);
+    if (stx.stx_mask & STATX_BTIME) status.createdAt = timePointOf(stx.stx_btime);
     return status;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/login_items.h"
+#include "Platform/src/linux/login_items.h"
 
 #include "platform/files.h"
 #include "platform/paths.h"

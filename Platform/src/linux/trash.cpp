@@ -1,4 +1,4 @@
-#include "platform/trash.h"
+#include "Platform/src/linux/trash.h"
 
 #include "platform/files.h"
 #include "platform/paths.h"

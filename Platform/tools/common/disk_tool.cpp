@@ -1,11 +1,11 @@
 #include "Platform/tools/common/disk_tool.h"
 
+#include "Platform/src/linux/volumes.h"
+#include "platform/child_process.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/property_list.h"
 #include "platform/tool_locator.h"
-#include "platform/volumes.h"
 
 #include <algorithm>
 #include <cerrno>

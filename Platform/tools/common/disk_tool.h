@@ -3,7 +3,7 @@
 // loop devices and mount table, the property list they print, and attaching, mounting,
 // unmounting and detaching through losetup/mount as root or through udisksctl otherwise.
 // External programs run by argv, never through a shell.
-#include "platform/kernel_memory.h"
+#include "Platform/src/linux/kernel_roots.h"
 
 #include <cstdint>
 #include <filesystem>

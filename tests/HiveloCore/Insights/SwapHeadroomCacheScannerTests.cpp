@@ -1,6 +1,6 @@
 #include "HiveloCore/Insights/SwapHeadroomCacheScanner.h"
-#include "Platform/testing/FakeDiskUsage.h"
-#include "Platform/testing/FakeTrash.h"
+#include "Platform/testing/fake_disk_usage.h"
+#include "Platform/testing/fake_trash.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 

@@ -1,4 +1,5 @@
 #include "HiveloCore/Memory/KernelPressureEventObserver.h"
+#include "Platform/src/linux/pressure_events.h"
 #include "Platform/testing/fake_pressure_source.h"
 #include "platform/provider.h"
 

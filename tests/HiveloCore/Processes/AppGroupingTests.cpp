@@ -2,8 +2,8 @@
 #include "HiveloCore/Processes/ProcessMemoryScanner.h"
 #include "HiveloCore/Processes/ProtectedProcesses.h"
 #include "HiveloCore/Processes/RunningAppDescriptor.h"
-#include "Platform/testing/FakeProcessTable.h"
-#include "Platform/testing/FakeRunningApps.h"
+#include "Platform/testing/fake_process_table.h"
+#include "Platform/testing/fake_running_apps.h"
 #include "platform/provider.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "HiveloCore/Processes/ActiveAudioProcessReader.h"
 #include "HiveloCore/Processes/ActiveAudioProcessSet.h"
-#include "Platform/testing/FakeAudio.h"
+#include "Platform/testing/fake_audio.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 #include "platform/provider.h"

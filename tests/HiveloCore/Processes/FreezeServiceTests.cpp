@@ -1,16 +1,16 @@
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Processes/ProcessFreezeService.h"
-#include "QuilKit/Foundation/QuilAppLogger.h"
-#include "Platform/testing/FakeJournal.h"
-#include "Platform/testing/FakeProcessTable.h"
-#include "Platform/testing/FakeSignals.h"
+#include "Platform/src/linux/processes.h"
+#include "Platform/testing/fake_journal.h"
+#include "Platform/testing/fake_process_table.h"
+#include "Platform/testing/fake_signals.h"
 #include "Platform/testing/test_support.h"
+#include "QuilKit/Foundation/QuilAppLogger.h"
+#include "helpers/FreezeStateFaults.h"
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/json.h"
-#include "platform/processes.h"
 #include "platform/provider.h"
-#include "helpers/FreezeStateFaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "HiveloCore/Processes/ProcessMemoryScanner.h"
-#include "Platform/testing/FakeProcessTable.h"
+#include "Platform/testing/fake_process_table.h"
 #include "platform/paths.h"
 #include "platform/provider.h"
 

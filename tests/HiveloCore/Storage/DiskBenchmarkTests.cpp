@@ -3,9 +3,9 @@
 
 #include "HiveloCore/Storage/DiskPoolError.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "Platform/testing/FakeJournal.h"
-#include "Platform/testing/FaultyDataFiles.h"
-#include "Platform/testing/ScopedTmpfs.h"
+#include "Platform/testing/fake_journal.h"
+#include "Platform/testing/faulty_data_files.h"
+#include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 

@@ -4,9 +4,9 @@
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "Platform/testing/DiskImageLab.h"
-#include "Platform/testing/FakeJournal.h"
-#include "platform/trash.h"
+#include "Platform/src/linux/trash.h"
+#include "Platform/testing/disk_image_lab.h"
+#include "Platform/testing/fake_journal.h"
 #include "platform/provider.h"
 #include "platform/volumes.h"
 

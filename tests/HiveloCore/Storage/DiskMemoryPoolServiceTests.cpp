@@ -1,9 +1,9 @@
 #include "HiveloCore/Storage/DiskMemoryPoolService.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "Platform/testing/FaultyDataFiles.h"
-#include "Platform/testing/ScopedTmpfs.h"
 #include "Platform/testing/fake_volumes.h"
+#include "Platform/testing/faulty_data_files.h"
+#include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 #include "platform/sha256.h"

@@ -1,6 +1,6 @@
 #include "HiveloCore/Storage/HiveloLoginItemService.h"
 
-#include "Platform/testing/FakeLoginItems.h"
+#include "Platform/testing/fake_login_items.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 

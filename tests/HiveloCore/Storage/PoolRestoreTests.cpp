@@ -2,12 +2,12 @@
 #include "HiveloCore/Storage/RAMConfigStore.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "Platform/testing/ScopedTmpfs.h"
 #include "Platform/testing/fake_volumes.h"
-#include "platform/provider.h"
+#include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "platform/json.h"
+#include "platform/provider.h"
 #include "platform/uuid.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "HiveloCore/Storage/RAMConfigStore.h"
 
-#include "Platform/testing/FakeJournal.h"
+#include "Platform/testing/fake_journal.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "platform/json.h"

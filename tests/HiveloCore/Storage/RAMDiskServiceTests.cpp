@@ -3,9 +3,9 @@
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 #include "HiveloCore/Storage/DiskPoolError.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "Platform/testing/FakeJournal.h"
-#include "Platform/testing/ScopedTmpfs.h"
+#include "Platform/testing/fake_journal.h"
 #include "Platform/testing/fake_kernel_memory.h"
+#include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "ScriptedDiskTools.h"
 

@@ -3,13 +3,13 @@
 #include "HiveloCore/Storage/DiskVolumeName.h"
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "Platform/testing/FakeJournal.h"
-#include "Platform/testing/ScopedTmpfs.h"
+#include "Platform/src/linux/trash.h"
+#include "Platform/testing/fake_journal.h"
+#include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "ScriptedDiskTools.h"
 #include "platform/json.h"
 #include "platform/property_list.h"
-#include "platform/trash.h"
 
 #include <gtest/gtest.h>
 

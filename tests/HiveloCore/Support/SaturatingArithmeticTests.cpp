@@ -62,6 +62,22 @@ TEST(SaturatingArithmetic, MultiplyTakesTheSignOfTheTrueProduct) {
     for (const auto& c : cases) EXPECT_EQ(saturatingMultiply(c.a, c.b), c.expected) << c.a << " * " << c.b;
 }
 
+TEST(SaturatingArithmetic, UnsignedSumsAndSignedCountsStopAtTheTop) {
+    constexpr std::uint64_t kUnsignedMax = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::uint64_t a, b, sum;
+    } sums[] = {{kUnsignedMax, 1, kUnsignedMax}, {kUnsignedMax - 1, 1, kUnsignedMax}, {kUnsignedMax, kUnsignedMax, kUnsignedMax},
+                {3, 4, 7}};
+    for (const auto& c : sums) EXPECT_EQ(platform::saturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+
+    const struct {
+        std::uint64_t value;
+        std::int64_t signedValue;
+    } counts[] = {{0, 0}, {std::uint64_t{1} << 62, std::int64_t{1} << 62}, {std::uint64_t(kMax), kMax},
+                  {std::uint64_t(kMax) + 1, kMax}, {kUnsignedMax, kMax}};
+    for (const auto& c : counts) EXPECT_EQ(platform::saturatingSigned(c.value), c.signedValue) << c.value;
+}
+
 TEST(SaturatingArithmetic, UnitConversionsClampInsteadOfWrapping) {
     struct Conversion {
         std::int64_t count;

@@ -1,6 +1,6 @@
 #include "CreditsTestSupport.h"
+#include "platform/child_process.h"
 #include "platform/json.h"
-#include "platform/process.h"
 #include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the credits tests: a private home (user defaults, logs, language), a token
 // folder, and a gateway on 127.0.0.1.
-#include "Platform/testing/FakeHttpServer.h"
-#include "Platform/testing/FakeJournal.h"
+#include "Platform/testing/fake_http_server.h"
+#include "Platform/testing/fake_journal.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"

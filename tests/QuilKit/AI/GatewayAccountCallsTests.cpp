@@ -1,4 +1,5 @@
 #include "CreditsTestSupport.h"
+#include "Platform/src/linux/http/curl_http_client.h"
 #include "platform/json.h"
 
 #include <gtest/gtest.h>

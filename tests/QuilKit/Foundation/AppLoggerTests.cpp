@@ -1,4 +1,4 @@
-#include "Platform/testing/FakeJournal.h"
+#include "Platform/testing/fake_journal.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "platform/provider.h"

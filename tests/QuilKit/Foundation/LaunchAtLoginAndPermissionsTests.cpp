@@ -2,7 +2,7 @@
 #include "QuilKit/Foundation/QuilPermissionCenter.h"
 #include "QuilKit/Foundation/QuilSystemPermissionKind.h"
 
-#include "Platform/testing/FakeLoginItems.h"
+#include "Platform/testing/fake_login_items.h"
 #include "Platform/testing/test_support.h"
 #include "platform/provider.h"
 

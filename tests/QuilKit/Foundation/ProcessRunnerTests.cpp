@@ -2,6 +2,7 @@
 #include "QuilKit/Foundation/QuilBinaryLocator.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "helpers/process_probe_pattern.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +194,7 @@ TEST(QuilProcessRunner, DecodesInvalidUtf8WithReplacementCharacters) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodeUTF8Lossy(c.bytes), c.text) << c.bytes;
-        EXPECT_EQ(isValidUTF8(c.bytes), c.bytes == c.text) << c.bytes;
+        EXPECT_EQ(unicode::isValidUTF8(c.bytes), c.bytes == c.text) << c.bytes;
     }
     auto r = probe({"outhex", "41ff42e2820a"});
     EXPECT_EQ(r.stdout, "A\xFF" "B\xE2\x82\n");  // bytes kept as they came
@@ -217,7 +218,7 @@ TEST(QuilProcessRunner, StreamsCharactersSplitBetweenReadsWhole) {
                    false, [&](const std::string& text) { pieces.push_back(text); });
     std::string joined;
     for (const auto& p : pieces) {
-        EXPECT_TRUE(isValidUTF8(p)) << p;
+        EXPECT_TRUE(unicode::isValidUTF8(p)) << p;
         joined += p;
     }
     EXPECT_EQ(joined, "a\xC3\xA7\xE2\x82\xAC\n\xC4\xB0\xC5\x9F");

@@ -1,4 +1,5 @@
-#include "Platform/testing/FakeHttpServer.h"
+#include "Platform/src/linux/http/curl_http_client.h"
+#include "Platform/testing/fake_http_server.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Services/QuilFeedbackService.h"

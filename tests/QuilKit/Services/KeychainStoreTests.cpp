@@ -1,4 +1,4 @@
-#include "Platform/testing/FakeSecretStore.h"
+#include "Platform/testing/fake_secret_store.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "QuilKit/Services/QuilKeychainStore.h"

@@ -1,7 +1,7 @@
 // Two real programs of the suite on one session bus: a listener for Hivelo and a sender.
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
-#include "platform/process.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The suite telemetry bus: publishing and reading live-status files, the freshness rule, the
 // private-file checks, live tiles, the notifications and the dock drop test.
+#include "Platform/testing/fake_notifications.h"
+#include "Platform/testing/fake_signals.h"
+#include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
-#include "Platform/testing/FakeNotifications.h"
-#include "Platform/testing/FakeSignals.h"
-#include "Platform/testing/test_support.h"
 #include "platform/dates.h"
 #include "platform/provider.h"
 

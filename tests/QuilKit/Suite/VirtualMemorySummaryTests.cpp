@@ -1,10 +1,10 @@
 // The virtual-memory summary: Hivelo's fresh live status against the kernel's own figures,
 // the kernel path with mounted sparse disks found in the pool folders, and the derived texts.
-#include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
-#include "Platform/testing/FakeSignals.h"
 #include "Platform/testing/fake_kernel_memory.h"
+#include "Platform/testing/fake_signals.h"
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/test_support.h"
+#include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 #include "platform/dates.h"
 #include "platform/provider.h"
 

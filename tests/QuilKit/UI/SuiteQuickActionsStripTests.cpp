@@ -1,7 +1,7 @@
 #include "FakeSuiteEnvironment.h"
 #include "GalleryScenes.h"
 #include "PixelProbes.h"
-#include "Platform/testing/FakeNotifications.h"
+#include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Suite/QuilSuiteCommandEnvelope.h"

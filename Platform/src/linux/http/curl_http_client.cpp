@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "Platform/src/linux/http/curl_http_client.h"
 
 #include "platform/provider.h"
 

@@ -1,4 +1,4 @@
-#include "platform/secret_store.h"
+#include "Platform/src/linux/services/libsecret_store.h"
 
 #include "platform/provider.h"
 

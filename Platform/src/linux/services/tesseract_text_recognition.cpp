@@ -1,4 +1,4 @@
-#include "platform/text_recognition.h"
+#include "Platform/src/linux/services/tesseract_text_recognition.h"
 
 #include "platform/provider.h"
 

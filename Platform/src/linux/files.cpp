@@ -1,0 +1,275 @@
+#include "platform/files.h"
+
+#include "platform/dates.h"
+#include "platform/uuid.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void throwErrno(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+[[noreturn]] void throwFileError(const char* what, const path& file) {
+    throw std::filesystem::filesystem_error(what, file, std::error_code(errno, std::system_category()));
+}
+
+bool writeAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ensurePrivateDirectory(const path& directory) {
+    if (directory.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty folder path");
+    struct stat st{};
+    if (stat(directory.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return;
+        throw std::system_error(ENOTDIR, std::generic_category(), directory.string());
+    }
+    if (directory.has_parent_path() && directory.parent_path() != directory) ensurePrivateDirectory(directory.parent_path());
+    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("mkdir " + directory.string());
+}
+
+namespace {
+
+std::string temporaryPrefix(const path& target) {
+    // Appended piece by piece: "." + name draws a false -Wrestrict from GCC 12.
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += ".tmp-";
+    return prefix;
+}
+
+// The rename is only durable once the folder's entry is on disk too.
+void syncFolder(const path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes, sets the mode and syncs; 0 or the errno of the first failure.
+int fillAndSync(int fd, std::string_view data, mode_t mode) {
+    if (!writeAll(fd, data)) return errno;
+    if (fchmod(fd, mode) != 0) return errno;  // umask must not widen or narrow the mode
+    if (fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// An unnamed file in `folder`, given the name `temp` once it is complete. -1 with errno set
+// when unnamed files are unavailable here (file system, no /proc) or the folder is unusable.
+int writeUnnamed(const path& folder, const path& temp, std::string_view data, mode_t mode) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    int err = fillAndSync(fd, data, mode);
+    if (!err) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
+    }
+    ::close(fd);
+    if (err) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void writeFileAtomically(const path& target, std::string_view data, std::uint32_t permissions) {
+    const auto mode = static_cast<mode_t>(permissions);
+    path folder = target.has_parent_path() ? target.parent_path() : path(".");
+    path temp = folder / (temporaryPrefix(target) + newUUIDString());
+    if (writeUnnamed(folder, temp, data, mode) != 0) {
+        const int unnamedError = errno;
+        // Only a missing feature falls back to a named file; a folder that is missing, not a
+        // folder or not writable fails the same way for both.
+        if (unnamedError != EOPNOTSUPP && unnamedError != EISDIR && unnamedError != EINVAL &&
+            unnamedError != ENOENT && unnamedError != EXDEV && unnamedError != EPERM)
+            throw std::system_error(unnamedError, std::generic_category(), "write " + target.string());
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) throwErrno("create " + temp.string());
+        int err = fillAndSync(fd, data, mode);
+        if (::close(fd) != 0 && !err) err = errno;
+        if (err) {
+            ::unlink(temp.c_str());
+            throw std::system_error(err, std::generic_category(), "write " + target.string());
+        }
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw std::system_error(err, std::generic_category(), "write " + target.string());
+    }
+    syncFolder(folder);
+}
+
+int removeStaleTemporaryFiles(const path& target) {
+    const path folder = target.has_parent_path() ? target.parent_path() : path(".");
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code ec;
+    std::vector<path> stale;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix)) stale.push_back(it->path());
+    int removed = 0;
+    for (const auto& file : stale)
+        if (::unlink(file.c_str()) == 0) ++removed;
+    return removed;
+}
+
+std::optional<std::string> readFile(const path& file, std::size_t maxBytes, bool noFollow) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (maxBytes != SIZE_MAX && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+FileReader::FileReader(const path& file) : file_(file) {
+    do {
+        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) throwFileError("cannot open file", file_);
+}
+
+FileReader::~FileReader() { ::close(fd_); }  // a failed close changes nothing that was read
+
+std::int64_t FileReader::size() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) throwFileError("cannot read file attributes", file_);
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t FileReader::read(void* buffer, std::size_t count) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throwFileError("cannot read file", file_);
+    }
+}
+
+std::size_t FileReader::readAt(void* buffer, std::size_t count, std::int64_t offset) {
+    for (;;) {
+        ssize_t n = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throwFileError("cannot read file", file_);
+    }
+}
+
+void writeToStandardError(std::string_view text) { (void)!::write(STDERR_FILENO, text.data(), text.size()); }
+
+path FileLock::lockPathFor(const path& target) { return path(target.string() + ".lock"); }
+
+FileLock::FileLock(const path& target, Mode mode) {
+    path lockPath = lockPathFor(target);
+    try {
+        if (lockPath.has_parent_path()) ensurePrivateDirectory(lockPath.parent_path());
+    } catch (const std::system_error& error) {
+        error_ = error.code().value();
+        return;
+    }
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    int rc;
+    do {
+        rc = ::flock(fd, mode == Mode::exclusive ? LOCK_EX : LOCK_SH);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        error_ = errno;
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+}
+
+namespace {
+
+// Only a regular file of our own is touched; a link is never followed.
+void makePrivate(const path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
+}  // namespace
+
+path moveAside(const path& file, std::string_view tag, std::chrono::system_clock::time_point now) {
+    const std::string base = file.string() + "." + std::string(tag) + "-" + dates::utcStamp(now);
+    for (int i = 0; i < 1000; ++i) {
+        const path aside = i == 0 ? path(base) : path(base + "-" + std::to_string(i));
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            makePrivate(aside);
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) throwErrno("move aside " + file.string());
+        // No RENAME_NOREPLACE on this file system: look, then rename.
+        struct stat st{};
+        if (::lstat(aside.c_str(), &st) == 0) continue;
+        if (::rename(file.c_str(), aside.c_str()) != 0) throwErrno("move aside " + file.string());
+        makePrivate(aside);
+        return aside;
+    }
+    throw std::system_error(EEXIST, std::generic_category(), "move aside " + file.string());
+}
+
+std::optional<path> moveAsideCorrupt(const path& file, std::chrono::system_clock::time_point now) {
+    try {
+        return moveAside(file, "corrupt", now);
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace platform

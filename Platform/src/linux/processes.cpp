@@ -1,0 +1,285 @@
+#include "Platform/src/linux/processes.h"
+
+#include "Platform/src/text_scan.h"
+#include "platform/provider.h"
+#include "platform/saturating_arithmetic.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// Reads a whole small procfs file relative to an open folder. procfs reports size 0, so the
+// file is read until end of file.
+bool readAt(int dirFd, const char* name, std::string& out) {
+    out.clear();
+    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > (1u << 20)) break;  // nothing we read is anywhere near this
+    }
+    ::close(fd);
+    return true;
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& value) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::int64_t kilobytes(std::string_view value) {
+    value = text::trim(value);
+    if (value.size() > 3 && value.substr(value.size() - 3) == " kB") value = text::trim(value.substr(0, value.size() - 3));
+    std::int64_t kb = 0;
+    if (!parseNumber(value, kb) || kb < 0) return 0;
+    if (kb > std::numeric_limits<std::int64_t>::max() / 1024) return std::numeric_limits<std::int64_t>::max();
+    return kb * 1024;
+}
+
+long clockTicksPerSecond() {
+    static const long ticks = [] {
+        long t = sysconf(_SC_CLK_TCK);
+        return t > 0 ? t : 100;
+    }();
+    return ticks;
+}
+
+// An open /proc/<pid> folder. Files opened through it belong to that one process: when the
+// process ends, opens fail instead of reaching a later process that got the same pid.
+class PidFolder {
+public:
+    PidFolder(const std::filesystem::path& root, std::int32_t pid) {
+        if (pid < 1) return;
+        auto p = root / std::to_string(pid);
+        fd_ = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~PidFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PidFolder(const PidFolder&) = delete;
+    PidFolder& operator=(const PidFolder&) = delete;
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
+namespace procfs {
+
+std::optional<StatFields> parseStat(std::string_view text) {
+    auto open = text.find('(');
+    auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    StatFields f;
+    f.comm = std::string(text.substr(open + 1, close - open - 1));
+
+    // Fields from 3 on, blank-separated.
+    std::string_view rest = text.substr(close + 1);
+    std::string_view fields[22];
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    while (count < 22) {
+        while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\n')) ++pos;
+        if (pos >= rest.size()) break;
+        std::size_t end = pos;
+        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\n') ++end;
+        fields[count++] = rest.substr(pos, end - pos);
+        pos = end;
+    }
+    if (count < 22) return std::nullopt;
+    auto field = [&](int number) { return fields[number - 3]; };
+    if (field(3).size() != 1) return std::nullopt;
+    f.state = field(3)[0];
+    if (!parseNumber(field(4), f.ppid) || !parseNumber(field(6), f.session) || !parseNumber(field(9), f.flags) ||
+        !parseNumber(field(12), f.majflt) || !parseNumber(field(14), f.utime) || !parseNumber(field(15), f.stime) ||
+        !parseNumber(field(22), f.startTime) || !parseNumber(field(24), f.rssPages))
+        return std::nullopt;
+    if (f.rssPages < 0) f.rssPages = 0;
+    return f;
+}
+
+std::optional<StatusFields> parseStatus(std::string_view text) {
+    StatusFields s;
+    text::forEachLine(text, [&](std::string_view line) {
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        std::string_view key = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        if (key == "Uid") {
+            value = text::trim(value);
+            auto tab = value.find_first_of(" \t");
+            if (parseNumber(value.substr(0, tab), s.realUid)) s.hasUid = true;
+        } else if (key == "SigPnd" || key == "ShdPnd") {
+            std::uint64_t mask = 0;
+            value = text::trim(value);
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mask, 16);
+            if (ec == std::errc() && end == value.data() + value.size()) s.pendingSignals |= mask;
+        } else if (key == "VmRSS") s.vmRSS = kilobytes(value);
+        else if (key == "VmHWM") s.vmHWM = kilobytes(value);
+        else if (key == "VmLck") s.vmLck = kilobytes(value);
+        else if (key == "VmPin") s.vmPin = kilobytes(value);
+        else if (key == "VmSwap") s.vmSwap = kilobytes(value);
+        else if (key == "RssAnon") s.rssAnon = kilobytes(value);
+        else if (key == "RssShmem") s.rssShmem = kilobytes(value);
+    });
+    if (!s.hasUid) return std::nullopt;
+    return s;
+}
+
+std::optional<std::uint64_t> parseIOBytes(std::string_view text) {
+    std::optional<std::uint64_t> read, written;
+    text::forEachLine(text, [&](std::string_view line) {
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return;
+        std::uint64_t v = 0;
+        if (!parseNumber(text::trim(line.substr(colon + 1)), v)) return;
+        if (line.substr(0, colon) == "read_bytes") read = v;
+        else if (line.substr(0, colon) == "write_bytes") written = v;
+    });
+    if (!read || !written) return std::nullopt;
+    return *read + *written;
+}
+
+std::uint64_t ticksToNanoseconds(std::uint64_t ticks) {
+    const auto hz = static_cast<std::uint64_t>(clockTicksPerSecond());
+    return (ticks / hz) * 1'000'000'000ull + (ticks % hz) * 1'000'000'000ull / hz;
+}
+
+std::uint64_t startTimeSeconds(std::uint64_t startTimeTicks) {
+    return startTimeTicks / static_cast<std::uint64_t>(clockTicksPerSecond());
+}
+
+}  // namespace procfs
+
+std::optional<ProcessIdentity> ProcessTable::identity(std::int32_t pid) {
+    auto start = startTime(pid);
+    if (!start) return std::nullopt;
+    return ProcessIdentity{pid, *start, bootId()};
+}
+
+ProcessTable& processes() {
+    static ProcfsProcessTable real;
+    return provide<ProcessTable>(real);
+}
+
+ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path procRoot) : root_(std::move(procRoot)) {}
+
+void ProcfsProcessTable::listPids(std::vector<std::int32_t>& out) {
+    out.clear();
+    DIR* dir = ::opendir(root_.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        std::int32_t pid = 0;
+        std::string_view name(entry->d_name);
+        if (name.empty() || name[0] < '1' || name[0] > '9') continue;
+        if (parseNumber(name, pid) && pid > 0) out.push_back(pid);
+    }
+    ::closedir(dir);
+}
+
+std::optional<ProcessInfo> ProcfsProcessTable::read(std::int32_t pid, bool withDiskIO) {
+    PidFolder folder(root_, pid);
+    if (!folder.ok()) return std::nullopt;
+    std::string text;
+    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+    auto stat = procfs::parseStat(text);
+    if (!stat) return std::nullopt;
+    if (!readAt(folder.fd(), "status", text)) return std::nullopt;
+    auto status = procfs::parseStatus(text);
+    if (!status) return std::nullopt;
+
+    ProcessInfo info;
+    info.pid = pid;
+    info.ppid = stat->ppid;
+    info.sessionId = stat->session;
+    info.uid = status->realUid;
+    info.comm = std::move(stat->comm);
+    info.state = stat->state;
+    info.startTime = stat->startTime;
+    info.isStopped = stat->state == 'T' || stat->state == 't';
+    info.stopPending = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
+    info.isKernelThread = (stat->flags & procfs::kKernelThreadFlag) != 0;
+    info.residentBytes = status->vmRSS;
+    info.physicalFootprintBytes = saturatingAdd(saturatingAdd(status->rssAnon, status->rssShmem), status->vmSwap);
+    info.lifetimePeakBytes = status->vmHWM;
+    info.wiredBytes = saturatingAdd(status->vmLck, status->vmPin);
+    info.pageIns = stat->majflt;
+    info.cpuTimeNs = procfs::ticksToNanoseconds(stat->utime + stat->stime);
+    if (withDiskIO && readAt(folder.fd(), "io", text)) info.diskIOBytes = procfs::parseIOBytes(text);
+    return info;
+}
+
+std::optional<std::uint64_t> ProcfsProcessTable::startTime(std::int32_t pid) {
+    PidFolder folder(root_, pid);
+    if (!folder.ok()) return std::nullopt;
+    std::string text;
+    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+    auto stat = procfs::parseStat(text);
+    if (!stat) return std::nullopt;
+    return stat->startTime;
+}
+
+std::string ProcfsProcessTable::executablePath(std::int32_t pid) {
+    if (pid < 1) return {};
+    auto link = root_ / std::to_string(pid) / "exe";
+    char buf[4096];
+    ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return {};
+    std::string path(buf, static_cast<std::size_t>(n));
+    // A program whose file was replaced (a package upgrade) keeps running; the kernel marks the
+    // old path. Its name must stay the program's name, or name-based protection would miss it.
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+std::string ProcfsProcessTable::name(std::int32_t pid) {
+    PidFolder folder(root_, pid);
+    if (!folder.ok()) return {};
+    std::string text;
+    if (!readAt(folder.fd(), "comm", text)) return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+std::string ProcfsProcessTable::bootId() {
+    int fd = ::open((root_ / "sys/kernel/random/boot_id").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buf[128];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return std::string(text::trim(text));
+}
+
+std::int32_t ProcfsProcessTable::selfPid() { return static_cast<std::int32_t>(::getpid()); }
+std::int32_t ProcfsProcessTable::selfParentPid() { return static_cast<std::int32_t>(::getppid()); }
+std::uint32_t ProcfsProcessTable::selfUid() { return static_cast<std::uint32_t>(::getuid()); }
+std::int32_t ProcfsProcessTable::selfSessionId() {
+    const pid_t session = ::getsid(0);
+    return session > 0 ? static_cast<std::int32_t>(session) : 0;
+}
+
+}  // namespace platform

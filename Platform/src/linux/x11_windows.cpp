@@ -1,0 +1,231 @@
+#include "Platform/src/linux/x11_windows.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Requests are pipelined; this keeps them well inside the socket buffer so sending never
+// blocks on a server that has stopped reading.
+constexpr std::uint32_t kMaxClientWindows = 1024;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeDeleter>;
+
+// One connection attempt. xcb_connect waits for the server's greeting without a limit, so it
+// runs on its own thread; whoever gives up on it leaves it to close its connection itself.
+struct PendingConnect {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    xcb_connection_t* connection = nullptr;
+    int screen = 0;
+};
+
+// The reply to `sequence`, or none on an X error (a window gone meanwhile), a broken
+// connection or the deadline; `failed` tells the last two apart from an X error.
+void* waitForReply(xcb_connection_t* c, unsigned int sequence, Clock::time_point deadline, bool& failed) {
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
+            std::free(error);
+            return reply;
+        }
+        if (xcb_connection_has_error(c)) break;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
+    }
+    failed = true;
+    return nullptr;
+}
+
+// The 32-bit values of a property of the given type; empty for any other type or format.
+std::vector<std::uint32_t> values32(const PropertyReply& reply, xcb_atom_t type) {
+    if (!reply || reply->type != type || reply->format != 32) return {};
+    auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::vector<std::uint32_t>(data, data + std::max(count, 0));
+}
+
+std::optional<std::int32_t> asPid(std::uint32_t value) {
+    if (value == 0 || value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+struct X11WindowOwners::State {
+    Options options;
+    std::mutex mutex;
+    std::shared_ptr<PendingConnect> pending;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t clientList = 0, activeWindow = 0, wmPid = 0;
+
+    ~State() {
+        disconnect();
+        if (pending) {
+            std::lock_guard lock(pending->mutex);
+            pending->abandoned = true;
+            if (pending->connection) xcb_disconnect(pending->connection);  // finished, never collected
+            pending->connection = nullptr;
+        }
+    }
+
+    void disconnect() {
+        if (connection) xcb_disconnect(connection);
+        connection = nullptr;
+    }
+
+    // Connected and ready, or false without waiting longer than the timeout.
+    bool connect(Clock::time_point deadline) {
+        if (connection && !xcb_connection_has_error(connection)) return true;
+        disconnect();
+        if (!pending) {
+            pending = std::make_shared<PendingConnect>();
+            std::thread([attempt = pending, display = options.display] {
+                int screen = 0;
+                xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
+                std::lock_guard lock(attempt->mutex);
+                if (attempt->abandoned) {
+                    xcb_disconnect(c);
+                } else {
+                    attempt->connection = c;
+                    attempt->screen = screen;
+                }
+                attempt->finished = true;
+                attempt->done.notify_all();
+            }).detach();
+        }
+        {
+            std::unique_lock lock(pending->mutex);
+            if (!pending->done.wait_until(lock, deadline, [&] { return pending->finished; })) return false;
+            connection = pending->connection;
+            pending->connection = nullptr;
+        }
+        int screen = pending->screen;
+        pending.reset();
+        if (xcb_connection_has_error(connection)) {
+            disconnect();
+            return false;
+        }
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+        for (; it.rem && screen > 0; --screen) xcb_screen_next(&it);
+        if (!it.rem) {
+            disconnect();
+            return false;
+        }
+        root = it.data->root;
+
+        const char* names[] = {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_PID"};
+        xcb_atom_t* atoms[] = {&clientList, &activeWindow, &wmPid};
+        xcb_intern_atom_cookie_t cookies[3];
+        for (int i = 0; i < 3; ++i)
+            cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+        xcb_flush(connection);
+        bool failed = false;
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+                static_cast<xcb_intern_atom_reply_t*>(waitForReply(connection, cookies[i].sequence, deadline, failed)));
+            if (!reply) failed = true;
+            if (failed) break;
+            *atoms[i] = reply->atom;
+        }
+        if (failed) disconnect();
+        return !failed;
+    }
+
+    xcb_get_property_cookie_t ask(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t length) {
+        return xcb_get_property(connection, 0, window, property, type, 0, length);
+    }
+
+    PropertyReply await(xcb_get_property_cookie_t cookie, Clock::time_point deadline, bool& failed) {
+        return PropertyReply(
+            static_cast<xcb_get_property_reply_t*>(waitForReply(connection, cookie.sequence, deadline, failed)));
+    }
+
+    // The owners of the windows, in the windows' order, each once; none for windows without
+    // _NET_WM_PID or gone meanwhile. Empty when the server does not answer in time.
+    std::vector<std::int32_t> pidsOf(const std::vector<std::uint32_t>& windows, Clock::time_point deadline) {
+        std::vector<xcb_get_property_cookie_t> cookies;
+        for (std::uint32_t w : windows) cookies.push_back(ask(w, wmPid, XCB_ATOM_CARDINAL, 1));
+        xcb_flush(connection);
+        std::vector<std::int32_t> pids;
+        bool failed = false;
+        for (const auto& cookie : cookies) {
+            auto values = values32(await(cookie, deadline, failed), XCB_ATOM_CARDINAL);
+            if (failed) {
+                disconnect();
+                return {};
+            }
+            auto pid = values.empty() ? std::nullopt : asPid(values.front());
+            if (pid && std::find(pids.begin(), pids.end(), *pid) == pids.end()) pids.push_back(*pid);
+        }
+        return pids;
+    }
+
+    std::optional<std::vector<std::uint32_t>> rootWindows(xcb_atom_t property, std::uint32_t length,
+                                                          Clock::time_point deadline) {
+        auto cookie = ask(root, property, XCB_ATOM_WINDOW, length);
+        xcb_flush(connection);
+        bool failed = false;
+        auto values = values32(await(cookie, deadline, failed), XCB_ATOM_WINDOW);
+        if (failed) {
+            disconnect();
+            return std::nullopt;
+        }
+        values.erase(std::remove(values.begin(), values.end(), 0u), values.end());
+        return values;
+    }
+};
+
+X11WindowOwners::X11WindowOwners(Options options) : state_(std::make_unique<State>()) {
+    state_->options = std::move(options);
+}
+
+X11WindowOwners::~X11WindowOwners() = default;
+
+std::vector<std::int32_t> X11WindowOwners::windowOwnerPids() {
+    std::lock_guard lock(state_->mutex);
+    auto deadline = Clock::now() + state_->options.timeout;
+    if (!state_->connect(deadline)) return {};
+    auto windows = state_->rootWindows(state_->clientList, kMaxClientWindows, deadline);
+    if (!windows) return {};
+    return state_->pidsOf(*windows, deadline);
+}
+
+std::optional<std::int32_t> X11WindowOwners::activeWindowPid() {
+    std::lock_guard lock(state_->mutex);
+    auto deadline = Clock::now() + state_->options.timeout;
+    if (!state_->connect(deadline)) return std::nullopt;
+    auto active = state_->rootWindows(state_->activeWindow, 1, deadline);
+    if (!active || active->empty()) return std::nullopt;
+    auto pids = state_->pidsOf({active->front()}, deadline);
+    if (pids.empty()) return std::nullopt;
+    return pids.front();
+}
+
+std::shared_ptr<WindowOwners> x11WindowOwnersFromEnvironment() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return nullptr;
+    return std::make_shared<X11WindowOwners>(X11WindowOwners::Options{display, std::chrono::milliseconds(500)});
+}
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+#include "Platform/testing/fake_process_table.h"
+
+namespace platform::testing {
+namespace {
+bool stoppedState(char state) { return state == 'T' || state == 't'; }
+
+// Keeps `state` and `isStopped` in agreement, whichever of the two the caller set.
+void reconcile(const ProcessInfo& before, ProcessInfo& after) {
+    if (after.isStopped != before.isStopped) after.state = after.isStopped ? 'T' : 'S';
+    else after.isStopped = stoppedState(after.state);
+}
+}  // namespace
+
+FakeProcessTable::FakeProcessTable() = default;
+
+ProcessInfo FakeProcessTable::process(std::int32_t pid, std::string comm, std::uint32_t uid,
+                                      std::int64_t residentBytes, std::uint64_t startTime, std::int32_t ppid) {
+    ProcessInfo info;
+    info.pid = pid;
+    info.ppid = ppid;
+    info.uid = uid;
+    info.comm = std::move(comm);
+    info.state = 'S';
+    info.startTime = startTime;
+    info.residentBytes = residentBytes;
+    info.physicalFootprintBytes = residentBytes;
+    info.lifetimePeakBytes = residentBytes;
+    return info;
+}
+
+void FakeProcessTable::add(ProcessInfo info, std::string executablePath) {
+    std::lock_guard lock(mutex_);
+    if (info.isStopped && !stoppedState(info.state)) info.state = 'T';
+    info.isStopped = stoppedState(info.state);
+    std::int32_t pid = info.pid;
+    processes_[pid] = Entry{std::move(info), std::move(executablePath), false};
+}
+
+void FakeProcessTable::end(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    processes_.erase(pid);
+}
+
+void FakeProcessTable::reuse(ProcessInfo info, std::string executablePath) { add(std::move(info), std::move(executablePath)); }
+
+bool FakeProcessTable::update(std::int32_t pid, const std::function<void(ProcessInfo&)>& change) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it == processes_.end()) return false;
+    const ProcessInfo before = it->second.info;
+    change(it->second.info);
+    it->second.info.pid = pid;
+    reconcile(before, it->second.info);
+    return true;
+}
+
+void FakeProcessTable::vanishAfterListing(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it != processes_.end()) it->second.vanishing = true;
+}
+
+void FakeProcessTable::beforeListing(std::function<void(FakeProcessTable&)> change) {
+    std::lock_guard lock(mutex_);
+    script_.push_back(std::move(change));
+}
+
+void FakeProcessTable::setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid) {
+    std::lock_guard lock(mutex_);
+    selfPid_ = pid;
+    selfParentPid_ = parentPid;
+    selfUid_ = uid;
+}
+
+void FakeProcessTable::setSelfSession(std::int32_t sessionId) {
+    std::lock_guard lock(mutex_);
+    selfSession_ = sessionId;
+}
+
+void FakeProcessTable::setBootId(std::string bootId) {
+    std::lock_guard lock(mutex_);
+    bootId_ = std::move(bootId);
+}
+
+std::optional<ProcessInfo> FakeProcessTable::peek(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it == processes_.end()) return std::nullopt;
+    return it->second.info;
+}
+
+int FakeProcessTable::listingCount() const {
+    std::lock_guard lock(mutex_);
+    return listings_;
+}
+
+int FakeProcessTable::readCount() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
+    std::function<void(FakeProcessTable&)> change;
+    {
+        std::lock_guard lock(mutex_);
+        if (!script_.empty()) {
+            change = std::move(script_.front());
+            script_.pop_front();
+        }
+    }
+    if (change) change(*this);  // unlocked: the change calls add/end/update
+    std::lock_guard lock(mutex_);
+    ++listings_;
+    out.clear();
+    for (const auto& [pid, entry] : processes_) out.push_back(pid);
+}
+
+std::optional<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    auto it = processes_.find(pid);
+    if (it == processes_.end()) return std::nullopt;
+    if (it->second.vanishing) {
+        processes_.erase(it);
+        return std::nullopt;
+    }
+    ProcessInfo info = it->second.info;
+    if (!withDiskIO) info.diskIOBytes.reset();
+    return info;
+}
+
+std::optional<std::uint64_t> FakeProcessTable::startTime(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it == processes_.end() || it->second.vanishing) return std::nullopt;
+    return it->second.info.startTime;
+}
+
+std::string FakeProcessTable::executablePath(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    return it == processes_.end() || it->second.vanishing ? std::string() : it->second.executablePath;
+}
+
+std::string FakeProcessTable::name(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    return it == processes_.end() || it->second.vanishing ? std::string() : it->second.info.comm;
+}
+
+std::string FakeProcessTable::bootId() {
+    std::lock_guard lock(mutex_);
+    return bootId_;
+}
+
+std::int32_t FakeProcessTable::selfPid() {
+    std::lock_guard lock(mutex_);
+    return selfPid_;
+}
+
+std::int32_t FakeProcessTable::selfParentPid() {
+    std::lock_guard lock(mutex_);
+    return selfParentPid_;
+}
+
+std::uint32_t FakeProcessTable::selfUid() {
+    std::lock_guard lock(mutex_);
+    return selfUid_;
+}
+
+std::int32_t FakeProcessTable::selfSessionId() {
+    std::lock_guard lock(mutex_);
+    return selfSession_;
+}
+
+}  // namespace platform::testing
