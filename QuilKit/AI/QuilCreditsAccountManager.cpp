@@ -1,6 +1,9 @@
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
 
 #include "QuilKit/AI/QuilAIJson.h"
+#include "QuilKit/AI/QuilCreditsAccountStore.h"
+#include "QuilKit/AI/QuilLoopbackHTTP.h"
+#include "QuilKit/AI/QuilPKCECrypto.h"
 #include "QuilKit/AI/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilAppVersion.h"
@@ -10,7 +13,10 @@
 #include "platform/user_defaults.h"
 
 #include <algorithm>
+#include <cctype>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace quil {
 
@@ -99,6 +105,23 @@ std::string headerSafe(std::string_view text) {
     return out;
 }
 
+// A query value with every byte outside the unreserved characters as %XX.
+std::string percentEncodedQueryValue(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> portalPage(std::string_view portalBase, std::string_view path) {
     std::string url = webAddress::withoutSlashesAtEnds(portalBase) + std::string(path);
     if (webAddress::problem(url, {.requireSecure = false})) return std::nullopt;
@@ -137,10 +160,11 @@ QuilAccountTokenFile tokenFileFor(const std::optional<fs::path>& accountDirector
 QuilCreditsAccountManager::QuilCreditsAccountManager(std::optional<fs::path> accountDirectory,
                                                      std::optional<fs::path> legacyKestrinDirectory,
                                                      std::optional<std::string> gatewayURLOverride,
-                                                     platform::http::HttpClient* session)
+                                                     platform::http::HttpClient* session, QuilBrowserOpener* browser)
     : tokenFile_(tokenFileFor(accountDirectory, legacyKestrinDirectory)),
       gatewayURLOverride_(std::move(gatewayURLOverride)),
-      session_(session) {}
+      session_(session),
+      browser_(browser) {}
 
 // --- Addresses and the application header -------------------------------------------------------
 
@@ -181,6 +205,37 @@ std::optional<std::string> QuilCreditsAccountManager::topUpURL(std::string_view 
 
 std::optional<std::string> QuilCreditsAccountManager::budgetsURL(std::string_view portalBase, QuilLanguage language) {
     return portalPage(portalBase, language == QuilLanguage::tr ? "/kullanim" : "/en/usage");
+}
+
+std::string QuilCreditsAccountManager::trustedPortalBase(std::string_view portalUrl) {
+    const auto wanted = webAddress::origin(defaultPortalURL);
+    const auto given = webAddress::origin(unicode::trimmedWhitespaceAndNewlines(portalUrl));
+    if (given && wanted && *given == *wanted &&
+        !webAddress::problem(unicode::trimmedWhitespaceAndNewlines(portalUrl), {.requireSecure = true}))
+        return webAddress::withoutSlashesAtEnds(unicode::trimmedWhitespaceAndNewlines(portalUrl));
+    return std::string(defaultPortalURL);
+}
+
+std::optional<std::string> QuilCreditsAccountManager::connectPageURL(std::string_view portalBase, std::uint16_t port,
+                                                                     std::string_view codeChallenge,
+                                                                     std::string_view state) {
+    const std::string page = webAddress::withoutSlashesAtEnds(portalBase) + std::string(connectPagePath);
+    if (webAddress::problem(page, {.requireSecure = true})) return std::nullopt;
+    const std::pair<std::string_view, std::string> items[] = {
+        {"redirect_uri", "http://127.0.0.1:" + std::to_string(port)},
+        {"code_challenge", std::string(codeChallenge)},
+        {"code_challenge_method", "S256"},
+        {"state", std::string(state)},
+        {"client", currentAppHeader()},
+    };
+    std::string url = page;
+    char separator = '?';
+    for (const auto& [name, value] : items) {
+        url += separator;
+        url += std::string(name) + "=" + percentEncodedQueryValue(value);
+        separator = '&';
+    }
+    return url;
 }
 
 // --- The account token ---------------------------------------------------------------------------
@@ -287,6 +342,82 @@ std::string QuilCreditsAccountManager::redeemConnectCode(std::string_view code, 
         return *token;
     }
     throw QuilCreditsError::serverError(response.status, bodyText(response));
+}
+
+// --- Browser sign-in -----------------------------------------------------------------------------
+
+std::string QuilCreditsAccountManager::startOneClickSignIn(std::string_view portalBase, double timeoutSeconds,
+                                                           bool openBrowser, bool syncSharedStore,
+                                                           ConnectURLHandler onConnectURLReady, std::stop_token stop) {
+    const std::string verifier = QuilPKCECrypto::randomBase64URL(32);
+    const std::string challenge = QuilPKCECrypto::sha256Base64URL(verifier);
+    const std::string state = QuilPKCECrypto::randomBase64URL(16);
+    // Both close themselves on every way out of this call.
+    platform::loopback::Listener listener = QuilLoopbackHTTP::bindEphemeralLoopback();
+    QuilLoopbackCancelSignal signal;
+
+    const auto url = connectPageURL(portalBase, listener.port(), challenge, state);
+    if (!url) throw QuilCreditsError::invalidGatewayURL();
+    if (onConnectURLReady) onConnectURLReady(*url);
+    if (openBrowser) browserOpener().open(*url);
+
+    QuilLoopbackCallbackHit hit = QuilLoopbackHTTP::awaitCallback(listener, state, timeoutSeconds, signal, stop);
+    const QuilLanguage language = language::current();
+    auto text = [language](std::string_view en, std::string_view tr) {
+        return quilText(en, tr, std::nullopt, language);
+    };
+    std::string token;
+    try {
+        token = redeemConnectCode(hit.code, verifier, stop);
+    } catch (...) {
+        QuilLoopbackHTTP::writeRawResponse(
+            hit.connection,
+            QuilLoopbackHTTP::callbackPage(
+                400, "Bad Request",
+                text("Connection code expired or invalid", "Bağlantı kodu geçersiz veya süresi doldu"),
+                text("Please return to your Nivaro app and click Connect again.",
+                     "Lütfen Nivaro uygulamanıza dönüp yeniden Bağlan düğmesine tıklayın."),
+                "#ff647c"));
+        throw;
+    }
+    QuilLoopbackHTTP::writeRawResponse(
+        hit.connection,
+        QuilLoopbackHTTP::callbackPage(
+            200, "OK", text("✓ Nivaro Account Connected", "✓ Nivaro Hesabı Bağlandı"),
+            text("Your shared credits are ready across all Nivaro apps. You can close this browser tab.",
+                 "Ortak kredileriniz tüm Nivaro uygulamalarında kullanıma hazır. Bu tarayıcı sekmesini "
+                 "kapatabilirsiniz."),
+            "#3ee6a8"));
+    if (syncSharedStore) refreshSharedStore(stop);
+    return token;
+}
+
+void QuilCreditsAccountManager::refreshSharedStore(std::stop_token stop) {
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable_any done;
+        bool finished = false;
+    };
+    auto wait = std::make_shared<Wait>();
+    QuilMainActor::post([wait] {
+        QuilCreditsAccountStore::shared().refresh([wait] {
+            {
+                std::lock_guard lock(wait->mutex);
+                wait->finished = true;
+            }
+            wait->done.notify_all();
+        });
+    });
+    std::unique_lock lock(wait->mutex);
+    wait->done.wait_for(lock, stop, sharedStoreRefreshTimeout, [&] { return wait->finished; });
+}
+
+QuilCreditAccountProfile QuilCreditsAccountManager::adoptAccountToken(std::string_view token, std::stop_token stop) {
+    const std::string trimmed = unicode::trimmedWhitespaceAndNewlines(token);
+    if (trimmed.empty()) throw QuilCreditsError::notSignedIn();
+    QuilCreditAccountProfile profile = fetchProfile(trimmed, std::move(stop));
+    keepSignInToken(trimmed);
+    return profile;
 }
 
 // --- Account calls -------------------------------------------------------------------------------

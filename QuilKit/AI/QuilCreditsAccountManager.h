@@ -9,6 +9,7 @@
 // credits store can be exercised against a scripted manager.
 #include "QuilKit/AI/QuilAccountTokenFile.h"
 #include "QuilKit/AI/QuilAppBudgetStatus.h"
+#include "QuilKit/AI/QuilBrowserOpener.h"
 #include "QuilKit/AI/QuilCreditAccountProfile.h"
 #include "QuilKit/AI/QuilCreditsError.h"
 #include "QuilKit/AI/QuilDeviceSignIn.h"
@@ -17,7 +18,9 @@
 #include "platform/http_client.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -39,6 +42,13 @@ public:
     static constexpr std::string_view tokenKeyPrefix = "account-token ";
     // The platform word in the application header and the device client name.
     static constexpr std::string_view platformName = "Linux";
+    // The portal's page that connects an application through the browser.
+    static constexpr std::string_view connectPagePath = "/baglan";
+    // The longest wait for the shared store's refresh at the end of a browser sign-in.
+    static constexpr std::chrono::seconds sharedStoreRefreshTimeout{60};
+
+    // Receives the connect page's address, on the sign-in's thread, before the browser opens.
+    using ConnectURLHandler = std::function<void(const std::string& url)>;
 
     static constexpr std::chrono::seconds signInTimeout{15};
     static constexpr std::chrono::seconds profileTimeout{12};
@@ -55,10 +65,12 @@ public:
     // taken untrimmed, without a legacy file. Otherwise "Nivaro/account.json" in the data home,
     // and as legacy file "com.kestrin.kestrin/account.json" beside it.
     // `session`: the HTTP client; none for the process-wide one at the time of each request.
+    // `browser`: where web pages are opened (sign-in and portal pages); none for the system's.
     explicit QuilCreditsAccountManager(std::optional<std::filesystem::path> accountDirectory = std::nullopt,
                                        std::optional<std::filesystem::path> legacyKestrinDirectory = std::nullopt,
                                        std::optional<std::string> gatewayURLOverride = std::nullopt,
-                                       platform::http::HttpClient* session = nullptr);
+                                       platform::http::HttpClient* session = nullptr,
+                                       QuilBrowserOpener* browser = nullptr);
     virtual ~QuilCreditsAccountManager() = default;
     QuilCreditsAccountManager(const QuilCreditsAccountManager&) = delete;
     QuilCreditsAccountManager& operator=(const QuilCreditsAccountManager&) = delete;
@@ -66,6 +78,7 @@ public:
     const std::filesystem::path& primaryAccountFile() const { return tokenFile_.primaryFile(); }
     const std::optional<std::filesystem::path>& legacyKestrinAccountFile() const { return tokenFile_.legacyFile(); }
     const std::optional<std::string>& gatewayURLOverride() const { return gatewayURLOverride_; }
+    QuilBrowserOpener& browserOpener() const { return browser_ ? *browser_ : QuilBrowserOpener::system(); }
 
     // --- Addresses and the application header (any thread) -----------------------------------
 
@@ -86,6 +99,15 @@ public:
     static std::optional<std::string> topUpURL(std::string_view portalBase, QuilLanguage language);
     // The same with "/kullanim" or "/en/usage".
     static std::optional<std::string> budgetsURL(std::string_view portalBase, QuilLanguage language);
+    // A portal address from a gateway reply (the profile's "portal_url") when it has the built-in
+    // portal's origin; otherwise the built-in portal. A reply cannot send the user elsewhere.
+    static std::string trustedPortalBase(std::string_view portalUrl);
+    // The portal base without "/" at either end, then "/baglan" with the query items
+    // "redirect_uri" ("http://127.0.0.1:<port>"), "code_challenge", "code_challenge_method"
+    // ("S256"), "state" and "client" (currentAppHeader()), in that order, each value
+    // percent-encoded. None when that is no https address (plain http only for a loopback host).
+    static std::optional<std::string> connectPageURL(std::string_view portalBase, std::uint16_t port,
+                                                     std::string_view codeChallenge, std::string_view state);
 
     // --- The account token ---------------------------------------------------------------------
 
@@ -108,6 +130,23 @@ public:
     // POST /v1/connect/token; returns the token, saved as above.
     virtual std::string redeemConnectCode(std::string_view code, std::string_view codeVerifier,
                                           std::stop_token stop = {});
+
+    // The one-click browser sign-in (PKCE with S256 and a loopback callback): makes the verifier
+    // and state, listens on 127.0.0.1, hands the connect page's address to `onConnectURLReady`,
+    // opens it when `openBrowser`, waits up to `timeoutSeconds` (at least 1) for the callback,
+    // redeems its code (which saves the token) and answers the browser with a green or red page.
+    // With `syncSharedStore`, the shared credits store refreshes on the main actor before this
+    // returns, so never call it with that on the main actor. Every descriptor it opened is closed
+    // on every way out. Returns the token. Throws QuilCreditsError (signInFailed, signInTimedOut,
+    // signInCancelled on a stop request, invalidGatewayURL) and the errors of redeemConnectCode.
+    virtual std::string startOneClickSignIn(std::string_view portalBase, double timeoutSeconds, bool openBrowser,
+                                            bool syncSharedStore, ConnectURLHandler onConnectURLReady = {},
+                                            std::stop_token stop = {});
+    // A pasted account token, trimmed: checked with GET /v1/me first and saved only when the
+    // gateway accepts it, so a rejected one never replaces the saved token. Returns the profile.
+    // Throws like fetchProfile (unauthorized for a rejected token), notSignedIn for a blank one,
+    // and signInFailed when an accepted token cannot be saved.
+    virtual QuilCreditAccountProfile adoptAccountToken(std::string_view token, std::stop_token stop = {});
 
     // --- Account calls (the token, "Bearer" and "X-Nivaro-App") ---------------------------------
     // `tokenOverride` is used unchanged, even when empty; without it the saved token, and
@@ -152,9 +191,12 @@ private:
     platform::http::Response postSignIn(std::string_view path, const nlohmann::json& body, std::stop_token stop);
     std::string trimmedAppName(std::string_view app) const;
 
+    void refreshSharedStore(std::stop_token stop);
+
     QuilAccountTokenFile tokenFile_;
     std::optional<std::string> gatewayURLOverride_;
     platform::http::HttpClient* session_;
+    QuilBrowserOpener* browser_;
 };
 
 }  // namespace quil

@@ -1,7 +1,9 @@
 #include "QuilKit/AI/QuilCreditsAccountStore.h"
 
+#include "QuilKit/AI/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "platform/http_client.h"
 #include "platform/json.h"
 
 #include <cmath>
@@ -26,6 +28,23 @@ std::int64_t microsFrom(double value) {
 
 bool reaches(std::optional<double> ratio, double level) { return ratio && *ratio >= level; }
 
+// The failure is the sign-in being stopped, which the user asked for: no message.
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const QuilCreditsError& credits) {
+        return credits.kind() == QuilCreditsError::Case::signInCancelled;
+    } catch (const platform::http::HttpError& http) {
+        return http.kind() == platform::http::HttpError::Kind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string deviceDeniedMessage() { return quilText("Device connection was denied.", "Cihaz bağlantısı reddedildi."); }
+
+std::string deviceExpiredMessage() { return quilText("Device approval code expired.", "Onay kodunun süresi doldu."); }
+
 }  // namespace
 
 QuilCreditsAccountStore& QuilCreditsAccountStore::shared() {
@@ -38,10 +57,17 @@ QuilCreditsAccountStore& QuilCreditsAccountStore::shared() {
     return store;
 }
 
-QuilCreditsAccountStore::QuilCreditsAccountStore(QuilCreditsAccountManager& manager, Clock clock)
-    : manager_(manager), clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })) {}
+QuilCreditsAccountStore::QuilCreditsAccountStore(QuilCreditsAccountManager& manager, Clock clock, Scheduler after)
+    : manager_(manager),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
+      after_(after ? std::move(after) : Scheduler([](std::chrono::milliseconds delay, Completion job) {
+          QuilMainActor::postAfter(delay, std::move(job));
+      })) {}
 
-QuilCreditsAccountStore::~QuilCreditsAccountStore() { alive_.reset(); }
+QuilCreditsAccountStore::~QuilCreditsAccountStore() {
+    alive_.reset();
+    if (activeSignInTask_) activeSignInTask_->stop.request_stop();
+}
 
 void QuilCreditsAccountStore::deliver(Completion completion) {
     if (!completion) return;
@@ -226,6 +252,219 @@ void QuilCreditsAccountStore::changeAppBudget(std::function<void(std::stop_token
                 isSavingBudget.set(false);
                 finish(true);
             });
+        });
+}
+
+// --- Sign-in and portal actions ----------------------------------------------------------------
+
+std::string QuilCreditsAccountStore::portalBase() const {
+    if (const auto& current = profile()) return QuilCreditsAccountManager::trustedPortalBase(current->portalUrl);
+    return std::string(QuilCreditsAccountManager::defaultPortalURL);
+}
+
+std::int64_t QuilCreditsAccountStore::intervalAfterSlowDown(std::int64_t intervalSeconds) {
+    return std::min(intervalSeconds + slowDownStepSeconds, longestSlowedPollIntervalSeconds);
+}
+
+std::shared_ptr<QuilCreditsAccountStore::SignInTask> QuilCreditsAccountStore::beginSignInTask() {
+    activeSignInTask_ = std::make_shared<SignInTask>();
+    return activeSignInTask_;
+}
+
+void QuilCreditsAccountStore::cancelPendingSignIn() {
+    if (activeSignInTask_) activeSignInTask_->stop.request_stop();
+    activeSignInTask_.reset();
+    isSigningIn.set(false);
+    pendingConnectURL.set(std::nullopt);
+    pendingDeviceSignIn.set(std::nullopt);
+}
+
+void QuilCreditsAccountStore::openGatewayPage(const std::string& url) const {
+    // Addresses from gateway replies open only over https (plain http only on this machine).
+    if (webAddress::problem(url, {.requireSecure = true, .allowQueryAndFragment = true})) return;
+    manager_.browserOpener().open(url);
+}
+
+void QuilCreditsAccountStore::startOneClickSignIn() {
+    cancelPendingSignIn();
+    isSigningIn.set(true);
+    lastError.set(std::nullopt);
+    const std::string portal = portalBase();
+    auto task = beginSignInTask();
+    QuilCreditsAccountManager* manager = &manager_;
+    // The address reaches the store on the main actor, and only while this sign-in is the one.
+    auto onConnectURLReady = [this, alive = std::weak_ptr<int>(alive_), weakTask = std::weak_ptr<SignInTask>(task)](
+                                 const std::string& url) {
+        QuilMainActor::post([this, alive, weakTask, url] {
+            if (!alive.expired() && isActive(weakTask.lock())) pendingConnectURL.set(url);
+        });
+    };
+    performSignIn<std::string>(
+        task,
+        [manager, portal, onConnectURLReady](std::stop_token stop) {
+            return manager->startOneClickSignIn(portal, browserSignInTimeoutSeconds, /*openBrowser=*/true,
+                                                /*syncSharedStore=*/false, onConnectURLReady, stop);
+        },
+        [this, task](Outcome<std::string> outcome) {
+            const auto* error = std::get_if<std::exception_ptr>(&outcome);
+            if (!isActive(task)) {
+                // Replaced or cancelled; a token it still received is saved, so show it.
+                if (!error) refresh();
+                return;
+            }
+            if (!error) {
+                refresh([this, task] { finishBrowserSignIn(task); });
+                return;
+            }
+            if (!isCancellation(*error)) lastError.set(userMessage(*error));
+            finishBrowserSignIn(task);
+        });
+}
+
+void QuilCreditsAccountStore::finishBrowserSignIn(const std::shared_ptr<SignInTask>& task) {
+    if (!isActive(task)) return;
+    isSigningIn.set(false);
+    pendingConnectURL.set(std::nullopt);
+    activeSignInTask_.reset();
+}
+
+void QuilCreditsAccountStore::startDeviceSignIn() {
+    cancelPendingSignIn();
+    isSigningIn.set(true);
+    lastError.set(std::nullopt);
+    auto task = beginSignInTask();
+    QuilCreditsAccountManager* manager = &manager_;
+    const std::string clientName = QuilCreditsAccountManager::currentAppName();
+    performSignIn<QuilDeviceSignInStart>(
+        task, [manager, clientName](std::stop_token stop) { return manager->startDeviceSignIn(clientName, stop); },
+        [this, task](Outcome<QuilDeviceSignInStart> outcome) {
+            if (!isActive(task)) return;
+            if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
+                if (!isCancellation(*error)) lastError.set(userMessage(*error));
+                finishDeviceSignIn(task);
+                return;
+            }
+            const QuilDeviceSignInStart start = std::get<QuilDeviceSignInStart>(outcome);
+            pendingDeviceSignIn.set(start);
+            if (!webAddress::problem(start.verificationURIComplete, {.requireSecure = true, .allowQueryAndFragment = true}))
+                openGatewayPage(start.verificationURIComplete);
+            else
+                openGatewayPage(start.verificationURI);
+            const std::int64_t window =
+                std::clamp(start.expiresIn, shortestDeviceWindowSeconds, longestDeviceWindowSeconds);
+            const std::int64_t interval =
+                std::clamp(start.interval, shortestPollIntervalSeconds, longestDeviceWindowSeconds);
+            scheduleDevicePoll(task, start.deviceCode, now() + std::chrono::seconds(window), interval);
+        });
+}
+
+void QuilCreditsAccountStore::scheduleDevicePoll(std::shared_ptr<SignInTask> task, std::string deviceCode,
+                                                 std::chrono::system_clock::time_point deadline,
+                                                 std::int64_t intervalSeconds) {
+    if (!isActive(task)) return;
+    if (now() >= deadline) {
+        lastError.set(deviceExpiredMessage());
+        finishDeviceSignIn(task);
+        return;
+    }
+    QuilCreditsAccountManager* manager = &manager_;
+    after_(std::chrono::seconds(intervalSeconds), [this, alive = std::weak_ptr<int>(alive_), task, deviceCode,
+                                                   deadline, intervalSeconds, manager] {
+        if (alive.expired() || !isActive(task)) return;
+        performSignIn<QuilDevicePollResult>(
+            task, [manager, deviceCode](std::stop_token stop) { return manager->pollDeviceSignIn(deviceCode, stop); },
+            [this, task, deviceCode, deadline, intervalSeconds](Outcome<QuilDevicePollResult> outcome) {
+                auto* error = std::get_if<std::exception_ptr>(&outcome);
+                if (!isActive(task)) {
+                    // An approval that came as the sign-in was cancelled has saved its token.
+                    if (!error && std::get<QuilDevicePollResult>(outcome).kind() == QuilDevicePollResult::Case::approved)
+                        refresh();
+                    return;
+                }
+                if (error) {
+                    if (!isCancellation(*error)) lastError.set(userMessage(*error));
+                    finishDeviceSignIn(task);
+                    return;
+                }
+                switch (std::get<QuilDevicePollResult>(outcome).kind()) {
+                    case QuilDevicePollResult::Case::pending:
+                        scheduleDevicePoll(task, deviceCode, deadline, intervalSeconds);
+                        return;
+                    case QuilDevicePollResult::Case::slowDown:
+                        scheduleDevicePoll(task, deviceCode, deadline, intervalAfterSlowDown(intervalSeconds));
+                        return;
+                    case QuilDevicePollResult::Case::denied:
+                        lastError.set(deviceDeniedMessage());
+                        finishDeviceSignIn(task);
+                        return;
+                    case QuilDevicePollResult::Case::expired:
+                        lastError.set(deviceExpiredMessage());
+                        finishDeviceSignIn(task);
+                        return;
+                    case QuilDevicePollResult::Case::approved:
+                        pendingDeviceSignIn.set(std::nullopt);
+                        refresh([this, task] { finishDeviceSignIn(task); });
+                        return;
+                }
+            });
+    });
+}
+
+void QuilCreditsAccountStore::finishDeviceSignIn(const std::shared_ptr<SignInTask>& task) {
+    if (!isActive(task)) return;
+    isSigningIn.set(false);
+    pendingDeviceSignIn.set(std::nullopt);
+    activeSignInTask_.reset();
+}
+
+void QuilCreditsAccountStore::saveManualToken(std::string_view text, BoolCompletion completion) {
+    auto finish = [this, completion](bool signedIn) {
+        if (completion) deliver([completion, signedIn] { completion(signedIn); });
+    };
+    const std::string token = unicode::trimmedWhitespaceAndNewlines(text);
+    if (token.empty()) {
+        lastError.set(quilText("Please paste a valid Nivaro token.", "Lütfen geçerli bir Nivaro jetonu yapıştırın."));
+        finish(false);
+        return;
+    }
+    cancelPendingSignIn();
+    QuilCreditsAccountManager* manager = &manager_;
+    perform<QuilCreditAccountProfile>(
+        [manager, token](std::stop_token stop) { return manager->adoptAccountToken(token, stop); },
+        [this, finish](Outcome<QuilCreditAccountProfile> outcome) {
+            if (auto* error = std::get_if<std::exception_ptr>(&outcome)) {
+                // The token was not saved: the account stays as it was, and the user learns why.
+                lastError.set(userMessage(*error));
+                finish(false);
+                return;
+            }
+            refresh([this, finish] { finish(isSignedIn()); });
+        });
+}
+
+void QuilCreditsAccountStore::openTopUpPage(QuilLanguage language) {
+    if (auto url = QuilCreditsAccountManager::topUpURL(portalBase(), language)) manager_.browserOpener().open(*url);
+}
+
+void QuilCreditsAccountStore::openBudgetsPage(QuilLanguage language) {
+    if (auto url = QuilCreditsAccountManager::budgetsURL(portalBase(), language)) manager_.browserOpener().open(*url);
+}
+
+void QuilCreditsAccountStore::signOut(Completion completion) {
+    cancelPendingSignIn();
+    QuilCreditsAccountManager* manager = &manager_;
+    perform<bool>(
+        [manager](std::stop_token stop) {
+            manager->signOut(stop);
+            return true;
+        },
+        [this, completion](Outcome<bool>) {
+            isSignedIn.set(false);
+            profile.set(std::nullopt);
+            activeAIProviders.set({});
+            lastSyncedAt.set(now());
+            lastError.set(std::nullopt);
+            deliver(completion);
         });
 }
 

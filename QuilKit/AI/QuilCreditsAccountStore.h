@@ -16,6 +16,7 @@
 #include "QuilKit/AI/QuilDeviceSignIn.h"
 #include "QuilKit/AI/QuilGatewayAIProvider.h"
 #include "QuilKit/AI/QuilObservable.h"
+#include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
 
 #include <chrono>
@@ -23,7 +24,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,17 +38,32 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     using Completion = std::function<void()>;
     using BoolCompletion = std::function<void(bool)>;
+    // Runs `job` on the main actor once `delay` has passed (the device sign-in's waits between
+    // polls); by default QuilMainActor::postAfter.
+    using Scheduler = std::function<void(std::chrono::milliseconds delay, Completion job)>;
 
     // Below this many micros a balance known only from a chat reply counts as low (2000 credits
     // of 1000 micros).
     static constexpr std::int64_t liveBalanceLowMicros = 2'000'000;
 
+    // The browser sign-in waits this long for the browser to come back.
+    static constexpr double browserSignInTimeoutSeconds = 180;
+    // The device sign-in: the gateway's window and interval, held within these bounds (the upper
+    // ones only keep absurd figures from overflowing a wait).
+    static constexpr std::int64_t shortestDeviceWindowSeconds = 60;
+    static constexpr std::int64_t longestDeviceWindowSeconds = 86'400;
+    static constexpr std::int64_t shortestPollIntervalSeconds = 3;
+    static constexpr std::int64_t slowDownStepSeconds = 3;
+    static constexpr std::int64_t longestSlowedPollIntervalSeconds = 20;
+
     // The process-wide store over QuilCreditsAccountManager::shared(), made on first use; it
     // also becomes the default billing sink of QuilAIClient.
     static QuilCreditsAccountStore& shared();
 
-    // Neither reads the token nor refreshes. `clock` stamps lastSyncedAt and measures its age.
-    explicit QuilCreditsAccountStore(QuilCreditsAccountManager& manager, Clock clock = nullptr);
+    // Neither reads the token nor refreshes. `clock` stamps lastSyncedAt, measures its age and
+    // the device sign-in's window; `after` schedules the waits between device polls.
+    explicit QuilCreditsAccountStore(QuilCreditsAccountManager& manager, Clock clock = nullptr,
+                                     Scheduler after = nullptr);
     // Stops and joins the calls still running; their results and completions are dropped.
     ~QuilCreditsAccountStore();
     QuilCreditsAccountStore(const QuilCreditsAccountStore&) = delete;
@@ -94,6 +112,38 @@ public:
     // balance alone.
     void applyLiveBillingBalance(std::optional<double> availableUSD, std::optional<double> creditsAvailable);
 
+    // --- Sign-in and portal actions ------------------------------------------------------------
+    // At most one browser or device sign-in runs; starting one cancels the other. A sign-in that
+    // was cancelled or replaced never changes the state of the one that runs now.
+
+    // Cancels what runs, then waits for the browser sign-in (up to 180 seconds) with the
+    // portal's connect page opened; pendingConnectURL shows its address meanwhile. On success
+    // the account is refreshed. Failures other than a cancellation set lastError.
+    void startOneClickSignIn();
+    // Cancels what runs, then starts a device sign-in: pendingDeviceSignIn shows the user code,
+    // the approval page is opened (https only), and the gateway is polled every interval until
+    // approval, refusal, expiry or the end of the window.
+    void startDeviceSignIn();
+    // Stops the running sign-in, if any, and clears isSigningIn and both pending fields at once.
+    // lastError is not touched.
+    void cancelPendingSignIn();
+    // A pasted connection token, trimmed: blank sets a message and gives false (a running
+    // sign-in goes on). Otherwise cancels what runs, has the gateway check the token, saves it
+    // only when accepted (a rejected one never replaces the saved token, and lastError says
+    // why), refreshes and gives isSignedIn.
+    void saveManualToken(std::string_view text, BoolCompletion completion = {});
+    // Open the portal's top-up or usage page in the language's form; nothing when no address forms.
+    void openTopUpPage(QuilLanguage language);
+    void openBudgetsPage(QuilLanguage language);
+    // Cancels what runs, signs out at the gateway (the local token goes in any case), then shows
+    // the store signed out.
+    void signOut(Completion completion = {});
+    // The portal the actions use: the profile's portal address when it has the built-in
+    // portal's origin, otherwise the built-in portal.
+    std::string portalBase() const;
+    // The device sign-in's poll interval after a slow-down answer.
+    static std::int64_t intervalAfterSlowDown(std::int64_t intervalSeconds);
+
     // A QuilAIClient sink that hands balances to this store on the main actor (dropped once the
     // store is gone).
     QuilAIClient::BillingSink billingSink();
@@ -115,7 +165,7 @@ public:
 
 protected:
     template <class T>
-    using Outcome = std::variant<T, std::exception_ptr>;
+    using Outcome = QuilOutcome<T>;
 
     // Runs `work` on a thread of the store, then `then` with its outcome on the main actor, while
     // the store lives.
@@ -127,6 +177,22 @@ protected:
     std::chrono::system_clock::time_point now() const { return clock_(); }
 
 private:
+    // A running browser or device sign-in; `stop` reaches its manager call.
+    struct SignInTask {
+        std::stop_source stop;
+    };
+    std::shared_ptr<SignInTask> beginSignInTask();
+    bool isActive(const std::shared_ptr<SignInTask>& task) const { return task && task == activeSignInTask_; }
+    // perform, with the task's stop request reaching the work.
+    template <class T>
+    void performSignIn(const std::shared_ptr<SignInTask>& task, std::function<T(std::stop_token)> work,
+                       std::function<void(Outcome<T>)> then);
+    void scheduleDevicePoll(std::shared_ptr<SignInTask> task, std::string deviceCode,
+                            std::chrono::system_clock::time_point deadline, std::int64_t intervalSeconds);
+    void finishBrowserSignIn(const std::shared_ptr<SignInTask>& task);
+    void finishDeviceSignIn(const std::shared_ptr<SignInTask>& task);
+    void openGatewayPage(const std::string& url) const;
+
     void runRefresh();
     void finishRefresh();
     void changeAppBudget(std::function<void(std::stop_token)> call, BoolCompletion completion);
@@ -134,6 +200,8 @@ private:
 
     QuilCreditsAccountManager& manager_;
     Clock clock_;
+    Scheduler after_;
+    std::shared_ptr<SignInTask> activeSignInTask_;
     std::vector<Completion> refreshWaiters_;
     bool followUpRefresh_ = false;
     std::vector<Completion> followUpWaiters_;
@@ -145,19 +213,20 @@ private:
 
 template <class T>
 void QuilCreditsAccountStore::perform(std::function<T(std::stop_token)> work, std::function<void(Outcome<T>)> then) {
-    tasks_.start([alive = std::weak_ptr<int>(alive_), work = std::move(work), then = std::move(then)](
-                     std::stop_token stop) {
-        std::optional<Outcome<T>> outcome;
-        try {
-            outcome.emplace(std::in_place_index<0>, work(stop));
-        } catch (...) {
-            outcome.emplace(std::in_place_index<1>, std::current_exception());
-        }
-        if (stop.stop_requested()) return;
-        QuilMainActor::post([alive, then, outcome = std::move(*outcome)] {
-            if (!alive.expired()) then(outcome);
-        });
-    });
+    tasks_.startThenOnMainActor<T>(alive_, std::move(work), std::move(then));
+}
+
+template <class T>
+void QuilCreditsAccountStore::performSignIn(const std::shared_ptr<SignInTask>& task,
+                                            std::function<T(std::stop_token)> work,
+                                            std::function<void(Outcome<T>)> then) {
+    perform<T>(
+        [stop = task->stop, work = std::move(work)](std::stop_token storeStop) mutable {
+            // The store going away stops the sign-in's call as well.
+            std::stop_callback onStoreStop(storeStop, [&stop] { stop.request_stop(); });
+            return work(stop.get_token());
+        },
+        std::move(then));
 }
 
 }  // namespace quil

@@ -262,7 +262,9 @@ TEST(TreeRules, OnlyThePlatformLayerTalksToTheOperatingSystem) {
     for (const auto& file : files) {
         const std::string text = contentsOf(file);
         for (const auto& include : includesIn(text)) {
-            if (include.angled && !allowedOutsidePlatform(include.target))
+            // Qt hands the kit's widgets X11 events as xcb events; only they may read them.
+            const bool kitReadsX11Events = include.target.starts_with("xcb/") && shownPath(file).starts_with("QuilKit/UI/");
+            if (include.angled && !allowedOutsidePlatform(include.target) && !kitReadsX11Events)
                 offences.push_back(shownPath(file) + ":" + std::to_string(include.line) + ": <" + include.target + ">");
             if (!include.angled && include.target.starts_with("Platform/"))
                 offences.push_back(shownPath(file) + ":" + std::to_string(include.line) + ": \"" + include.target +

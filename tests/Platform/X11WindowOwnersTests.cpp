@@ -1,6 +1,7 @@
 #include "Platform/src/linux/running_apps.h"
 #include "Platform/src/linux/x11_windows.h"
 #include "Platform/testing/test_support.h"
+#include "Platform/testing/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -23,96 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::optional<std::string> findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string list = path ? path : "/usr/bin:/bin";
-    std::size_t pos = 0;
-    while (pos <= list.size()) {
-        std::size_t end = list.find(':', pos);
-        if (end == std::string::npos) end = list.size();
-        std::filesystem::path candidate = std::filesystem::path(list.substr(pos, end - pos)) / name;
-        if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        pos = end + 1;
-    }
-    return std::nullopt;
-}
-
-// A private Xvfb on a display number it picks itself (-displayfd), killed and reaped on exit.
-class Xvfb {
-public:
-    Xvfb() {
-        auto program = findProgram("Xvfb");
-        if (!program) {
-            why_ = "Xvfb is not installed (apt-get install xvfb)";
-            return;
-        }
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            why_ = "pipe failed";
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int out = ::dup(fds[1]);  // without close-on-exec, for -displayfd
-            int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            std::string fd = std::to_string(out);
-            ::execl(program->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                    "320x200x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        if (pid_ < 0) {
-            ::close(fds[0]);
-            why_ = "fork failed";
-            return;
-        }
-        // Xvfb writes its display number once it accepts connections.
-        std::string number;
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (number.empty() || number.back() != '\n') {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{fds[0], POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            char buf[16];
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(fds[0]);
-        if (number.empty() || number.back() != '\n') {
-            why_ = "Xvfb did not start";
-            return;
-        }
-        number.pop_back();
-        display_ = ":" + number;
-    }
-
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGCONT);
-        ::kill(pid_, SIGTERM);
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(10ms);
-        }
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    bool running() const { return !display_.empty(); }
-    const std::string& why() const { return why_; }
-    const std::string& display() const { return display_; }
-    void stop() { ::kill(pid_, SIGSTOP); }
-    void resume() { ::kill(pid_, SIGCONT); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-    std::string why_;
-};
+using Xvfb = platform::testing::XvfbServer;
 
 // Plays the window manager: client windows with owners, and the root window's lists.
 class Desktop {

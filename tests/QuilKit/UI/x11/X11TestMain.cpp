@@ -2,7 +2,7 @@
 // compositor) and run Qt on it with fixed metrics. Without Xvfb every test skips.
 #include "X11TestSupport.h"
 
-#include "Platform/testing/XvfbServer.h"
+#include "Platform/testing/xvfb_server.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

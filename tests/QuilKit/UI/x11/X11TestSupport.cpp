@@ -1,6 +1,6 @@
 #include "X11TestSupport.h"
 
-#include "Platform/testing/XvfbServer.h"
+#include "Platform/testing/xvfb_server.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

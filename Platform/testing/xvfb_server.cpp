@@ -1,4 +1,4 @@
-#include "Platform/testing/XvfbServer.h"
+#include "Platform/testing/xvfb_server.h"
 
 #include <chrono>
 #include <csignal>
@@ -79,6 +79,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
 
 XvfbServer::~XvfbServer() {
     if (pid_ <= 0) return;
+    ::kill(pid_, SIGCONT);  // a test may have left it stopped
     ::kill(pid_, SIGTERM);
     for (int i = 0; i < 200; ++i) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
@@ -86,6 +87,14 @@ XvfbServer::~XvfbServer() {
     }
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
+}
+
+void XvfbServer::stop() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void XvfbServer::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace platform::testing

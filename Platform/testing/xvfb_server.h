@@ -19,6 +19,9 @@ public:
     const std::string& why() const { return why_; }
     // ":<number>", for DISPLAY.
     const std::string& display() const { return display_; }
+    // Freezes and wakes the server this object started, to play an X server that stops answering.
+    void stop();
+    void resume();
 
 private:
     pid_t pid_ = -1;

@@ -1,0 +1,36 @@
+#include "QuilKit/AI/QuilBrowserOpener.h"
+
+#include "QuilKit/AI/QuilWebAddress.h"
+#include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "platform/tool_locator.h"
+
+#include <system_error>
+
+namespace quil {
+
+namespace {
+
+class XdgBrowserOpener final : public QuilBrowserOpener {
+public:
+    bool open(const std::string& url) override {
+        // Only a whole web address reaches the opener: never an option, a file or another scheme.
+        if (webAddress::problem(url, {.requireSecure = false, .allowQueryAndFragment = true})) return false;
+        auto opener = platform::tools::findOnSearchPath("xdg-open");
+        if (!opener) return false;
+        try {
+            QuilProcessRunner::launchDetached(*opener, {url});
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+QuilBrowserOpener& QuilBrowserOpener::system() {
+    static XdgBrowserOpener opener;
+    return opener;
+}
+
+}  // namespace quil
