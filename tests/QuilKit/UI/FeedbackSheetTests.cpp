@@ -1,6 +1,6 @@
 #include "GalleryMemoryFeedbackScenes.h"
 #include "GalleryScenes.h"
-#include "Platform/testing/FakeHttpServer.h"
+#include "Platform/testing/fake_http_server.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/UI/QuilBrandMark.h"

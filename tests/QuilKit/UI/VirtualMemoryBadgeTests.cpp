@@ -2,7 +2,7 @@
 #include "GalleryMemoryFeedbackScenes.h"
 #include "GalleryScenes.h"
 #include "PixelProbes.h"
-#include "Platform/testing/FakeNotifications.h"
+#include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Suite/QuilSuiteCommandEnvelope.h"

@@ -1,4 +1,4 @@
-#include "Platform/testing/FakeNotifications.h"
+#include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
