@@ -11,7 +11,6 @@ namespace hivelo {
 namespace fs = std::filesystem;
 
 namespace {
-
 // Symbolic links resolved as far as the path exists, "." and ".." removed, no trailing slash.
 std::string resolvedPath(const fs::path& path) {
     std::error_code error;
@@ -36,12 +35,8 @@ using platform::json::Rule;
 using Config = HiveloConfiguration;
 
 // The palette by its raw value.
-constexpr auto kPalette = platform::json::coder(
-    [](quil::QuilProductPalette palette) { return std::string(quil::rawValue(palette)); },
-    [](const nlohmann::json& value) -> std::optional<quil::QuilProductPalette> {
-        if (!value.is_string()) return std::nullopt;
-        return quil::productPalette::fromRawValue(value.get_ref<const std::string&>());
-    });
+constexpr auto kPalette = platform::json::rawValueCoder(
+    [](quil::QuilProductPalette palette) { return quil::rawValue(palette); }, quil::productPalette::fromRawValue);
 // Any value becomes a language (unknown codes the system's).
 constexpr auto kLanguage = platform::json::coder(
     [](quil::QuilLanguage language) { return std::string(quil::rawValue(language)); },
@@ -77,7 +72,6 @@ constexpr auto kCoding = recordCoding<Config>(Rule::lenient,
     field("expandForensicsCard", &Config::expandForensicsCard),
     field("expandAIFitCard", &Config::expandAIFitCard),
     field("appBudgetRules", &Config::appBudgetRules));
-
 
 }  // namespace
 

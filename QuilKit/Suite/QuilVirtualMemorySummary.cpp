@@ -1,6 +1,7 @@
 #include "QuilKit/Suite/QuilVirtualMemorySummary.h"
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "QuilKit/Suite/QuilLiveRecordSupport.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 #include "platform/files.h"
@@ -108,7 +109,6 @@ namespace {
 
 constexpr double kSummaryMaxAgeSeconds = 18;
 constexpr std::int64_t kFallbackPageSize = 16384;
-constexpr std::size_t kConfigMaxBytes = 16 * 1024 * 1024;
 
 std::int64_t pagesToBytes(std::uint64_t pages, std::int64_t pageSize) {
     unsigned __int128 bytes = static_cast<unsigned __int128>(pages) * static_cast<std::uint64_t>(pageSize);
@@ -142,9 +142,10 @@ std::string trimmed(std::string_view text) {
 std::optional<fs::path> customPoolDirectory() {
     auto support = platform::paths::applicationSupportDirectory();
     if (!support) return std::nullopt;
-    auto text = platform::readFile(*support / "Hivelo" / "config.json", kConfigMaxBytes);
-    if (!text) return std::nullopt;
-    auto json = platform::json::parse(*text);
+    // Read with the trust checks the engine's own reader applies.
+    auto file = QuilStateFile(*support / "Hivelo" / "config.json").read();
+    if (file.status != QuilStateFile::Status::read) return std::nullopt;
+    auto json = platform::json::parse(file.bytes);
     if (!json || !json->is_object()) return std::nullopt;
     auto value = platform::json::optional<std::string>(*json, "customPoolDirectory");
     if (!value) return std::nullopt;

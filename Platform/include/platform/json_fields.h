@@ -216,6 +216,17 @@ constexpr FunctionCoder<Encode, Decode> coder(Encode encode, Decode decode) {
     return {encode, decode};
 }
 
+// The coder of an enumeration whose raw values live in a richer table of its own: `rawValue(e)`
+// gives its text, `fromRawValue(text)` the case or none.
+template <class RawValue, class FromRawValue>
+constexpr auto rawValueCoder(RawValue rawValue, FromRawValue fromRawValue) {
+    return coder([rawValue](const auto& value) { return std::string(rawValue(value)); },
+                 [fromRawValue](const Json& value) -> decltype(fromRawValue(std::string_view{})) {
+                     if (!value.is_string()) return std::nullopt;
+                     return fromRawValue(value.get_ref<const std::string&>());
+                 });
+}
+
 template <class Record, class Member, class Coder = ByType, class Fallback = NoFallback>
 struct Field {
     using Value = typename detail::OptionalOf<Member>::type;
