@@ -155,6 +155,15 @@ std::optional<std::string> host(std::string_view url) {
     return std::nullopt;
 }
 
+std::optional<Origin> origin(std::string_view url) {
+    auto result = split(url);
+    const auto* parts = std::get_if<Parts>(&result);
+    if (!parts) return std::nullopt;
+    Origin origin{parts->scheme, lowerASCII(parts->host), parts->scheme == "https" ? 443 : 80};
+    if (!parts->port.empty()) origin.port = std::stoi(std::string(parts->port));
+    return origin;
+}
+
 std::string withoutSlashesAtEnds(std::string_view text) {
     auto first = text.find_first_not_of('/');
     if (first == std::string_view::npos) return {};
