@@ -176,7 +176,7 @@ TEST(JsonFields, RejectsANonObjectAndNonFiniteNumbersWhenAsked) {
 
     Sample s = filled();
     s.ratio = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(kLenient.encode(s)["ratio"].is_null());
+    EXPECT_EQ(kLenient.encode(s)["ratio"].dump(), "null");
     EXPECT_THROW(kLenient.encode(s, {DateStyle::secondsSince2001, true}), EncodeError);
     s.ratio = std::numeric_limits<double>::infinity();
     EXPECT_THROW(kLenient.encode(s, {DateStyle::secondsSince2001, true}), EncodeError);
