@@ -1,40 +1,32 @@
 #include "HiveloCore/Configuration/DiskLabPreferences.h"
 
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 namespace hivelo {
 
-using platform::json::value;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
 
-nlohmann::json DiskLabPreferences::toJson() const {
-    return {{"selectedSubTabRaw", selectedSubTabRaw},
-            {"sparseDiskName", sparseDiskName},
-            {"sparseDiskSizeGB", sparseDiskSizeGB},
-            {"poolName", poolName},
-            {"poolSizeMB", poolSizeMB},
-            {"poolAllocationMode", hivelo::toJson(poolAllocationMode)},
-            {"stressWriteMB", stressWriteMB},
-            {"benchmarkSampleMB", benchmarkSampleMB},
-            {"ramDiskName", ramDiskName},
-            {"ramDiskSizeMB", ramDiskSizeMB}};
-}
+constexpr auto kCoding = recordCoding<DiskLabPreferences>(Rule::lenient,
+    field("selectedSubTabRaw", &DiskLabPreferences::selectedSubTabRaw),
+    field("sparseDiskName", &DiskLabPreferences::sparseDiskName),
+    field("sparseDiskSizeGB", &DiskLabPreferences::sparseDiskSizeGB),
+    field("poolName", &DiskLabPreferences::poolName),
+    field("poolSizeMB", &DiskLabPreferences::poolSizeMB),
+    field("poolAllocationMode", &DiskLabPreferences::poolAllocationMode),
+    field("stressWriteMB", &DiskLabPreferences::stressWriteMB),
+    field("benchmarkSampleMB", &DiskLabPreferences::benchmarkSampleMB),
+    field("ramDiskName", &DiskLabPreferences::ramDiskName),
+    field("ramDiskSizeMB", &DiskLabPreferences::ramDiskSizeMB));
+}  // namespace
+
+nlohmann::json DiskLabPreferences::toJson() const { return kCoding.encode(*this); }
 
 DiskLabPreferences DiskLabPreferences::fromJson(const nlohmann::json& json) {
-    DiskLabPreferences d;
-    if (!json.is_object()) return d;
-    DiskLabPreferences r;
-    r.selectedSubTabRaw = value<std::string>(json, "selectedSubTabRaw", d.selectedSubTabRaw);
-    r.sparseDiskName = value<std::string>(json, "sparseDiskName", d.sparseDiskName);
-    r.sparseDiskSizeGB = value<std::int64_t>(json, "sparseDiskSizeGB", d.sparseDiskSizeGB);
-    r.poolName = value<std::string>(json, "poolName", d.poolName);
-    r.poolSizeMB = value<std::int64_t>(json, "poolSizeMB", d.poolSizeMB);
-    if (auto it = json.find("poolAllocationMode"); it != json.end())
-        r.poolAllocationMode = poolAllocationModeFromJson(*it).value_or(d.poolAllocationMode);
-    r.stressWriteMB = value<std::int64_t>(json, "stressWriteMB", d.stressWriteMB);
-    r.benchmarkSampleMB = value<std::int64_t>(json, "benchmarkSampleMB", d.benchmarkSampleMB);
-    r.ramDiskName = value<std::string>(json, "ramDiskName", d.ramDiskName);
-    r.ramDiskSizeMB = value<std::int64_t>(json, "ramDiskSizeMB", d.ramDiskSizeMB);
-    return r;
+    if (!json.is_object()) return {};
+    return kCoding.decode(json);
 }
 
 }  // namespace hivelo

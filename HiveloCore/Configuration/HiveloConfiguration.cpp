@@ -1,19 +1,16 @@
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 
-#include "HiveloCore/Support/RecordCoding.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 #include "platform/paths.h"
 
 #include <system_error>
 
 namespace hivelo {
 
-using platform::json::value;
 namespace fs = std::filesystem;
 
 namespace {
-
 // Symbolic links resolved as far as the path exists, "." and ".." removed, no trailing slash.
 std::string resolvedPath(const fs::path& path) {
     std::error_code error;
@@ -32,12 +29,49 @@ std::string migratedCustomPoolDirectory(std::string stored) {
     return stored;
 }
 
-template <class Enum, class FromJson>
-Enum enumValue(const nlohmann::json& json, const char* key, Enum fallback, FromJson fromJson) {
-    auto it = json.find(key);
-    if (it == json.end()) return fallback;
-    return fromJson(*it).value_or(fallback);
-}
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+using Config = HiveloConfiguration;
+
+// The palette by its raw value.
+constexpr auto kPalette = platform::json::rawValueCoder(
+    [](quil::QuilProductPalette palette) { return quil::rawValue(palette); }, quil::productPalette::fromRawValue);
+// Any value becomes a language (unknown codes the system's).
+constexpr auto kLanguage = platform::json::coder(
+    [](quil::QuilLanguage language) { return std::string(quil::rawValue(language)); },
+    [](const nlohmann::json& value) -> std::optional<quil::QuilLanguage> { return quil::language::decode(value); });
+
+// Lists are all or nothing: one element that does not decode brings back the default list.
+constexpr auto kCoding = recordCoding<Config>(Rule::lenient,
+    field("palette", &Config::palette).coder(kPalette),
+    field("sampleIntervalSeconds", &Config::sampleIntervalSeconds),
+    field("lowPowerWhenBackgrounded", &Config::lowPowerWhenBackgrounded),
+    field("showMenuBarItem", &Config::showMenuBarItem),
+    field("trayStyle", &Config::trayStyle),
+    field("useSemanticTrayColors", &Config::useSemanticTrayColors),
+    field("hideDockIcon", &Config::hideDockIcon),
+    field("startMinimized", &Config::startMinimized),
+    field("swapHeadroomReserveGB", &Config::swapHeadroomReserveGB),
+    field("autoFreeze", &Config::autoFreeze),
+    field("protectedBundleIDs", &Config::protectedBundleIDs),
+    field("customPoolDirectory", &Config::customPoolDirectory),
+    field("showFloatingHUD", &Config::showFloatingHUD),
+    field("floatingHUDOriginX", &Config::floatingHUDOriginX),
+    field("floatingHUDOriginY", &Config::floatingHUDOriginY),
+    field("launchAtLogin", &Config::launchAtLogin),
+    field("autoRestoreVirtualDisksOnLaunch", &Config::autoRestoreVirtualDisksOnLaunch),
+    field("activeWorkloadProfile", &Config::activeWorkloadProfile),
+    field("selectedOffloadMode", &Config::selectedOffloadMode),
+    field("customOffloadTargetMB", &Config::customOffloadTargetMB),
+    field("diskLab", &Config::diskLab),
+    field("freezerShowOnlyRegularApps", &Config::freezerShowOnlyRegularApps),
+    field("freezerSortModeRaw", &Config::freezerSortModeRaw),
+    field("preferredLanguage", &Config::preferredLanguage).coder(kLanguage),
+    field("showLiveSparklines", &Config::showLiveSparklines),
+    field("expandForensicsCard", &Config::expandForensicsCard),
+    field("expandAIFitCard", &Config::expandAIFitCard),
+    field("appBudgetRules", &Config::appBudgetRules));
 
 }  // namespace
 
@@ -62,98 +96,12 @@ fs::path HiveloConfiguration::effectivePoolDirectoryURL() const {
     return fs::path(trimmed);
 }
 
-nlohmann::json HiveloConfiguration::toJson() const {
-    nlohmann::json rules = nlohmann::json::array();
-    for (const auto& rule : appBudgetRules) rules.push_back(rule.toJson());
-    nlohmann::json json = {
-        {"palette", std::string(quil::rawValue(palette))},
-        {"sampleIntervalSeconds", sampleIntervalSeconds},
-        {"lowPowerWhenBackgrounded", lowPowerWhenBackgrounded},
-        {"showMenuBarItem", showMenuBarItem},
-        {"trayStyle", hivelo::toJson(trayStyle)},
-        {"useSemanticTrayColors", useSemanticTrayColors},
-        {"hideDockIcon", hideDockIcon},
-        {"startMinimized", startMinimized},
-        {"swapHeadroomReserveGB", swapHeadroomReserveGB},
-        {"autoFreeze", autoFreeze.toJson()},
-        {"protectedBundleIDs", protectedBundleIDs},
-        {"customPoolDirectory", customPoolDirectory},
-        {"showFloatingHUD", showFloatingHUD},
-        {"launchAtLogin", launchAtLogin},
-        {"autoRestoreVirtualDisksOnLaunch", autoRestoreVirtualDisksOnLaunch},
-        {"selectedOffloadMode", hivelo::toJson(selectedOffloadMode)},
-        {"diskLab", diskLab.toJson()},
-        {"freezerShowOnlyRegularApps", freezerShowOnlyRegularApps},
-        {"freezerSortModeRaw", freezerSortModeRaw},
-        {"showLiveSparklines", showLiveSparklines},
-        {"expandForensicsCard", expandForensicsCard},
-        {"expandAIFitCard", expandAIFitCard},
-        {"appBudgetRules", std::move(rules)},
-    };
-    if (floatingHUDOriginX) json["floatingHUDOriginX"] = *floatingHUDOriginX;
-    if (floatingHUDOriginY) json["floatingHUDOriginY"] = *floatingHUDOriginY;
-    if (activeWorkloadProfile) json["activeWorkloadProfile"] = hivelo::toJson(*activeWorkloadProfile);
-    if (customOffloadTargetMB) json["customOffloadTargetMB"] = *customOffloadTargetMB;
-    if (preferredLanguage) json["preferredLanguage"] = std::string(quil::rawValue(*preferredLanguage));
-    return json;
-}
+nlohmann::json HiveloConfiguration::toJson() const { return kCoding.encode(*this); }
 
 HiveloConfiguration HiveloConfiguration::fromJson(const nlohmann::json& json) {
-    if (!json.is_object()) throw platform::json::DecodeError("configuration is not an object");
-    const HiveloConfiguration d;
-    HiveloConfiguration c;
-
-    auto stringEnum = [&json](const char* key, auto fromRaw) -> decltype(fromRaw(std::string_view{})) {
-        auto raw = platform::json::optional<std::string>(json, key);
-        if (!raw) return std::nullopt;
-        return fromRaw(*raw);
-    };
-
-    c.palette = stringEnum("palette", quil::productPalette::fromRawValue).value_or(d.palette);
-    c.sampleIntervalSeconds = value<double>(json, "sampleIntervalSeconds", d.sampleIntervalSeconds);
-    c.lowPowerWhenBackgrounded = value<bool>(json, "lowPowerWhenBackgrounded", d.lowPowerWhenBackgrounded);
-    c.showMenuBarItem = value<bool>(json, "showMenuBarItem", d.showMenuBarItem);
-    c.trayStyle = stringEnum("trayStyle", ramTrayDisplayStyleFromRawValue).value_or(d.trayStyle);
-    c.useSemanticTrayColors = value<bool>(json, "useSemanticTrayColors", d.useSemanticTrayColors);
-    c.hideDockIcon = value<bool>(json, "hideDockIcon", d.hideDockIcon);
-    c.startMinimized = value<bool>(json, "startMinimized", d.startMinimized);
-    c.swapHeadroomReserveGB = value<std::int64_t>(json, "swapHeadroomReserveGB", d.swapHeadroomReserveGB);
-    if (auto it = json.find("autoFreeze"); it != json.end()) c.autoFreeze = AutoFreezeRuleSettings::fromJson(*it);
-    // All or nothing: one element that is not a text brings back the whole default list.
-    c.protectedBundleIDs = optionalStringArray(json, "protectedBundleIDs").value_or(d.protectedBundleIDs);
-    c.customPoolDirectory = value<std::string>(json, "customPoolDirectory", d.customPoolDirectory);
-    c.showFloatingHUD = value<bool>(json, "showFloatingHUD", d.showFloatingHUD);
-    c.floatingHUDOriginX = platform::json::optional<double>(json, "floatingHUDOriginX");
-    c.floatingHUDOriginY = platform::json::optional<double>(json, "floatingHUDOriginY");
-    c.launchAtLogin = value<bool>(json, "launchAtLogin", d.launchAtLogin);
-    c.autoRestoreVirtualDisksOnLaunch =
-        value<bool>(json, "autoRestoreVirtualDisksOnLaunch", d.autoRestoreVirtualDisksOnLaunch);
-    c.activeWorkloadProfile = stringEnum("activeWorkloadProfile", quilWorkloadProfileFromRawValue);
-    c.selectedOffloadMode = stringEnum("selectedOffloadMode", offloadModeFromRawValue).value_or(d.selectedOffloadMode);
-    c.customOffloadTargetMB = platform::json::optional<std::int64_t>(json, "customOffloadTargetMB");
-    if (auto it = json.find("diskLab"); it != json.end()) c.diskLab = DiskLabPreferences::fromJson(*it);
-    c.freezerShowOnlyRegularApps = value<bool>(json, "freezerShowOnlyRegularApps", d.freezerShowOnlyRegularApps);
-    c.freezerSortModeRaw = value<std::string>(json, "freezerSortModeRaw", d.freezerSortModeRaw);
-    // Any non-null value becomes a language (unknown codes the system's); only null or
-    // missing leaves it absent.
-    if (auto it = json.find("preferredLanguage"); it != json.end() && !it->is_null())
-        c.preferredLanguage = quil::language::decode(*it);
-    c.showLiveSparklines = value<bool>(json, "showLiveSparklines", d.showLiveSparklines);
-    c.expandForensicsCard = value<bool>(json, "expandForensicsCard", d.expandForensicsCard);
-    c.expandAIFitCard = value<bool>(json, "expandAIFitCard", d.expandAIFitCard);
-    // All or nothing: an element that is not an object empties the list.
-    if (auto it = json.find("appBudgetRules"); it != json.end() && it->is_array()) {
-        try {
-            std::vector<AppMemoryBudgetRule> rules;
-            for (const auto& element : *it) rules.push_back(AppMemoryBudgetRule::fromJson(element));
-            c.appBudgetRules = std::move(rules);
-        } catch (const platform::json::DecodeError&) {
-            c.appBudgetRules.clear();
-        }
-    }
-
-    c.customPoolDirectory = migratedCustomPoolDirectory(std::move(c.customPoolDirectory));
-    return c;
+    auto configuration = kCoding.decode(json);
+    configuration.customPoolDirectory = migratedCustomPoolDirectory(std::move(configuration.customPoolDirectory));
+    return configuration;
 }
 
 }  // namespace hivelo

@@ -12,19 +12,19 @@ namespace hivelo {
 namespace {
 const CaseTexts& textsOf(QuilWorkloadProfile profile) {
     static const CaseTexts table[] = {
-        {"balanced", "Balanced Daily", "Dengeli Günlük",
+        {"Balanced Daily", "Dengeli Günlük",
          "2s refresh, low-power background mode, 25 GB SSD swap reserve, manual or 82% auto-freeze.",
          "2 sn örnekleme, arka planda düşük güç modu, 25 GB SSD swap tamponu, dengeli eşikler."},
-        {"developerIDE", "Developer & IDE", "Geliştirici & IDE",
+        {"Developer & IDE", "Geliştirici & IDE",
          "Protects Terminal, Xcode, VS Code & IDEs; auto-freezes heavy idle browsers/chat apps above 80% RAM.",
          "Terminal, Xcode, VS Code ve IDE'leri korur; %80 RAM üstünde boşta kalan ağır tarayıcı/sohbet "
          "uygulamalarını dondurur."},
-        {"aiHeavyCompute", "AI / Heavy RAM", "AI / Ağır Bellek",
+        {"AI / Heavy RAM", "AI / Ağır Bellek",
          "Maximizes free Unified Memory for local LLMs & builds: auto-freezes idle apps at 72% RAM (5 min idle), "
          "35 GB swap reserve.",
          "Yerel LLM ve ağır derlemeler için maksimum fiziksel RAM açar: %72 RAM'de 5 dk pasif uygulamaları "
          "dondurur, 35 GB swap tamponu."},
-        {"quietBattery", "Quiet / Battery", "Sessiz / Pil",
+        {"Quiet / Battery", "Sessiz / Pil",
          "5s refresh, ultra-low background CPU, auto-freeze off, pure passive telemetry.",
          "5 sn örnekleme, ultra düşük arka plan CPU kullanımı, otomatik dondurma kapalı."},
     };
@@ -40,10 +40,12 @@ void addMissing(std::vector<std::string>& list, std::initializer_list<const char
 bool within(double value, double target, double tolerance) { return std::fabs(value - target) < tolerance; }
 }  // namespace
 
-std::string rawValue(QuilWorkloadProfile profile) { return textsOf(profile).raw; }
+std::string rawValue(QuilWorkloadProfile profile) {
+    return std::string(kQuilWorkloadProfileRawValues.rawValue(profile));
+}
 
 std::optional<QuilWorkloadProfile> quilWorkloadProfileFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllQuilWorkloadProfiles, raw, [](QuilWorkloadProfile profile) { return textsOf(profile).raw; });
+    return kQuilWorkloadProfileRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(QuilWorkloadProfile profile) { return textsOf(profile).titleEN; }
@@ -116,6 +118,6 @@ bool matches(QuilWorkloadProfile profile, const HiveloConfiguration& c) {
     return false;
 }
 
-nlohmann::json toJson(QuilWorkloadProfile profile) { return rawValue(profile); }
+nlohmann::json toJson(QuilWorkloadProfile profile) { return platform::json::encodeRawValue(profile); }
 
 }  // namespace hivelo

@@ -1,5 +1,7 @@
 #pragma once
 // One-click presets of the sampling and automatic-freezer settings.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,9 +14,14 @@ struct HiveloConfiguration;
 
 enum class QuilWorkloadProfile { balanced, developerIDE, aiHeavyCompute, quietBattery };
 
-inline constexpr std::array<QuilWorkloadProfile, 4> kAllQuilWorkloadProfiles{
-    QuilWorkloadProfile::balanced, QuilWorkloadProfile::developerIDE, QuilWorkloadProfile::aiHeavyCompute,
-    QuilWorkloadProfile::quietBattery};
+inline constexpr auto kQuilWorkloadProfileRawValues = platform::rawValues<QuilWorkloadProfile>({
+    {QuilWorkloadProfile::balanced, "balanced"},
+    {QuilWorkloadProfile::developerIDE, "developerIDE"},
+    {QuilWorkloadProfile::aiHeavyCompute, "aiHeavyCompute"},
+    {QuilWorkloadProfile::quietBattery, "quietBattery"},
+});
+constexpr const auto& rawValuesOf(QuilWorkloadProfile) { return kQuilWorkloadProfileRawValues; }
+inline constexpr std::array<QuilWorkloadProfile, 4> kAllQuilWorkloadProfiles = kQuilWorkloadProfileRawValues.allCases();
 
 std::string rawValue(QuilWorkloadProfile profile);
 // Exactly the four raw values; none otherwise.

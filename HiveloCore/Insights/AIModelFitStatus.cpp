@@ -7,29 +7,28 @@ namespace hivelo {
 namespace {
 const CaseTexts& textsOf(AIModelFitStatus status) {
     static const CaseTexts table[] = {
-        {"fitsNow", "Ready Now", "Hemen Çalışır"},
-        {"fitsAfterPrep", "Ready After Prep", "Hazırlık Sonrası"},
-        {"needsWiredLimitIncrease", "Raise iogpu Limit", "iogpu Limiti Gerekir"},
-        {"exceedsPhysicalRAM", "Needs More RAM", "RAM Yetersiz"},
+        {"Ready Now", "Hemen Çalışır"},
+        {"Ready After Prep", "Hazırlık Sonrası"},
+        {"Raise iogpu Limit", "iogpu Limiti Gerekir"},
+        {"Needs More RAM", "RAM Yetersiz"},
     };
     return table[static_cast<int>(status)];
 }
 }  // namespace
 
-std::string rawValue(AIModelFitStatus status) { return textsOf(status).raw; }
+std::string rawValue(AIModelFitStatus status) { return std::string(kAIModelFitStatusRawValues.rawValue(status)); }
 
 std::optional<AIModelFitStatus> aiModelFitStatusFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllAIModelFitStatuses, raw, [](AIModelFitStatus s) { return textsOf(s).raw; });
+    return kAIModelFitStatusRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(AIModelFitStatus status) { return textsOf(status).titleEN; }
 std::string titleTR(AIModelFitStatus status) { return textsOf(status).titleTR; }
 
-nlohmann::json toJson(AIModelFitStatus status) { return rawValue(status); }
+nlohmann::json toJson(AIModelFitStatus status) { return platform::json::encodeRawValue(status); }
 
 std::optional<AIModelFitStatus> aiModelFitStatusFromJson(const nlohmann::json& value) {
-    if (!value.is_string()) return std::nullopt;
-    return aiModelFitStatusFromRawValue(value.get<std::string>());
+    return platform::json::decodeRawValue<AIModelFitStatus>(value);
 }
 
 }  // namespace hivelo

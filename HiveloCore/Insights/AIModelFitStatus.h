@@ -1,6 +1,8 @@
 #pragma once
 // Whether a local AI model of one size fits in memory now, after prep, with a raised GPU wired
 // limit, or not at all on this machine.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,9 +13,14 @@ namespace hivelo {
 
 enum class AIModelFitStatus { fitsNow, fitsAfterPrep, needsWiredLimitIncrease, exceedsPhysicalRAM };
 
-inline constexpr std::array<AIModelFitStatus, 4> kAllAIModelFitStatuses{
-    AIModelFitStatus::fitsNow, AIModelFitStatus::fitsAfterPrep, AIModelFitStatus::needsWiredLimitIncrease,
-    AIModelFitStatus::exceedsPhysicalRAM};
+inline constexpr auto kAIModelFitStatusRawValues = platform::rawValues<AIModelFitStatus>({
+    {AIModelFitStatus::fitsNow, "fitsNow"},
+    {AIModelFitStatus::fitsAfterPrep, "fitsAfterPrep"},
+    {AIModelFitStatus::needsWiredLimitIncrease, "needsWiredLimitIncrease"},
+    {AIModelFitStatus::exceedsPhysicalRAM, "exceedsPhysicalRAM"},
+});
+constexpr const auto& rawValuesOf(AIModelFitStatus) { return kAIModelFitStatusRawValues; }
+inline constexpr std::array<AIModelFitStatus, 4> kAllAIModelFitStatuses = kAIModelFitStatusRawValues.allCases();
 
 // The case name.
 std::string rawValue(AIModelFitStatus status);

@@ -6,23 +6,25 @@ namespace hivelo {
 namespace {
 const CaseTexts& textsOf(AppMemoryBudgetAction action) {
     static const CaseTexts table[] = {
-        {"alertOnly", "Alert Only", "Yalnızca Uyar"},
-        {"freezeIdleTabs", "Auto-Freeze Idle Tabs", "Pasif Sekmeleri Dondur"},
-        {"autoFreezeApp", "Auto-Freeze App (Safe)", "Uygulamayı Dondur (Güvenli)"},
+        {"Alert Only", "Yalnızca Uyar"},
+        {"Auto-Freeze Idle Tabs", "Pasif Sekmeleri Dondur"},
+        {"Auto-Freeze App (Safe)", "Uygulamayı Dondur (Güvenli)"},
     };
     return table[static_cast<int>(action)];
 }
 }  // namespace
 
-std::string rawValue(AppMemoryBudgetAction action) { return textsOf(action).raw; }
+std::string rawValue(AppMemoryBudgetAction action) {
+    return std::string(kAppMemoryBudgetActionRawValues.rawValue(action));
+}
 
 std::optional<AppMemoryBudgetAction> appMemoryBudgetActionFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllAppMemoryBudgetActions, raw, [](AppMemoryBudgetAction action) { return textsOf(action).raw; });
+    return kAppMemoryBudgetActionRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(AppMemoryBudgetAction action) { return textsOf(action).titleEN; }
 std::string titleTR(AppMemoryBudgetAction action) { return textsOf(action).titleTR; }
 
-nlohmann::json toJson(AppMemoryBudgetAction action) { return rawValue(action); }
+nlohmann::json toJson(AppMemoryBudgetAction action) { return platform::json::encodeRawValue(action); }
 
 }  // namespace hivelo

@@ -1,15 +1,24 @@
 #include "HiveloCore/Insights/AppMemoryBudgetRule.h"
 
-#include "HiveloCore/Support/RecordCoding.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 #include "platform/uuid.h"
 
 #include <algorithm>
 
 namespace hivelo {
 
-using platform::json::value;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+// A missing or unreadable id gets a new random one.
+constexpr auto kCoding = recordCoding<AppMemoryBudgetRule>(
+    Rule::lenient, field("id", &AppMemoryBudgetRule::id).uuid().fallback([](const AppMemoryBudgetRule&) { return platform::newUUIDString(); }),
+    field("groupID", &AppMemoryBudgetRule::groupID), field("displayName", &AppMemoryBudgetRule::displayName),
+    field("maxMemoryMB", &AppMemoryBudgetRule::maxMemoryMB), field("action", &AppMemoryBudgetRule::action), field("isEnabled", &AppMemoryBudgetRule::isEnabled));
+}  // namespace
 
 AppMemoryBudgetRule::AppMemoryBudgetRule(std::string id, std::string groupID, std::string displayName,
                                          std::int64_t maxMemoryMB, AppMemoryBudgetAction action, bool isEnabled)
@@ -24,24 +33,12 @@ std::int64_t AppMemoryBudgetRule::maxMemoryBytes() const {
     return mebibytesToBytes(std::max(maxMemoryMB, kMinimumMaxMemoryMB));
 }
 
-nlohmann::json AppMemoryBudgetRule::toJson() const {
-    return {{"id", id},
-            {"groupID", groupID},
-            {"displayName", displayName},
-            {"maxMemoryMB", maxMemoryMB},
-            {"action", hivelo::toJson(action)},
-            {"isEnabled", isEnabled}};
-}
+nlohmann::json AppMemoryBudgetRule::toJson() const { return kCoding.encode(*this); }
 
 AppMemoryBudgetRule AppMemoryBudgetRule::fromJson(const nlohmann::json& json) {
-    if (!json.is_object()) throw platform::json::DecodeError("budget rule is not an object");
-    auto action = platform::json::optional<std::string>(json, "action");
-    return AppMemoryBudgetRule(
-        optionalUUID(json, "id").value_or(platform::newUUIDString()), value<std::string>(json, "groupID", ""),
-        value<std::string>(json, "displayName", ""), value<std::int64_t>(json, "maxMemoryMB", kDefaultMaxMemoryMB),
-        action ? appMemoryBudgetActionFromRawValue(*action).value_or(AppMemoryBudgetAction::alertOnly)
-               : AppMemoryBudgetAction::alertOnly,
-        value<bool>(json, "isEnabled", true));
+    auto rule = kCoding.decode(json);
+    rule.maxMemoryMB = std::max(rule.maxMemoryMB, kMinimumMaxMemoryMB);
+    return rule;
 }
 
 }  // namespace hivelo

@@ -4,25 +4,18 @@
 
 namespace hivelo {
 
-namespace {
-const char* rawOf(HeavyWorkloadActionKind kind) {
-    static const char* const table[] = {"copyCommand", "freezeBrowserTabs", "openHulvane", "openDiskLab",
-                                        "openAppFreezer"};
-    return table[static_cast<int>(kind)];
+std::string rawValue(HeavyWorkloadActionKind kind) {
+    return std::string(kHeavyWorkloadActionKindRawValues.rawValue(kind));
 }
-}  // namespace
-
-std::string rawValue(HeavyWorkloadActionKind kind) { return rawOf(kind); }
 
 std::optional<HeavyWorkloadActionKind> heavyWorkloadActionKindFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllHeavyWorkloadActionKinds, raw, rawOf);
+    return kHeavyWorkloadActionKindRawValues.fromRawValue(raw);
 }
 
-nlohmann::json toJson(HeavyWorkloadActionKind kind) { return rawValue(kind); }
+nlohmann::json toJson(HeavyWorkloadActionKind kind) { return platform::json::encodeRawValue(kind); }
 
 std::optional<HeavyWorkloadActionKind> heavyWorkloadActionKindFromJson(const nlohmann::json& value) {
-    if (!value.is_string()) return std::nullopt;
-    return heavyWorkloadActionKindFromRawValue(value.get<std::string>());
+    return platform::json::decodeRawValue<HeavyWorkloadActionKind>(value);
 }
 
 }  // namespace hivelo

@@ -1,5 +1,7 @@
 #pragma once
 // What the button of a heavy-workload insight does.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,10 +12,16 @@ namespace hivelo {
 
 enum class HeavyWorkloadActionKind { copyCommand, freezeBrowserTabs, openHulvane, openDiskLab, openAppFreezer };
 
-inline constexpr std::array<HeavyWorkloadActionKind, 5> kAllHeavyWorkloadActionKinds{
-    HeavyWorkloadActionKind::copyCommand, HeavyWorkloadActionKind::freezeBrowserTabs,
-    HeavyWorkloadActionKind::openHulvane, HeavyWorkloadActionKind::openDiskLab,
-    HeavyWorkloadActionKind::openAppFreezer};
+inline constexpr auto kHeavyWorkloadActionKindRawValues = platform::rawValues<HeavyWorkloadActionKind>({
+    {HeavyWorkloadActionKind::copyCommand, "copyCommand"},
+    {HeavyWorkloadActionKind::freezeBrowserTabs, "freezeBrowserTabs"},
+    {HeavyWorkloadActionKind::openHulvane, "openHulvane"},
+    {HeavyWorkloadActionKind::openDiskLab, "openDiskLab"},
+    {HeavyWorkloadActionKind::openAppFreezer, "openAppFreezer"},
+});
+constexpr const auto& rawValuesOf(HeavyWorkloadActionKind) { return kHeavyWorkloadActionKindRawValues; }
+inline constexpr std::array<HeavyWorkloadActionKind, 5> kAllHeavyWorkloadActionKinds =
+    kHeavyWorkloadActionKindRawValues.allCases();
 
 // The case name.
 std::string rawValue(HeavyWorkloadActionKind kind);

@@ -3,25 +3,16 @@
 
 namespace hivelo {
 
-namespace {
-const char* rawOf(MemoryAlertKind kind) {
-    static const char* const table[] = {"criticalPressure", "lowSSDSwapSpace", "suspectedMemoryLeak",
-                                        "swapThrashing", "appBudgetExceeded"};
-    return table[static_cast<int>(kind)];
-}
-}  // namespace
-
-std::string rawValue(MemoryAlertKind kind) { return rawOf(kind); }
+std::string rawValue(MemoryAlertKind kind) { return std::string(kMemoryAlertKindRawValues.rawValue(kind)); }
 
 std::optional<MemoryAlertKind> memoryAlertKindFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllMemoryAlertKinds, raw, [](MemoryAlertKind kind) { return rawOf(kind); });
+    return kMemoryAlertKindRawValues.fromRawValue(raw);
 }
 
-nlohmann::json toJson(MemoryAlertKind kind) { return rawValue(kind); }
+nlohmann::json toJson(MemoryAlertKind kind) { return platform::json::encodeRawValue(kind); }
 
 std::optional<MemoryAlertKind> memoryAlertKindFromJson(const nlohmann::json& value) {
-    if (!value.is_string()) return std::nullopt;
-    return memoryAlertKindFromRawValue(value.get<std::string>());
+    return platform::json::decodeRawValue<MemoryAlertKind>(value);
 }
 
 }  // namespace hivelo

@@ -1,5 +1,7 @@
 #pragma once
 // What a memory alert is about.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,9 +13,15 @@ namespace hivelo {
 // `appBudgetExceeded` is raised by the view model from budget violations, never by the monitor.
 enum class MemoryAlertKind { criticalPressure, lowSSDSwapSpace, suspectedMemoryLeak, swapThrashing, appBudgetExceeded };
 
-inline constexpr std::array<MemoryAlertKind, 5> kAllMemoryAlertKinds{
-    MemoryAlertKind::criticalPressure, MemoryAlertKind::lowSSDSwapSpace, MemoryAlertKind::suspectedMemoryLeak,
-    MemoryAlertKind::swapThrashing, MemoryAlertKind::appBudgetExceeded};
+inline constexpr auto kMemoryAlertKindRawValues = platform::rawValues<MemoryAlertKind>({
+    {MemoryAlertKind::criticalPressure, "criticalPressure"},
+    {MemoryAlertKind::lowSSDSwapSpace, "lowSSDSwapSpace"},
+    {MemoryAlertKind::suspectedMemoryLeak, "suspectedMemoryLeak"},
+    {MemoryAlertKind::swapThrashing, "swapThrashing"},
+    {MemoryAlertKind::appBudgetExceeded, "appBudgetExceeded"},
+});
+constexpr const auto& rawValuesOf(MemoryAlertKind) { return kMemoryAlertKindRawValues; }
+inline constexpr std::array<MemoryAlertKind, 5> kAllMemoryAlertKinds = kMemoryAlertKindRawValues.allCases();
 
 // The case name.
 std::string rawValue(MemoryAlertKind kind);

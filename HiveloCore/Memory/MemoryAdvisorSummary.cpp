@@ -1,5 +1,4 @@
 #include "HiveloCore/Memory/MemoryAdvisorSummary.h"
-#include "HiveloCore/Support/RecordCoding.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 
@@ -9,9 +8,6 @@
 namespace hivelo {
 
 namespace {
-const char* const kSeverityRaw[] = {"healthy", "tip", "warning", "critical"};
-const char* const kActionRaw[] = {"none", "freezeTopIdle", "runBalancedOffload", "openDiskLab"};
-
 MemoryAdvisorSummary make(MemoryAdvisorSeverity severity, MemoryAdvisorAction action, std::string titleEN,
                           std::string titleTR, std::string detailEN, std::string detailTR, std::int64_t reclaimable) {
     return MemoryAdvisorSummary{severity,           std::move(titleEN), std::move(titleTR), std::move(detailEN),
@@ -29,16 +25,18 @@ MemoryAdvisorSummary highPressure(std::int64_t reclaimable) {
 }
 }  // namespace
 
-std::string rawValue(MemoryAdvisorSeverity severity) { return kSeverityRaw[static_cast<int>(severity)]; }
-
-std::optional<MemoryAdvisorSeverity> memoryAdvisorSeverityFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllMemoryAdvisorSeverities, raw, [](MemoryAdvisorSeverity severity) { return kSeverityRaw[static_cast<int>(severity)]; });
+std::string rawValue(MemoryAdvisorSeverity severity) {
+    return std::string(kMemoryAdvisorSeverityRawValues.rawValue(severity));
 }
 
-std::string rawValue(MemoryAdvisorAction action) { return kActionRaw[static_cast<int>(action)]; }
+std::optional<MemoryAdvisorSeverity> memoryAdvisorSeverityFromRawValue(std::string_view raw) {
+    return kMemoryAdvisorSeverityRawValues.fromRawValue(raw);
+}
+
+std::string rawValue(MemoryAdvisorAction action) { return std::string(kMemoryAdvisorActionRawValues.rawValue(action)); }
 
 std::optional<MemoryAdvisorAction> memoryAdvisorActionFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllMemoryAdvisorActions, raw, [](MemoryAdvisorAction action) { return kActionRaw[static_cast<int>(action)]; });
+    return kMemoryAdvisorActionRawValues.fromRawValue(raw);
 }
 
 MemoryAdvisorSummary MemoryAdvisorSummary::evaluateCandidates(const VirtualMemorySnapshot& snapshot,

@@ -2,6 +2,7 @@
 // One line of advice from a memory sample and the current application groups: the first rule
 // of a fixed ladder that matches decides.
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
+#include "platform/raw_values.h"
 
 #include <array>
 #include <concepts>
@@ -17,12 +18,23 @@ namespace hivelo {
 enum class MemoryAdvisorSeverity { healthy, tip, warning, critical };
 enum class MemoryAdvisorAction { none, freezeTopIdle, runBalancedOffload, openDiskLab };
 
-inline constexpr std::array<MemoryAdvisorSeverity, 4> kAllMemoryAdvisorSeverities{
-    MemoryAdvisorSeverity::healthy, MemoryAdvisorSeverity::tip, MemoryAdvisorSeverity::warning,
-    MemoryAdvisorSeverity::critical};
-inline constexpr std::array<MemoryAdvisorAction, 4> kAllMemoryAdvisorActions{
-    MemoryAdvisorAction::none, MemoryAdvisorAction::freezeTopIdle, MemoryAdvisorAction::runBalancedOffload,
-    MemoryAdvisorAction::openDiskLab};
+inline constexpr auto kMemoryAdvisorSeverityRawValues = platform::rawValues<MemoryAdvisorSeverity>({
+    {MemoryAdvisorSeverity::healthy, "healthy"},
+    {MemoryAdvisorSeverity::tip, "tip"},
+    {MemoryAdvisorSeverity::warning, "warning"},
+    {MemoryAdvisorSeverity::critical, "critical"},
+});
+constexpr const auto& rawValuesOf(MemoryAdvisorSeverity) { return kMemoryAdvisorSeverityRawValues; }
+inline constexpr std::array<MemoryAdvisorSeverity, 4> kAllMemoryAdvisorSeverities =
+    kMemoryAdvisorSeverityRawValues.allCases();
+inline constexpr auto kMemoryAdvisorActionRawValues = platform::rawValues<MemoryAdvisorAction>({
+    {MemoryAdvisorAction::none, "none"},
+    {MemoryAdvisorAction::freezeTopIdle, "freezeTopIdle"},
+    {MemoryAdvisorAction::runBalancedOffload, "runBalancedOffload"},
+    {MemoryAdvisorAction::openDiskLab, "openDiskLab"},
+});
+constexpr const auto& rawValuesOf(MemoryAdvisorAction) { return kMemoryAdvisorActionRawValues; }
+inline constexpr std::array<MemoryAdvisorAction, 4> kAllMemoryAdvisorActions = kMemoryAdvisorActionRawValues.allCases();
 
 std::string rawValue(MemoryAdvisorSeverity severity);
 std::optional<MemoryAdvisorSeverity> memoryAdvisorSeverityFromRawValue(std::string_view raw);

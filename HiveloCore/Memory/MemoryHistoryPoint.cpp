@@ -1,14 +1,31 @@
 #include "HiveloCore/Memory/MemoryHistoryPoint.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace hivelo {
 
-using platform::json::value;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+// The id defaults to now, the timestamp to the id.
+constexpr auto kCoding = recordCoding<MemoryHistoryPoint>(Rule::lenient,
+    field("id", &MemoryHistoryPoint::id).fallback([](const MemoryHistoryPoint&) { return std::chrono::system_clock::now(); }),
+    field("timestamp", &MemoryHistoryPoint::timestamp).fallback([](const MemoryHistoryPoint& point) { return point.id; }),
+    field("usedPercent", &MemoryHistoryPoint::usedPercent),
+    field("pressurePercent", &MemoryHistoryPoint::pressurePercent),
+    field("swapUsedGB", &MemoryHistoryPoint::swapUsedGB),
+    field("compressedGB", &MemoryHistoryPoint::compressedGB),
+    field("pageOutsPerSec", &MemoryHistoryPoint::pageOutsPerSec),
+    field("swapInMBps", &MemoryHistoryPoint::swapInMBps),
+    field("swapOutMBps", &MemoryHistoryPoint::swapOutMBps),
+    field("gpuInUseGB", &MemoryHistoryPoint::gpuInUseGB));
+}  // namespace
 
 MemoryHistoryPoint::MemoryHistoryPoint(const VirtualMemorySnapshot& snapshot)
     : id(snapshot.timestamp),
@@ -24,33 +41,10 @@ MemoryHistoryPoint::MemoryHistoryPoint(const VirtualMemorySnapshot& snapshot)
                      ? static_cast<double>(snapshot.unifiedGPU->inUseSystemBytes) / static_cast<double>(kBytesPerDecimalGB)
                      : 0.0) {}
 
-nlohmann::json MemoryHistoryPoint::toJson(JSONDateStyle style) const {
-    return {{"id", encodeDate(id, style)},
-            {"timestamp", encodeDate(timestamp, style)},
-            {"usedPercent", usedPercent},
-            {"pressurePercent", pressurePercent},
-            {"swapUsedGB", swapUsedGB},
-            {"compressedGB", compressedGB},
-            {"pageOutsPerSec", pageOutsPerSec},
-            {"swapInMBps", swapInMBps},
-            {"swapOutMBps", swapOutMBps},
-            {"gpuInUseGB", gpuInUseGB}};
-}
+nlohmann::json MemoryHistoryPoint::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 MemoryHistoryPoint MemoryHistoryPoint::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("history point is not an object");
-    MemoryHistoryPoint point;
-    point.id = optionalDate(json, "id", style).value_or(std::chrono::system_clock::now());
-    point.timestamp = optionalDate(json, "timestamp", style).value_or(point.id);
-    point.usedPercent = value<double>(json, "usedPercent", 0);
-    point.pressurePercent = value<double>(json, "pressurePercent", 0);
-    point.swapUsedGB = value<double>(json, "swapUsedGB", 0);
-    point.compressedGB = value<double>(json, "compressedGB", 0);
-    point.pageOutsPerSec = value<double>(json, "pageOutsPerSec", 0);
-    point.swapInMBps = value<double>(json, "swapInMBps", 0);
-    point.swapOutMBps = value<double>(json, "swapOutMBps", 0);
-    point.gpuInUseGB = value<double>(json, "gpuInUseGB", 0);
-    return point;
+    return kCoding.decode(json, {style});
 }
 
 }  // namespace hivelo

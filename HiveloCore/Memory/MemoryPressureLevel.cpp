@@ -5,17 +5,10 @@
 
 namespace hivelo {
 
-std::string rawValue(MemoryPressureLevel level) {
-    switch (level) {
-        case MemoryPressureLevel::warning: return "warning";
-        case MemoryPressureLevel::critical: return "critical";
-        case MemoryPressureLevel::normal: break;
-    }
-    return "normal";
-}
+std::string rawValue(MemoryPressureLevel level) { return std::string(kMemoryPressureLevelRawValues.rawValue(level)); }
 
 std::optional<MemoryPressureLevel> memoryPressureLevelFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllMemoryPressureLevels, raw, [](MemoryPressureLevel level) { return rawValue(level); });
+    return kMemoryPressureLevelRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(MemoryPressureLevel level) {
@@ -59,11 +52,10 @@ double memoryPressurePercent(MemoryPressureLevel level, std::int64_t usedBytes, 
     return std::min(std::max(held, 0.72 * used), 69.0);
 }
 
-nlohmann::json toJson(MemoryPressureLevel level) { return rawValue(level); }
+nlohmann::json toJson(MemoryPressureLevel level) { return platform::json::encodeRawValue(level); }
 
 MemoryPressureLevel memoryPressureLevelFromJson(const nlohmann::json& value) {
-    if (!value.is_string()) return MemoryPressureLevel::normal;
-    return memoryPressureLevelFromRawValue(value.get<std::string>()).value_or(MemoryPressureLevel::normal);
+    return platform::json::decodeRawValue<MemoryPressureLevel>(value).value_or(MemoryPressureLevel::normal);
 }
 
 }  // namespace hivelo

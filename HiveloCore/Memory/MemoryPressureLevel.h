@@ -1,5 +1,7 @@
 #pragma once
 // The kernel's memory-pressure level as the sampler maps it.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -11,8 +13,13 @@ namespace hivelo {
 
 enum class MemoryPressureLevel { normal, warning, critical };
 
-inline constexpr std::array<MemoryPressureLevel, 3> kAllMemoryPressureLevels{
-    MemoryPressureLevel::normal, MemoryPressureLevel::warning, MemoryPressureLevel::critical};
+inline constexpr auto kMemoryPressureLevelRawValues = platform::rawValues<MemoryPressureLevel>({
+    {MemoryPressureLevel::normal, "normal"},
+    {MemoryPressureLevel::warning, "warning"},
+    {MemoryPressureLevel::critical, "critical"},
+});
+constexpr const auto& rawValuesOf(MemoryPressureLevel) { return kMemoryPressureLevelRawValues; }
+inline constexpr std::array<MemoryPressureLevel, 3> kAllMemoryPressureLevels = kMemoryPressureLevelRawValues.allCases();
 
 // "normal", "warning", "critical".
 std::string rawValue(MemoryPressureLevel level);

@@ -8,12 +8,12 @@ namespace hivelo {
 namespace {
 const CaseTexts& textsOf(SwapThrashingSeverity severity) {
     static const CaseTexts table[] = {
-        {"calm", "Calm (Cold Swap)", "Sakin (Soğuk Swap)",
+        {"Calm (Cold Swap)", "Sakin (Soğuk Swap)",
          "Swap pages sit cold on SSD with minimal I/O — zero performance stall.",
          "Swap sayfaları SSD'de soğuk bekliyor — performans kaybı veya disk yorgunluğu yok."},
-        {"elevated", "Active Paging", "Aktif Sayfalama", "Linux is actively moving pages between RAM and SSD.",
+        {"Active Paging", "Aktif Sayfalama", "Linux is actively moving pages between RAM and SSD.",
          "Linux aktif olarak RAM ve SSD arasında sayfa taşıyor."},
-        {"thrashing", "Swap Thrashing", "Swap Çırpınması!",
+        {"Swap Thrashing", "Swap Çırpınması!",
          "Heavy simultaneous Swap-In and Swap-Out I/O — physical RAM is fighting over hot working sets.",
          "Aynı anda yoğun Swap-In ve Swap-Out I/O oluşuyor — fiziksel RAM sıcak çalışma kümesi için daralıyor."},
     };
@@ -21,10 +21,12 @@ const CaseTexts& textsOf(SwapThrashingSeverity severity) {
 }
 }  // namespace
 
-std::string rawValue(SwapThrashingSeverity severity) { return textsOf(severity).raw; }
+std::string rawValue(SwapThrashingSeverity severity) {
+    return std::string(kSwapThrashingSeverityRawValues.rawValue(severity));
+}
 
 std::optional<SwapThrashingSeverity> swapThrashingSeverityFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllSwapThrashingSeverities, raw, [](SwapThrashingSeverity severity) { return textsOf(severity).raw; });
+    return kSwapThrashingSeverityRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(SwapThrashingSeverity severity) { return textsOf(severity).titleEN; }
@@ -42,6 +44,6 @@ SwapThrashingSeverity swapThrashingSeverity(double swapInBytesPerSec, double swa
     return SwapThrashingSeverity::calm;
 }
 
-nlohmann::json toJson(SwapThrashingSeverity severity) { return rawValue(severity); }
+nlohmann::json toJson(SwapThrashingSeverity severity) { return platform::json::encodeRawValue(severity); }
 
 }  // namespace hivelo

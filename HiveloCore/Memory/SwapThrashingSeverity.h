@@ -1,5 +1,7 @@
 #pragma once
 // How hard swap is being worked, graded from the swap-in and swap-out byte rates.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,8 +12,14 @@ namespace hivelo {
 
 enum class SwapThrashingSeverity { calm, elevated, thrashing };
 
-inline constexpr std::array<SwapThrashingSeverity, 3> kAllSwapThrashingSeverities{
-    SwapThrashingSeverity::calm, SwapThrashingSeverity::elevated, SwapThrashingSeverity::thrashing};
+inline constexpr auto kSwapThrashingSeverityRawValues = platform::rawValues<SwapThrashingSeverity>({
+    {SwapThrashingSeverity::calm, "calm"},
+    {SwapThrashingSeverity::elevated, "elevated"},
+    {SwapThrashingSeverity::thrashing, "thrashing"},
+});
+constexpr const auto& rawValuesOf(SwapThrashingSeverity) { return kSwapThrashingSeverityRawValues; }
+inline constexpr std::array<SwapThrashingSeverity, 3> kAllSwapThrashingSeverities =
+    kSwapThrashingSeverityRawValues.allCases();
 
 std::string rawValue(SwapThrashingSeverity severity);
 std::optional<SwapThrashingSeverity> swapThrashingSeverityFromRawValue(std::string_view raw);

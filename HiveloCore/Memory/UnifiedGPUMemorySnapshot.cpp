@@ -1,16 +1,26 @@
 #include "HiveloCore/Memory/UnifiedGPUMemorySnapshot.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace hivelo {
 
-using platform::json::require;
-
 namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+using GPU = UnifiedGPUMemorySnapshot;
+constexpr auto kCoding = recordCoding<GPU>(
+    Rule::required, field("deviceName", &GPU::deviceName), field("hasUnifiedMemory", &GPU::hasUnifiedMemory),
+    field("recommendedMaxWorkingSetBytes", &GPU::recommendedMaxWorkingSetBytes),
+    field("allocatedSystemBytes", &GPU::allocatedSystemBytes), field("inUseSystemBytes", &GPU::inUseSystemBytes),
+    field("deviceUtilizationPercent", &GPU::deviceUtilizationPercent),
+    field("wiredLimitOverrideMB", &GPU::wiredLimitOverrideMB));
+
 double clampedPercent(double value) {
     if (std::isnan(value)) return 0;
     return std::clamp(value, 0.0, 100.0);
@@ -56,27 +66,8 @@ bool UnifiedGPUMemorySnapshot::isMemorySaturated() const {
     return std::min(static_cast<double>(inUseSystemBytes) / static_cast<double>(ceiling) * 100.0, 100.0) >= 82.0;
 }
 
-nlohmann::json UnifiedGPUMemorySnapshot::toJson() const {
-    return {{"deviceName", deviceName},
-            {"hasUnifiedMemory", hasUnifiedMemory},
-            {"recommendedMaxWorkingSetBytes", recommendedMaxWorkingSetBytes},
-            {"allocatedSystemBytes", allocatedSystemBytes},
-            {"inUseSystemBytes", inUseSystemBytes},
-            {"deviceUtilizationPercent", deviceUtilizationPercent},
-            {"wiredLimitOverrideMB", wiredLimitOverrideMB}};
-}
+nlohmann::json UnifiedGPUMemorySnapshot::toJson() const { return kCoding.encode(*this); }
 
-UnifiedGPUMemorySnapshot UnifiedGPUMemorySnapshot::fromJson(const nlohmann::json& json) {
-    if (!json.is_object()) throw platform::json::DecodeError("GPU snapshot is not an object");
-    UnifiedGPUMemorySnapshot gpu;
-    gpu.deviceName = require<std::string>(json, "deviceName");
-    gpu.hasUnifiedMemory = require<bool>(json, "hasUnifiedMemory");
-    gpu.recommendedMaxWorkingSetBytes = require<std::int64_t>(json, "recommendedMaxWorkingSetBytes");
-    gpu.allocatedSystemBytes = require<std::int64_t>(json, "allocatedSystemBytes");
-    gpu.inUseSystemBytes = require<std::int64_t>(json, "inUseSystemBytes");
-    gpu.deviceUtilizationPercent = require<double>(json, "deviceUtilizationPercent");
-    gpu.wiredLimitOverrideMB = require<std::int64_t>(json, "wiredLimitOverrideMB");
-    return gpu;
-}
+UnifiedGPUMemorySnapshot UnifiedGPUMemorySnapshot::fromJson(const nlohmann::json& json) { return kCoding.decode(json); }
 
 }  // namespace hivelo

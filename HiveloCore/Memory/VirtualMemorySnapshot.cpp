@@ -1,7 +1,7 @@
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +9,47 @@
 
 namespace hivelo {
 
-using platform::json::value;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+using Snapshot = VirtualMemorySnapshot;
+// The timestamp defaults to now.
+constexpr auto kCoding = recordCoding<Snapshot>(Rule::lenient,
+    field("timestamp", &Snapshot::timestamp).fallback([](const Snapshot&) { return std::chrono::system_clock::now(); }),
+    field("totalPhysicalBytes", &Snapshot::totalPhysicalBytes),
+    field("pageSizeBytes", &Snapshot::pageSizeBytes),
+    field("usedBytes", &Snapshot::usedBytes),
+    field("appMemoryBytes", &Snapshot::appMemoryBytes),
+    field("wiredBytes", &Snapshot::wiredBytes),
+    field("compressedBytes", &Snapshot::compressedBytes),
+    field("cachedFilesBytes", &Snapshot::cachedFilesBytes),
+    field("purgeableBytes", &Snapshot::purgeableBytes),
+    field("freeBytes", &Snapshot::freeBytes),
+    field("internalUncompressedBytes", &Snapshot::internalUncompressedBytes),
+    field("uncompressedInCompressorBytes", &Snapshot::uncompressedInCompressorBytes),
+    field("compressionsTotal", &Snapshot::compressionsTotal),
+    field("decompressionsTotal", &Snapshot::decompressionsTotal),
+    field("swapInsTotal", &Snapshot::swapInsTotal),
+    field("swapOutsTotal", &Snapshot::swapOutsTotal),
+    field("pageInsPerSec", &Snapshot::pageInsPerSec),
+    field("pageOutsPerSec", &Snapshot::pageOutsPerSec),
+    field("swapInsPerSec", &Snapshot::swapInsPerSec),
+    field("swapOutsPerSec", &Snapshot::swapOutsPerSec),
+    field("swapInBytesPerSec", &Snapshot::swapInBytesPerSec),
+    field("swapOutBytesPerSec", &Snapshot::swapOutBytesPerSec),
+    field("sessionSwapWrittenBytes", &Snapshot::sessionSwapWrittenBytes),
+    field("swapTotalBytes", &Snapshot::swapTotalBytes),
+    field("swapUsedBytes", &Snapshot::swapUsedBytes),
+    field("swapFreeBytes", &Snapshot::swapFreeBytes),
+    field("swapEncrypted", &Snapshot::swapEncrypted),
+    field("swapFiles", &Snapshot::swapFiles),
+    field("pressureLevel", &Snapshot::pressureLevel),
+    field("pressurePercent", &Snapshot::pressurePercent),
+    field("volumeHeadroom", &Snapshot::volumeHeadroom),
+    field("unifiedGPU", &Snapshot::unifiedGPU));
+}  // namespace
 
 VirtualMemorySnapshot VirtualMemorySnapshot::unavailable(platform::dates::TimePoint now,
                                                          std::int64_t totalPhysicalBytes,
@@ -74,106 +114,12 @@ int VirtualMemorySnapshot::healthScore() const {
     return static_cast<int>(std::clamp(std::round(score), 0.0, 100.0));
 }
 
-nlohmann::json VirtualMemorySnapshot::toJson(JSONDateStyle style) const {
-    nlohmann::json files = nlohmann::json::array();
-    for (const auto& file : swapFiles) files.push_back(file.toJson(style));
-    nlohmann::json json = {
-        {"timestamp", encodeDate(timestamp, style)},
-        {"totalPhysicalBytes", totalPhysicalBytes},
-        {"pageSizeBytes", pageSizeBytes},
-        {"usedBytes", usedBytes},
-        {"appMemoryBytes", appMemoryBytes},
-        {"wiredBytes", wiredBytes},
-        {"compressedBytes", compressedBytes},
-        {"cachedFilesBytes", cachedFilesBytes},
-        {"purgeableBytes", purgeableBytes},
-        {"freeBytes", freeBytes},
-        {"internalUncompressedBytes", internalUncompressedBytes},
-        {"uncompressedInCompressorBytes", uncompressedInCompressorBytes},
-        {"compressionsTotal", compressionsTotal},
-        {"decompressionsTotal", decompressionsTotal},
-        {"swapInsTotal", swapInsTotal},
-        {"swapOutsTotal", swapOutsTotal},
-        {"pageInsPerSec", pageInsPerSec},
-        {"pageOutsPerSec", pageOutsPerSec},
-        {"swapInsPerSec", swapInsPerSec},
-        {"swapOutsPerSec", swapOutsPerSec},
-        {"swapInBytesPerSec", swapInBytesPerSec},
-        {"swapOutBytesPerSec", swapOutBytesPerSec},
-        {"sessionSwapWrittenBytes", sessionSwapWrittenBytes},
-        {"swapTotalBytes", swapTotalBytes},
-        {"swapUsedBytes", swapUsedBytes},
-        {"swapFreeBytes", swapFreeBytes},
-        {"swapEncrypted", swapEncrypted},
-        {"swapFiles", std::move(files)},
-        {"pressureLevel", hivelo::toJson(pressureLevel)},
-        {"pressurePercent", pressurePercent},
-        {"volumeHeadroom", volumeHeadroom.toJson()},
-    };
-    if (unifiedGPU) json["unifiedGPU"] = unifiedGPU->toJson();
-    return json;
-}
+nlohmann::json VirtualMemorySnapshot::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 VirtualMemorySnapshot VirtualMemorySnapshot::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("memory snapshot is not an object");
-    VirtualMemorySnapshot s;
-    s.timestamp = optionalDate(json, "timestamp", style).value_or(std::chrono::system_clock::now());
-
-    auto readBytes = [&](const char* key, std::int64_t& field) { field = value<std::int64_t>(json, key, field); };
-    auto readCount = [&](const char* key, std::uint64_t& field) { field = value<std::uint64_t>(json, key, field); };
-    auto readRate = [&](const char* key, double& field) { field = value<double>(json, key, field); };
-
-    readBytes("totalPhysicalBytes", s.totalPhysicalBytes);
-    readBytes("pageSizeBytes", s.pageSizeBytes);
-    readBytes("usedBytes", s.usedBytes);
-    readBytes("appMemoryBytes", s.appMemoryBytes);
-    readBytes("wiredBytes", s.wiredBytes);
-    readBytes("compressedBytes", s.compressedBytes);
-    readBytes("cachedFilesBytes", s.cachedFilesBytes);
-    readBytes("purgeableBytes", s.purgeableBytes);
-    readBytes("freeBytes", s.freeBytes);
-    readBytes("internalUncompressedBytes", s.internalUncompressedBytes);
-    readBytes("uncompressedInCompressorBytes", s.uncompressedInCompressorBytes);
-    readCount("compressionsTotal", s.compressionsTotal);
-    readCount("decompressionsTotal", s.decompressionsTotal);
-    readCount("swapInsTotal", s.swapInsTotal);
-    readCount("swapOutsTotal", s.swapOutsTotal);
-    readRate("pageInsPerSec", s.pageInsPerSec);
-    readRate("pageOutsPerSec", s.pageOutsPerSec);
-    readRate("swapInsPerSec", s.swapInsPerSec);
-    readRate("swapOutsPerSec", s.swapOutsPerSec);
-    readRate("swapInBytesPerSec", s.swapInBytesPerSec);
-    readRate("swapOutBytesPerSec", s.swapOutBytesPerSec);
-    readBytes("sessionSwapWrittenBytes", s.sessionSwapWrittenBytes);
-    s.sessionSwapWrittenBytes = std::max<std::int64_t>(s.sessionSwapWrittenBytes, 0);
-    readBytes("swapTotalBytes", s.swapTotalBytes);
-    readBytes("swapUsedBytes", s.swapUsedBytes);
-    readBytes("swapFreeBytes", s.swapFreeBytes);
-    s.swapEncrypted = value<bool>(json, "swapEncrypted", s.swapEncrypted);
-
-    if (auto it = json.find("swapFiles"); it != json.end() && it->is_array()) {
-        try {
-            std::vector<SwapFileEntry> files;
-            for (const auto& element : *it) files.push_back(SwapFileEntry::fromJson(element, style));
-            s.swapFiles = std::move(files);
-        } catch (const platform::json::DecodeError&) {
-        }
-    }
-    if (auto it = json.find("pressureLevel"); it != json.end()) s.pressureLevel = memoryPressureLevelFromJson(*it);
-    readRate("pressurePercent", s.pressurePercent);
-    if (auto it = json.find("volumeHeadroom"); it != json.end()) {
-        try {
-            s.volumeHeadroom = VolumeSwapHeadroom::fromJson(*it);
-        } catch (const platform::json::DecodeError&) {
-        }
-    }
-    if (auto it = json.find("unifiedGPU"); it != json.end()) {
-        try {
-            s.unifiedGPU = UnifiedGPUMemorySnapshot::fromJson(*it);
-        } catch (const platform::json::DecodeError&) {
-        }
-    }
-    return s;
+    auto snapshot = kCoding.decode(json, {style});
+    snapshot.sessionSwapWrittenBytes = std::max<std::int64_t>(snapshot.sessionSwapWrittenBytes, 0);
+    return snapshot;
 }
 
 }  // namespace hivelo

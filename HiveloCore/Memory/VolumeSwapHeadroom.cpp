@@ -1,13 +1,23 @@
 #include "HiveloCore/Memory/VolumeSwapHeadroom.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <algorithm>
 
 namespace hivelo {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<VolumeSwapHeadroom>(
+    Rule::required, field("volumePath", &VolumeSwapHeadroom::volumePath),
+    field("totalBytes", &VolumeSwapHeadroom::totalBytes), field("availableBytes", &VolumeSwapHeadroom::availableBytes),
+    field("importantAvailableBytes", &VolumeSwapHeadroom::importantAvailableBytes),
+    field("recommendedMinimumFreeBytes", &VolumeSwapHeadroom::recommendedMinimumFreeBytes));
+}  // namespace
 
 std::int64_t VolumeSwapHeadroom::protectedReserveBytes(std::int64_t recommendedReserveGB) {
     return decimalGigabytesToBytes(std::max<std::int64_t>(recommendedReserveGB, 5));
@@ -34,20 +44,8 @@ bool VolumeSwapHeadroom::isHeadroomLow() const {
     return availableBytes >= 1 && availableBytes < recommendedMinimumFreeBytes;
 }
 
-nlohmann::json VolumeSwapHeadroom::toJson() const {
-    return {{"volumePath", volumePath},
-            {"totalBytes", totalBytes},
-            {"availableBytes", availableBytes},
-            {"importantAvailableBytes", importantAvailableBytes},
-            {"recommendedMinimumFreeBytes", recommendedMinimumFreeBytes}};
-}
+nlohmann::json VolumeSwapHeadroom::toJson() const { return kCoding.encode(*this); }
 
-VolumeSwapHeadroom VolumeSwapHeadroom::fromJson(const nlohmann::json& json) {
-    if (!json.is_object()) throw platform::json::DecodeError("volume headroom is not an object");
-    return VolumeSwapHeadroom{require<std::string>(json, "volumePath"), require<std::int64_t>(json, "totalBytes"),
-                              require<std::int64_t>(json, "availableBytes"),
-                              require<std::int64_t>(json, "importantAvailableBytes"),
-                              require<std::int64_t>(json, "recommendedMinimumFreeBytes")};
-}
+VolumeSwapHeadroom VolumeSwapHeadroom::fromJson(const nlohmann::json& json) { return kCoding.decode(json); }
 
 }  // namespace hivelo

@@ -6,17 +6,17 @@ namespace hivelo {
 namespace {
 const CaseTexts& textsOf(OffloadMode mode) {
     static const CaseTexts table[] = {
-        {"gentleFreeze", "Gentle Freeze & Nudge", "Nazik Dondurma & Rahatlatma",
+        {"Gentle Freeze & Nudge", "Nazik Dondurma & Rahatlatma",
          "Freezes top idle background apps (SIGSTOP) and applies a tiny safe memory nudge so Linux compresses "
          "inactive pages.",
          "Boşta bekleyen en ağır arka plan uygulamalarını dondurur (SIGSTOP) ve Linux'un pasif sayfaları "
          "sıkıştırmasını nazikçe tetikler."},
-        {"balancedPulse", "Balanced Swap Offload", "Dengeli Swap Aktarımı",
+        {"Balanced Swap Offload", "Dengeli Swap Aktarımı",
          "Freezes idle heavy apps, then allocates & immediately releases controlled 64 MB chunks to encourage Linux "
          "to move cold pages to Compressed RAM / Swap.",
          "Ağır arka plan uygulamalarını uyutur, ardından kontrollü 64 MB bloklarla Linux çekirdeğinin soğuk "
          "sayfaları Sıkıştırılmış RAM ve Disk Swap'a aktarmasını sağlar."},
-        {"deepSwapOffload", "Deep Swap Push", "Derin Swap İtme",
+        {"Deep Swap Push", "Derin Swap İtme",
          "Runs a larger controlled pressure wave (capped strictly below Critical pressure) to maximize reclaimed "
          "physical RAM for your active app.",
          "Kritik basınç sınırının altında otomatik duran daha geniş bir kontrollü dalga ile ön plandaki "
@@ -26,10 +26,10 @@ const CaseTexts& textsOf(OffloadMode mode) {
 }
 }  // namespace
 
-std::string rawValue(OffloadMode mode) { return textsOf(mode).raw; }
+std::string rawValue(OffloadMode mode) { return std::string(kOffloadModeRawValues.rawValue(mode)); }
 
 std::optional<OffloadMode> offloadModeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllOffloadModes, raw, [](OffloadMode mode) { return textsOf(mode).raw; });
+    return kOffloadModeRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(OffloadMode mode) { return textsOf(mode).titleEN; }
@@ -41,11 +41,10 @@ std::int64_t defaultTargetMB(OffloadMode mode) {
     return kDefaultTargetMB[static_cast<int>(mode)];
 }
 
-nlohmann::json toJson(OffloadMode mode) { return rawValue(mode); }
+nlohmann::json toJson(OffloadMode mode) { return platform::json::encodeRawValue(mode); }
 
 std::optional<OffloadMode> offloadModeFromJson(const nlohmann::json& value) {
-    if (!value.is_string()) return std::nullopt;
-    return offloadModeFromRawValue(value.get<std::string>());
+    return platform::json::decodeRawValue<OffloadMode>(value);
 }
 
 }  // namespace hivelo

@@ -1,5 +1,7 @@
 #pragma once
 // How hard a smart offload wave pushes.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -11,8 +13,13 @@ namespace hivelo {
 
 enum class OffloadMode { gentleFreeze, balancedPulse, deepSwapOffload };
 
-inline constexpr std::array<OffloadMode, 3> kAllOffloadModes{OffloadMode::gentleFreeze, OffloadMode::balancedPulse,
-                                                             OffloadMode::deepSwapOffload};
+inline constexpr auto kOffloadModeRawValues = platform::rawValues<OffloadMode>({
+    {OffloadMode::gentleFreeze, "gentleFreeze"},
+    {OffloadMode::balancedPulse, "balancedPulse"},
+    {OffloadMode::deepSwapOffload, "deepSwapOffload"},
+});
+constexpr const auto& rawValuesOf(OffloadMode) { return kOffloadModeRawValues; }
+inline constexpr std::array<OffloadMode, 3> kAllOffloadModes = kOffloadModeRawValues.allCases();
 
 std::string rawValue(OffloadMode mode);
 // Exactly the three raw values; none otherwise.

@@ -1,11 +1,33 @@
 #include "HiveloCore/Offload/OffloadResult.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 namespace hivelo {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<OffloadResult>(Rule::required,
+    field("id", &OffloadResult::id).uuid(),
+    field("timestamp", &OffloadResult::timestamp),
+    field("mode", &OffloadResult::mode),
+    field("durationSeconds", &OffloadResult::durationSeconds),
+    field("stoppedEarlyByPressureGuard", &OffloadResult::stoppedEarlyByPressureGuard),
+    field("wasCancelled", &OffloadResult::wasCancelled),
+    field("peakPulseBytes", &OffloadResult::peakPulseBytes),
+    field("frozenAppNames", &OffloadResult::frozenAppNames),
+    field("beforeUsedBytes", &OffloadResult::beforeUsedBytes),
+    field("afterUsedBytes", &OffloadResult::afterUsedBytes),
+    field("beforeFreeBytes", &OffloadResult::beforeFreeBytes),
+    field("afterFreeBytes", &OffloadResult::afterFreeBytes),
+    field("beforeCompressedBytes", &OffloadResult::beforeCompressedBytes),
+    field("afterCompressedBytes", &OffloadResult::afterCompressedBytes),
+    field("beforeSwapUsedBytes", &OffloadResult::beforeSwapUsedBytes),
+    field("afterSwapUsedBytes", &OffloadResult::afterSwapUsedBytes));
+}  // namespace
 
 OffloadResult::OffloadResult(std::string id, platform::dates::TimePoint timestamp, OffloadMode mode,
                              double durationSeconds, bool stoppedEarlyByPressureGuard, bool wasCancelled,
@@ -37,48 +59,10 @@ std::int64_t OffloadResult::compressedDeltaBytes() const {
     return saturatingSubtract(afterCompressedBytes, beforeCompressedBytes);
 }
 
-nlohmann::json OffloadResult::toJson(JSONDateStyle style) const {
-    return {{"id", id},
-            {"timestamp", encodeDate(timestamp, style)},
-            {"mode", hivelo::toJson(mode)},
-            {"durationSeconds", durationSeconds},
-            {"stoppedEarlyByPressureGuard", stoppedEarlyByPressureGuard},
-            {"wasCancelled", wasCancelled},
-            {"peakPulseBytes", peakPulseBytes},
-            {"frozenAppNames", frozenAppNames},
-            {"beforeUsedBytes", beforeUsedBytes},
-            {"afterUsedBytes", afterUsedBytes},
-            {"beforeFreeBytes", beforeFreeBytes},
-            {"afterFreeBytes", afterFreeBytes},
-            {"beforeCompressedBytes", beforeCompressedBytes},
-            {"afterCompressedBytes", afterCompressedBytes},
-            {"beforeSwapUsedBytes", beforeSwapUsedBytes},
-            {"afterSwapUsedBytes", afterSwapUsedBytes}};
-}
+nlohmann::json OffloadResult::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 OffloadResult OffloadResult::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    using platform::json::DecodeError;
-    if (!json.is_object()) throw DecodeError("offload result is not an object");
-    OffloadResult r;
-    r.id = requireUUID(json, "id");
-    r.timestamp = requireDate(json, "timestamp", style);
-    auto mode = offloadModeFromJson(json.contains("mode") ? json["mode"] : nlohmann::json());
-    if (!mode) throw DecodeError("unknown offload mode");
-    r.mode = *mode;
-    r.durationSeconds = require<double>(json, "durationSeconds");
-    r.stoppedEarlyByPressureGuard = require<bool>(json, "stoppedEarlyByPressureGuard");
-    r.wasCancelled = require<bool>(json, "wasCancelled");
-    r.peakPulseBytes = require<std::int64_t>(json, "peakPulseBytes");
-    r.frozenAppNames = requireStringArray(json, "frozenAppNames");
-    r.beforeUsedBytes = require<std::int64_t>(json, "beforeUsedBytes");
-    r.afterUsedBytes = require<std::int64_t>(json, "afterUsedBytes");
-    r.beforeFreeBytes = require<std::int64_t>(json, "beforeFreeBytes");
-    r.afterFreeBytes = require<std::int64_t>(json, "afterFreeBytes");
-    r.beforeCompressedBytes = require<std::int64_t>(json, "beforeCompressedBytes");
-    r.afterCompressedBytes = require<std::int64_t>(json, "afterCompressedBytes");
-    r.beforeSwapUsedBytes = require<std::int64_t>(json, "beforeSwapUsedBytes");
-    r.afterSwapUsedBytes = require<std::int64_t>(json, "afterSwapUsedBytes");
-    return r;
+    return kCoding.decode(json, {style});
 }
 
 }  // namespace hivelo

@@ -1,23 +1,24 @@
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 
-#include "HiveloCore/Support/RecordCoding.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 namespace hivelo {
+
 namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
 
-using platform::json::DecodeError;
-
-// Missing or null gives none; any other value must have the right type.
-template <class T>
-std::optional<T> strictOptional(const nlohmann::json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    auto value = platform::json::as<T>(*it);
-    if (!value) throw DecodeError("invalid key \"" + std::string(key) + "\"");
-    return value;
-}
-
+constexpr auto kCoding = recordCoding<FrozenProcessRecord, nlohmann::ordered_json>(Rule::required,
+    field("id", &FrozenProcessRecord::id),
+    field("pid", &FrozenProcessRecord::pid),
+    field("groupID", &FrozenProcessRecord::groupID),
+    field("appName", &FrozenProcessRecord::appName),
+    field("bundleIdentifier", &FrozenProcessRecord::bundleIdentifier),
+    field("frozenAt", &FrozenProcessRecord::frozenAt),
+    field("memoryAtFreezeBytes", &FrozenProcessRecord::memoryAtFreezeBytes),
+    field("startTime", &FrozenProcessRecord::startTime),
+    field("bootID", &FrozenProcessRecord::bootID));
 }  // namespace
 
 FrozenProcessRecord::FrozenProcessRecord(std::int32_t pid, std::string groupID, std::string appName,
@@ -34,34 +35,8 @@ FrozenProcessRecord::FrozenProcessRecord(std::int32_t pid, std::string groupID, 
       startTime(startTime),
       bootID(std::move(bootID)) {}
 
-nlohmann::ordered_json FrozenProcessRecord::toJson() const {
-    nlohmann::ordered_json json;
-    json["id"] = id;
-    json["pid"] = pid;
-    json["groupID"] = groupID;
-    json["appName"] = appName;
-    if (bundleIdentifier) json["bundleIdentifier"] = *bundleIdentifier;
-    json["frozenAt"] = platform::dates::toReferenceSeconds(frozenAt);
-    json["memoryAtFreezeBytes"] = memoryAtFreezeBytes;
-    if (startTime) json["startTime"] = *startTime;
-    if (bootID) json["bootID"] = *bootID;
-    return json;
-}
+nlohmann::ordered_json FrozenProcessRecord::toJson() const { return kCoding.encode(*this); }
 
-FrozenProcessRecord FrozenProcessRecord::fromJson(const nlohmann::json& json) {
-    using platform::json::require;
-    if (!json.is_object()) throw DecodeError("frozen process record is not an object");
-    FrozenProcessRecord record;
-    record.id = require<std::int32_t>(json, "id");
-    record.pid = require<std::int32_t>(json, "pid");
-    record.groupID = require<std::string>(json, "groupID");
-    record.appName = require<std::string>(json, "appName");
-    record.bundleIdentifier = strictOptional<std::string>(json, "bundleIdentifier");
-    record.frozenAt = requireDate(json, "frozenAt", JSONDateStyle::secondsSince2001);
-    record.memoryAtFreezeBytes = require<std::int64_t>(json, "memoryAtFreezeBytes");
-    record.startTime = strictOptional<std::uint64_t>(json, "startTime");
-    record.bootID = strictOptional<std::string>(json, "bootID");
-    return record;
-}
+FrozenProcessRecord FrozenProcessRecord::fromJson(const nlohmann::json& json) { return kCoding.decode(json); }
 
 }  // namespace hivelo

@@ -4,12 +4,12 @@
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "platform/dates.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
-#include "platform/private_files.h"
 #include "platform/processes.h"
 #include "platform/signals.h"
 
@@ -21,68 +21,41 @@
 namespace hivelo {
 namespace {
 
-constexpr std::size_t kMaxStateFileBytes = 16 * 1024 * 1024;
-
-enum class FileStatus { missing, decoded, refused, undecodable };
-
-struct StateFile {
-    FileStatus status = FileStatus::missing;
-    std::vector<FrozenProcessRecord> records;  // the ones that decoded, one per pid
-    std::string problem;                       // why the file must be set aside; empty when it need not
+// What the file holds: the records that decoded, one per pid, and how many it had.
+struct FileRecords {
+    bool blank = false;  // holds nothing to lose
+    std::vector<FrozenProcessRecord> records;
+    std::size_t bad = 0;
+    std::size_t total = 0;
 };
-
-std::string refusalText(platform::PrivateFileVerdict verdict) {
-    using platform::PrivateFileVerdict;
-    switch (verdict) {
-    case PrivateFileVerdict::symbolicLink: return "it is a symbolic link";
-    case PrivateFileVerdict::otherOwner: return "it belongs to another user";
-    case PrivateFileVerdict::writableByOthers: return "other users may write to it";
-    case PrivateFileVerdict::tooLarge: return fmt::format("it is larger than {} bytes", kMaxStateFileBytes);
-    default: return "it was refused";
-    }
-}
 
 bool isBlank(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-StateFile readStateFile(const std::filesystem::path& file) {
-    // Only a regular file of our own that nobody else may rewrite is read: its records decide
-    // which processes receive signals. Anything else is set aside unread.
-    using platform::PrivateFileVerdict;
-    auto read = platform::readPrivateFileChecked(file, kMaxStateFileBytes);
-    switch (read.verdict) {
-    case PrivateFileVerdict::missing: return {};
-    case PrivateFileVerdict::accepted: break;
-    case PrivateFileVerdict::notRegularFile:
-        throw ProcessFreezeError::stateFileFailed(file, "it is not a regular file");
-    case PrivateFileVerdict::unreadable:
-        throw ProcessFreezeError::stateFileFailed(file, platform::errnoDescription(read.errnoCode ? read.errnoCode : EIO));
-    default: return {FileStatus::refused, {}, refusalText(read.verdict)};
-    }
-    if (!read.contents || isBlank(*read.contents)) return {};  // holds nothing to lose
-    auto json = platform::json::parse(*read.contents);
-    if (!json || !json->is_array()) return {FileStatus::undecodable, {}, "it is not a JSON array of records"};
-
-    // Element by element: one bad record must not cost the others.
-    StateFile state{FileStatus::decoded, {}, {}};
+// Element by element: one bad record must not cost the others. None when the file is not a
+// JSON array.
+std::optional<FileRecords> decodeRecords(std::string_view bytes) {
+    if (isBlank(bytes)) return FileRecords{true, {}, 0, 0};
+    auto json = platform::json::parse(bytes);
+    if (!json || !json->is_array()) return std::nullopt;
+    FileRecords file;
+    file.total = json->size();
     std::set<std::int32_t> pids;
-    std::size_t bad = 0;
     for (const auto& element : *json) {
         try {
             auto record = FrozenProcessRecord::fromJson(element);
             // A pid below 2 could only ever make us signal init or a process group.
             if (record.pid < 2 || !pids.insert(record.pid).second) {
-                ++bad;
+                ++file.bad;
                 continue;
             }
-            state.records.push_back(std::move(record));
+            file.records.push_back(std::move(record));
         } catch (const platform::json::DecodeError&) {
-            ++bad;
+            ++file.bad;
         }
     }
-    if (bad > 0) state.problem = fmt::format("{} of its {} records could not be used", bad, json->size());
-    return state;
+    return file;
 }
 
 std::string encodeStateFile(const std::map<std::int32_t, FrozenProcessRecord>& table) {
@@ -191,24 +164,36 @@ public:
         lock_ = std::unique_lock(service_.mutex_);
         platform::removeStaleTemporaryFiles(file);
 
-        StateFile state = readStateFile(file);
-        if (state.status == FileStatus::decoded) {
+        // Only a regular file of our own that nobody else may rewrite is read: its records decide
+        // which processes receive signals. Anything else is set aside unread.
+        const quil::QuilStateFile stateFile(file);
+        auto loaded = stateFile.load(decodeRecords);
+        using Status = quil::QuilStateFile::Status;
+        if (loaded.status == Status::notRegular) throw ProcessFreezeError::stateFileFailed(file, "it is not a regular file");
+        if (loaded.status == Status::unreadable)
+            throw ProcessFreezeError::stateFileFailed(file, platform::errnoDescription(loaded.errnoCode));
+        std::string problem;
+        if (loaded.status == Status::refused) problem = loaded.why;
+        if (loaded.status == Status::undecodable) problem = "it is not a JSON array of records";
+        // A missing, blank, refused or undecodable file leaves the table as it was.
+        if (loaded.value && !loaded.value->blank) {
             Table table;
-            for (auto& record : state.records) table.emplace(record.pid, std::move(record));
+            for (auto& record : loaded.value->records) table.emplace(record.pid, std::move(record));
             service_.recordsByPID_ = std::move(table);
+            if (loaded.value->bad > 0)
+                problem = fmt::format("{} of its {} records could not be used", loaded.value->bad, loaded.value->total);
         }
-        // A refused or undecodable file leaves the table as it was.
         bool setAside = false;
-        if (!state.problem.empty()) {
+        if (!problem.empty()) {
             std::filesystem::path aside;
             try {
-                aside = platform::moveAside(file, state.status == FileStatus::refused ? "refused" : "corrupt");
+                aside = stateFile.setAside(loaded.asideTag());
             } catch (const std::system_error& error) {
                 throw ProcessFreezeError::stateFileFailed(
-                    file, state.problem + ", and it cannot be set aside: " + platform::errnoDescription(error.code().value()));
+                    file, problem + ", and it cannot be set aside: " + platform::errnoDescription(error.code().value()));
             }
             service_.notify(fmt::format("The frozen-process file {} was set aside as {} because {}.", file.string(),
-                                        aside.string(), state.problem));
+                                        aside.string(), problem));
             setAside = true;
             changed_ = true;
         }
@@ -228,8 +213,7 @@ public:
         if (!changed_) return;
         const auto& file = service_.stateFileURL_;
         try {
-            if (file.has_parent_path()) platform::ensurePrivateDirectory(file.parent_path());
-            platform::writeFileAtomically(file, encodeStateFile(service_.recordsByPID_));
+            quil::QuilStateFile(file).write(encodeStateFile(service_.recordsByPID_));
         } catch (const std::system_error& error) {
             throw ProcessFreezeError::stateFileFailed(file, platform::errnoDescription(error.code().value()));
         }

@@ -1,16 +1,13 @@
 #include "HiveloCore/Storage/LoginItemUpdateResult.h"
 
-#include "HiveloCore/Support/RecordCoding.h"
-
 namespace hivelo {
 
 std::string rawValue(LoginItemRegistrationMethod method) {
-    return method == LoginItemRegistrationMethod::serviceManagement ? "serviceManagement" : "launchAgent";
+    return std::string(kLoginItemRegistrationMethodRawValues.rawValue(method));
 }
 
 std::optional<LoginItemRegistrationMethod> loginItemRegistrationMethodFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllLoginItemRegistrationMethods, raw,
-                            [](LoginItemRegistrationMethod method) { return rawValue(method); });
+    return kLoginItemRegistrationMethodRawValues.fromRawValue(raw);
 }
 
 }  // namespace hivelo

@@ -1,5 +1,7 @@
 #pragma once
 // How launching at login was switched, and the outcome of switching it.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -12,8 +14,13 @@ enum class LoginItemRegistrationMethod {
     launchAgent,        // the systemd user unit, switched through launchctl
 };
 
-inline constexpr std::array<LoginItemRegistrationMethod, 2> kAllLoginItemRegistrationMethods{
-    LoginItemRegistrationMethod::serviceManagement, LoginItemRegistrationMethod::launchAgent};
+inline constexpr auto kLoginItemRegistrationMethodRawValues = platform::rawValues<LoginItemRegistrationMethod>({
+    {LoginItemRegistrationMethod::serviceManagement, "serviceManagement"},
+    {LoginItemRegistrationMethod::launchAgent, "launchAgent"},
+});
+constexpr const auto& rawValuesOf(LoginItemRegistrationMethod) { return kLoginItemRegistrationMethodRawValues; }
+inline constexpr std::array<LoginItemRegistrationMethod, 2> kAllLoginItemRegistrationMethods =
+    kLoginItemRegistrationMethodRawValues.allCases();
 
 std::string rawValue(LoginItemRegistrationMethod method);
 std::optional<LoginItemRegistrationMethod> loginItemRegistrationMethodFromRawValue(std::string_view raw);

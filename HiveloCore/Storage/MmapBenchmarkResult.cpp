@@ -1,10 +1,29 @@
 #include "HiveloCore/Storage/MmapBenchmarkResult.h"
 
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 namespace hivelo {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<MmapBenchmarkResult>(Rule::required,
+    field("id", &MmapBenchmarkResult::id).uuid(),
+    field("timestamp", &MmapBenchmarkResult::timestamp),
+    field("directoryPath", &MmapBenchmarkResult::directoryPath),
+    field("sampleSizeBytes", &MmapBenchmarkResult::sampleSizeBytes),
+    field("ramSequentialWriteMBps", &MmapBenchmarkResult::ramSequentialWriteMBps),
+    field("ramSequentialReadMBps", &MmapBenchmarkResult::ramSequentialReadMBps),
+    field("ramRandomLatencyNs", &MmapBenchmarkResult::ramRandomLatencyNs),
+    field("mmapCachedWriteMBps", &MmapBenchmarkResult::mmapCachedWriteMBps),
+    field("mmapCachedReadMBps", &MmapBenchmarkResult::mmapCachedReadMBps),
+    field("mmapCachedRandomLatencyNs", &MmapBenchmarkResult::mmapCachedRandomLatencyNs),
+    field("coldDiskWriteMBps", &MmapBenchmarkResult::coldDiskWriteMBps),
+    field("coldDiskReadMBps", &MmapBenchmarkResult::coldDiskReadMBps),
+    field("coldDiskRandomLatencyUs", &MmapBenchmarkResult::coldDiskRandomLatencyUs));
+}  // namespace
 
 double MmapBenchmarkResult::readSlowdownFactor() const {
     return coldDiskReadMBps > 0.1 ? ramSequentialReadMBps / coldDiskReadMBps : 0.0;
@@ -14,39 +33,10 @@ double MmapBenchmarkResult::latencyPenaltyFactor() const {
     return ramRandomLatencyNs > 0.1 ? coldDiskRandomLatencyUs * 1000.0 / ramRandomLatencyNs : 0.0;
 }
 
-nlohmann::json MmapBenchmarkResult::toJson(JSONDateStyle style) const {
-    return {{"id", id},
-            {"timestamp", encodeDate(timestamp, style)},
-            {"directoryPath", directoryPath},
-            {"sampleSizeBytes", sampleSizeBytes},
-            {"ramSequentialWriteMBps", ramSequentialWriteMBps},
-            {"ramSequentialReadMBps", ramSequentialReadMBps},
-            {"ramRandomLatencyNs", ramRandomLatencyNs},
-            {"mmapCachedWriteMBps", mmapCachedWriteMBps},
-            {"mmapCachedReadMBps", mmapCachedReadMBps},
-            {"mmapCachedRandomLatencyNs", mmapCachedRandomLatencyNs},
-            {"coldDiskWriteMBps", coldDiskWriteMBps},
-            {"coldDiskReadMBps", coldDiskReadMBps},
-            {"coldDiskRandomLatencyUs", coldDiskRandomLatencyUs}};
-}
+nlohmann::json MmapBenchmarkResult::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 MmapBenchmarkResult MmapBenchmarkResult::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("benchmark result is not an object");
-    MmapBenchmarkResult r;
-    r.id = requireUUID(json, "id");
-    r.timestamp = requireDate(json, "timestamp", style);
-    r.directoryPath = require<std::string>(json, "directoryPath");
-    r.sampleSizeBytes = require<std::int64_t>(json, "sampleSizeBytes");
-    r.ramSequentialWriteMBps = require<double>(json, "ramSequentialWriteMBps");
-    r.ramSequentialReadMBps = require<double>(json, "ramSequentialReadMBps");
-    r.ramRandomLatencyNs = require<double>(json, "ramRandomLatencyNs");
-    r.mmapCachedWriteMBps = require<double>(json, "mmapCachedWriteMBps");
-    r.mmapCachedReadMBps = require<double>(json, "mmapCachedReadMBps");
-    r.mmapCachedRandomLatencyNs = require<double>(json, "mmapCachedRandomLatencyNs");
-    r.coldDiskWriteMBps = require<double>(json, "coldDiskWriteMBps");
-    r.coldDiskReadMBps = require<double>(json, "coldDiskReadMBps");
-    r.coldDiskRandomLatencyUs = require<double>(json, "coldDiskRandomLatencyUs");
-    return r;
+    return kCoding.decode(json, {style});
 }
 
 }  // namespace hivelo

@@ -1,10 +1,22 @@
 #include "HiveloCore/Storage/MountedRAMDisk.h"
 
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 namespace hivelo {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<MountedRAMDisk>(Rule::required,
+    field("id", &MountedRAMDisk::id),
+    field("deviceNode", &MountedRAMDisk::deviceNode),
+    field("volumeName", &MountedRAMDisk::volumeName),
+    field("mountPath", &MountedRAMDisk::mountPath),
+    field("sizeBytes", &MountedRAMDisk::sizeBytes),
+    field("createdAt", &MountedRAMDisk::createdAt));
+}  // namespace
 
 MountedRAMDisk::MountedRAMDisk(std::string deviceNode, std::string volumeName, std::string mountPath,
                                std::int64_t sizeBytes, platform::dates::TimePoint createdAt)
@@ -15,25 +27,10 @@ MountedRAMDisk::MountedRAMDisk(std::string deviceNode, std::string volumeName, s
       sizeBytes(sizeBytes),
       createdAt(createdAt) {}
 
-nlohmann::json MountedRAMDisk::toJson(JSONDateStyle style) const {
-    return {{"id", id},
-            {"deviceNode", deviceNode},
-            {"volumeName", volumeName},
-            {"mountPath", mountPath},
-            {"sizeBytes", sizeBytes},
-            {"createdAt", encodeDate(createdAt, style)}};
-}
+nlohmann::json MountedRAMDisk::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 MountedRAMDisk MountedRAMDisk::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("RAM disk is not an object");
-    MountedRAMDisk disk;
-    disk.id = require<std::string>(json, "id");
-    disk.deviceNode = require<std::string>(json, "deviceNode");
-    disk.volumeName = require<std::string>(json, "volumeName");
-    disk.mountPath = require<std::string>(json, "mountPath");
-    disk.sizeBytes = require<std::int64_t>(json, "sizeBytes");
-    disk.createdAt = requireDate(json, "createdAt", style);
-    return disk;
+    return kCoding.decode(json, {style});
 }
 
 }  // namespace hivelo

@@ -1,13 +1,22 @@
 #include "HiveloCore/Storage/PersistedRAMDiskSpec.h"
 
 #include "QuilKit/Foundation/QuilUnicodeText.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <algorithm>
 
 namespace hivelo {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<PersistedRAMDiskSpec>(Rule::required,
+    field("volumeName", &PersistedRAMDiskSpec::volumeName),
+    field("sizeMB", &PersistedRAMDiskSpec::sizeMB),
+    field("createdAt", &PersistedRAMDiskSpec::createdAt));
+}  // namespace
 
 PersistedRAMDiskSpec::PersistedRAMDiskSpec(std::string volumeName, std::int64_t sizeMB,
                                            platform::dates::TimePoint createdAt)
@@ -18,17 +27,10 @@ std::string PersistedRAMDiskSpec::id() const {
     return quil::unicode::lowercased(volumeName);
 }
 
-nlohmann::json PersistedRAMDiskSpec::toJson(JSONDateStyle style) const {
-    return {{"volumeName", volumeName}, {"sizeMB", sizeMB}, {"createdAt", encodeDate(createdAt, style)}};
-}
+nlohmann::json PersistedRAMDiskSpec::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 PersistedRAMDiskSpec PersistedRAMDiskSpec::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("RAM disk spec is not an object");
-    PersistedRAMDiskSpec spec;
-    spec.volumeName = require<std::string>(json, "volumeName");
-    spec.sizeMB = require<std::int64_t>(json, "sizeMB");
-    spec.createdAt = requireDate(json, "createdAt", style);
-    return spec;
+    return kCoding.decode(json, {style});
 }
 
 }  // namespace hivelo

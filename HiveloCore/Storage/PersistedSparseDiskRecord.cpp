@@ -1,22 +1,25 @@
 #include "HiveloCore/Storage/PersistedSparseDiskRecord.h"
 
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 namespace hivelo {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
 
-nlohmann::json PersistedSparseDiskRecord::toJson(JSONDateStyle style) const {
-    return {{"name", name},
-            {"bundlePath", bundlePath},
-            {"shouldAutoMount", shouldAutoMount},
-            {"createdAt", encodeDate(createdAt, style)}};
-}
+constexpr auto kCoding = recordCoding<PersistedSparseDiskRecord>(Rule::required,
+    field("name", &PersistedSparseDiskRecord::name),
+    field("bundlePath", &PersistedSparseDiskRecord::bundlePath),
+    field("shouldAutoMount", &PersistedSparseDiskRecord::shouldAutoMount),
+    field("createdAt", &PersistedSparseDiskRecord::createdAt));
+}  // namespace
+
+nlohmann::json PersistedSparseDiskRecord::toJson(JSONDateStyle style) const { return kCoding.encode(*this, {style}); }
 
 PersistedSparseDiskRecord PersistedSparseDiskRecord::fromJson(const nlohmann::json& json, JSONDateStyle style) {
-    if (!json.is_object()) throw platform::json::DecodeError("sparse disk record is not an object");
-    return PersistedSparseDiskRecord{require<std::string>(json, "name"), require<std::string>(json, "bundlePath"),
-                                     require<bool>(json, "shouldAutoMount"), requireDate(json, "createdAt", style)};
+    return kCoding.decode(json, {style});
 }
 
 }  // namespace hivelo

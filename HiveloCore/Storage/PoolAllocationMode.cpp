@@ -3,12 +3,10 @@
 
 namespace hivelo {
 
-std::string rawValue(PoolAllocationMode mode) {
-    return mode == PoolAllocationMode::preallocated ? "preallocated" : "sparse";
-}
+std::string rawValue(PoolAllocationMode mode) { return std::string(kPoolAllocationModeRawValues.rawValue(mode)); }
 
 std::optional<PoolAllocationMode> poolAllocationModeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(kAllPoolAllocationModes, raw, [](PoolAllocationMode mode) { return rawValue(mode); });
+    return kPoolAllocationModeRawValues.fromRawValue(raw);
 }
 
 std::string titleEN(PoolAllocationMode mode) {
@@ -19,11 +17,10 @@ std::string titleTR(PoolAllocationMode mode) {
     return mode == PoolAllocationMode::preallocated ? "Fiziksel Rezerve" : "Sparse (İsteğe Bağlı)";
 }
 
-nlohmann::json toJson(PoolAllocationMode mode) { return rawValue(mode); }
+nlohmann::json toJson(PoolAllocationMode mode) { return platform::json::encodeRawValue(mode); }
 
 std::optional<PoolAllocationMode> poolAllocationModeFromJson(const nlohmann::json& value) {
-    if (!value.is_string()) return std::nullopt;
-    return poolAllocationModeFromRawValue(value.get<std::string>());
+    return platform::json::decodeRawValue<PoolAllocationMode>(value);
 }
 
 }  // namespace hivelo

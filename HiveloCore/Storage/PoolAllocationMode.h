@@ -1,5 +1,7 @@
 #pragma once
 // How a disk-backed pool's file takes its space.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,8 +12,12 @@ namespace hivelo {
 
 enum class PoolAllocationMode { sparse, preallocated };
 
-inline constexpr std::array<PoolAllocationMode, 2> kAllPoolAllocationModes{PoolAllocationMode::sparse,
-                                                                           PoolAllocationMode::preallocated};
+inline constexpr auto kPoolAllocationModeRawValues = platform::rawValues<PoolAllocationMode>({
+    {PoolAllocationMode::sparse, "sparse"},
+    {PoolAllocationMode::preallocated, "preallocated"},
+});
+constexpr const auto& rawValuesOf(PoolAllocationMode) { return kPoolAllocationModeRawValues; }
+inline constexpr std::array<PoolAllocationMode, 2> kAllPoolAllocationModes = kPoolAllocationModeRawValues.allCases();
 
 std::string rawValue(PoolAllocationMode mode);
 // Exactly "sparse" or "preallocated" (case-sensitive); none otherwise.

@@ -1,7 +1,7 @@
 #include "HiveloCore/Storage/RAMConfigStore.h"
 
 #include "QuilKit/Foundation/QuilAppLogger.h"
-#include "platform/files.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 
@@ -11,28 +11,15 @@
 #include <fmt/format.h>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace hivelo {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+using quil::QuilStateFile;
 
 namespace {
-
-// Far beyond any real state file; a larger file is not one of ours and counts as undecodable.
-constexpr std::size_t kMaxStateFileBytes = 16 * 1024 * 1024;
-
-struct StateFileRead {
-    bool present = false;              // a regular file (links followed) is there
-    std::optional<std::string> bytes;  // its contents, when they could be read
-};
-
-StateFileRead readStateFile(const fs::path& file) {
-    std::error_code error;
-    // Checked before opening: opening a FIFO would block the caller.
-    if (!fs::is_regular_file(file, error)) return {};
-    return {true, platform::readFile(file, kMaxStateFileBytes)};
-}
 
 std::optional<HiveloConfiguration> decodeConfig(std::string_view bytes) {
     auto json = platform::json::parse(bytes);
@@ -84,21 +71,28 @@ auto arrayDecodes() {
 
 void logWarning(const std::string& message) { quil::QuilAppLogger::shared("Hivelo").warn(message, "state"); }
 
-// Before a save replaces `file`: a file there that does not decode is renamed aside so the save
-// cannot destroy it. False when it could be neither decoded nor moved; the save must not go on.
+// Before a save replaces the file: a file there that is refused or does not decode (or cannot
+// be read at all) is set aside so the save cannot destroy it. False when it could not be set
+// aside; the save must not go on.
 template <class Decodes>
-bool setAsideIfUndecodable(const fs::path& file, Decodes decodes) {
-    auto existing = readStateFile(file);
-    if (!existing.present || (existing.bytes && decodes(*existing.bytes))) return true;
-    if (auto aside = platform::moveAsideCorrupt(file)) {
-        logWarning(fmt::format("{} could not be decoded; moved aside to {} before saving", file.filename().string(),
-                               aside->string()));
+bool setAsideIfUnusable(const QuilStateFile& state, Decodes decodes) {
+    auto existing = state.load([&](std::string_view bytes) { return decodes(bytes) ? std::optional(true) : std::nullopt; });
+    const bool unreadable = existing.status == QuilStateFile::Status::unreadable;
+    if (!existing.shouldSetAside() && !unreadable) return true;
+    const std::string name = state.path().filename().string();
+    try {
+        auto aside = state.setAside(existing.asideTag());
+        if (existing.status == QuilStateFile::Status::refused)
+            logWarning(fmt::format("{} was refused because {}; moved aside to {} before saving", name, existing.why,
+                                   aside.string()));
+        else
+            logWarning(fmt::format("{} could not be decoded; moved aside to {} before saving", name, aside.string()));
         return true;
+    } catch (const std::system_error& error) {
+        if (error.code().value() == ENOENT) return true;  // removed meanwhile
     }
-    std::error_code error;
-    if (fs::symlink_status(file, error).type() == fs::file_type::not_found) return true;  // removed meanwhile
     logWarning(fmt::format("{} could not be decoded nor moved aside; it was left in place and not overwritten",
-                           file.string()));
+                           state.path().string()));
     return false;
 }
 
@@ -124,28 +118,23 @@ RAMConfigStore::RAMConfigStore(std::optional<fs::path> baseDirectory)
 template <class Value, class Decode>
 std::optional<Value> RAMConfigStore::load(const fs::path& file, Decode decode) const {
     std::lock_guard guard(lock_);
-    auto existing = readStateFile(file);
-    if (!existing.bytes) return std::nullopt;
-    return decode(*existing.bytes);
+    auto loaded = QuilStateFile(file).load(decode);
+    return std::move(loaded.value);
 }
 
 template <class Encode, class Decodes>
 void RAMConfigStore::save(const fs::path& file, Encode encode, Decodes decodes) {
     std::lock_guard guard(lock_);
-    try {
-        platform::ensurePrivateDirectory(baseDirectory_);
-    } catch (const std::exception&) {
-        // The write below fails in its turn.
-    }
     std::string data;
     try {
         data = encode();
     } catch (const std::exception&) {
         return;
     }
-    if (!setAsideIfUndecodable(file, decodes)) return;
+    const QuilStateFile state(file);
+    if (!setAsideIfUnusable(state, decodes)) return;
     try {
-        platform::writeFileAtomically(file, data);
+        state.write(data);
     } catch (const std::exception&) {
         // The previous file stays; the caller's state remains the truth until the next save.
     }

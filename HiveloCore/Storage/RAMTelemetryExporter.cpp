@@ -1,7 +1,7 @@
 #include "HiveloCore/Storage/RAMTelemetryExporter.h"
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -26,14 +26,18 @@ void requireFiniteNumbers(const Json& value, const std::string& keyPath) {
     }
 }
 
-template <class Record>
-std::vector<Record> decodeArray(const Json& json, const char* key) {
-    auto it = json.find(key);
-    if (it == json.end() || !it->is_array()) throw platform::json::DecodeError(fmt::format("missing or invalid \"{}\"", key));
-    std::vector<Record> records;
-    for (const auto& element : *it) records.push_back(Record::fromJson(element, kReportDates));
-    return records;
-}
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+using Bundle = RAMTelemetryExporter::ExportBundle;
+
+constexpr auto kCoding = recordCoding<Bundle>(Rule::required,
+    field("appVersion", &Bundle::appVersion),
+    field("exportedAt", &Bundle::exportedAt),
+    field("currentSnapshot", &Bundle::currentSnapshot),
+    field("recentHistory", &Bundle::recentHistory),
+    field("offloadHistory", &Bundle::offloadHistory),
+    field("latestBenchmark", &Bundle::latestBenchmark));
 
 }  // namespace
 
@@ -47,33 +51,10 @@ std::string RAMTelemetryExporter::EncodingError::localizedDescription(std::optio
                           language);
 }
 
-Json RAMTelemetryExporter::ExportBundle::toJson() const {
-    Json history = Json::array();
-    for (const auto& point : recentHistory) history.push_back(point.toJson(kReportDates));
-    Json offloads = Json::array();
-    for (const auto& result : offloadHistory) offloads.push_back(result.toJson(kReportDates));
-    Json json = {{"appVersion", appVersion},
-                 {"exportedAt", encodeDate(exportedAt, kReportDates)},
-                 {"currentSnapshot", currentSnapshot.toJson(kReportDates)},
-                 {"recentHistory", std::move(history)},
-                 {"offloadHistory", std::move(offloads)}};
-    if (latestBenchmark) json["latestBenchmark"] = latestBenchmark->toJson(kReportDates);
-    return json;
-}
+Json RAMTelemetryExporter::ExportBundle::toJson() const { return kCoding.encode(*this, {kReportDates}); }
 
 RAMTelemetryExporter::ExportBundle RAMTelemetryExporter::ExportBundle::fromJson(const Json& json) {
-    if (!json.is_object()) throw platform::json::DecodeError("report is not an object");
-    ExportBundle bundle;
-    bundle.appVersion = platform::json::require<std::string>(json, "appVersion");
-    bundle.exportedAt = requireDate(json, "exportedAt", kReportDates);
-    auto snapshot = json.find("currentSnapshot");
-    if (snapshot == json.end()) throw platform::json::DecodeError("missing \"currentSnapshot\"");
-    bundle.currentSnapshot = VirtualMemorySnapshot::fromJson(*snapshot, kReportDates);
-    bundle.recentHistory = decodeArray<MemoryHistoryPoint>(json, "recentHistory");
-    bundle.offloadHistory = decodeArray<OffloadResult>(json, "offloadHistory");
-    if (auto it = json.find("latestBenchmark"); it != json.end() && !it->is_null())
-        bundle.latestBenchmark = MmapBenchmarkResult::fromJson(*it, kReportDates);
-    return bundle;
+    return kCoding.decode(json, {kReportDates});
 }
 
 std::string RAMTelemetryExporter::makeHistoryCSV(const std::vector<MemoryHistoryPoint>& points) {

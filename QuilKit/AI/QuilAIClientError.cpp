@@ -6,7 +6,6 @@
 namespace quil {
 
 namespace {
-
 // The trimmed text when it has any, else none.
 std::optional<std::string> usable(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -40,11 +39,17 @@ QuilAIClientError QuilAIClientError::httpError(int statusCode, std::string messa
     return {Case::httpError, std::nullopt, std::nullopt, statusCode, std::move(message)};
 }
 
-QuilAIClientError QuilAIClientError::invalidEndpoint() { return {Case::invalidEndpoint, std::nullopt, std::nullopt, 0, {}}; }
+QuilAIClientError QuilAIClientError::invalidEndpoint() {
+    return {Case::invalidEndpoint, std::nullopt, std::nullopt, 0, {}};
+}
 
-QuilAIClientError QuilAIClientError::missingAPIKey() { return {Case::missingAPIKey, std::nullopt, std::nullopt, 0, {}}; }
+QuilAIClientError QuilAIClientError::missingAPIKey() {
+    return {Case::missingAPIKey, std::nullopt, std::nullopt, 0, {}};
+}
 
-QuilAIClientError QuilAIClientError::emptyResponse() { return {Case::emptyResponse, std::nullopt, std::nullopt, 0, {}}; }
+QuilAIClientError QuilAIClientError::emptyResponse() {
+    return {Case::emptyResponse, std::nullopt, std::nullopt, 0, {}};
+}
 
 std::string QuilAIClientError::localizedDescription(std::optional<QuilLanguage> language) const {
     const std::string host = QuilCreditsAccountManager::portalHost();

@@ -1,8 +1,20 @@
 #include "QuilKit/AI/QuilAIConfig.h"
 
-#include "QuilKit/AI/QuilAIJson.h"
+#include "platform/json_fields.h"
 
 namespace quil {
+
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<QuilAIConfig, nlohmann::ordered_json>(Rule::required,
+    field("provider", &QuilAIConfig::provider)
+        .coder(platform::json::rawValueCoder([](QuilAIProvider provider) { return rawValue(provider); },
+                                             aiProvider::fromRawValue)),
+    field("endpointURL", &QuilAIConfig::endpointURL), field("model", &QuilAIConfig::model));
+}  // namespace
 
 QuilAIConfig::QuilAIConfig(QuilAIProvider provider, std::optional<std::string> endpointURL,
                            std::optional<std::string> model)
@@ -10,20 +22,10 @@ QuilAIConfig::QuilAIConfig(QuilAIProvider provider, std::optional<std::string> e
       endpointURL(endpointURL ? std::move(*endpointURL) : aiProvider::defaultEndpoint(provider)),
       model(model ? std::move(*model) : std::string(aiProvider::defaultModel(provider))) {}
 
-nlohmann::ordered_json QuilAIConfig::toJson() const {
-    nlohmann::ordered_json json;
-    json["provider"] = std::string(rawValue(provider));
-    json["endpointURL"] = endpointURL;
-    json["model"] = model;
-    return json;
-}
+nlohmann::ordered_json QuilAIConfig::toJson() const { return kCoding.encode(*this); }
 
 QuilAIConfig QuilAIConfig::fromJson(const nlohmann::json& json) {
-    aiJson::requireObject(json, "an AI configuration");
-    auto provider = aiProvider::fromRawValue(aiJson::required<std::string>(json, "provider"));
-    if (!provider) throw aiJson::DecodeError("unknown AI provider");
-    return QuilAIConfig(*provider, aiJson::required<std::string>(json, "endpointURL"),
-                        aiJson::required<std::string>(json, "model"));
+    return kCoding.decode(json, {}, QuilAIConfig(QuilAIProvider::ollamaLocal));
 }
 
 }  // namespace quil

@@ -2,10 +2,10 @@
 
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/files.h"
 #include "platform/json.h"
-#include "platform/private_files.h"
 
 #include <system_error>
 
@@ -40,9 +40,9 @@ bool QuilAccountTokenFile::isWorldWritableFolder(const fs::path& folder) {
 
 std::optional<QuilAccountTokenFile::Members> QuilAccountTokenFile::readMembers(const fs::path& file) {
     if (isWorldWritableFolder(folderOf(file))) return std::nullopt;
-    auto read = platform::readPrivateFileChecked(file, kMaxFileBytes);
-    if (read.verdict != platform::PrivateFileVerdict::accepted || !read.contents) return std::nullopt;
-    auto json = platform::json::parse(*read.contents);
+    auto read = QuilStateFile(file, kMaxFileBytes).read();
+    if (read.status != QuilStateFile::Status::read) return std::nullopt;
+    auto json = platform::json::parse(read.bytes);
     if (!json || !json->is_object()) return std::nullopt;
     Members members;
     for (const auto& [key, value] : json->items()) {
@@ -89,7 +89,7 @@ QuilAccountTokenFile::Outcome QuilAccountTokenFile::update(const fs::path& file,
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [key, value] : *members) object[key] = value;
     try {
-        platform::writeFileAtomically(file, platform::json::dumpPretty(object), 0600);
+        QuilStateFile(file).write(platform::json::dumpPretty(object));
     } catch (const std::system_error& error) {
         logProblem(std::string("The account token file could not be written: ") + error.what());
         return Outcome::failed;

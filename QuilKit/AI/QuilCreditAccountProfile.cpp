@@ -1,6 +1,6 @@
 #include "QuilKit/AI/QuilCreditAccountProfile.h"
 
-#include "QuilKit/AI/QuilAIJson.h"
+#include "platform/json_fields.h"
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
 #include "platform/saturating_arithmetic.h"
 
@@ -10,7 +10,6 @@
 namespace quil {
 
 namespace {
-
 constexpr std::int64_t kMaxMicros = std::numeric_limits<std::int64_t>::max();
 constexpr double kMicrosPerUSD = 1'000'000.0;
 constexpr double kDefaultLowBalanceThresholdCredits = 2000;
@@ -27,16 +26,26 @@ std::int64_t microsFrom(double value) {
     return static_cast<std::int64_t>(rounded);
 }
 
-template <class T>
-std::optional<std::vector<T>> optionalList(const nlohmann::json& json, std::string_view key) {
-    auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return std::nullopt;
-    if (!it->is_array()) throw aiJson::DecodeError("invalid value for key \"" + std::string(key) + "\"");
-    std::vector<T> items;
-    items.reserve(it->size());
-    for (const auto& item : *it) items.push_back(T::fromJson(item));
-    return items;
-}
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+using Profile = QuilCreditAccountProfile;
+
+// Every key may be missing or null; a value of another type rejects the profile. A missing
+// balance is available plus held, a missing portal the built-in one.
+constexpr auto kCoding = recordCoding<Profile, nlohmann::ordered_json>(Rule::optional,
+    field("user_id", &Profile::userId), field("email", &Profile::email), field("name", &Profile::name),
+    field("balance_micros", &Profile::balanceMicros).fallback([](const Profile& profile) {
+        return saturatingAdd(profile.availableMicros, profile.heldMicros);
+    }),
+    field("held_micros", &Profile::heldMicros), field("available_micros", &Profile::availableMicros),
+    field("credit_unit_micros", &Profile::creditUnitMicros), field("low_balance", &Profile::lowBalance),
+    field("portal_url", &Profile::portalUrl).fallback([](const Profile&) {
+        return std::string(QuilCreditsAccountManager::defaultPortalURL);
+    }),
+    field("low_balance_threshold_credits", &Profile::lowBalanceThresholdCredits),
+    field("app_budgets", &Profile::appBudgets), field("current_app_budget", &Profile::currentAppBudget),
+    field("budget_warnings", &Profile::budgetWarnings));
 
 }  // namespace
 
@@ -70,52 +79,11 @@ QuilCreditAccountProfile QuilCreditAccountProfile::updatingBalance(std::optional
     return updated;
 }
 
-nlohmann::ordered_json QuilCreditAccountProfile::toJson() const {
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    if (userId) json["user_id"] = *userId;
-    if (email) json["email"] = *email;
-    if (name) json["name"] = *name;
-    json["balance_micros"] = balanceMicros;
-    json["held_micros"] = heldMicros;
-    json["available_micros"] = availableMicros;
-    json["credit_unit_micros"] = creditUnitMicros;
-    json["low_balance"] = lowBalance;
-    json["portal_url"] = portalUrl;
-    if (lowBalanceThresholdCredits) json["low_balance_threshold_credits"] = *lowBalanceThresholdCredits;
-    if (appBudgets) {
-        json["app_budgets"] = nlohmann::ordered_json::array();
-        for (const auto& budget : *appBudgets) json["app_budgets"].push_back(budget.toJson());
-    }
-    if (currentAppBudget) json["current_app_budget"] = currentAppBudget->toJson();
-    if (budgetWarnings) {
-        json["budget_warnings"] = nlohmann::ordered_json::array();
-        for (const auto& warning : *budgetWarnings) json["budget_warnings"].push_back(warning.toJson());
-    }
-    return json;
-}
+nlohmann::ordered_json QuilCreditAccountProfile::toJson() const { return kCoding.encode(*this); }
 
 QuilCreditAccountProfile QuilCreditAccountProfile::fromJson(const nlohmann::json& json) {
-    using aiJson::optional;
-    using aiJson::withDefault;
-    aiJson::requireObject(json, "an account profile");
-    QuilCreditAccountProfile profile;
-    profile.userId = optional<std::string>(json, "user_id");
-    profile.email = optional<std::string>(json, "email");
-    profile.name = optional<std::string>(json, "name");
-    // Available and held first, so that a missing balance can be formed from them.
-    profile.availableMicros = withDefault<std::int64_t>(json, "available_micros", 0);
-    profile.heldMicros = withDefault<std::int64_t>(json, "held_micros", 0);
-    profile.balanceMicros =
-        withDefault<std::int64_t>(json, "balance_micros", saturatingAdd(profile.availableMicros, profile.heldMicros));
-    profile.creditUnitMicros = unitOrOne(withDefault<std::int64_t>(json, "credit_unit_micros", 1000));
-    profile.lowBalance = withDefault<bool>(json, "low_balance", false);
-    profile.portalUrl =
-        withDefault<std::string>(json, "portal_url", std::string(QuilCreditsAccountManager::defaultPortalURL));
-    profile.lowBalanceThresholdCredits = optional<double>(json, "low_balance_threshold_credits");
-    profile.appBudgets = optionalList<QuilAppBudgetStatus>(json, "app_budgets");
-    if (auto it = json.find("current_app_budget"); it != json.end() && !it->is_null())
-        profile.currentAppBudget = QuilAppBudgetStatus::fromJson(*it);
-    profile.budgetWarnings = optionalList<QuilBudgetWarning>(json, "budget_warnings");
+    auto profile = kCoding.decode(json);
+    profile.creditUnitMicros = unitOrOne(profile.creditUnitMicros);
     return profile;
 }
 

@@ -1,71 +1,42 @@
 #include "QuilKit/AI/QuilGatewayAIProvider.h"
 
-#include "QuilKit/AI/QuilAIJson.h"
+#include "platform/json_fields.h"
 
 namespace quil {
 
 namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
 
-const nlohmann::json& requiredArray(const nlohmann::json& json, std::string_view key) {
-    auto it = json.find(key);
-    if (it == json.end() || !it->is_array())
-        throw aiJson::DecodeError("missing or invalid key \"" + std::string(key) + "\"");
-    return *it;
-}
+using Provider = QuilGatewayAIProvider;
+using Models = QuilGatewayAIModelsResponse;
 
-std::vector<std::string> requiredTexts(const nlohmann::json& json, std::string_view key) {
-    std::vector<std::string> texts;
-    for (const auto& item : requiredArray(json, key)) {
-        if (!item.is_string()) throw aiJson::DecodeError("invalid value in \"" + std::string(key) + "\"");
-        texts.push_back(item.get<std::string>());
-    }
-    return texts;
-}
+constexpr auto kProviderCoding = recordCoding<Provider, nlohmann::ordered_json>(Rule::required,
+    field("id", &Provider::id),
+    field("name", &Provider::name),
+    field("description", &Provider::description),
+    field("status", &Provider::status),
+    field("price_multiplier", &Provider::priceMultiplier),
+    field("hold_usd", &Provider::holdUSD),
+    field("models", &Provider::models));
 
+constexpr auto kModelsCoding = recordCoding<Models, nlohmann::ordered_json>(Rule::required,
+    field("credit_unit_micros", &Models::creditUnitMicros),
+    field("providers", &Models::providers),
+    field("aliases", &Models::aliases));
 }  // namespace
 
-nlohmann::ordered_json QuilGatewayAIProvider::toJson() const {
-    nlohmann::ordered_json json;
-    json["id"] = id;
-    json["name"] = name;
-    json["description"] = description;
-    json["status"] = status;
-    json["price_multiplier"] = priceMultiplier;
-    json["hold_usd"] = holdUSD;
-    json["models"] = models;
-    return json;
-}
+nlohmann::ordered_json QuilGatewayAIProvider::toJson() const { return kProviderCoding.encode(*this); }
 
 QuilGatewayAIProvider QuilGatewayAIProvider::fromJson(const nlohmann::json& json) {
-    using aiJson::required;
-    aiJson::requireObject(json, "a gateway AI provider");
-    QuilGatewayAIProvider provider;
-    provider.id = required<std::string>(json, "id");
-    provider.name = required<std::string>(json, "name");
-    provider.description = required<std::string>(json, "description");
-    provider.status = required<std::string>(json, "status");
-    provider.priceMultiplier = required<double>(json, "price_multiplier");
-    provider.holdUSD = required<double>(json, "hold_usd");
-    provider.models = requiredTexts(json, "models");
-    return provider;
+    return kProviderCoding.decode(json);
 }
 
-nlohmann::ordered_json QuilGatewayAIModelsResponse::toJson() const {
-    nlohmann::ordered_json json;
-    json["credit_unit_micros"] = creditUnitMicros;
-    json["providers"] = nlohmann::ordered_json::array();
-    for (const auto& provider : providers) json["providers"].push_back(provider.toJson());
-    json["aliases"] = aliases;
-    return json;
-}
+nlohmann::ordered_json QuilGatewayAIModelsResponse::toJson() const { return kModelsCoding.encode(*this); }
 
 QuilGatewayAIModelsResponse QuilGatewayAIModelsResponse::fromJson(const nlohmann::json& json) {
-    aiJson::requireObject(json, "a gateway models reply");
-    QuilGatewayAIModelsResponse response;
-    response.creditUnitMicros = aiJson::required<std::int64_t>(json, "credit_unit_micros");
-    for (const auto& item : requiredArray(json, "providers")) response.providers.push_back(QuilGatewayAIProvider::fromJson(item));
-    response.aliases = requiredTexts(json, "aliases");
-    return response;
+    return kModelsCoding.decode(json);
 }
 
 }  // namespace quil

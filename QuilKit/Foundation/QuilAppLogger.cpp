@@ -5,7 +5,7 @@
 #include "platform/dates.h"
 #include "platform/files.h"
 #include "platform/journal.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 #include "platform/paths.h"
 #include "platform/tool_locator.h"
 #include "platform/uuid.h"
@@ -259,25 +259,19 @@ void from_json(const nlohmann::json& json, QuilLogLevel& level) {
 
 // MARK: - Entry
 
-nlohmann::json QuilLogEntry::toJson() const {
-    return {{"id", id},           {"timestamp", timestamp}, {"level", rawValue(level)}, {"category", category},
-            {"message", message}, {"version", version},     {"build", build}};
-}
+namespace {
+using platform::json::field;
+constexpr auto kLogEntryCoding = platform::json::recordCoding<QuilLogEntry>(
+    platform::json::Rule::required, field("id", &QuilLogEntry::id), field("timestamp", &QuilLogEntry::timestamp),
+    field("level", &QuilLogEntry::level)
+        .coder(platform::json::rawValueCoder([](QuilLogLevel level) { return rawValue(level); }, logLevelFromRawValue)),
+    field("category", &QuilLogEntry::category), field("message", &QuilLogEntry::message),
+    field("version", &QuilLogEntry::version), field("build", &QuilLogEntry::build));
+}  // namespace
 
-QuilLogEntry QuilLogEntry::fromJson(const nlohmann::json& json) {
-    using platform::json::require;
-    QuilLogEntry entry;
-    entry.id = require<std::string>(json, "id");
-    entry.timestamp = require<std::string>(json, "timestamp");
-    auto level = logLevelFromRawValue(require<std::string>(json, "level"));
-    if (!level) throw platform::json::DecodeError("unknown log level");
-    entry.level = *level;
-    entry.category = require<std::string>(json, "category");
-    entry.message = require<std::string>(json, "message");
-    entry.version = require<std::string>(json, "version");
-    entry.build = require<std::string>(json, "build");
-    return entry;
-}
+nlohmann::json QuilLogEntry::toJson() const { return kLogEntryCoding.encode(*this); }
+
+QuilLogEntry QuilLogEntry::fromJson(const nlohmann::json& json) { return kLogEntryCoding.decode(json); }
 
 // MARK: - Logger
 

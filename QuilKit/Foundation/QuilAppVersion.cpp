@@ -1,7 +1,7 @@
 #include "QuilKit/Foundation/QuilAppVersion.h"
 
 #include "QuilKit/Foundation/QuilUnicodeText.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <charconv>
 #include <fmt/format.h>
@@ -149,16 +149,16 @@ void QuilSemVer::validateTransition(const QuilSemVer& from, const QuilSemVer& to
 
 std::string QuilSemVer::description() const { return fmt::format("{}.{}.{}", major, minor, patch); }
 
-nlohmann::json QuilSemVer::toJson() const { return {{"major", major}, {"minor", minor}, {"patch", patch}}; }
+namespace {
+using platform::json::field;
+constexpr auto kSemVerCoding = platform::json::recordCoding<QuilSemVer>(
+    platform::json::Rule::required, field("major", &QuilSemVer::major), field("minor", &QuilSemVer::minor),
+    field("patch", &QuilSemVer::patch));
+}  // namespace
 
-QuilSemVer QuilSemVer::fromJson(const nlohmann::json& json) {
-    using platform::json::require;
-    QuilSemVer v;
-    v.major = require<std::int64_t>(json, "major");
-    v.minor = require<std::int64_t>(json, "minor");
-    v.patch = require<std::int64_t>(json, "patch");
-    return v;
-}
+nlohmann::json QuilSemVer::toJson() const { return kSemVerCoding.encode(*this); }
+
+QuilSemVer QuilSemVer::fromJson(const nlohmann::json& json) { return kSemVerCoding.decode(json); }
 
 // MARK: - Errors
 

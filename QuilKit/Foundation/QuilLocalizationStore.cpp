@@ -1,7 +1,7 @@
 #include "QuilKit/Foundation/QuilLocalizationStore.h"
 
 #include "platform/files.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 #include "platform/lzfse.h"
 #include "platform/paths.h"
 
@@ -104,37 +104,26 @@ const std::vector<CompiledTemplate>* listFor(const std::unordered_map<std::strin
 
 // MARK: - QuilLocalizationPack
 
-nlohmann::json QuilLocalizationPack::toJson() const {
-    return {{"code", code},     {"nativeName", nativeName}, {"englishName", englishName},
-            {"isRTL", isRTL},   {"strings", strings},       {"templates", templates}};
-}
+namespace {
+using platform::json::field;
+// Every key may be missing or null; one of the wrong type rejects the pack.
+constexpr auto kPackCoding = platform::json::recordCoding<QuilLocalizationPack>(platform::json::Rule::optional,
+    field("code", &QuilLocalizationPack::code),
+    field("nativeName", &QuilLocalizationPack::nativeName),
+    field("englishName", &QuilLocalizationPack::englishName),
+    field("isRTL", &QuilLocalizationPack::isRTL),
+    field("strings", &QuilLocalizationPack::strings),
+    field("templates", &QuilLocalizationPack::templates));
+}  // namespace
+
+nlohmann::json QuilLocalizationPack::toJson() const { return kPackCoding.encode(*this); }
 
 std::optional<QuilLocalizationPack> QuilLocalizationPack::fromJson(const nlohmann::json& j) {
-    if (!j.is_object()) return std::nullopt;
-    QuilLocalizationPack pack;
-    auto present = [&](const char* key) -> const nlohmann::json* {
-        auto it = j.find(key);
-        return it == j.end() || it->is_null() ? nullptr : &*it;
-    };
-    for (auto [key, field] : {std::pair{"code", &pack.code}, {"nativeName", &pack.nativeName},
-                              {"englishName", &pack.englishName}}) {
-        if (const auto* v = present(key)) {
-            if (!v->is_string()) return std::nullopt;
-            *field = v->get<std::string>();
-        }
+    try {
+        return kPackCoding.decode(j);
+    } catch (const platform::json::DecodeError&) {
+        return std::nullopt;
     }
-    if (const auto* v = present("isRTL")) {
-        if (!v->is_boolean()) return std::nullopt;
-        pack.isRTL = v->get<bool>();
-    }
-    for (auto [key, field] : {std::pair{"strings", &pack.strings}, {"templates", &pack.templates}}) {
-        if (const auto* v = present(key)) {
-            auto map = decodeFlat(*v);
-            if (!map) return std::nullopt;
-            *field = std::move(*map);
-        }
-    }
-    return pack;
 }
 
 // MARK: - CompiledTemplate

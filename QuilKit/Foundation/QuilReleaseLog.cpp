@@ -2,7 +2,7 @@
 
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/files.h"
-#include "platform/json.h"
+#include "platform/json_fields.h"
 #include "platform/paths.h"
 
 #include <algorithm>
@@ -16,62 +16,22 @@ using Json = nlohmann::json;
 // The history of a whole suite stays far below this; a larger file is not a release log.
 constexpr std::size_t kMaxFileBytes = 32u << 20;
 
-// Decodes one present key: false when it is there with the wrong type. Missing and null leave
-// the default in place.
-template <class T>
-bool decodeKey(const Json& object, const char* key, T& field) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    auto v = platform::json::as<T>(*it);
-    if (!v) return false;
-    field = std::move(*v);
-    return true;
-}
-
-bool decodeStrings(const Json& value, std::vector<std::string>& out) {
-    if (!value.is_array()) return false;
-    std::vector<std::string> list;
-    list.reserve(value.size());
-    for (const auto& item : value) {
-        if (!item.is_string()) return false;
-        list.push_back(item.get<std::string>());
-    }
-    out = std::move(list);
-    return true;
-}
-
-bool decodeDetails(const Json& object, const char* key, std::vector<std::string>& field) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    return decodeStrings(*it, field);
-}
-
-bool decodeSummaryMap(const Json& object, const char* key, std::map<std::string, std::string>& field) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_object()) return false;
-    std::map<std::string, std::string> map;
-    for (const auto& [code, text] : it->items()) {
-        if (!text.is_string()) return false;
-        map.emplace(code, text.get<std::string>());
-    }
-    field = std::move(map);
-    return true;
-}
-
-bool decodeDetailsMap(const Json& object, const char* key, std::map<std::string, std::vector<std::string>>& field) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_object()) return false;
-    std::map<std::string, std::vector<std::string>> map;
-    for (const auto& [code, list] : it->items()) {
-        std::vector<std::string> texts;
-        if (!decodeStrings(list, texts)) return false;
-        map.emplace(code, std::move(texts));
-    }
-    field = std::move(map);
-    return true;
-}
+using platform::json::field;
+// Missing or null keys take the defaults; a key of the wrong JSON type rejects the record.
+constexpr auto kCoding = platform::json::recordCoding<QuilReleaseLogRecord>(platform::json::Rule::optional,
+    field("timestamp", &QuilReleaseLogRecord::timestamp),
+    field("app", &QuilReleaseLogRecord::app),
+    field("fromVersion", &QuilReleaseLogRecord::fromVersion),
+    field("toVersion", &QuilReleaseLogRecord::toVersion),
+    field("fromBuild", &QuilReleaseLogRecord::fromBuild),
+    field("toBuild", &QuilReleaseLogRecord::toBuild),
+    field("bumpKind", &QuilReleaseLogRecord::bumpKind),
+    field("section", &QuilReleaseLogRecord::section),
+    field("summary", &QuilReleaseLogRecord::summary),
+    field("details", &QuilReleaseLogRecord::details),
+    field("summary_i18n", &QuilReleaseLogRecord::summaryI18n),
+    field("details_i18n", &QuilReleaseLogRecord::detailsI18n),
+    field("gitCommit", &QuilReleaseLogRecord::gitCommit));
 
 // The codes tried in turn before the untranslated text.
 std::vector<std::string_view> translationCodes(QuilLanguage language) {
@@ -106,30 +66,14 @@ std::vector<std::string> QuilReleaseLogRecord::localizedDetails(QuilLanguage lan
     return details;
 }
 
-Json QuilReleaseLogRecord::toJson() const {
-    return Json{
-        {"timestamp", timestamp},     {"app", app},
-        {"fromVersion", fromVersion}, {"toVersion", toVersion},
-        {"fromBuild", fromBuild},     {"toBuild", toBuild},
-        {"bumpKind", bumpKind},       {"section", section},
-        {"summary", summary},         {"details", details},
-        {"summary_i18n", summaryI18n}, {"details_i18n", detailsI18n},
-        {"gitCommit", gitCommit},
-    };
-}
+Json QuilReleaseLogRecord::toJson() const { return kCoding.encode(*this); }
 
 std::optional<QuilReleaseLogRecord> QuilReleaseLogRecord::fromJson(const Json& value) {
-    if (!value.is_object()) return std::nullopt;
-    QuilReleaseLogRecord r;
-    bool ok = decodeKey(value, "timestamp", r.timestamp) && decodeKey(value, "app", r.app) &&
-              decodeKey(value, "fromVersion", r.fromVersion) && decodeKey(value, "toVersion", r.toVersion) &&
-              decodeKey(value, "fromBuild", r.fromBuild) && decodeKey(value, "toBuild", r.toBuild) &&
-              decodeKey(value, "bumpKind", r.bumpKind) && decodeKey(value, "section", r.section) &&
-              decodeKey(value, "summary", r.summary) && decodeDetails(value, "details", r.details) &&
-              decodeSummaryMap(value, "summary_i18n", r.summaryI18n) &&
-              decodeDetailsMap(value, "details_i18n", r.detailsI18n) && decodeKey(value, "gitCommit", r.gitCommit);
-    if (!ok) return std::nullopt;
-    return r;
+    try {
+        return kCoding.decode(value);
+    } catch (const platform::json::DecodeError&) {
+        return std::nullopt;
+    }
 }
 
 std::vector<QuilReleaseLogRecord> QuilReleaseLogReader::load(const std::filesystem::path& file,

@@ -2,21 +2,12 @@
 
 namespace quil {
 
-std::string_view rawValue(QuilSystemPermissionKind kind) {
-    switch (kind) {
-        case QuilSystemPermissionKind::accessibility: return "accessibility";
-        case QuilSystemPermissionKind::screenRecording: return "screenRecording";
-        case QuilSystemPermissionKind::systemAudio: return "systemAudio";
-    }
-    return "accessibility";
-}
+std::string_view rawValue(QuilSystemPermissionKind kind) { return kQuilSystemPermissionKindRawValues.rawValue(kind); }
 
 std::string_view id(QuilSystemPermissionKind kind) { return rawValue(kind); }
 
 std::optional<QuilSystemPermissionKind> systemPermissionKindFromRawValue(std::string_view raw) {
-    for (auto kind : kAllQuilSystemPermissionKinds)
-        if (rawValue(kind) == raw) return kind;
-    return std::nullopt;
+    return kQuilSystemPermissionKindRawValues.fromRawValue(raw);
 }
 
 std::optional<std::string> settingsURL(QuilSystemPermissionKind kind) {

@@ -1,5 +1,7 @@
 #pragma once
 // The privacy permissions suite applications ask for, each with its settings link.
+#include "platform/raw_values.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -9,9 +11,14 @@ namespace quil {
 
 enum class QuilSystemPermissionKind { accessibility, screenRecording, systemAudio };
 
-inline constexpr std::array<QuilSystemPermissionKind, 3> kAllQuilSystemPermissionKinds{
-    QuilSystemPermissionKind::accessibility, QuilSystemPermissionKind::screenRecording,
-    QuilSystemPermissionKind::systemAudio};
+inline constexpr auto kQuilSystemPermissionKindRawValues = platform::rawValues<QuilSystemPermissionKind>({
+    {QuilSystemPermissionKind::accessibility, "accessibility"},
+    {QuilSystemPermissionKind::screenRecording, "screenRecording"},
+    {QuilSystemPermissionKind::systemAudio, "systemAudio"},
+});
+constexpr const auto& rawValuesOf(QuilSystemPermissionKind) { return kQuilSystemPermissionKindRawValues; }
+inline constexpr std::array<QuilSystemPermissionKind, 3> kAllQuilSystemPermissionKinds =
+    kQuilSystemPermissionKindRawValues.allCases();
 
 // "accessibility", "screenRecording", "systemAudio"; also the `id`.
 std::string_view rawValue(QuilSystemPermissionKind kind);

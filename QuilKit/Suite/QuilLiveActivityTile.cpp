@@ -2,23 +2,25 @@
 
 namespace quil {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+using Tile = QuilLiveActivityTile;
 
-std::string_view rawValue(QuilLiveActivityTile::Tone tone) {
-    switch (tone) {
-    case QuilLiveActivityTile::Tone::neutral: return "neutral";
-    case QuilLiveActivityTile::Tone::active: return "active";
-    case QuilLiveActivityTile::Tone::success: return "success";
-    case QuilLiveActivityTile::Tone::warning: return "warning";
-    case QuilLiveActivityTile::Tone::danger: return "danger";
-    }
-    return "neutral";
-}
+constexpr auto kCoding = recordCoding<Tile>(Rule::required,
+    field("app", &Tile::app).coder(platform::json::rawValueCoder([](QuilSuiteApp app) { return rawValue(app); },
+                                                                 suiteApp::fromRawValue)),
+    field("timestamp", &Tile::timestamp), field("senderPID", &Tile::senderPID), field("titleEN", &Tile::titleEN),
+    field("titleTR", &Tile::titleTR), field("primaryMetric", &Tile::primaryMetric),
+    field("secondaryMetric", &Tile::secondaryMetric), field("progress", &Tile::progress),
+    field("symbolName", &Tile::symbolName), field("tone", &Tile::tone), field("priority", &Tile::priority));
+}  // namespace
+
+std::string_view rawValue(QuilLiveActivityTile::Tone tone) { return kQuilLiveActivityTileToneRawValues.rawValue(tone); }
 
 std::optional<QuilLiveActivityTile::Tone> liveActivityTileToneFromRawValue(std::string_view raw) {
-    for (auto tone : kAllQuilLiveActivityTileTones)
-        if (rawValue(tone) == raw) return tone;
-    return std::nullopt;
+    return kQuilLiveActivityTileToneRawValues.fromRawValue(raw);
 }
 
 QuilLiveActivityTile::QuilLiveActivityTile(QuilSuiteApp app, LiveTimePoint timestamp, std::int32_t senderPID,
@@ -43,42 +45,10 @@ bool QuilLiveActivityTile::isFresh(LiveTimePoint now, double maxAgeSeconds) cons
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json QuilLiveActivityTile::toJson() const {
-    live::Json json{
-        {"app", std::string(rawValue(app))},
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"titleEN", titleEN},
-        {"titleTR", titleTR},
-        {"primaryMetric", primaryMetric},
-        {"symbolName", symbolName},
-        {"tone", std::string(rawValue(tone))},
-        {"priority", priority},
-    };
-    live::putOptional(json, "secondaryMetric", secondaryMetric);
-    live::putOptional(json, "progress", live::finite(progress, "progress"));
-    return json;
-}
+live::Json QuilLiveActivityTile::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 QuilLiveActivityTile QuilLiveActivityTile::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    QuilLiveActivityTile t;
-    auto app = suiteApp::fromRawValue(require<std::string>(json, "app"));
-    if (!app) throw live::DecodeError("\"app\" is not a catalogue raw value");
-    t.app = *app;
-    t.timestamp = live::requireDate(json, "timestamp");
-    t.senderPID = require<std::int32_t>(json, "senderPID");
-    t.titleEN = require<std::string>(json, "titleEN");
-    t.titleTR = require<std::string>(json, "titleTR");
-    t.primaryMetric = require<std::string>(json, "primaryMetric");
-    t.secondaryMetric = live::optionalTyped<std::string>(json, "secondaryMetric");
-    t.progress = live::optionalTyped<double>(json, "progress");
-    t.symbolName = require<std::string>(json, "symbolName");
-    auto tone = liveActivityTileToneFromRawValue(require<std::string>(json, "tone"));
-    if (!tone) throw live::DecodeError("\"tone\" is not a tone raw value");
-    t.tone = *tone;
-    t.priority = require<std::int64_t>(json, "priority");
-    return t;
+    return kCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

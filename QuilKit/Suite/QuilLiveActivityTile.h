@@ -3,6 +3,7 @@
 // "LiveTiles/<lower-case app>.json" by the telemetry bus.
 #include "QuilKit/Suite/QuilLiveRecordSupport.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
+#include "platform/raw_values.h"
 
 #include <array>
 #include <cstdint>
@@ -48,9 +49,17 @@ struct QuilLiveActivityTile {
     bool operator==(const QuilLiveActivityTile&) const = default;
 };
 
-inline constexpr std::array<QuilLiveActivityTile::Tone, 5> kAllQuilLiveActivityTileTones{
-    QuilLiveActivityTile::Tone::neutral, QuilLiveActivityTile::Tone::active, QuilLiveActivityTile::Tone::success,
-    QuilLiveActivityTile::Tone::warning, QuilLiveActivityTile::Tone::danger};
+using QuilLiveActivityTileTone = QuilLiveActivityTile::Tone;
+inline constexpr auto kQuilLiveActivityTileToneRawValues = platform::rawValues<QuilLiveActivityTileTone>({
+    {QuilLiveActivityTileTone::neutral, "neutral"},
+    {QuilLiveActivityTileTone::active, "active"},
+    {QuilLiveActivityTileTone::success, "success"},
+    {QuilLiveActivityTileTone::warning, "warning"},
+    {QuilLiveActivityTileTone::danger, "danger"},
+});
+constexpr const auto& rawValuesOf(QuilLiveActivityTileTone) { return kQuilLiveActivityTileToneRawValues; }
+inline constexpr std::array<QuilLiveActivityTile::Tone, 5> kAllQuilLiveActivityTileTones =
+    kQuilLiveActivityTileToneRawValues.allCases();
 
 std::string_view rawValue(QuilLiveActivityTile::Tone tone);
 // None for any text other than the five raw values.

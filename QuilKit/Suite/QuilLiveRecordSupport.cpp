@@ -1,6 +1,5 @@
 #include "QuilKit/Suite/QuilLiveRecordSupport.h"
 
-#include "platform/dates.h"
 #include "platform/signals.h"
 
 #include <algorithm>
@@ -19,53 +18,6 @@ bool isFresh(LiveTimePoint timestamp, std::int32_t senderPID, LiveTimePoint now,
     // Written as "not within" so a NaN maximum fails too.
     if (!(distance <= maxAgeSeconds)) return false;
     return isPIDAlive(senderPID);
-}
-
-std::string encodeDate(LiveTimePoint t) { return platform::dates::iso8601(t, false); }
-
-double finite(double value, std::string_view key) {
-    if (!std::isfinite(value)) throw EncodeError("\"" + std::string(key) + "\" is not a finite number");
-    return value;
-}
-
-std::optional<double> finite(std::optional<double> value, std::string_view key) {
-    if (value) finite(*value, key);
-    return value;
-}
-
-LiveTimePoint requireDate(const Json& object, std::string_view key) {
-    auto text = platform::json::require<std::string>(object, key);
-    auto date = platform::dates::parseIso8601WholeSeconds(text);
-    if (!date) throw DecodeError("\"" + std::string(key) + "\" is not an ISO 8601 date to whole seconds");
-    return *date;
-}
-
-namespace {
-template <class T>
-std::vector<T> requireList(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_array()) throw DecodeError("missing or invalid list \"" + std::string(key) + "\"");
-    std::vector<T> values;
-    values.reserve(it->size());
-    for (const auto& element : *it) {
-        auto v = platform::json::as<T>(element);
-        if (!v) throw DecodeError("invalid element in \"" + std::string(key) + "\"");
-        values.push_back(std::move(*v));
-    }
-    return values;
-}
-}  // namespace
-
-std::vector<std::string> requireStrings(const Json& object, std::string_view key) {
-    return requireList<std::string>(object, key);
-}
-
-std::vector<std::int32_t> requirePIDs(const Json& object, std::string_view key) {
-    return requireList<std::int32_t>(object, key);
-}
-
-void requireObject(const Json& value) {
-    if (!value.is_object()) throw DecodeError("not a JSON object");
 }
 
 double clamp(double value, double lo, double hi) {

@@ -1,16 +1,13 @@
 #pragma once
-// What every live record of the suite shares: the freshness rule and the JSON coding of its
-// dates and figures. Suite files carry ISO 8601 dates to whole seconds in UTC ("Z" form only).
-#include "platform/json.h"
+// What every live record of the suite shares: the freshness rule, the context of its JSON coding
+// and the limits its initialisers apply. Suite files carry ISO 8601 dates to whole seconds in UTC
+// ("Z" form only).
+#include "platform/json_fields.h"
 #include "platform/saturating_arithmetic.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace quil {
 
@@ -29,36 +26,12 @@ bool isFresh(LiveTimePoint timestamp, std::int32_t senderPID, LiveTimePoint now,
 bool isPIDAlive(std::int32_t pid);
 
 // Thrown by toJson when a record holds a value JSON cannot carry (a double that is not finite).
-struct EncodeError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using EncodeError = platform::json::EncodeError;
 
-std::string encodeDate(LiveTimePoint t);
-// Throws EncodeError for NaN and infinities: JSON has no way to write them.
-double finite(double value, std::string_view key);
-std::optional<double> finite(std::optional<double> value, std::string_view key);
-
-// Strict readers: throw DecodeError when the key is missing, null or of the wrong type.
-LiveTimePoint requireDate(const Json& object, std::string_view key);
-std::vector<std::string> requireStrings(const Json& object, std::string_view key);
-std::vector<std::int32_t> requirePIDs(const Json& object, std::string_view key);
-void requireObject(const Json& value);
-
-// Optional keys: none when absent or null, the value when it has the right type, else DecodeError.
-template <class T>
-std::optional<T> optionalTyped(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    auto v = platform::json::as<T>(*it);
-    if (!v) throw DecodeError("invalid key \"" + std::string(key) + "\"");
-    return v;
-}
-
-// Writes the optional only when it holds a value.
-template <class T>
-void putOptional(Json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
-}
+// How every live record codes itself: dates written and read to whole seconds in UTC, numbers
+// that are not finite refused.
+inline constexpr platform::json::Context kContext{platform::json::DateStyle::iso8601WholeSeconds,
+                                                 /*finiteNumbers=*/true};
 
 // `value` limited to lo...hi; NaN becomes lo.
 double clamp(double value, double lo, double hi);

@@ -4,7 +4,17 @@
 
 namespace quil {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<QuilScreenRect>(Rule::required,
+    field("x", &QuilScreenRect::x),
+    field("y", &QuilScreenRect::y),
+    field("width", &QuilScreenRect::width),
+    field("height", &QuilScreenRect::height));
+}  // namespace
 
 QuilScreenRect::QuilScreenRect(double x, double y, double width, double height)
     : x(x),
@@ -12,23 +22,10 @@ QuilScreenRect::QuilScreenRect(double x, double y, double width, double height)
       width(live::clamp(width, 0.0, std::numeric_limits<double>::infinity())),
       height(live::clamp(height, 0.0, std::numeric_limits<double>::infinity())) {}
 
-live::Json QuilScreenRect::toJson() const {
-    return {
-        {"x", live::finite(x, "x")},
-        {"y", live::finite(y, "y")},
-        {"width", live::finite(width, "width")},
-        {"height", live::finite(height, "height")},
-    };
-}
+live::Json QuilScreenRect::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 QuilScreenRect QuilScreenRect::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    QuilScreenRect r;
-    r.x = require<double>(json, "x");
-    r.y = require<double>(json, "y");
-    r.width = require<double>(json, "width");
-    r.height = require<double>(json, "height");
-    return r;
+    return kCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "QuilKit/Suite/QuilSuiteCLIBridge.h"
 #include "platform/files.h"
 #include "platform/notifications.h"
@@ -18,6 +19,15 @@ namespace quil {
 
 using std::filesystem::path;
 using TimePoint = std::chrono::system_clock::time_point;
+
+namespace {
+// A pending command was dropped by another program: only a private file of our own user is read.
+std::optional<std::string> readPending(const path& file) {
+    auto read = QuilStateFile(file, platform::kPrivateFileMaxBytes).read();
+    if (read.status != QuilStateFile::Status::read) return std::nullopt;
+    return std::move(read.bytes);
+}
+}  // namespace
 
 struct QuilSuiteCommandBus::Core {
     path commandsDirectory;
@@ -58,7 +68,7 @@ struct QuilSuiteCommandBus::Core {
 
     std::optional<QuilSuiteCommandEnvelope> consume(QuilSuiteApp app, TimePoint now, double maxAgeSeconds) {
         const path file = fileFor(app);
-        auto text = platform::readOwnedPrivateFile(file);
+        auto text = readPending(file);
         if (!text) return std::nullopt;
         // Gone before decoding, so a bad or stale command is not looked at twice.
         std::error_code ignored;
@@ -161,7 +171,7 @@ std::string QuilSuiteCommandBus::notificationName(QuilSuiteApp app) {
 bool QuilSuiteCommandBus::enqueue(const QuilSuiteCommandEnvelope& envelope) {
     try {
         platform::ensurePrivateDirectory(core_->commandsDirectory);
-        platform::writeFileAtomically(core_->fileFor(envelope.targetApp), envelope.encode(), 0600);
+        QuilStateFile(core_->fileFor(envelope.targetApp)).write(envelope.encode());
         return true;
     } catch (const std::exception&) {
         return false;
@@ -269,7 +279,7 @@ QuilSuiteCommandResult QuilSuiteCommandBus::execute(QuilSuiteCommandKind kind, Q
 
 std::optional<QuilSuiteCommandEnvelope> QuilSuiteCommandBus::peekPendingCommand(QuilSuiteApp app, TimePoint now,
                                                                                 double maxAgeSeconds) const {
-    auto text = platform::readOwnedPrivateFile(core_->fileFor(app));
+    auto text = readPending(core_->fileFor(app));
     if (!text) return std::nullopt;
     return core_->accept(app, *text, now, maxAgeSeconds, false);
 }

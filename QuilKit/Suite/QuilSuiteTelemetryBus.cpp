@@ -1,7 +1,9 @@
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 
 #include "QuilKit/Foundation/QuilMainActor.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "platform/files.h"
+#include "platform/json.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
 
@@ -61,7 +63,7 @@ std::optional<std::string> encodeRecord(const std::function<live::Json()>& encod
 
 void writeQuietly(const fs::path& file, const std::string& data) {
     try {
-        platform::writeFileAtomically(file, data);
+        QuilStateFile(file).write(data);
     } catch (const std::exception&) {
         // The old file, if any, stays whole; readers see it until its sender is gone.
     }
@@ -69,15 +71,18 @@ void writeQuietly(const fs::path& file, const std::string& data) {
 
 template <class Record>
 std::optional<Record> decodeRecord(const fs::path& file) {
-    auto text = platform::readOwnedPrivateFile(file);
-    if (!text) return std::nullopt;
-    auto json = platform::json::parse(*text);
-    if (!json) return std::nullopt;
-    try {
-        return Record::fromJson(*json);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // Another program wrote it: only a private file of our own user is read.
+    return QuilStateFile(file, platform::kPrivateFileMaxBytes)
+        .load([](std::string_view bytes) -> std::optional<Record> {
+            auto json = platform::json::parse(bytes);
+            if (!json) return std::nullopt;
+            try {
+                return Record::fromJson(*json);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        })
+        .value;
 }
 
 void postTelemetryUpdated() { platform::notifications().post(QuilSuiteTelemetryBus::telemetryUpdatedNotification); }

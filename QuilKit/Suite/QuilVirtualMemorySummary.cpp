@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "QuilKit/Foundation/QuilStateFile.h"
 #include "QuilKit/Suite/QuilLiveRecordSupport.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 #include "platform/files.h"
@@ -107,7 +108,6 @@ namespace {
 
 constexpr double kSummaryMaxAgeSeconds = 18;
 constexpr std::int64_t kFallbackPageSize = 16384;
-constexpr std::size_t kConfigMaxBytes = 16 * 1024 * 1024;
 
 std::int64_t pagesToBytes(std::uint64_t pages, std::int64_t pageSize) {
     unsigned __int128 bytes = static_cast<unsigned __int128>(pages) * static_cast<std::uint64_t>(pageSize);
@@ -119,9 +119,10 @@ std::int64_t pagesToBytes(std::uint64_t pages, std::int64_t pageSize) {
 std::optional<fs::path> customPoolDirectory() {
     auto support = platform::paths::applicationSupportDirectory();
     if (!support) return std::nullopt;
-    auto text = platform::readFile(platform::paths::hiveloFolder(support) / "config.json", kConfigMaxBytes);
-    if (!text) return std::nullopt;
-    auto json = platform::json::parse(*text);
+    // Read with the trust checks the engine's own reader applies.
+    auto file = QuilStateFile(platform::paths::hiveloFolder(*support) / "config.json").read();
+    if (file.status != QuilStateFile::Status::read) return std::nullopt;
+    auto json = platform::json::parse(file.bytes);
     if (!json || !json->is_object()) return std::nullopt;
     auto value = platform::json::optional<std::string>(*json, "customPoolDirectory");
     if (!value) return std::nullopt;

@@ -1,6 +1,6 @@
 #include "platform/file_bookmarks.h"
 
-#include "platform/json.h"
+#include "platform/json_fields.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -8,16 +8,18 @@
 
 namespace platform {
 
-nlohmann::json FileBookmark::toJson() const { return {{"path", path}, {"device", device}, {"inode", inode}}; }
+namespace {
+constexpr auto kCoding = json::recordCoding<FileBookmark>(json::Rule::required, json::field("path", &FileBookmark::path),
+                                                          json::field("device", &FileBookmark::device),
+                                                          json::field("inode", &FileBookmark::inode));
+}  // namespace
+
+nlohmann::json FileBookmark::toJson() const { return kCoding.encode(*this); }
 
 FileBookmark FileBookmark::fromJson(const nlohmann::json& json) {
-    if (!json.is_object()) throw json::DecodeError("a bookmark is an object");
-    FileBookmark b;
-    b.path = json::require<std::string>(json, "path");
-    if (b.path.empty() || b.path.front() != '/') throw json::DecodeError("a bookmark's path is absolute");
-    b.device = json::require<std::uint64_t>(json, "device");
-    b.inode = json::require<std::uint64_t>(json, "inode");
-    return b;
+    auto bookmark = kCoding.decode(json);
+    if (bookmark.path.empty() || bookmark.path.front() != '/') throw json::DecodeError("a bookmark's path is absolute");
+    return bookmark;
 }
 
 FileBookmark createFileBookmark(const std::filesystem::path& file) {

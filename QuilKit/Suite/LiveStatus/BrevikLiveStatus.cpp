@@ -4,19 +4,27 @@
 
 namespace quil {
 
-using platform::json::require;
-
 namespace {
-template <class T>
-T orDefault(const live::Json& json, std::string_view key, T fallback) {
-    return live::optionalTyped<T>(json, key).value_or(std::move(fallback));
-}
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
 
-std::optional<QuilScreenRect> optionalFrame(const live::Json& json, std::string_view key) {
-    auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return std::nullopt;
-    return QuilScreenRect::fromJson(*it);
-}
+// Only the timestamp and the sender are required; frames that are present decode strictly.
+constexpr auto kCoding = recordCoding<BrevikLiveStatus>(Rule::optional,
+    field("timestamp", &BrevikLiveStatus::timestamp).required(),
+    field("senderPID", &BrevikLiveStatus::senderPID).required(),
+    field("openTodayCount", &BrevikLiveStatus::openTodayCount),
+    field("completedTodayCount", &BrevikLiveStatus::completedTodayCount),
+    field("overdueCount", &BrevikLiveStatus::overdueCount),
+    field("inProgressCount", &BrevikLiveStatus::inProgressCount),
+    field("plannedMinutesToday", &BrevikLiveStatus::plannedMinutesToday),
+    field("dailyCapacityMinutes", &BrevikLiveStatus::dailyCapacityMinutes),
+    field("nextBestTaskID", &BrevikLiveStatus::nextBestTaskID),
+    field("nextBestTaskTitle", &BrevikLiveStatus::nextBestTaskTitle),
+    field("nextBestTaskMinutes", &BrevikLiveStatus::nextBestTaskMinutes),
+    field("miniPanelFrame", &BrevikLiveStatus::miniPanelFrame),
+    field("studioWindowFrame", &BrevikLiveStatus::studioWindowFrame),
+    field("isLenwickDockedInside", &BrevikLiveStatus::isLenwickDockedInside));
 
 std::int64_t atLeast(std::int64_t value, std::int64_t floor) { return std::max(value, floor); }
 }  // namespace
@@ -47,38 +55,15 @@ bool BrevikLiveStatus::isFresh(LiveTimePoint now, double maxAgeSeconds) const {
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json BrevikLiveStatus::toJson() const {
-    live::Json json{
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"openTodayCount", openTodayCount},
-        {"completedTodayCount", completedTodayCount},
-        {"overdueCount", overdueCount},
-        {"inProgressCount", inProgressCount},
-        {"plannedMinutesToday", plannedMinutesToday},
-        {"dailyCapacityMinutes", dailyCapacityMinutes},
-        {"nextBestTaskMinutes", nextBestTaskMinutes},
-        {"isLenwickDockedInside", isLenwickDockedInside},
-    };
-    live::putOptional(json, "nextBestTaskID", nextBestTaskID);
-    live::putOptional(json, "nextBestTaskTitle", nextBestTaskTitle);
-    if (miniPanelFrame) json["miniPanelFrame"] = miniPanelFrame->toJson();
-    if (studioWindowFrame) json["studioWindowFrame"] = studioWindowFrame->toJson();
-    return json;
-}
+live::Json BrevikLiveStatus::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 BrevikLiveStatus BrevikLiveStatus::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    return BrevikLiveStatus(
-        live::requireDate(json, "timestamp"), require<std::int32_t>(json, "senderPID"),
-        orDefault<std::int64_t>(json, "openTodayCount", 0), orDefault<std::int64_t>(json, "completedTodayCount", 0),
-        orDefault<std::int64_t>(json, "overdueCount", 0), orDefault<std::int64_t>(json, "inProgressCount", 0),
-        orDefault<std::int64_t>(json, "plannedMinutesToday", 0),
-        orDefault<std::int64_t>(json, "dailyCapacityMinutes", 360),
-        live::optionalTyped<std::string>(json, "nextBestTaskID"),
-        live::optionalTyped<std::string>(json, "nextBestTaskTitle"),
-        orDefault<std::int64_t>(json, "nextBestTaskMinutes", 25), optionalFrame(json, "miniPanelFrame"),
-        optionalFrame(json, "studioWindowFrame"), orDefault(json, "isLenwickDockedInside", false));
+    // Read values are normalised like the initialiser's.
+    auto s = kCoding.decode(json, live::kContext);
+    return BrevikLiveStatus(s.timestamp, s.senderPID, s.openTodayCount, s.completedTodayCount, s.overdueCount,
+                            s.inProgressCount, s.plannedMinutesToday, s.dailyCapacityMinutes,
+                            std::move(s.nextBestTaskID), std::move(s.nextBestTaskTitle), s.nextBestTaskMinutes,
+                            s.miniPanelFrame, s.studioWindowFrame, s.isLenwickDockedInside);
 }
 
 }  // namespace quil

@@ -4,7 +4,23 @@
 
 namespace quil {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<CadrelLiveStatus>(Rule::required,
+    field("timestamp", &CadrelLiveStatus::timestamp),
+    field("senderPID", &CadrelLiveStatus::senderPID),
+    field("title", &CadrelLiveStatus::title),
+    field("artist", &CadrelLiveStatus::artist),
+    field("album", &CadrelLiveStatus::album),
+    field("qualityBadge", &CadrelLiveStatus::qualityBadge),
+    field("isPlaying", &CadrelLiveStatus::isPlaying),
+    field("elapsedSeconds", &CadrelLiveStatus::elapsedSeconds),
+    field("durationSeconds", &CadrelLiveStatus::durationSeconds),
+    field("volume", &CadrelLiveStatus::volume));
+}  // namespace
 
 namespace {
 double notNegative(double value) { return live::clamp(value, 0.0, std::numeric_limits<double>::infinity()); }
@@ -33,35 +49,10 @@ bool CadrelLiveStatus::isFresh(LiveTimePoint now, double maxAgeSeconds) const {
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json CadrelLiveStatus::toJson() const {
-    return {
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"title", title},
-        {"artist", artist},
-        {"album", album},
-        {"qualityBadge", qualityBadge},
-        {"isPlaying", isPlaying},
-        {"elapsedSeconds", live::finite(elapsedSeconds, "elapsedSeconds")},
-        {"durationSeconds", live::finite(durationSeconds, "durationSeconds")},
-        {"volume", live::finite(volume, "volume")},
-    };
-}
+live::Json CadrelLiveStatus::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 CadrelLiveStatus CadrelLiveStatus::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    CadrelLiveStatus s;
-    s.timestamp = live::requireDate(json, "timestamp");
-    s.senderPID = require<std::int32_t>(json, "senderPID");
-    s.title = require<std::string>(json, "title");
-    s.artist = require<std::string>(json, "artist");
-    s.album = require<std::string>(json, "album");
-    s.qualityBadge = require<std::string>(json, "qualityBadge");
-    s.isPlaying = require<bool>(json, "isPlaying");
-    s.elapsedSeconds = require<double>(json, "elapsedSeconds");
-    s.durationSeconds = require<double>(json, "durationSeconds");
-    s.volume = require<double>(json, "volume");
-    return s;
+    return kCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

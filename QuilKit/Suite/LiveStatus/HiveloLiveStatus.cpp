@@ -4,7 +4,56 @@
 
 namespace quil {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kProgressCoding = recordCoding<HiveloOffloadLiveProgress>(Rule::required,
+    field("timestamp", &HiveloOffloadLiveProgress::timestamp),
+    field("isRunning", &HiveloOffloadLiveProgress::isRunning),
+    field("isCompletedSummary", &HiveloOffloadLiveProgress::isCompletedSummary),
+    field("stepIndex", &HiveloOffloadLiveProgress::stepIndex),
+    field("totalSteps", &HiveloOffloadLiveProgress::totalSteps),
+    field("fractionCompleted", &HiveloOffloadLiveProgress::fractionCompleted),
+    field("phaseTitleEN", &HiveloOffloadLiveProgress::phaseTitleEN),
+    field("phaseTitleTR", &HiveloOffloadLiveProgress::phaseTitleTR),
+    field("detailEN", &HiveloOffloadLiveProgress::detailEN),
+    field("detailTR", &HiveloOffloadLiveProgress::detailTR),
+    field("allocatedBytes", &HiveloOffloadLiveProgress::allocatedBytes),
+    field("targetBytes", &HiveloOffloadLiveProgress::targetBytes),
+    field("frozenAppNames", &HiveloOffloadLiveProgress::frozenAppNames),
+    field("livePressure", &HiveloOffloadLiveProgress::livePressure));
+
+constexpr auto kStatusCoding = recordCoding<HiveloLiveStatus>(Rule::required,
+    field("timestamp", &HiveloLiveStatus::timestamp),
+    field("senderPID", &HiveloLiveStatus::senderPID),
+    field("physicalTotalBytes", &HiveloLiveStatus::physicalTotalBytes),
+    field("physicalUsedBytes", &HiveloLiveStatus::physicalUsedBytes),
+    field("compressedBytes", &HiveloLiveStatus::compressedBytes),
+    field("usedPercent", &HiveloLiveStatus::usedPercent),
+    field("swapTotalBytes", &HiveloLiveStatus::swapTotalBytes),
+    field("swapUsedBytes", &HiveloLiveStatus::swapUsedBytes),
+    field("swapFileCount", &HiveloLiveStatus::swapFileCount),
+    field("swapEncrypted", &HiveloLiveStatus::swapEncrypted),
+    field("pressureLevel", &HiveloLiveStatus::pressureLevel),
+    field("healthScore", &HiveloLiveStatus::healthScore),
+    field("activeDiskPoolCount", &HiveloLiveStatus::activeDiskPoolCount),
+    field("diskPoolVirtualBytes", &HiveloLiveStatus::diskPoolVirtualBytes),
+    field("diskPoolActualDiskBytes", &HiveloLiveStatus::diskPoolActualDiskBytes),
+    field("diskPoolNames", &HiveloLiveStatus::diskPoolNames),
+    field("mountedSparseDiskCount", &HiveloLiveStatus::mountedSparseDiskCount),
+    field("sparseDiskVirtualBytes", &HiveloLiveStatus::sparseDiskVirtualBytes),
+    field("sparseDiskActualBytes", &HiveloLiveStatus::sparseDiskActualBytes),
+    field("sparseDiskNames", &HiveloLiveStatus::sparseDiskNames),
+    field("mountedRAMDiskCount", &HiveloLiveStatus::mountedRAMDiskCount),
+    field("ramDiskTotalBytes", &HiveloLiveStatus::ramDiskTotalBytes),
+    field("ramDiskNames", &HiveloLiveStatus::ramDiskNames),
+    field("frozenAppCount", &HiveloLiveStatus::frozenAppCount),
+    field("frozenPIDs", &HiveloLiveStatus::frozenPIDs),
+    field("reclaimedFromFrozenBytes", &HiveloLiveStatus::reclaimedFromFrozenBytes),
+    field("offloadProgress", &HiveloLiveStatus::offloadProgress));
+}  // namespace
 
 HiveloOffloadLiveProgress::HiveloOffloadLiveProgress(LiveTimePoint timestamp, bool isRunning, bool isCompletedSummary,
                                                      std::int64_t stepIndex, std::int64_t totalSteps,
@@ -29,43 +78,10 @@ HiveloOffloadLiveProgress::HiveloOffloadLiveProgress(LiveTimePoint timestamp, bo
       frozenAppNames(std::move(frozenAppNames)),
       livePressure(std::move(livePressure)) {}
 
-live::Json HiveloOffloadLiveProgress::toJson() const {
-    return {
-        {"timestamp", live::encodeDate(timestamp)},
-        {"isRunning", isRunning},
-        {"isCompletedSummary", isCompletedSummary},
-        {"stepIndex", stepIndex},
-        {"totalSteps", totalSteps},
-        {"fractionCompleted", live::finite(fractionCompleted, "fractionCompleted")},
-        {"phaseTitleEN", phaseTitleEN},
-        {"phaseTitleTR", phaseTitleTR},
-        {"detailEN", detailEN},
-        {"detailTR", detailTR},
-        {"allocatedBytes", allocatedBytes},
-        {"targetBytes", targetBytes},
-        {"frozenAppNames", frozenAppNames},
-        {"livePressure", livePressure},
-    };
-}
+live::Json HiveloOffloadLiveProgress::toJson() const { return kProgressCoding.encode(*this, live::kContext); }
 
 HiveloOffloadLiveProgress HiveloOffloadLiveProgress::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    HiveloOffloadLiveProgress p;
-    p.timestamp = live::requireDate(json, "timestamp");
-    p.isRunning = require<bool>(json, "isRunning");
-    p.isCompletedSummary = require<bool>(json, "isCompletedSummary");
-    p.stepIndex = require<std::int64_t>(json, "stepIndex");
-    p.totalSteps = require<std::int64_t>(json, "totalSteps");
-    p.fractionCompleted = require<double>(json, "fractionCompleted");
-    p.phaseTitleEN = require<std::string>(json, "phaseTitleEN");
-    p.phaseTitleTR = require<std::string>(json, "phaseTitleTR");
-    p.detailEN = require<std::string>(json, "detailEN");
-    p.detailTR = require<std::string>(json, "detailTR");
-    p.allocatedBytes = require<std::int64_t>(json, "allocatedBytes");
-    p.targetBytes = require<std::int64_t>(json, "targetBytes");
-    p.frozenAppNames = live::requireStrings(json, "frozenAppNames");
-    p.livePressure = require<std::string>(json, "livePressure");
-    return p;
+    return kProgressCoding.decode(json, live::kContext);
 }
 
 bool HiveloLiveStatus::hasVirtualDiskExpansion() const {
@@ -84,71 +100,10 @@ bool HiveloLiveStatus::isFresh(LiveTimePoint now, double maxAgeSeconds) const {
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json HiveloLiveStatus::toJson() const {
-    live::Json json{
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"physicalTotalBytes", physicalTotalBytes},
-        {"physicalUsedBytes", physicalUsedBytes},
-        {"compressedBytes", compressedBytes},
-        {"usedPercent", live::finite(usedPercent, "usedPercent")},
-        {"swapTotalBytes", swapTotalBytes},
-        {"swapUsedBytes", swapUsedBytes},
-        {"swapFileCount", swapFileCount},
-        {"swapEncrypted", swapEncrypted},
-        {"pressureLevel", pressureLevel},
-        {"healthScore", healthScore},
-        {"activeDiskPoolCount", activeDiskPoolCount},
-        {"diskPoolVirtualBytes", diskPoolVirtualBytes},
-        {"diskPoolActualDiskBytes", diskPoolActualDiskBytes},
-        {"diskPoolNames", diskPoolNames},
-        {"mountedSparseDiskCount", mountedSparseDiskCount},
-        {"sparseDiskVirtualBytes", sparseDiskVirtualBytes},
-        {"sparseDiskActualBytes", sparseDiskActualBytes},
-        {"sparseDiskNames", sparseDiskNames},
-        {"mountedRAMDiskCount", mountedRAMDiskCount},
-        {"ramDiskTotalBytes", ramDiskTotalBytes},
-        {"ramDiskNames", ramDiskNames},
-        {"frozenAppCount", frozenAppCount},
-        {"frozenPIDs", frozenPIDs},
-        {"reclaimedFromFrozenBytes", reclaimedFromFrozenBytes},
-    };
-    if (offloadProgress) json["offloadProgress"] = offloadProgress->toJson();
-    return json;
-}
+live::Json HiveloLiveStatus::toJson() const { return kStatusCoding.encode(*this, live::kContext); }
 
 HiveloLiveStatus HiveloLiveStatus::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    HiveloLiveStatus s;
-    s.timestamp = live::requireDate(json, "timestamp");
-    s.senderPID = require<std::int32_t>(json, "senderPID");
-    s.physicalTotalBytes = require<std::int64_t>(json, "physicalTotalBytes");
-    s.physicalUsedBytes = require<std::int64_t>(json, "physicalUsedBytes");
-    s.compressedBytes = require<std::int64_t>(json, "compressedBytes");
-    s.usedPercent = require<double>(json, "usedPercent");
-    s.swapTotalBytes = require<std::int64_t>(json, "swapTotalBytes");
-    s.swapUsedBytes = require<std::int64_t>(json, "swapUsedBytes");
-    s.swapFileCount = require<std::int64_t>(json, "swapFileCount");
-    s.swapEncrypted = require<bool>(json, "swapEncrypted");
-    s.pressureLevel = require<std::string>(json, "pressureLevel");
-    s.healthScore = require<std::int64_t>(json, "healthScore");
-    s.activeDiskPoolCount = require<std::int64_t>(json, "activeDiskPoolCount");
-    s.diskPoolVirtualBytes = require<std::int64_t>(json, "diskPoolVirtualBytes");
-    s.diskPoolActualDiskBytes = require<std::int64_t>(json, "diskPoolActualDiskBytes");
-    s.diskPoolNames = live::requireStrings(json, "diskPoolNames");
-    s.mountedSparseDiskCount = require<std::int64_t>(json, "mountedSparseDiskCount");
-    s.sparseDiskVirtualBytes = require<std::int64_t>(json, "sparseDiskVirtualBytes");
-    s.sparseDiskActualBytes = require<std::int64_t>(json, "sparseDiskActualBytes");
-    s.sparseDiskNames = live::requireStrings(json, "sparseDiskNames");
-    s.mountedRAMDiskCount = require<std::int64_t>(json, "mountedRAMDiskCount");
-    s.ramDiskTotalBytes = require<std::int64_t>(json, "ramDiskTotalBytes");
-    s.ramDiskNames = live::requireStrings(json, "ramDiskNames");
-    s.frozenAppCount = require<std::int64_t>(json, "frozenAppCount");
-    s.frozenPIDs = live::requirePIDs(json, "frozenPIDs");
-    s.reclaimedFromFrozenBytes = require<std::int64_t>(json, "reclaimedFromFrozenBytes");
-    auto progress = json.find("offloadProgress");
-    if (progress != json.end() && !progress->is_null()) s.offloadProgress = HiveloOffloadLiveProgress::fromJson(*progress);
-    return s;
+    return kStatusCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

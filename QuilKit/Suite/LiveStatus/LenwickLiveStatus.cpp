@@ -5,13 +5,34 @@
 
 namespace quil {
 
-using platform::json::require;
-
 namespace {
-template <class T>
-T orDefault(const live::Json& json, std::string_view key, T fallback) {
-    return live::optionalTyped<T>(json, key).value_or(std::move(fallback));
-}
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+// Only the timestamp and the sender are required.
+constexpr auto kCoding = recordCoding<LenwickLiveStatus>(Rule::optional,
+    field("timestamp", &LenwickLiveStatus::timestamp).required(),
+    field("senderPID", &LenwickLiveStatus::senderPID).required(),
+    field("isRunning", &LenwickLiveStatus::isRunning),
+    field("isBreak", &LenwickLiveStatus::isBreak),
+    field("sessionModeRaw", &LenwickLiveStatus::sessionModeRaw),
+    field("remainingSeconds", &LenwickLiveStatus::remainingSeconds),
+    field("totalSeconds", &LenwickLiveStatus::totalSeconds),
+    field("currentIntention", &LenwickLiveStatus::currentIntention),
+    field("activeTaskID", &LenwickLiveStatus::activeTaskID),
+    field("activeTaskTitle", &LenwickLiveStatus::activeTaskTitle),
+    field("activeProjectName", &LenwickLiveStatus::activeProjectName),
+    field("isShieldActive", &LenwickLiveStatus::isShieldActive),
+    field("lockedAppsCount", &LenwickLiveStatus::lockedAppsCount),
+    field("blockedDomainsCount", &LenwickLiveStatus::blockedDomainsCount),
+    field("isStrictMode", &LenwickLiveStatus::isStrictMode),
+    field("isAmbientPlaying", &LenwickLiveStatus::isAmbientPlaying),
+    field("focusScorePercent", &LenwickLiveStatus::focusScorePercent),
+    field("completedSessionsToday", &LenwickLiveStatus::completedSessionsToday),
+    field("currentStreakDays", &LenwickLiveStatus::currentStreakDays),
+    field("todayProductiveSeconds", &LenwickLiveStatus::todayProductiveSeconds),
+    field("isDockedInsideBrevik", &LenwickLiveStatus::isDockedInsideBrevik));
 }  // namespace
 
 LenwickLiveStatus::LenwickLiveStatus(LiveTimePoint timestamp, std::int32_t senderPID, bool isRunning, bool isBreak,
@@ -55,48 +76,17 @@ bool LenwickLiveStatus::isFresh(LiveTimePoint now, double maxAgeSeconds) const {
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json LenwickLiveStatus::toJson() const {
-    live::Json json{
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"isRunning", isRunning},
-        {"isBreak", isBreak},
-        {"sessionModeRaw", sessionModeRaw},
-        {"remainingSeconds", remainingSeconds},
-        {"totalSeconds", totalSeconds},
-        {"currentIntention", currentIntention},
-        {"isShieldActive", isShieldActive},
-        {"lockedAppsCount", lockedAppsCount},
-        {"blockedDomainsCount", blockedDomainsCount},
-        {"isStrictMode", isStrictMode},
-        {"isAmbientPlaying", isAmbientPlaying},
-        {"focusScorePercent", focusScorePercent},
-        {"completedSessionsToday", completedSessionsToday},
-        {"currentStreakDays", currentStreakDays},
-        {"todayProductiveSeconds", live::finite(todayProductiveSeconds, "todayProductiveSeconds")},
-        {"isDockedInsideBrevik", isDockedInsideBrevik},
-    };
-    live::putOptional(json, "activeTaskID", activeTaskID);
-    live::putOptional(json, "activeTaskTitle", activeTaskTitle);
-    live::putOptional(json, "activeProjectName", activeProjectName);
-    return json;
-}
+live::Json LenwickLiveStatus::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 LenwickLiveStatus LenwickLiveStatus::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    return LenwickLiveStatus(
-        live::requireDate(json, "timestamp"), require<std::int32_t>(json, "senderPID"),
-        orDefault(json, "isRunning", false), orDefault(json, "isBreak", false),
-        orDefault<std::string>(json, "sessionModeRaw", "pomodoro25"),
-        orDefault<std::int64_t>(json, "remainingSeconds", 1500), orDefault<std::int64_t>(json, "totalSeconds", 1500),
-        orDefault<std::string>(json, "currentIntention", ""), live::optionalTyped<std::string>(json, "activeTaskID"),
-        live::optionalTyped<std::string>(json, "activeTaskTitle"),
-        live::optionalTyped<std::string>(json, "activeProjectName"), orDefault(json, "isShieldActive", false),
-        orDefault<std::int64_t>(json, "lockedAppsCount", 0), orDefault<std::int64_t>(json, "blockedDomainsCount", 0),
-        orDefault(json, "isStrictMode", false), orDefault(json, "isAmbientPlaying", false),
-        orDefault<std::int64_t>(json, "focusScorePercent", 0), orDefault<std::int64_t>(json, "completedSessionsToday", 0),
-        orDefault<std::int64_t>(json, "currentStreakDays", 0), orDefault(json, "todayProductiveSeconds", 0.0),
-        orDefault(json, "isDockedInsideBrevik", false));
+    // Read values are normalised like the initialiser's.
+    auto s = kCoding.decode(json, live::kContext);
+    return LenwickLiveStatus(s.timestamp, s.senderPID, s.isRunning, s.isBreak, std::move(s.sessionModeRaw),
+                             s.remainingSeconds, s.totalSeconds, std::move(s.currentIntention),
+                             std::move(s.activeTaskID), std::move(s.activeTaskTitle), std::move(s.activeProjectName),
+                             s.isShieldActive, s.lockedAppsCount, s.blockedDomainsCount, s.isStrictMode,
+                             s.isAmbientPlaying, s.focusScorePercent, s.completedSessionsToday, s.currentStreakDays,
+                             s.todayProductiveSeconds, s.isDockedInsideBrevik);
 }
 
 }  // namespace quil

@@ -5,17 +5,28 @@
 
 namespace quil {
 
-using platform::json::require;
-
 namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
 // The float's shortest decimal form, so 0.1f is written 0.1 rather than 0.10000000149011612.
 double shortestDouble(float value) {
-    live::finite(value, "rmsLevel");
     auto text = fmt::format("{}", value);
     double result = value;
     std::from_chars(text.data(), text.data() + text.size(), result);  // locale-independent
     return result;
 }
+
+constexpr auto kCoding = recordCoding<SondrelAudioAppItem>(Rule::required,
+    field("id", &SondrelAudioAppItem::id),
+    field("bundleID", &SondrelAudioAppItem::bundleID),
+    field("appName", &SondrelAudioAppItem::appName),
+    field("isPlayingAudio", &SondrelAudioAppItem::isPlayingAudio),
+    field("isMuted", &SondrelAudioAppItem::isMuted),
+    field("volume", &SondrelAudioAppItem::volume),
+    field("rmsLevel", &SondrelAudioAppItem::rmsLevel)
+        .coder(platform::json::coder(shortestDouble, platform::json::as<float>)));
 }  // namespace
 
 SondrelAudioAppItem::SondrelAudioAppItem(std::string id, std::string bundleID, std::string appName,
@@ -28,29 +39,10 @@ SondrelAudioAppItem::SondrelAudioAppItem(std::string id, std::string bundleID, s
       volume(live::clamp(volume, 0.0, 2.0)),
       rmsLevel(rmsLevel >= 0 ? rmsLevel : 0.0f) {}
 
-live::Json SondrelAudioAppItem::toJson() const {
-    return {
-        {"id", id},
-        {"bundleID", bundleID},
-        {"appName", appName},
-        {"isPlayingAudio", isPlayingAudio},
-        {"isMuted", isMuted},
-        {"volume", live::finite(volume, "volume")},
-        {"rmsLevel", shortestDouble(rmsLevel)},
-    };
-}
+live::Json SondrelAudioAppItem::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 SondrelAudioAppItem SondrelAudioAppItem::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    SondrelAudioAppItem item;
-    item.id = require<std::string>(json, "id");
-    item.bundleID = require<std::string>(json, "bundleID");
-    item.appName = require<std::string>(json, "appName");
-    item.isPlayingAudio = require<bool>(json, "isPlayingAudio");
-    item.isMuted = require<bool>(json, "isMuted");
-    item.volume = require<double>(json, "volume");
-    item.rmsLevel = require<float>(json, "rmsLevel");
-    return item;
+    return kCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

@@ -4,7 +4,18 @@
 
 namespace quil {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<SondrelLiveStatus>(Rule::required,
+    field("timestamp", &SondrelLiveStatus::timestamp),
+    field("senderPID", &SondrelLiveStatus::senderPID),
+    field("masterVolume", &SondrelLiveStatus::masterVolume),
+    field("outputDeviceName", &SondrelLiveStatus::outputDeviceName),
+    field("channels", &SondrelLiveStatus::channels));
+}  // namespace
 
 SondrelLiveStatus::SondrelLiveStatus(LiveTimePoint timestamp, std::int32_t senderPID, double masterVolume,
                                      std::string outputDeviceName, std::vector<SondrelAudioAppItem> channels)
@@ -26,29 +37,10 @@ bool SondrelLiveStatus::isFresh(LiveTimePoint now, double maxAgeSeconds) const {
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json SondrelLiveStatus::toJson() const {
-    live::Json list = live::Json::array();
-    for (const auto& channel : channels) list.push_back(channel.toJson());
-    return {
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"masterVolume", live::finite(masterVolume, "masterVolume")},
-        {"outputDeviceName", outputDeviceName},
-        {"channels", std::move(list)},
-    };
-}
+live::Json SondrelLiveStatus::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 SondrelLiveStatus SondrelLiveStatus::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    SondrelLiveStatus s;
-    s.timestamp = live::requireDate(json, "timestamp");
-    s.senderPID = require<std::int32_t>(json, "senderPID");
-    s.masterVolume = require<double>(json, "masterVolume");
-    s.outputDeviceName = require<std::string>(json, "outputDeviceName");
-    auto list = json.find("channels");
-    if (list == json.end() || !list->is_array()) throw live::DecodeError("missing or invalid list \"channels\"");
-    for (const auto& element : *list) s.channels.push_back(SondrelAudioAppItem::fromJson(element));
-    return s;
+    return kCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

@@ -2,7 +2,27 @@
 
 namespace quil {
 
-using platform::json::require;
+namespace {
+using platform::json::field;
+using platform::json::recordCoding;
+using platform::json::Rule;
+
+constexpr auto kCoding = recordCoding<TelmarLiveStatus>(Rule::required,
+    field("timestamp", &TelmarLiveStatus::timestamp),
+    field("senderPID", &TelmarLiveStatus::senderPID),
+    field("cpuTotalPercent", &TelmarLiveStatus::cpuTotalPercent),
+    field("gpuTotalPercent", &TelmarLiveStatus::gpuTotalPercent),
+    field("memoryUsedPercent", &TelmarLiveStatus::memoryUsedPercent),
+    field("swapUsedBytes", &TelmarLiveStatus::swapUsedBytes),
+    field("cpuTempCelsius", &TelmarLiveStatus::cpuTempCelsius),
+    field("gpuTempCelsius", &TelmarLiveStatus::gpuTempCelsius),
+    field("socTempCelsius", &TelmarLiveStatus::socTempCelsius),
+    field("fanMaxRPM", &TelmarLiveStatus::fanMaxRPM),
+    field("systemWatts", &TelmarLiveStatus::systemWatts),
+    field("healthScore", &TelmarLiveStatus::healthScore),
+    field("thermalState", &TelmarLiveStatus::thermalState),
+    field("nvmeHealthPercent", &TelmarLiveStatus::nvmeHealthPercent));
+}  // namespace
 
 std::optional<double> TelmarLiveStatus::headlineTempCelsius() const {
     if (cpuTempCelsius) return cpuTempCelsius;
@@ -14,44 +34,10 @@ bool TelmarLiveStatus::isFresh(LiveTimePoint now, double maxAgeSeconds) const {
     return live::isFresh(timestamp, senderPID, now, maxAgeSeconds);
 }
 
-live::Json TelmarLiveStatus::toJson() const {
-    live::Json json{
-        {"timestamp", live::encodeDate(timestamp)},
-        {"senderPID", senderPID},
-        {"cpuTotalPercent", live::finite(cpuTotalPercent, "cpuTotalPercent")},
-        {"gpuTotalPercent", live::finite(gpuTotalPercent, "gpuTotalPercent")},
-        {"memoryUsedPercent", live::finite(memoryUsedPercent, "memoryUsedPercent")},
-        {"swapUsedBytes", swapUsedBytes},
-        {"healthScore", healthScore},
-        {"thermalState", thermalState},
-    };
-    live::putOptional(json, "cpuTempCelsius", live::finite(cpuTempCelsius, "cpuTempCelsius"));
-    live::putOptional(json, "gpuTempCelsius", live::finite(gpuTempCelsius, "gpuTempCelsius"));
-    live::putOptional(json, "socTempCelsius", live::finite(socTempCelsius, "socTempCelsius"));
-    live::putOptional(json, "fanMaxRPM", fanMaxRPM);
-    live::putOptional(json, "systemWatts", live::finite(systemWatts, "systemWatts"));
-    live::putOptional(json, "nvmeHealthPercent", nvmeHealthPercent);
-    return json;
-}
+live::Json TelmarLiveStatus::toJson() const { return kCoding.encode(*this, live::kContext); }
 
 TelmarLiveStatus TelmarLiveStatus::fromJson(const live::Json& json) {
-    live::requireObject(json);
-    TelmarLiveStatus s;
-    s.timestamp = live::requireDate(json, "timestamp");
-    s.senderPID = require<std::int32_t>(json, "senderPID");
-    s.cpuTotalPercent = require<double>(json, "cpuTotalPercent");
-    s.gpuTotalPercent = require<double>(json, "gpuTotalPercent");
-    s.memoryUsedPercent = require<double>(json, "memoryUsedPercent");
-    s.swapUsedBytes = require<std::int64_t>(json, "swapUsedBytes");
-    s.cpuTempCelsius = live::optionalTyped<double>(json, "cpuTempCelsius");
-    s.gpuTempCelsius = live::optionalTyped<double>(json, "gpuTempCelsius");
-    s.socTempCelsius = live::optionalTyped<double>(json, "socTempCelsius");
-    s.fanMaxRPM = live::optionalTyped<std::int64_t>(json, "fanMaxRPM");
-    s.systemWatts = live::optionalTyped<double>(json, "systemWatts");
-    s.healthScore = require<std::int64_t>(json, "healthScore");
-    s.thermalState = require<std::string>(json, "thermalState");
-    s.nvmeHealthPercent = live::optionalTyped<std::int64_t>(json, "nvmeHealthPercent");
-    return s;
+    return kCoding.decode(json, live::kContext);
 }
 
 }  // namespace quil

@@ -370,6 +370,45 @@ TEST(RAMConfigStore, AnUndecodableFileIsMovedAsideIntactByTheNextSave) {
     }));
 }
 
+// A file the store cannot trust is neither read nor overwritten: the next save sets it aside,
+// and a link's target is never touched.
+TEST(RAMConfigStore, AFileItCannotTrustIsIgnoredAndSetAsideByTheNextSave) {
+    hiveloLogger();
+    TempDir dir;
+    TempDir elsewhere;
+    RAMConfigStore store(dir.path());
+    const std::string planted = sampleConfig().toJson().dump();
+
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a symbolic link" : "writable by others");
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        FakeJournal journal;
+        platform::ScopedOverride<platform::Journal> journalGuard(journal);
+        writeTextFile(elsewhere / "target.json", planted);
+        if (link) {
+            fs::create_symlink(elsewhere / "target.json", store.configURL());
+        } else {
+            writeTextFile(store.configURL(), planted);
+            fs::permissions(store.configURL(), fs::perms::others_write, fs::perm_options::add);
+        }
+
+        EXPECT_EQ(store.loadConfig(), HiveloConfiguration{});
+        HiveloConfiguration saved;
+        saved.launchAtLogin = !saved.launchAtLogin;
+        store.saveConfig(saved);
+
+        auto names = entriesOf(dir.path());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0], "config.json");
+        EXPECT_TRUE(names[1].starts_with("config.json.refused-")) << names[1];
+        EXPECT_EQ(modeOf(dir / names[1]) & 0777, link ? 0777u : 0600u);
+        EXPECT_EQ(store.loadConfig(), saved);
+        EXPECT_EQ(readTextFile(elsewhere / "target.json"), planted);
+        EXPECT_TRUE(hasWarningAbout(journal, names[1]));
+    }
+}
+
 TEST(RAMConfigStore, LenientlyReadableConfigurationIsNotTreatedAsCorrupt) {
     hiveloLogger();
     TempDir dir;
