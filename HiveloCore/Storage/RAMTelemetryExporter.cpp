@@ -1,6 +1,7 @@
 #include "HiveloCore/Storage/RAMTelemetryExporter.h"
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "platform/json.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "QuilKit/AI/QuilAIClientError.h"
 
-#include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
 namespace quil {
@@ -47,7 +48,7 @@ QuilAIClientError QuilAIClientError::missingAPIKey() { return {Case::missingAPIK
 QuilAIClientError QuilAIClientError::emptyResponse() { return {Case::emptyResponse, std::nullopt, std::nullopt, 0, {}}; }
 
 std::string QuilAIClientError::localizedDescription(std::optional<QuilLanguage> language) const {
-    const std::string host = QuilCreditsAccountManager::portalHost();
+    const std::string host = makerWebsite::host();
     switch (case_) {
         case Case::appBudgetExceeded: {
             std::string message;

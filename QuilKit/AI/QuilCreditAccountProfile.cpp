@@ -1,7 +1,7 @@
 #include "QuilKit/AI/QuilCreditAccountProfile.h"
 
 #include "QuilKit/AI/QuilAIJson.h"
-#include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
 
 #include <cmath>
 #include <limits>
@@ -113,7 +113,7 @@ QuilCreditAccountProfile QuilCreditAccountProfile::fromJson(const nlohmann::json
     profile.creditUnitMicros = unitOrOne(withDefault<std::int64_t>(json, "credit_unit_micros", 1000));
     profile.lowBalance = withDefault<bool>(json, "low_balance", false);
     profile.portalUrl =
-        withDefault<std::string>(json, "portal_url", std::string(QuilCreditsAccountManager::defaultPortalURL));
+        withDefault<std::string>(json, "portal_url", std::string(makerWebsite::url));
     profile.lowBalanceThresholdCredits = optional<double>(json, "low_balance_threshold_credits");
     profile.appBudgets = optionalList<QuilAppBudgetStatus>(json, "app_budgets");
     if (auto it = json.find("current_app_budget"); it != json.end() && !it->is_null())

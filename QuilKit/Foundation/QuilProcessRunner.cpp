@@ -1,5 +1,6 @@
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 
+#include "QuilKit/Foundation/QuilText.h"
 #include "platform/tool_locator.h"
 
 #include <fmt/format.h>
