@@ -49,7 +49,8 @@ struct Parts {
     bool hasFragment = false;
 };
 
-std::variant<Parts, std::string_view> split(std::string_view url, bool strict) {
+std::variant<Parts, std::string_view> split(std::string_view url, Rules rules) {
+    const bool strict = rules.strictSyntax;
     if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
         return std::string_view("it holds white space or control characters");
     if (strict && std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
@@ -60,6 +61,10 @@ std::variant<Parts, std::string_view> split(std::string_view url, bool strict) {
     parts.scheme = lowerASCII(url.substr(0, separator));
     if (parts.scheme != "https" && parts.scheme != "http") return std::string_view("it is not an http or https URL");
     std::string_view rest = url.substr(separator + 3);
+    // The lax rules name a forbidden query or fragment before any other fault, as the feedback
+    // log always has.
+    if (!strict && !rules.allowQueryAndFragment && rest.find_first_of("?#") != std::string_view::npos)
+        return std::string_view("it has a query or a fragment");
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {
         parts.hasFragment = true;
         parts.fragment = rest.substr(hash + 1);
@@ -158,7 +163,7 @@ void logSkippedOnce(const Selection& selection, std::string_view source, const s
 }  // namespace
 
 std::optional<std::string_view> problem(std::string_view url, Rules rules) {
-    auto result = split(url, rules.strictSyntax);
+    auto result = split(url, rules);
     if (auto* reason = std::get_if<std::string_view>(&result)) return *reason;
     const Parts& parts = std::get<Parts>(result);
     if (!rules.allowQueryAndFragment && (parts.hasQuery || parts.hasFragment)) return "it has a query or a fragment";
@@ -174,7 +179,7 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::optional<std::string> host(std::string_view url) {
-    auto result = split(url, true);
+    auto result = split(url, Rules{.allowQueryAndFragment = true});
     if (const auto* parts = std::get_if<Parts>(&result)) return std::string(parts->host);
     return std::nullopt;
 }

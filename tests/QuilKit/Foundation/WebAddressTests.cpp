@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 using namespace quil;
 
@@ -48,3 +50,24 @@ TEST(WebAddress, StrictAndLaxRulesDifferOnlyWhereTheySay) {
     }
 }
 
+// The reason is what the log says; the lax rules name a query or fragment first.
+TEST(WebAddress, ReasonsFollowEachRuleSetsOrder) {
+    const webAddress::Rules lax{.anyLoopbackAddress = true, .strictSyntax = false};
+    struct Row {
+        const char* url;
+        const char* strictReason;
+        const char* laxReason;
+    } rows[] = {
+        {"https://user@a.example/?q=1", "it carries user information", "it has a query or a fragment"},
+        {"https://a.example:99999/#top", "its port is malformed", "it has a query or a fragment"},
+        {"https://a.example/?a<b", "its query or fragment is malformed", "it has a query or a fragment"},
+        {"https://a.example/?q=1", "it has a query or a fragment", "it has a query or a fragment"},
+        {"http://remote.example", "plain http is allowed only for a loopback host",
+         "plain http is allowed only for a loopback host"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(webAddress::problem(row.url), std::optional<std::string_view>(row.strictReason));
+        EXPECT_EQ(webAddress::problem(row.url, lax), std::optional<std::string_view>(row.laxReason));
+    }
+}
