@@ -179,9 +179,18 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::optional<std::string> host(std::string_view url) {
-    auto result = split(url, Rules{.allowQueryAndFragment = true});
+    auto result = split(url, Rules{});
     if (const auto* parts = std::get_if<Parts>(&result)) return std::string(parts->host);
     return std::nullopt;
+}
+
+std::optional<Origin> origin(std::string_view url) {
+    auto result = split(url, Rules{});
+    const auto* parts = std::get_if<Parts>(&result);
+    if (!parts) return std::nullopt;
+    Origin origin{parts->scheme, lowerASCII(parts->host), parts->scheme == "https" ? 443 : 80};
+    if (!parts->port.empty()) origin.port = std::stoi(std::string(parts->port));
+    return origin;
 }
 
 std::string withoutSlashesAtEnds(std::string_view text) {

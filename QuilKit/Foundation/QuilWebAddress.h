@@ -32,6 +32,16 @@ bool isLoopbackHost(std::string_view host);
 // The host of an http(s) URL (IPv6 hosts keep their brackets); none when there is none.
 std::optional<std::string> host(std::string_view url);
 
+// Scheme, host and port of an http(s) URL, the first two in lower case and the port filled in
+// from the scheme when the URL names none, so equal origins compare equal.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    int port = 0;
+    bool operator==(const Origin&) const = default;
+};
+std::optional<Origin> origin(std::string_view url);
+
 // The text without "/" characters at either end.
 std::string withoutSlashesAtEnds(std::string_view text);
 

@@ -1,6 +1,7 @@
 // The offload service as its two callers use it: a fresh scan that offers only what may be frozen,
 // and a caller's own groups, limit, progress callback and stop request, all reaching the engine
 // with the mapper and sleeper a test put in place.
+#include "HiveloCore/Offload/OffloadTestGroups.h"
 #include "HiveloCore/Offload/SmartOffloadService.h"
 #include "Platform/testing/FakeAudio.h"
 #include "Platform/testing/FakeProcessTable.h"
@@ -52,17 +53,7 @@ public:
 };
 
 AppMemoryGroup idleGroup(const std::string& name, std::int32_t pid, std::int64_t bytes) {
-    AppMemoryGroup group;
-    group.id = "org.example." + name;
-    group.displayName = name;
-    group.bundleIdentifier = group.id;
-    group.leadPID = pid;
-    group.pids = {pid};
-    group.totalFootprintBytes = bytes;
-    group.isGUIApp = true;
-    group.isRegularGUIApp = true;
-    group.idleSeconds = 600;
-    return group;
+    return hivelo::testing::eligibleGroup(name, pid, bytes, 600);
 }
 
 class SmartOffloadServiceTest : public ::testing::Test {
