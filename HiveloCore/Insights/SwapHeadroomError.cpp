@@ -1,5 +1,7 @@
 #include "HiveloCore/Insights/SwapHeadroomError.h"
 
+#include "QuilKit/Foundation/QuilText.h"
+
 #include <fmt/format.h>
 #include <system_error>
 #include <utility>

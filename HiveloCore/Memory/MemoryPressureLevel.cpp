@@ -1,5 +1,6 @@
 #include "HiveloCore/Memory/MemoryPressureLevel.h"
 #include "HiveloCore/Support/RecordCoding.h"
+#include "QuilKit/Foundation/QuilMemoryFigures.h"
 
 #include <algorithm>
 
@@ -30,8 +31,11 @@ std::string titleTR(MemoryPressureLevel level) {
 }
 
 MemoryPressureLevel memoryPressureLevelFromKernelValue(std::int64_t kernelLevel) {
-    if (kernelLevel >= 4) return MemoryPressureLevel::critical;
-    if (kernelLevel == 2 || kernelLevel == 3) return MemoryPressureLevel::warning;
+    switch (quil::memoryPressureFromKernelLevel(kernelLevel)) {
+        case quil::QuilMemoryPressure::warning: return MemoryPressureLevel::warning;
+        case quil::QuilMemoryPressure::critical: return MemoryPressureLevel::critical;
+        case quil::QuilMemoryPressure::normal: break;
+    }
     return MemoryPressureLevel::normal;
 }
 

@@ -2,6 +2,7 @@
 
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "QuilKit/Foundation/QuilMemoryFigures.h"
 #include "platform/data_files.h"
 #include "platform/kernel_memory.h"
 #include "platform/os_info.h"
@@ -21,7 +22,6 @@ using platform::dates::TimePoint;
 
 namespace {
 
-constexpr std::int64_t kFallbackPageSize = 16'384;
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 using platform::dates::secondsBetween;
@@ -32,15 +32,6 @@ bool isFresh(const std::optional<TimePoint>& last, TimePoint now, double maximum
     if (!last) return false;
     double age = secondsBetween(*last, now);
     return age >= 0 && age < maximumAgeSeconds;
-}
-
-std::int64_t pageSizeOr16K(const std::optional<std::int64_t>& pageSize) {
-    return pageSize && *pageSize > 0 ? *pageSize : kFallbackPageSize;
-}
-
-std::int64_t pagesToBytes(std::uint64_t pages, std::int64_t pageSize) {
-    std::int64_t count = pages > static_cast<std::uint64_t>(kInt64Max) ? kInt64Max : static_cast<std::int64_t>(pages);
-    return saturatingMultiply(count, pageSize);
 }
 
 double ratePerSecond(std::uint64_t current, std::uint64_t base, double seconds) {
@@ -113,36 +104,34 @@ VirtualMemorySnapshot VirtualMemoryReader::sample(TimePoint now, std::int64_t re
     auto& kernel = platform::kernel();
     const std::int64_t physical = kernel.physicalMemoryBytes();
     const std::optional<platform::VmStatistics> vm = kernel.vmStatistics();
-    const std::int64_t pageSize = pageSizeOr16K(kernel.pageSize());
+    const std::int64_t pageSize = quil::QuilMemoryFigures::pageSize(kernel.pageSize());
     // Without the page figures nothing else is worth reading; the reader's state stays as it was.
     if (!vm) return VirtualMemorySnapshot::unavailable(now, physical, pageSize);
 
+    const quil::QuilMemoryFigures figures = quil::QuilMemoryFigures::fromPages(*vm, pageSize, physical);
     VirtualMemorySnapshot s;
     s.timestamp = now;
     s.totalPhysicalBytes = physical;
     s.pageSizeBytes = pageSize;
-    s.purgeableBytes = pagesToBytes(vm->purgeablePages, pageSize);
-    s.internalUncompressedBytes = pagesToBytes(vm->internalPages, pageSize);
-    s.appMemoryBytes = std::max<std::int64_t>(saturatingSubtract(s.internalUncompressedBytes, s.purgeableBytes), 0);
-    s.wiredBytes = pagesToBytes(vm->wiredPages, pageSize);
-    s.compressedBytes = pagesToBytes(vm->compressorPages, pageSize);
-    s.cachedFilesBytes = saturatingAdd(pagesToBytes(vm->externalPages, pageSize), s.purgeableBytes);
-    s.uncompressedInCompressorBytes = pagesToBytes(vm->uncompressedInCompressorPages, pageSize);
-    s.usedBytes = std::min(saturatingAdd(saturatingAdd(s.appMemoryBytes, s.wiredBytes), s.compressedBytes), physical);
-    s.freeBytes = std::max<std::int64_t>(saturatingSubtract(physical, s.usedBytes), 0);
+    s.purgeableBytes = figures.purgeableBytes;
+    s.internalUncompressedBytes = figures.internalUncompressedBytes;
+    s.appMemoryBytes = figures.appMemoryBytes;
+    s.wiredBytes = figures.wiredBytes;
+    s.compressedBytes = figures.compressedBytes;
+    s.cachedFilesBytes = figures.cachedFilesBytes;
+    s.uncompressedInCompressorBytes = figures.uncompressedInCompressorBytes;
+    s.usedBytes = figures.usedBytes;
+    s.freeBytes = figures.freeBytes;
     s.compressionsTotal = vm->compressions;
     s.decompressionsTotal = vm->decompressions;
     s.swapInsTotal = vm->swapins;
     s.swapOutsTotal = vm->swapouts;
 
-    // Unreadable swap usage leaves 0 figures and "not encrypted": encryption is never claimed
-    // without evidence.
-    if (auto swap = kernel.swapUsage()) {
-        s.swapTotalBytes = swap->totalBytes;
-        s.swapUsedBytes = swap->usedBytes;
-        s.swapFreeBytes = swap->availableBytes;
-        s.swapEncrypted = swap->encrypted;
-    }
+    const quil::QuilSwapFigures swap = quil::QuilSwapFigures::from(kernel.swapUsage());
+    s.swapTotalBytes = swap.totalBytes;
+    s.swapUsedBytes = swap.usedBytes;
+    s.swapFreeBytes = swap.freeBytes;
+    s.swapEncrypted = swap.encrypted;
 
     s.pressureLevel = readPressureLevel();
     s.pressurePercent = memoryPressurePercent(s.pressureLevel, s.usedBytes, s.compressedBytes, s.wiredBytes, physical);
@@ -290,7 +279,7 @@ HardwareMemoryProfile VirtualMemoryReader::readHardwareMemoryProfile() {
     auto cpu = kernel.cpuName();
     profile.chipName = cpu ? *cpu : kernel.fallbackCpuName();
     profile.physicalBytes = kernel.physicalMemoryBytes();
-    profile.pageSizeBytes = pageSizeOr16K(kernel.pageSize());
+    profile.pageSizeBytes = quil::QuilMemoryFigures::pageSize(kernel.pageSize());
     profile.macOSVersion = platform::osDescription();
     return profile;
 }

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <fmt/args.h>
 #include <fmt/format.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -135,6 +137,241 @@ std::string signedChange(std::int64_t before, std::int64_t after) {
 
 double clampedFraction(double value) { return std::clamp(value, 0.0, 1.0); }
 
+// The texts of the reports, English and Turkish side by side. A {name} stands for a value of
+// the report, so each language keeps its own word order.
+struct Twin {
+    std::string_view en;
+    std::string_view tr;
+};
+
+struct ReportTexts {
+    Twin title;
+    Twin detail;
+};
+
+constexpr ReportTexts kBaselineTexts{
+    {"Measuring baseline physical RAM & Swap…", "Başlangıç fiziksel RAM ve Swap ölçülüyor…"},
+    {"Free {free} • Compressed {compressed} • Swap {swap}", "Boş {free} • Sıkışık {compressed} • Swap {swap}"}};
+constexpr ReportTexts kFreezingTexts{
+    {"Freezing heavy idle background apps (SIGSTOP)…", "Ağır pasif arka plan uygulamaları donduruluyor (SIGSTOP)…"},
+    {"Candidates: {names}", "Hedefler: {names}"}};
+constexpr ReportTexts kFrozenTexts{
+    {"Froze {name} ({memory})", "{name} uyutuldu ({memory})"},
+    {"Frozen ({count}): {names} • Auto-resumes on click", "Dondurulan ({count}): {names} • Tıklayınca anında uyanır"}};
+constexpr ReportTexts kNothingToFreezeTexts{
+    {"Checking idle apps — none required freezing", "Pasif uygulamalar tarandı — dondurulacak ağır uygulama yok"},
+    {"Proceeding directly to Linux compression & SSD swap wave…",
+     "Doğrudan Linux bellek sıkıştırma ve SSD Swap dalgasına geçiliyor…"}};
+constexpr ReportTexts kChunkTexts{
+    {"Pushing cold pages to Compressed RAM & SSD Swap…", "Soğuk sayfalar Sıkıştırılmış RAM ve SSD Swap'a taşınıyor…"},
+    {"Chunk #{count} ({allocated} / {planned}) • Pressure: {level}{frozen}",
+     "Blok #{count} ({allocated} / {planned}) • Basınç: {level}{frozen}"}};
+// The {frozen} of a chunk's detail once something is frozen.
+constexpr Twin kChunkFrozenSuffix{" • Frozen: {names}", " • Donuk: {names}"};
+constexpr Twin kReleasingTitle{"Releasing wave buffer (munmap) & verifying free RAM…",
+                               "Geçici dalga çekirdeğe iade ediliyor (munmap) ve boş RAM ölçülüyor…"};
+constexpr ReportTexts kReleasingTexts{
+    kReleasingTitle,
+    {"Returning {allocated} back to the Linux kernel immediately…",
+     "{allocated} geçici tampon çekirdeğe anında iade ediliyor…"}};
+// A wave that the pressure guard, or a failed mapping, ended.
+constexpr ReportTexts kReleasingAfterGuardTexts{
+    kReleasingTitle,
+    {"Kernel Pressure Guard stopped safely at {allocated} — returning 100% of pages",
+     "Çekirdek Basınç Koruması {allocated} noktasında güvenle durdu — sayfalar iade ediliyor"}};
+constexpr ReportTexts kCompletedTexts{
+    {"Completed — physical RAM updated", "Tamamlandı — bellek durumu güncellendi"},
+    {"Free RAM {freeChange} ({before} → {after}) • Swap {swapChange}",
+     "Boş RAM {freeChange} ({before} → {after}) • Swap {swapChange}"}};
+
+// The values a report's texts name, for one language.
+using Values = fmt::dynamic_format_arg_store<fmt::format_context>;
+
+template <class... Named>
+Values values(const Named&... named) {
+    Values store;
+    (store.push_back(named), ...);
+    return store;
+}
+
+std::string filled(std::string_view text, const Values& values) { return fmt::vformat(text, values); }
+
+// A report whose texts read the same values in both languages.
+OffloadProgress report(std::int64_t stepIndex, const ReportTexts& texts, const Values& valuesEN,
+                       const Values& valuesTR, double fraction, std::int64_t allocated, std::int64_t target,
+                       std::vector<std::string> frozenNames, MemoryPressureLevel pressure) {
+    return OffloadProgress(stepIndex, kTotalSteps, filled(texts.title.en, valuesEN), filled(texts.title.tr, valuesTR),
+                           filled(texts.detail.en, valuesEN), filled(texts.detail.tr, valuesTR), fraction, allocated,
+                           target, std::move(frozenNames), pressure);
+}
+
+// One run, step by step: baseline, freezing, wave, release, final sample. Reports are built only
+// when there is a callback; the pauses that only pace them are skipped without one.
+class OffloadRun {
+public:
+    OffloadRun(VirtualMemoryReader& memoryReader, ProcessFreezeService& freezeService, OffloadMemoryMapper& mapper,
+               OffloadSleeper& sleeper, OffloadMode mode, const MemoryOffloadEngine::ProgressCallback& onProgress,
+               std::stop_token stop)
+        : memoryReader_(memoryReader), freezeService_(freezeService), mapper_(mapper), sleeper_(sleeper), mode_(mode),
+          onProgress_(onProgress), stop_(std::move(stop)) {}
+
+    const VirtualMemorySnapshot& before() const { return before_; }
+
+    // The duration is measured on the steady clock so a clock change cannot make it negative.
+    void measureBaseline() {
+        startedAt_ = std::chrono::steady_clock::now();
+        before_ = sample();
+        if (!reporting()) return;
+        const Values v = values(fmt::arg("free", bytes(before_.freeBytes)),
+                                fmt::arg("compressed", bytes(before_.compressedBytes)),
+                                fmt::arg("swap", bytes(before_.swapUsedBytes)));
+        send(report(1, kBaselineTexts, v, v, 0.08, 0, 0, {}, before_.pressureLevel));
+        pause(kPauseAfterBaseline);
+    }
+
+    // A group that cannot be frozen, or whose freeze signalled nothing, is passed over silently.
+    void freeze(const std::vector<AppMemoryGroup>& candidates) {
+        if (candidates.empty()) {
+            if (!reporting()) return;
+            send(report(2, kNothingToFreezeTexts, {}, {}, 0.22, 0, 0, {}, before_.pressureLevel));
+            pause(kPauseAfterNothingToFreeze);
+            return;
+        }
+        if (reporting()) {
+            std::vector<std::string> names;
+            for (const auto& candidate : candidates) names.push_back(candidate.displayName);
+            const Values v = values(fmt::arg("names", joined(names)));
+            send(report(2, kFreezingTexts, v, v, 0.14, 0, 0, {}, before_.pressureLevel));
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (stop_.stop_requested()) break;
+            const AppMemoryGroup& candidate = candidates[i];
+            FreezeOperationSummary summary;
+            try {
+                summary = freezeService_.freezeGroup(candidate);
+            } catch (const std::exception&) {
+                continue;  // a group that cannot be frozen is simply left running
+            }
+            if (summary.signaledPIDs.empty()) continue;
+            frozenNames_.push_back(candidate.displayName);
+            if (!reporting()) continue;
+            const Values v = values(fmt::arg("name", candidate.displayName),
+                                    fmt::arg("memory", bytes(summary.estimatedMemoryBytes)),
+                                    fmt::arg("count", frozenNames_.size()), fmt::arg("names", joined(frozenNames_)));
+            const double fraction = 0.14 + 0.1 * static_cast<double>(i + 1) / static_cast<double>(candidates.size());
+            send(report(2, kFrozenTexts, v, v, clampedFraction(fraction), 0, 0, frozenNames_, before_.pressureLevel));
+            pause(kPauseAfterFreeze);
+        }
+    }
+
+    // One pressure-checked chunk after another, until the plan is met, the guard or a failed
+    // mapping stops the wave, or a stop is requested.
+    void wave(const OffloadWavePlan& plan) {
+        planned_ = plan.plannedBytes;
+        pattern_ = makePatternBlock();
+        mappings_.emplace(mapper_, planned_);
+        while (mappings_->allocatedBytes() < planned_) {
+            if (stop_.stop_requested()) {
+                cancelled_ = true;
+                return;
+            }
+            const MemoryPressureLevel level = memoryReader_.readPressureLevel();
+            if (level == MemoryPressureLevel::critical ||
+                (level == MemoryPressureLevel::warning && mode_ == OffloadMode::gentleFreeze &&
+                 mappings_->allocatedBytes() >= MemoryOffloadEngine::kGentleWarningLimitBytes)) {
+                stoppedByGuard_ = true;
+                return;
+            }
+            const std::int64_t remaining = planned_ - mappings_->allocatedBytes();
+            if (remaining < MemoryOffloadEngine::kSmallestChunkBytes) return;  // too small to be worth a mapping
+            const std::int64_t chunkBytes = std::min(remaining, MemoryOffloadEngine::kChunkBytes);
+            void* pointer = mapper_.map(chunkBytes);
+            if (pointer == nullptr) {
+                stoppedByGuard_ = true;
+                return;
+            }
+            fillChunk(static_cast<std::byte*>(pointer), chunkBytes, mappings_->allocatedBytes(), *pattern_);
+            mappings_->append(MappedChunk{pointer, chunkBytes});
+            if (reporting()) sendChunkReport(level);
+            pause(kPauseAfterChunk);
+        }
+    }
+
+    // Announces the release (a cancelled wave skips it), gives every mapping back at once and
+    // lets the system settle.
+    void release() {
+        if (!cancelled_ && !mappings_->empty()) {
+            if (reporting()) {
+                const Values v = values(fmt::arg("allocated", bytes(mappings_->allocatedBytes())));
+                send(report(4, stoppedByGuard_ ? kReleasingAfterGuardTexts : kReleasingTexts, v, v, 0.9,
+                            mappings_->allocatedBytes(), planned_, frozenNames_, memoryReader_.readPressureLevel()));
+            }
+            pause(kPauseBeforeRelease);
+        }
+        mappings_->releaseAll();
+        pause(kSettlePause);
+    }
+
+    // The final sample and the result.
+    OffloadResult finish() {
+        const VirtualMemorySnapshot after = sample();
+        const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
+        const std::int64_t peak = mappings_->allocatedBytes();
+        if (reporting()) {
+            const Values v = values(fmt::arg("freeChange", signedChange(before_.freeBytes, after.freeBytes)),
+                                    fmt::arg("before", bytes(before_.freeBytes)),
+                                    fmt::arg("after", bytes(after.freeBytes)),
+                                    fmt::arg("swapChange", signedChange(before_.swapUsedBytes, after.swapUsedBytes)));
+            send(report(4, kCompletedTexts, v, v, 1.0, peak, planned_, frozenNames_, after.pressureLevel));
+        }
+        return OffloadResult(platform::newUUIDString(), std::chrono::system_clock::now(), mode_, duration,
+                             stoppedByGuard_, cancelled_, peak, std::move(frozenNames_), before_, after);
+    }
+
+private:
+    bool reporting() const { return static_cast<bool>(onProgress_); }
+    void send(OffloadProgress progress) const { onProgress_(std::move(progress)); }
+    void pause(std::chrono::milliseconds duration) { sleeper_.sleep(duration, stop_); }
+
+    VirtualMemorySnapshot sample() {
+        return memoryReader_.sample(std::chrono::system_clock::now(), MemoryOffloadEngine::kSampleReserveGB, true);
+    }
+
+    // The level and the frozen names read differently in each language.
+    void sendChunkReport(MemoryPressureLevel level) const {
+        const std::int64_t allocated = mappings_->allocatedBytes();
+        auto valuesIn = [&](const std::string& levelTitle, std::string_view frozenSuffix) {
+            const std::string frozen =
+                frozenNames_.empty() ? "" : filled(frozenSuffix, values(fmt::arg("names", joined(frozenNames_))));
+            return values(fmt::arg("count", mappings_->count()), fmt::arg("allocated", bytes(allocated)),
+                          fmt::arg("planned", bytes(planned_)), fmt::arg("level", levelTitle),
+                          fmt::arg("frozen", frozen));
+        };
+        const double fraction = 0.25 + 0.6 * static_cast<double>(allocated) / static_cast<double>(planned_);
+        send(report(3, kChunkTexts, valuesIn(titleEN(level), kChunkFrozenSuffix.en),
+                    valuesIn(titleTR(level), kChunkFrozenSuffix.tr), clampedFraction(fraction), allocated, planned_,
+                    frozenNames_, level));
+    }
+
+    VirtualMemoryReader& memoryReader_;
+    ProcessFreezeService& freezeService_;
+    OffloadMemoryMapper& mapper_;
+    OffloadSleeper& sleeper_;
+    const OffloadMode mode_;
+    const MemoryOffloadEngine::ProgressCallback& onProgress_;
+    const std::stop_token stop_;
+
+    std::chrono::steady_clock::time_point startedAt_{};
+    VirtualMemorySnapshot before_;
+    std::vector<std::string> frozenNames_;
+    std::int64_t planned_ = 0;
+    std::unique_ptr<PatternBlock> pattern_;
+    // Made by the wave; released at the latest when the run unwinds.
+    std::optional<WaveMappings> mappings_;
+    bool stoppedByGuard_ = false;
+    bool cancelled_ = false;
+};
+
 }  // namespace
 
 MemoryOffloadEngine::MemoryOffloadEngine(VirtualMemoryReader& memoryReader, ProcessFreezeService& freezeService)
@@ -169,156 +406,12 @@ OffloadResult MemoryOffloadEngine::runOffload(OffloadMode mode, std::optional<st
                                               const std::vector<AppMemoryGroup>& freezeCandidateGroups,
                                               std::int64_t maxAppsToFreeze, const ProgressCallback& onProgress,
                                               std::stop_token stop) const {
-    const bool reporting = static_cast<bool>(onProgress);
-    auto pause = [&](std::chrono::milliseconds duration) { sleeper_.sleep(duration, stop); };
-
-    // Baseline. The duration is measured on the steady clock so a clock change cannot
-    // make it negative.
-    const auto startedAt = std::chrono::steady_clock::now();
-    const VirtualMemorySnapshot before =
-        memoryReader_.sample(std::chrono::system_clock::now(), kSampleReserveGB, true);
-    std::vector<std::string> frozenNames;
-    if (reporting) {
-        onProgress(OffloadProgress(1, kTotalSteps, "Measuring baseline physical RAM & Swap…",
-                                   "Başlangıç fiziksel RAM ve Swap ölçülüyor…",
-                                   "Free " + bytes(before.freeBytes) + " • Compressed " + bytes(before.compressedBytes) +
-                                       " • Swap " + bytes(before.swapUsedBytes),
-                                   "Boş " + bytes(before.freeBytes) + " • Sıkışık " + bytes(before.compressedBytes) +
-                                       " • Swap " + bytes(before.swapUsedBytes),
-                                   0.08, 0, 0, {}, before.pressureLevel));
-        pause(kPauseAfterBaseline);
-    }
-
-    // Freeze the heaviest idle applications, or say there is nothing to freeze.
-    const std::vector<AppMemoryGroup> candidates = freezeCandidates(freezeCandidateGroups, maxAppsToFreeze);
-    if (!candidates.empty()) {
-        if (reporting) {
-            std::vector<std::string> candidateNames;
-            for (const auto& candidate : candidates) candidateNames.push_back(candidate.displayName);
-            onProgress(OffloadProgress(2, kTotalSteps, "Freezing heavy idle background apps (SIGSTOP)…",
-                                       "Ağır pasif arka plan uygulamaları donduruluyor (SIGSTOP)…",
-                                       "Candidates: " + joined(candidateNames), "Hedefler: " + joined(candidateNames),
-                                       0.14, 0, 0, {}, before.pressureLevel));
-        }
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (stop.stop_requested()) break;
-            const AppMemoryGroup& candidate = candidates[i];
-            FreezeOperationSummary summary;
-            try {
-                summary = freezeService_.freezeGroup(candidate);
-            } catch (const std::exception&) {
-                continue;  // a group that cannot be frozen is simply left running
-            }
-            if (summary.signaledPIDs.empty()) continue;
-            frozenNames.push_back(candidate.displayName);
-            if (reporting) {
-                const std::string memory = bytes(summary.estimatedMemoryBytes);
-                const std::string count = std::to_string(frozenNames.size());
-                const double fraction = 0.14 + 0.1 * static_cast<double>(i + 1) / static_cast<double>(candidates.size());
-                onProgress(OffloadProgress(
-                    2, kTotalSteps, "Froze " + candidate.displayName + " (" + memory + ")",
-                    candidate.displayName + " uyutuldu (" + memory + ")",
-                    "Frozen (" + count + "): " + joined(frozenNames) + " • Auto-resumes on click",
-                    "Dondurulan (" + count + "): " + joined(frozenNames) + " • Tıklayınca anında uyanır",
-                    clampedFraction(fraction), 0, 0, frozenNames, before.pressureLevel));
-                pause(kPauseAfterFreeze);
-            }
-        }
-    } else if (reporting) {
-        onProgress(OffloadProgress(2, kTotalSteps, "Checking idle apps — none required freezing",
-                                   "Pasif uygulamalar tarandı — dondurulacak ağır uygulama yok",
-                                   "Proceeding directly to Linux compression & SSD swap wave…",
-                                   "Doğrudan Linux bellek sıkıştırma ve SSD Swap dalgasına geçiliyor…", 0.22, 0, 0, {},
-                                   before.pressureLevel));
-        pause(kPauseAfterNothingToFreeze);
-    }
-
-    // Plan the wave and make its content.
-    const OffloadWavePlan plan = planWave(mode, targetPulseMB, before);
-    const std::int64_t planned = plan.plannedBytes;
-    const std::unique_ptr<PatternBlock> pattern = makePatternBlock();
-    WaveMappings mappings(mapper_, planned);
-    bool stoppedByGuard = false;
-    bool cancelled = false;
-
-    // The wave, one pressure-checked chunk at a time.
-    while (mappings.allocatedBytes() < planned) {
-        if (stop.stop_requested()) {
-            cancelled = true;
-            break;
-        }
-        const MemoryPressureLevel level = memoryReader_.readPressureLevel();
-        if (level == MemoryPressureLevel::critical ||
-            (level == MemoryPressureLevel::warning && mode == OffloadMode::gentleFreeze &&
-             mappings.allocatedBytes() >= kGentleWarningLimitBytes)) {
-            stoppedByGuard = true;
-            break;
-        }
-        const std::int64_t remaining = planned - mappings.allocatedBytes();
-        if (remaining < kSmallestChunkBytes) break;  // too small to be worth a mapping
-        const std::int64_t chunkBytes = std::min(remaining, kChunkBytes);
-        void* pointer = mapper_.map(chunkBytes);
-        if (pointer == nullptr) {
-            stoppedByGuard = true;
-            break;
-        }
-        fillChunk(static_cast<std::byte*>(pointer), chunkBytes, mappings.allocatedBytes(), *pattern);
-        mappings.append(MappedChunk{pointer, chunkBytes});
-
-        if (reporting) {
-            const std::string count = std::to_string(mappings.count());
-            const std::string progress =
-                " (" + bytes(mappings.allocatedBytes()) + " / " + bytes(planned) + ") • ";
-            const std::string suffixEN = frozenNames.empty() ? "" : " • Frozen: " + joined(frozenNames);
-            const std::string suffixTR = frozenNames.empty() ? "" : " • Donuk: " + joined(frozenNames);
-            const double fraction =
-                0.25 + 0.6 * static_cast<double>(mappings.allocatedBytes()) / static_cast<double>(planned);
-            onProgress(OffloadProgress(3, kTotalSteps, "Pushing cold pages to Compressed RAM & SSD Swap…",
-                                       "Soğuk sayfalar Sıkıştırılmış RAM ve SSD Swap'a taşınıyor…",
-                                       "Chunk #" + count + progress + "Pressure: " + titleEN(level) + suffixEN,
-                                       "Blok #" + count + progress + "Basınç: " + titleTR(level) + suffixTR,
-                                       clampedFraction(fraction), mappings.allocatedBytes(), planned, frozenNames,
-                                       level));
-        }
-        pause(kPauseAfterChunk);
-    }
-
-    // Announce the release; a cancelled wave skips it.
-    if (!cancelled && !mappings.empty()) {
-        if (reporting) {
-            const std::string allocated = bytes(mappings.allocatedBytes());
-            onProgress(OffloadProgress(
-                4, kTotalSteps, "Releasing wave buffer (munmap) & verifying free RAM…",
-                "Geçici dalga çekirdeğe iade ediliyor (munmap) ve boş RAM ölçülüyor…",
-                stoppedByGuard ? "Kernel Pressure Guard stopped safely at " + allocated + " — returning 100% of pages"
-                               : "Returning " + allocated + " back to the Linux kernel immediately…",
-                stoppedByGuard ? "Çekirdek Basınç Koruması " + allocated + " noktasında güvenle durdu — sayfalar iade ediliyor"
-                               : allocated + " geçici tampon çekirdeğe anında iade ediliyor…",
-                0.9, mappings.allocatedBytes(), planned, frozenNames, memoryReader_.readPressureLevel()));
-        }
-        pause(kPauseBeforeRelease);
-    }
-
-    // Give everything back at once and let the system settle.
-    mappings.releaseAll();
-    const std::int64_t peak = mappings.allocatedBytes();
-    pause(kSettlePause);
-
-    // The final sample and the result.
-    const VirtualMemorySnapshot after = memoryReader_.sample(std::chrono::system_clock::now(), kSampleReserveGB, true);
-    const double duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt).count();
-    if (reporting) {
-        const std::string freeChange = signedChange(before.freeBytes, after.freeBytes);
-        const std::string freeSpan = " (" + bytes(before.freeBytes) + " → " + bytes(after.freeBytes) + ") • Swap ";
-        const std::string swapChange = signedChange(before.swapUsedBytes, after.swapUsedBytes);
-        onProgress(OffloadProgress(4, kTotalSteps, "Completed — physical RAM updated",
-                                   "Tamamlandı — bellek durumu güncellendi",
-                                   "Free RAM " + freeChange + freeSpan + swapChange,
-                                   "Boş RAM " + freeChange + freeSpan + swapChange, 1.0, peak, planned, frozenNames,
-                                   after.pressureLevel));
-    }
-    return OffloadResult(platform::newUUIDString(), std::chrono::system_clock::now(), mode, duration, stoppedByGuard,
-                         cancelled, peak, std::move(frozenNames), before, after);
+    OffloadRun run(memoryReader_, freezeService_, mapper_, sleeper_, mode, onProgress, std::move(stop));
+    run.measureBaseline();
+    run.freeze(freezeCandidates(freezeCandidateGroups, maxAppsToFreeze));
+    run.wave(planWave(mode, targetPulseMB, run.before()));
+    run.release();
+    return run.finish();
 }
 
 }  // namespace hivelo

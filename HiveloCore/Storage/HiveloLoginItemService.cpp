@@ -1,6 +1,7 @@
 #include "HiveloCore/Storage/HiveloLoginItemService.h"
 
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "platform/files.h"
 #include "platform/login_items.h"
 

@@ -1,6 +1,8 @@
 #include "HiveloCore/Storage/RAMTelemetryExporter.h"
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Foundation/QuilText.h"
+#include "platform/json.h"
 #include "platform/json_fields.h"
 
 #include <cmath>

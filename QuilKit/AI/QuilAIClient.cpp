@@ -1,6 +1,6 @@
 #include "QuilKit/AI/QuilAIClient.h"
 
-#include "QuilKit/AI/QuilWebAddress.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json.h"
 

@@ -1,6 +1,7 @@
 #include "QuilKit/AI/QuilAIClientError.h"
 
-#include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
 namespace quil {
@@ -52,7 +53,7 @@ QuilAIClientError QuilAIClientError::emptyResponse() {
 }
 
 std::string QuilAIClientError::localizedDescription(std::optional<QuilLanguage> language) const {
-    const std::string host = QuilCreditsAccountManager::portalHost();
+    const std::string host = makerWebsite::host();
     switch (case_) {
         case Case::appBudgetExceeded: {
             std::string message;

@@ -2,6 +2,8 @@
 
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "platform/json.h"
 
 #include <nlohmann/json.hpp>
@@ -45,7 +47,7 @@ std::string displayName(QuilAIProvider provider) {
         case QuilAIProvider::openAI:
             return quilText("OpenAI-Compatible (BYO Key)", "OpenAI Uyumlu (Kendi Anahtarın)");
         case QuilAIProvider::nivaroCredits: {
-            const std::string host = QuilCreditsAccountManager::portalHost();
+            const std::string host = makerWebsite::host();
             return quilText("Nivaro Credits (" + host + ")", "Nivaro Kredisi (" + host + ")");
         }
     }

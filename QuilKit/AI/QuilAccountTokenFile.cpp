@@ -1,6 +1,6 @@
 #include "QuilKit/AI/QuilAccountTokenFile.h"
 
-#include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilStateFile.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void logProblem(const std::string& message) {
-    QuilAppLogger::shared(QuilCreditsAccountManager::currentAppName()).warn(message, "credits");
+    QuilAppLogger::shared(appIdentity::resolvedCurrentAppName(appIdentity::kSuiteName)).warn(message, "credits");
 }
 
 fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }

@@ -1,7 +1,9 @@
 #include "QuilKit/AI/QuilCreditAccountProfile.h"
 
-#include "platform/json_fields.h"
+#include "QuilKit/AI/QuilAIJson.h"
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "platform/json_fields.h"
 #include "platform/saturating_arithmetic.h"
 
 #include <cmath>

@@ -4,10 +4,11 @@
 #include "QuilKit/AI/QuilCreditsAccountStore.h"
 #include "QuilKit/AI/QuilLoopbackHTTP.h"
 #include "QuilKit/AI/QuilPKCECrypto.h"
-#include "QuilKit/AI/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilAppVersion.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 #include "platform/user_defaults.h"
@@ -175,23 +176,17 @@ std::string QuilCreditsAccountManager::resolvedGatewayURL(const std::optional<st
         {"the user default com.nivaro.creditsGatewayURL",
          platform::UserDefaults::standard().string(gatewayURLDefaultsKey)},
     };
-    return webAddress::firstUsable(candidates, /*trimSlashes=*/true, {}, "credits")
-        .value_or(std::string(defaultGatewayURL));
+    webAddress::Selection selection;
+    selection.trimSlashes = true;
+    selection.category = "credits";
+    selection.appNameFallback = appIdentity::kSuiteName;
+    return webAddress::firstUsable(candidates, selection).value_or(std::string(defaultGatewayURL));
 }
 
-std::string QuilCreditsAccountManager::portalHost() {
-    return webAddress::host(defaultPortalURL).value_or(std::string(defaultPortalURL));
-}
+std::string QuilCreditsAccountManager::portalHost() { return makerWebsite::host(); }
 
 std::string QuilCreditsAccountManager::currentAppName() {
-    const QuilAppIdentitySources sources = appIdentity::runningProgramSources();
-    for (const auto* source : {&sources.displayName, &sources.bundleName}) {
-        if (!*source) continue;
-        std::string trimmed = unicode::trimmedWhitespaceAndNewlines(**source);
-        if (!trimmed.empty()) return trimmed;
-    }
-    std::string process = unicode::trimmedWhitespaceAndNewlines(sources.processName);
-    return process.empty() ? std::string("Nivaro") : process;
+    return appIdentity::resolvedCurrentAppName(appIdentity::kSuiteName);
 }
 
 std::string QuilCreditsAccountManager::currentAppHeader() {

@@ -15,6 +15,7 @@
 #include "QuilKit/AI/QuilDeviceSignIn.h"
 #include "QuilKit/AI/QuilGatewayAIProvider.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
 #include "platform/http_client.h"
 
 #include <chrono>
@@ -31,7 +32,7 @@ namespace quil {
 class QuilCreditsAccountManager {
 public:
     static constexpr std::string_view defaultGatewayURL = "https://api.nivaro.app";
-    static constexpr std::string_view defaultPortalURL = "https://nivaro.app";
+    static constexpr std::string_view defaultPortalURL = makerWebsite::url;
     static constexpr std::string_view gatewayURLDefaultsKey = "com.nivaro.creditsGatewayURL";
     static constexpr std::string_view gatewayURLEnvironmentVariable = "NIVARO_API_URL";
     static constexpr std::string_view accountDirectoryEnvironmentVariable = "NIVARO_ACCOUNT_DIR";
@@ -90,7 +91,7 @@ public:
     // The host of defaultPortalURL, which the credits texts name.
     static std::string portalHost();
     // The running application's name: the first non-blank of the program's display name, bundle
-    // name and process name, trimmed; "Nivaro" when all are blank.
+    // name and process name, trimmed; the suite's name when all are blank.
     static std::string currentAppName();
     // "X-Nivaro-App": "<application name>/<version> Linux".
     static std::string currentAppHeader();

@@ -2,6 +2,7 @@
 
 #include "QuilKit/AI/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/http_client.h"
 #include "platform/json.h"

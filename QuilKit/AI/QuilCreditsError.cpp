@@ -1,6 +1,7 @@
 #include "QuilKit/AI/QuilCreditsError.h"
 
-#include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilText.h"
 
 namespace quil {
 
@@ -28,7 +29,7 @@ QuilCreditsError QuilCreditsError::signInTimedOut() { return {Case::signInTimedO
 QuilCreditsError QuilCreditsError::signInCancelled() { return {Case::signInCancelled, std::nullopt, 0, {}}; }
 
 std::string QuilCreditsError::localizedDescription(std::optional<QuilLanguage> language) const {
-    const std::string host = QuilCreditsAccountManager::portalHost();
+    const std::string host = makerWebsite::host();
     switch (case_) {
         case Case::insufficientCredits:
             return quilText("Insufficient Nivaro Credits. Top up at " + host +

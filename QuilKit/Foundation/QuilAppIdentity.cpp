@@ -170,6 +170,20 @@ QuilAppIdentitySources runningProgramSources() {
 
 std::optional<QuilAppIdentity> current() { return current(runningProgramSources()); }
 
+std::string resolvedCurrentAppName(const QuilAppIdentitySources& sources, std::string_view fallback) {
+    for (const auto* source : {&sources.displayName, &sources.bundleName}) {
+        if (!*source) continue;
+        std::string trimmed = unicode::trimmedWhitespaceAndNewlines(**source);
+        if (!trimmed.empty()) return trimmed;
+    }
+    std::string process = unicode::trimmedWhitespaceAndNewlines(sources.processName);
+    return process.empty() ? std::string(fallback) : process;
+}
+
+std::string resolvedCurrentAppName(std::string_view fallback) {
+    return resolvedCurrentAppName(runningProgramSources(), fallback);
+}
+
 }  // namespace appIdentity
 
 }  // namespace quil

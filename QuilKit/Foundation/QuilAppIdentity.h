@@ -50,6 +50,9 @@ struct QuilAppIdentitySources {
 
 namespace appIdentity {
 
+// The suite's own name, which a program of the suite goes by when it has no name of its own.
+inline constexpr std::string_view kSuiteName = "Nivaro";
+
 const std::array<QuilAppIdentity, kQuilAppIdentityCount>& allCases();
 
 // Exact, case-sensitive raw value.
@@ -65,6 +68,12 @@ std::optional<QuilAppIdentity> current(const QuilAppIdentitySources& sources);
 // The running program, from its executable's name; computed afresh on every call.
 std::optional<QuilAppIdentity> current();
 QuilAppIdentitySources runningProgramSources();
+
+// The name a program goes by in logs and requests: the first of the display name, the bundle
+// name and the process name that is not blank, trimmed; else `fallback` unchanged.
+std::string resolvedCurrentAppName(const QuilAppIdentitySources& sources, std::string_view fallback);
+// The same for the running program.
+std::string resolvedCurrentAppName(std::string_view fallback);
 
 }  // namespace appIdentity
 

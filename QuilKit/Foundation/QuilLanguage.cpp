@@ -1,6 +1,5 @@
 #include "QuilKit/Foundation/QuilLanguage.h"
 
-#include "QuilKit/Foundation/QuilLocalizationStore.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/user_defaults.h"
@@ -282,14 +281,12 @@ void setCurrent(QuilLanguage language) {
         persist = guard.suppressDepth < 1;
     }
     if (persist) platform::UserDefaults::standard().set(defaultsKey, std::string(rawValue(language)));
-    QuilLocalizationStore::shared().preloadIfNeeded(language);
     postChange(language);
 }
 
 void setFollowSystem() {
     platform::UserDefaults::standard().set(defaultsKey, std::string(systemPreferenceCode));
     QuilLanguage resolved = systemResolved();
-    QuilLocalizationStore::shared().preloadIfNeeded(resolved);
     postChange(resolved);
 }
 
@@ -329,14 +326,6 @@ QuilLanguageSelection QuilLanguageSelection::current() {
 
 QuilLanguage QuilLanguageSelection::resolvedLanguage() const {
     return language_ ? *language_ : language::systemResolved();
-}
-
-std::string quilText(std::string_view en, std::string_view tr, std::optional<std::string_view> key,
-                     std::optional<QuilLanguage> language) {
-    auto& store = QuilLocalizationStore::shared();
-    // Overrides win in every language, so the stored preference need not be read for them.
-    if (auto overridden = store.overrideFor(key, en)) return std::move(*overridden);
-    return store.resolve(key, en, tr, language ? *language : language::current());
 }
 
 }  // namespace quil

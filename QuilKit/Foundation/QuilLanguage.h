@@ -101,12 +101,6 @@ private:
     std::optional<QuilLanguage> language_;
 };
 
-// The text to show: a custom override (by key, then by English text) in every language; the
-// English text for en; the Turkish (or English when empty) for tr; otherwise the language's
-// pack, then its parent's pack, then English. A nullopt language means QuilLanguage current.
-std::string quilText(std::string_view en, std::string_view tr, std::optional<std::string_view> key = std::nullopt,
-                     std::optional<QuilLanguage> language = std::nullopt);
-
 }  // namespace quil
 
 template <>

@@ -1,11 +1,13 @@
 #include "QuilKit/Foundation/QuilLocalizationStore.h"
 
+#include "QuilKit/Foundation/QuilNotificationCenter.h"
 #include "platform/files.h"
 #include "platform/json_fields.h"
 #include "platform/lzfse.h"
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <any>
 #include <cctype>
 #include <fmt/format.h>
 #include <unicode/brkiter.h>
@@ -285,6 +287,13 @@ QuilLocalizationStore::BuiltInFolders QuilLocalizationStore::BuiltInFolders::fro
 
 QuilLocalizationStore& QuilLocalizationStore::shared() {
     static QuilLocalizationStore store;
+    // The pack of a language the user switches to is read at the switch, not while the first
+    // text in it is drawn.
+    static const QuilScopedObserver preloadOnSwitch(
+        QuilNotificationCenter::shared(), std::string(quilLanguageDidChange),
+        [](std::string_view, const std::any& object) {
+            if (const auto* language = std::any_cast<QuilLanguage>(&object)) store.preloadIfNeeded(*language);
+        });
     return store;
 }
 

@@ -82,6 +82,7 @@ public:
         static BuiltInFolders fromPlatform();
     };
 
+    // The process-wide store; it also loads the pack of each language the user switches to.
     static QuilLocalizationStore& shared();
 
     explicit QuilLocalizationStore(std::vector<std::filesystem::path> searchDirectories = {});

@@ -1,5 +1,6 @@
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/tool_locator.h"
 

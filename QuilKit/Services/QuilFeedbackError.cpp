@@ -1,6 +1,7 @@
 #include "QuilKit/Services/QuilFeedbackError.h"
 
-#include "QuilKit/Services/QuilFeedbackService.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilText.h"
 
 #include <fmt/format.h>
 
@@ -36,7 +37,7 @@ std::string QuilFeedbackError::detail(std::optional<QuilLanguage> language) cons
 
 std::string QuilFeedbackError::localizedDescription(std::optional<QuilLanguage> language) const {
     // The host of the built-in website, whatever base URL the upload used.
-    const std::string host = QuilFeedbackService::websiteHost();
+    const std::string host = makerWebsite::host();
     switch (kind_) {
         case Kind::tooManyScreenshots:
             return quilText(fmt::format("You can attach up to {} screenshots.", number_),

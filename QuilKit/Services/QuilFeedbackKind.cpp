@@ -1,5 +1,7 @@
 #include "QuilKit/Services/QuilFeedbackKind.h"
 
+#include "QuilKit/Foundation/QuilText.h"
+
 namespace quil {
 
 namespace {

@@ -2,7 +2,10 @@
 
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "QuilKit/Services/QuilNetworkErrorText.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -13,113 +16,22 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <mutex>
-#include <set>
 
 namespace quil {
 
 namespace {
 
-std::string lowerASCII(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool isUnreserved(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-bool isSubDelimiter(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
-
-bool isDecimalOctet(std::string_view text) {
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    return std::stoi(std::string(text)) <= 255;
-}
-
-bool isLoopbackHost(std::string_view host) {
-    std::string h = lowerASCII(host);
-    if (h == "localhost" || h == "[::1]") return true;
-    if (h.rfind("127.", 0) != 0) return false;
-    int parts = 0;
-    std::size_t start = 0;
-    while (start <= h.size()) {
-        auto end = h.find('.', start);
-        if (end == std::string::npos) end = h.size();
-        if (!isDecimalOctet(std::string_view(h).substr(start, end - start))) return false;
-        ++parts;
-        start = end + 1;
-    }
-    return parts == 4;
-}
-
-// Why a base URL may not be used; none when it may.
-std::optional<std::string_view> baseURLProblem(std::string_view url) {
-    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
-        return "it holds white space or control characters";
-    auto separator = url.find("://");
-    if (separator == std::string_view::npos) return "it is not an http or https URL";
-    const std::string scheme = lowerASCII(url.substr(0, separator));
-    if (scheme != "https" && scheme != "http") return "it is not an http or https URL";
-    std::string_view rest = url.substr(separator + 3);
-    if (rest.find_first_of("?#") != std::string_view::npos) return "it has a query or a fragment";
-    auto slash = rest.find('/');
-    std::string_view authority = rest.substr(0, slash);
-    std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    if (authority.find('@') != std::string_view::npos) return "it carries user information";
-
-    std::string_view host = authority, port;
-    if (!authority.empty() && authority.front() == '[') {
-        auto close = authority.find(']');
-        if (close == std::string_view::npos) return "its host is malformed";
-        host = authority.substr(0, close + 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') return "its host is malformed";
-            port = after.substr(1);
-            if (port.empty()) return "its port is malformed";
-        }
-        std::string_view inside = host.substr(1, host.size() - 2);
-        if (inside.empty() || !std::all_of(inside.begin(), inside.end(), [](char c) {
-                return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
-            }))
-            return "its host is malformed";
-    } else {
-        auto colon = authority.find(':');
-        if (colon != std::string_view::npos) {
-            host = authority.substr(0, colon);
-            port = authority.substr(colon + 1);
-            if (port.empty()) return "its port is malformed";
-        }
-        if (host.empty()) return "it has no host";
-        if (!std::all_of(host.begin(), host.end(), [](char c) { return isUnreserved(c); }))
-            return "its host is malformed";
-    }
-    if (!port.empty()) {
-        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-            std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
-            return "its port is malformed";
-    }
-    if (!std::all_of(path.begin(), path.end(), [](char c) {
-            return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@' || c == '/' || c == '%';
-        }))
-        return "its path is malformed";
-    if (scheme == "http" && !isLoopbackHost(host)) return "plain http is allowed only for a loopback host";
-    return std::nullopt;
-}
-
-void logIgnoredBaseURLOnce(std::string_view source, const std::string& candidate, std::string_view reason) {
-    static std::mutex mutex;
-    static std::set<std::string> logged;  // kept small: a process meets few candidates
-    {
-        std::lock_guard lock(mutex);
-        if (logged.size() >= 64 || !logged.insert(std::string(source) + '\n' + candidate).second) return;
-    }
-    QuilAppLogger::shared(QuilFeedbackService::resolvedCurrentAppName("Hivelo"))
-        .warn("Ignoring the feedback base URL from " + std::string(source) + ": " + std::string(reason) + ".",
-              "feedback");
-}
+// What a feedback base URL must be. Laxer than the credits gateway's in three ways that users'
+// settings may rely on: any 127.x.x.x is loopback, and neither the host's first character nor
+// "%" escapes are looked at.
+constexpr webAddress::Rules kBaseURLRules{.requireSecure = true,
+                                          .allowQueryAndFragment = false,
+                                          .anyLoopbackAddress = true,
+                                          .strictSyntax = false};
 
 std::string percentEncoded(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -135,13 +47,6 @@ std::string percentEncoded(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string withoutSlashesAtEnds(std::string text) {
-    auto first = text.find_first_not_of('/');
-    if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
 }
 
 bool startsWith(std::string_view data, std::string_view prefix) { return data.substr(0, prefix.size()) == prefix; }
@@ -180,29 +85,22 @@ std::string QuilFeedbackScreenshot::formattedSize() const {
     return QuilByteFormatter::format(static_cast<std::int64_t>(data.size()));
 }
 
-std::string QuilFeedbackService::websiteHost() {
-    std::string_view rest = defaultBaseURL.substr(defaultBaseURL.find("://") + 3);
-    return std::string(rest.substr(0, rest.find_first_of("/:")));
-}
+std::string QuilFeedbackService::websiteHost() { return makerWebsite::host(); }
 
 std::string QuilFeedbackService::resolvedBaseURL(const std::optional<std::string>& override) {
     std::optional<std::string> environment;
     if (const char* value = std::getenv(std::string(baseURLEnvironmentVariable).c_str())) environment = value;
-    const std::pair<std::string_view, std::optional<std::string>> candidates[] = {
+    const std::vector<webAddress::Candidate> candidates = {
         {"the caller", override},
         {"the environment variable NIVARO_FEEDBACK_BASE_URL", environment},
         {"the user default com.nivaro.feedbackBaseURL", platform::UserDefaults::standard().string(baseURLDefaultsKey)},
     };
-    for (const auto& [source, value] : candidates) {
-        if (!value) continue;
-        std::string trimmed = unicode::trimmedWhitespaceAndNewlines(*value);
-        if (trimmed.empty()) continue;
-        std::string candidate = withoutSlashesAtEnds(std::move(trimmed));
-        auto problem = baseURLProblem(candidate);
-        if (!problem) return candidate;
-        logIgnoredBaseURLOnce(source, candidate, *problem);
-    }
-    return std::string(defaultBaseURL);
+    return webAddress::firstUsable(candidates, {.trimSlashes = true,
+                                                .rules = kBaseURLRules,
+                                                .what = "the feedback base URL",
+                                                .category = "feedback",
+                                                .appNameFallback = "Hivelo"})
+        .value_or(std::string(defaultBaseURL));
 }
 
 std::string QuilFeedbackService::normalizedAppSlug(std::string_view appName) {
@@ -213,17 +111,11 @@ std::string QuilFeedbackService::currentOSDescription() { return platform::osDes
 
 std::string QuilFeedbackService::resolvedCurrentAppName(const QuilAppIdentitySources& sources,
                                                         const std::string& fallback) {
-    for (const auto* source : {&sources.displayName, &sources.bundleName}) {
-        if (!*source) continue;
-        std::string trimmed = unicode::trimmedWhitespaceAndNewlines(**source);
-        if (!trimmed.empty()) return trimmed;
-    }
-    std::string process = unicode::trimmedWhitespaceAndNewlines(sources.processName);
-    return process.empty() ? fallback : process;
+    return appIdentity::resolvedCurrentAppName(sources, fallback);
 }
 
 std::string QuilFeedbackService::resolvedCurrentAppName(const std::string& fallback) {
-    return resolvedCurrentAppName(appIdentity::runningProgramSources(), fallback);
+    return appIdentity::resolvedCurrentAppName(fallback);
 }
 
 std::optional<std::string> QuilFeedbackService::webFeedbackURL(std::string_view appName, const QuilAppVersion& version,
@@ -232,7 +124,7 @@ std::optional<std::string> QuilFeedbackService::webFeedbackURL(std::string_view 
     std::string url = resolvedBaseURL(baseURL);
     url += language == QuilLanguage::tr ? std::string("/tr/geri-bildirim")
                                         : "/" + std::string(rawValue(language)) + "/feedback";
-    if (baseURLProblem(url)) return std::nullopt;
+    if (webAddress::problem(url, kBaseURLRules)) return std::nullopt;
     url += "?type=" + percentEncoded(rawValue(kind));
     url += "&source=desktop_app";
     url += "&os=" + percentEncoded(currentOSDescription());
@@ -320,7 +212,7 @@ QuilFeedbackReceipt QuilFeedbackService::submit(std::string_view appName, const 
         if (s.data.size() > static_cast<std::size_t>(maxScreenshotBytes))
             throw QuilFeedbackError::screenshotTooLarge(kMaxScreenshotMB);
     const std::string endpoint = resolvedBaseURL(baseURL) + std::string(endpointPath);
-    if (baseURLProblem(endpoint)) throw QuilFeedbackError::invalidEndpoint();
+    if (webAddress::problem(endpoint, kBaseURLRules)) throw QuilFeedbackError::invalidEndpoint();
 
     const std::string boundary = "QuilFeedback-" + platform::newUUIDString();
     std::string finalSubject = unicode::trimmedWhitespaceAndNewlines(subject);

@@ -5,6 +5,7 @@
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilAppVersion.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilMakerWebsite.h"
 #include "QuilKit/Services/QuilClipboardImageSource.h"
 #include "QuilKit/Services/QuilFeedbackError.h"
 #include "QuilKit/Services/QuilFeedbackKind.h"
@@ -51,7 +52,7 @@ public:
 
     static constexpr int maxScreenshots = 5;
     static constexpr std::int64_t maxScreenshotBytes = 5242880;
-    static constexpr std::string_view defaultBaseURL = "https://nivaro.app";
+    static constexpr std::string_view defaultBaseURL = makerWebsite::url;
     static constexpr std::string_view baseURLDefaultsKey = "com.nivaro.feedbackBaseURL";
     static constexpr std::string_view baseURLEnvironmentVariable = "NIVARO_FEEDBACK_BASE_URL";
     static constexpr std::string_view endpointPath = "/api/v1/feedback";

@@ -1,5 +1,7 @@
 #include "QuilKit/Services/QuilVisionServices.h"
 
+#include "QuilKit/Foundation/QuilText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>

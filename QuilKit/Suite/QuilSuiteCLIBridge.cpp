@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json.h"
 #include "platform/notifications.h"

@@ -3,6 +3,7 @@
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
 #include "QuilKit/Foundation/QuilStateFile.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteCLIBridge.h"
 #include "platform/files.h"
 #include "platform/notifications.h"

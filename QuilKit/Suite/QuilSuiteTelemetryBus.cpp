@@ -1,13 +1,20 @@
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 
 #include "QuilKit/Foundation/QuilMainActor.h"
+#include "QuilKit/Foundation/QuilMemoryFigures.h"
 #include "QuilKit/Foundation/QuilStateFile.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/files.h"
 #include "platform/json.h"
+#include "platform/kernel_memory.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
+#include "platform/volumes.h"
 
 #include <algorithm>
+#include <climits>
+#include <limits>
+#include <set>
 #include <system_error>
 
 namespace quil {
@@ -278,6 +285,140 @@ std::optional<std::string> QuilSuiteTelemetryBus::detectDockDropTarget(const Qui
     if (dropTargetMatches(draggedFrame, miniTarget)) return "mini";
     if (dropTargetMatches(draggedFrame, studioTarget)) return "studio";
     return std::nullopt;
+}
+
+// The virtual-memory summary.
+
+namespace {
+
+constexpr double kSummaryMaxAgeSeconds = 18;
+// "customPoolDirectory" of Hivelo's config.json, read as plain JSON; none on any failure.
+std::optional<fs::path> customPoolDirectory() {
+    auto support = platform::paths::applicationSupportDirectory();
+    if (!support) return std::nullopt;
+    // Read with the trust checks the engine's own reader applies.
+    auto file = QuilStateFile(platform::paths::hiveloFolder(*support) / "config.json").read();
+    if (file.status != QuilStateFile::Status::read) return std::nullopt;
+    auto json = platform::json::parse(file.bytes);
+    if (!json || !json->is_object()) return std::nullopt;
+    auto value = platform::json::optional<std::string>(*json, "customPoolDirectory");
+    if (!value) return std::nullopt;
+    auto path = unicode::trimmedWhitespaceAndNewlines(*value);
+    if (path.empty()) return std::nullopt;
+    return fs::path(path);
+}
+
+// total - available, never below 0.
+std::int64_t usedSpace(const platform::VolumeCapacity& capacity) {
+    __int128 used = static_cast<__int128>(capacity.totalBytes) - capacity.availableBytes;
+    if (used < 0) return 0;
+    return used > std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
+                                                           : static_cast<std::int64_t>(used);
+}
+
+}  // namespace
+
+QuilSuiteTelemetryBus::KernelMemoryAndSwap QuilSuiteTelemetryBus::readKernelMemoryAndSwap() {
+    auto& kernel = platform::kernel();
+    KernelMemoryAndSwap k;
+    k.physicalTotal = kernel.physicalMemoryBytes();
+    if (auto vm = kernel.vmStatistics()) {
+        const auto figures = QuilMemoryFigures::fromPages(*vm, QuilMemoryFigures::pageSize(kernel.pageSize()), k.physicalTotal);
+        k.physicalUsed = figures.usedBytes;
+        k.compressed = figures.compressedBytes;
+    }
+    const auto swap = QuilSwapFigures::from(kernel.swapUsage());
+    k.swapTotal = swap.totalBytes;
+    k.swapUsed = swap.usedBytes;
+    k.swapEncrypted = swap.encrypted;
+    k.pressureLevel = std::string(rawValue(memoryPressureFromKernelLevel(kernel.pressureLevel())));
+    return k;
+}
+
+QuilSuiteTelemetryBus::MountedSparseDisks QuilSuiteTelemetryBus::detectMountedHiveloSparseDisks() {
+    std::vector<fs::path> candidates;
+    if (auto caches = platform::paths::cacheHome()) candidates.push_back(platform::paths::hiveloFolder(caches) / "Pools");
+    // New bundles go to the default pool folder unless a custom one is set, so it is searched too.
+    if (auto support = platform::paths::applicationSupportDirectory())
+        candidates.push_back(platform::paths::hiveloFolder(support) / "Pools");
+    if (auto custom = customPoolDirectory()) candidates.push_back(*custom);
+
+    MountedSparseDisks found;
+    std::set<std::string> seen;
+    const fs::path volumesRoot = platform::paths::volumesRoot();
+    for (const auto& folder : candidates) {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) continue;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            const auto& entry = it->path();
+            auto fileName = entry.filename().string();
+            if (fileName.empty() || fileName.front() == '.') continue;
+            auto extension = entry.extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+            if (extension != ".sparsebundle") continue;
+            auto name = entry.stem().string();
+            if (!seen.insert(name).second) continue;
+            if (name.empty() || name == "." || name == "..") continue;
+            auto volume = volumesRoot / name;
+            if (!platform::isMountedFolderBelow(volumesRoot, volume)) continue;
+            auto capacity = platform::volumes().capacity(volume);
+            if (!capacity || capacity->totalBytes < 1) continue;
+            found.count += 1;
+            found.totalCapacityBytes = live::saturatingAdd(found.totalCapacityBytes, capacity->totalBytes);
+            found.usedBytes = live::saturatingAdd(found.usedBytes, usedSpace(*capacity));
+            found.names.push_back(name);
+        }
+    }
+    return found;
+}
+
+QuilVirtualMemorySummary QuilSuiteTelemetryBus::readVirtualMemorySummary(LiveTimePoint now) const {
+    auto kernel = readKernelMemoryAndSwap();
+    QuilVirtualMemorySummary s;
+    if (auto status = readHiveloStatus(now, kSummaryMaxAgeSeconds)) {
+        s.physicalTotalBytes = status->physicalTotalBytes > 0 ? status->physicalTotalBytes : kernel.physicalTotal;
+        s.physicalUsedBytes = status->physicalUsedBytes > 0 ? status->physicalUsedBytes : kernel.physicalUsed;
+        s.compressedBytes = status->compressedBytes > 0 ? status->compressedBytes : kernel.compressed;
+        s.swapTotalBytes = std::max(kernel.swapTotal, status->swapTotalBytes);
+        s.swapUsedBytes = std::max(kernel.swapUsed, status->swapUsedBytes);
+        s.swapFileCount = status->swapFileCount;
+        s.swapEncrypted = status->swapEncrypted;
+        s.pressureLevel = status->pressureLevel;
+        s.isHiveloRunning = true;
+        s.activeDiskPoolCount = status->activeDiskPoolCount;
+        s.diskPoolVirtualBytes = status->diskPoolVirtualBytes;
+        s.diskPoolActualDiskBytes = status->diskPoolActualDiskBytes;
+        s.diskPoolNames = status->diskPoolNames;
+        s.mountedSparseDiskCount = status->mountedSparseDiskCount;
+        s.sparseDiskVirtualBytes = status->sparseDiskVirtualBytes;
+        s.sparseDiskActualBytes = status->sparseDiskActualBytes;
+        s.sparseDiskNames = status->sparseDiskNames;
+        s.mountedRAMDiskCount = status->mountedRAMDiskCount;
+        s.ramDiskTotalBytes = status->ramDiskTotalBytes;
+        s.ramDiskNames = status->ramDiskNames;
+        s.frozenAppCount = status->frozenAppCount;
+        s.frozenPIDs = status->frozenPIDs;
+        s.reclaimedFromFrozenBytes = status->reclaimedFromFrozenBytes;
+        return s;
+    }
+    s.physicalTotalBytes = kernel.physicalTotal;
+    s.physicalUsedBytes = kernel.physicalUsed;
+    s.compressedBytes = kernel.compressed;
+    s.swapTotalBytes = kernel.swapTotal;
+    s.swapUsedBytes = kernel.swapUsed;
+    s.swapFileCount = 0;
+    s.swapEncrypted = kernel.swapEncrypted;
+    s.pressureLevel = kernel.pressureLevel;
+    s.isHiveloRunning = false;
+    auto disks = detectMountedHiveloSparseDisks();
+    s.mountedSparseDiskCount = disks.count;
+    s.sparseDiskVirtualBytes = disks.totalCapacityBytes;
+    s.sparseDiskActualBytes = disks.usedBytes;
+    s.sparseDiskNames = std::move(disks.names);
+    return s;
 }
 
 }  // namespace quil

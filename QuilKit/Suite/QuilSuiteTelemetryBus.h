@@ -98,7 +98,7 @@ private:
         std::int64_t compressed = 0;
         std::int64_t swapTotal = 0;
         std::int64_t swapUsed = 0;
-        bool swapEncrypted = true;
+        bool swapEncrypted = false;
         std::string pressureLevel = "normal";
     };
     struct MountedSparseDisks {

@@ -1,6 +1,7 @@
 #include "QuilKit/UI/QuilFeedbackButton.h"
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Services/QuilFeedbackService.h"
 #include "QuilKit/UI/QuilButton.h"
 #include "QuilKit/UI/QuilUIPort.h"

@@ -1,6 +1,7 @@
 #include "QuilKit/UI/QuilLanguageMenuButton.h"
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilLanguagePickerState.h"
 #include "QuilKit/UI/QuilUIPort.h"
 

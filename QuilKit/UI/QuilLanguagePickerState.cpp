@@ -1,5 +1,7 @@
 #include "QuilKit/UI/QuilLanguagePickerState.h"
 
+#include "QuilKit/Foundation/QuilText.h"
+
 namespace quil {
 
 QuilLanguagePickerState::QuilLanguagePickerState(QObject* parent)

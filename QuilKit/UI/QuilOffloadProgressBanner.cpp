@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilActivityIndicator.h"
 #include "QuilKit/UI/QuilButton.h"
 #include "QuilKit/UI/QuilUIPort.h"

@@ -1,6 +1,7 @@
 #include "QuilKit/UI/QuilSuiteQuickActionsStrip.h"
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilUIPort.h"
 #include "platform/uuid.h"
 

@@ -148,19 +148,7 @@ public:
 // The physical memory whose cap (three quarters, truncated) is exactly `bytes`.
 std::int64_t physicalForCap(std::int64_t bytes) { return (4 * bytes + 2) / 3; }
 
-AppMemoryGroup eligibleGroup(const std::string& name, std::int32_t pid, std::int64_t bytes, double idleSeconds) {
-    AppMemoryGroup group;
-    group.id = "org.example." + name;
-    group.displayName = name;
-    group.bundleIdentifier = group.id;
-    group.leadPID = pid;
-    group.pids = {pid};
-    group.totalFootprintBytes = bytes;
-    group.isGUIApp = true;
-    group.isRegularGUIApp = true;
-    group.idleSeconds = idleSeconds;
-    return group;
-}
+using hivelo::testing::eligibleGroup;
 
 class OffloadEngineTest : public ::testing::Test {
 protected:

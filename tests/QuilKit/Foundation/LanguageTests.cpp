@@ -2,6 +2,7 @@
 #include "QuilKit/Foundation/QuilLocalizationStore.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "platform/user_defaults.h"
 
 #include <gmock/gmock.h>

@@ -295,6 +295,7 @@ TEST_F(FeedbackTest, BaseURLCandidatesAreTrimmedCheckedAndTakenInOrder) {
         {"then the user default", std::nullopt, "  ", "https://defaults.example/base/", "https://defaults.example/base"},
         {"then the built-in URL", std::nullopt, std::nullopt, std::nullopt, "https://nivaro.app"},
         {"plain http for loopback only", "http://127.0.0.1:8080", std::nullopt, std::nullopt, "http://127.0.0.1:8080"},
+        {"any 127.x.x.x is loopback", "http://127.0.0.2:8080", std::nullopt, std::nullopt, "http://127.0.0.2:8080"},
         {"localhost and IPv6 loopback", "http://[::1]:9", "http://localhost:1", std::nullopt, "http://[::1]:9"},
         {"plain http elsewhere is skipped", "http://nivaro.app", "http://localhost:1", std::nullopt, "http://localhost:1"},
         {"user info is skipped", "https://user:secret@evil.example", std::nullopt, "https://ok.example",

@@ -1,6 +1,7 @@
 #include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/SuiteTestSupport.h"
 #include "platform/provider.h"

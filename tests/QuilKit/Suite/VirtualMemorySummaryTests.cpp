@@ -193,7 +193,7 @@ TEST_F(VirtualMemorySummary, KernelFigures) {
     EXPECT_EQ(summary.compressedBytes, 0);
     EXPECT_EQ(summary.swapTotalBytes, 0);
     EXPECT_EQ(summary.swapUsedBytes, 0);
-    EXPECT_TRUE(summary.swapEncrypted);
+    EXPECT_FALSE(summary.swapEncrypted);  // encryption is never claimed without evidence
 
     struct Level {
         int kernel;

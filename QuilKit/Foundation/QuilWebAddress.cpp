@@ -1,6 +1,6 @@
-#include "QuilKit/AI/QuilWebAddress.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 
-#include "QuilKit/AI/QuilCreditsAccountManager.h"
+#include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
@@ -49,10 +49,11 @@ struct Parts {
     bool hasFragment = false;
 };
 
-std::variant<Parts, std::string_view> split(std::string_view url) {
+std::variant<Parts, std::string_view> split(std::string_view url, Rules rules) {
+    const bool strict = rules.strictSyntax;
     if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }))
         return std::string_view("it holds white space or control characters");
-    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    if (strict && std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return std::string_view("it holds characters that are not ASCII");
     auto separator = url.find("://");
     if (separator == std::string_view::npos) return std::string_view("it is not an http or https URL");
@@ -60,6 +61,10 @@ std::variant<Parts, std::string_view> split(std::string_view url) {
     parts.scheme = lowerASCII(url.substr(0, separator));
     if (parts.scheme != "https" && parts.scheme != "http") return std::string_view("it is not an http or https URL");
     std::string_view rest = url.substr(separator + 3);
+    // The lax rules name a forbidden query or fragment before any other fault, as the feedback
+    // log always has.
+    if (!strict && !rules.allowQueryAndFragment && rest.find_first_of("?#") != std::string_view::npos)
+        return std::string_view("it has a query or a fragment");
     if (auto hash = rest.find('#'); hash != std::string_view::npos) {
         parts.hasFragment = true;
         parts.fragment = rest.substr(hash + 1);
@@ -98,8 +103,8 @@ std::variant<Parts, std::string_view> split(std::string_view url) {
             if (parts.port.empty()) return std::string_view("its port is malformed");
         }
         if (parts.host.empty()) return std::string_view("it has no host");
-        if (!std::all_of(parts.host.begin(), parts.host.end(), isUnreserved) || parts.host.front() == '.' ||
-            parts.host.front() == '-')
+        if (!std::all_of(parts.host.begin(), parts.host.end(), isUnreserved) ||
+            (strict && (parts.host.front() == '.' || parts.host.front() == '-')))
             return std::string_view("its host is malformed");
     }
     if (!parts.port.empty()) {
@@ -109,38 +114,62 @@ std::variant<Parts, std::string_view> split(std::string_view url) {
         int number = std::stoi(std::string(parts.port));
         if (number < 1 || number > 65535) return std::string_view("its port is malformed");
     }
+    auto escapesAllowed = [strict](std::string_view text) { return !strict || escapesWellFormed(text); };
     if (!std::all_of(parts.path.begin(), parts.path.end(), [](char c) { return isPathCharacter(c) || c == '/' || c == '%'; }) ||
-        !escapesWellFormed(parts.path))
+        !escapesAllowed(parts.path))
         return std::string_view("its path is malformed");
     auto queryCharacter = [](char c) { return isPathCharacter(c) || c == '/' || c == '?' || c == '%'; };
-    if (!std::all_of(parts.query.begin(), parts.query.end(), queryCharacter) || !escapesWellFormed(parts.query) ||
-        !std::all_of(parts.fragment.begin(), parts.fragment.end(), queryCharacter) || !escapesWellFormed(parts.fragment))
+    if (!std::all_of(parts.query.begin(), parts.query.end(), queryCharacter) || !escapesAllowed(parts.query) ||
+        !std::all_of(parts.fragment.begin(), parts.fragment.end(), queryCharacter) || !escapesAllowed(parts.fragment))
         return std::string_view("its query or fragment is malformed");
     return parts;
 }
 
-void logSkippedOnce(std::string_view category, std::string_view source, const std::string& candidate,
+bool isDecimalOctet(std::string_view text) {
+    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return std::stoi(std::string(text)) <= 255;
+}
+
+// Four dotted decimal octets, the first 127.
+bool isLoopbackNetworkAddress(std::string_view host) {
+    if (!host.starts_with("127.")) return false;
+    int octets = 0;
+    for (std::size_t start = 0; start <= host.size();) {
+        std::size_t end = std::min(host.find('.', start), host.size());
+        if (!isDecimalOctet(host.substr(start, end - start))) return false;
+        ++octets;
+        start = end + 1;
+    }
+    return octets == 4;
+}
+
+void logSkippedOnce(const Selection& selection, std::string_view source, const std::string& candidate,
                     std::string_view reason) {
     static std::mutex mutex;
     static std::set<std::size_t> logged;  // hashes only: the candidates themselves are not kept
-    const std::size_t key = std::hash<std::string>{}(std::string(category) + '\n' + std::string(source) + '\n' + candidate);
+    const std::size_t key =
+        std::hash<std::string>{}(std::string(selection.category) + '\n' + std::string(source) + '\n' + candidate);
     {
         std::lock_guard lock(mutex);
         if (logged.size() >= 64 || !logged.insert(key).second) return;
     }
-    QuilAppLogger::shared(QuilCreditsAccountManager::currentAppName())
-        .warn("Ignoring the address from " + std::string(source) + ": " + std::string(reason) + ".", category);
+    QuilAppLogger::shared(appIdentity::resolvedCurrentAppName(selection.appNameFallback))
+        .warn("Ignoring " + std::string(selection.what) + " from " + std::string(source) + ": " + std::string(reason) +
+                  ".",
+              selection.category);
 }
 
 }  // namespace
 
 std::optional<std::string_view> problem(std::string_view url, Rules rules) {
-    auto result = split(url);
+    auto result = split(url, rules);
     if (auto* reason = std::get_if<std::string_view>(&result)) return *reason;
     const Parts& parts = std::get<Parts>(result);
     if (!rules.allowQueryAndFragment && (parts.hasQuery || parts.hasFragment)) return "it has a query or a fragment";
-    if (rules.requireSecure && parts.scheme == "http" && !isLoopbackHost(parts.host))
-        return "plain http is allowed only for a loopback host";
+    const bool loopback =
+        isLoopbackHost(parts.host) || (rules.anyLoopbackAddress && isLoopbackNetworkAddress(parts.host));
+    if (rules.requireSecure && parts.scheme == "http" && !loopback) return "plain http is allowed only for a loopback host";
     return std::nullopt;
 }
 
@@ -150,13 +179,13 @@ bool isLoopbackHost(std::string_view host) {
 }
 
 std::optional<std::string> host(std::string_view url) {
-    auto result = split(url);
+    auto result = split(url, Rules{});
     if (const auto* parts = std::get_if<Parts>(&result)) return std::string(parts->host);
     return std::nullopt;
 }
 
 std::optional<Origin> origin(std::string_view url) {
-    auto result = split(url);
+    auto result = split(url, Rules{});
     const auto* parts = std::get_if<Parts>(&result);
     if (!parts) return std::nullopt;
     Origin origin{parts->scheme, lowerASCII(parts->host), parts->scheme == "https" ? 443 : 80};
@@ -188,16 +217,15 @@ std::string percentEncodedPathSegment(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> firstUsable(const std::vector<Candidate>& candidates, bool trimSlashes, Rules rules,
-                                       std::string_view category) {
+std::optional<std::string> firstUsable(const std::vector<Candidate>& candidates, const Selection& selection) {
     for (const auto& candidate : candidates) {
         if (!candidate.value) continue;
         std::string text = unicode::trimmedWhitespaceAndNewlines(*candidate.value);
-        if (trimSlashes) text = withoutSlashesAtEnds(text);
+        if (selection.trimSlashes) text = withoutSlashesAtEnds(text);
         if (text.empty()) continue;
         if (candidate.checked) {
-            if (auto reason = problem(text, rules)) {
-                logSkippedOnce(category, candidate.source, text, *reason);
+            if (auto reason = problem(text, selection.rules)) {
+                logSkippedOnce(selection, candidate.source, text, *reason);
                 continue;
             }
         }

@@ -1,7 +1,7 @@
 #pragma once
-// Web addresses of the AI layer (credits gateway, account portal, model catalogue): checking a
-// base address before any request goes to it, picking the first usable one of several sources,
-// and building path segments from names.
+// Web addresses of the kit's services (credits gateway, account portal, model catalogue, feedback
+// website): checking a base address before any request goes to it, picking the first usable one
+// of several sources, and building path segments from names.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,10 +10,15 @@
 namespace quil::webAddress {
 
 struct Rules {
-    // https only; plain http only for 127.0.0.1, [::1] and localhost.
+    // https only; plain http only for a loopback host: 127.0.0.1 (or, with `anyLoopbackAddress`,
+    // any dotted 127.x.x.x), [::1] and localhost.
     bool requireSecure = true;
     // A base that paths are appended to may carry neither; a whole document address may.
     bool allowQueryAndFragment = false;
+    bool anyLoopbackAddress = false;
+    // Also refuses characters beyond ASCII outright, a host that begins with "." or "-", and a
+    // "%" that is not followed by two hexadecimal digits.
+    bool strictSyntax = true;
 };
 
 // Why `url` cannot serve: not an absolute http(s) URL, white space or control characters,
@@ -53,11 +58,22 @@ struct Candidate {
     bool checked = true;
 };
 
-// The first candidate whose value is not empty after trimming white space and line breaks
-// (and, with `trimSlashes`, "/" at both ends) and, when checked, passes the rules. A checked
-// candidate that fails is skipped, and the reason is logged once per process and candidate
-// under `category`, without the candidate itself (it may hold a password).
-std::optional<std::string> firstUsable(const std::vector<Candidate>& candidates, bool trimSlashes, Rules rules,
-                                       std::string_view category);
+// How firstUsable picks and what it logs.
+struct Selection {
+    // Also trims "/" at both ends.
+    bool trimSlashes = false;
+    Rules rules;
+    // A skipped candidate is logged as "Ignoring <what> from <source>: <reason>." under `category`
+    // in the running program's log (resolvedCurrentAppName with `appNameFallback`).
+    std::string_view what = "the address";
+    std::string_view category;
+    std::string_view appNameFallback;
+};
+
+// The first candidate whose value is not empty after trimming white space and line breaks (and
+// "/" as the selection says) and, when checked, passes the rules. A checked candidate that fails
+// is skipped, and the reason is logged once per process and candidate, without the candidate
+// itself (it may hold a password).
+std::optional<std::string> firstUsable(const std::vector<Candidate>& candidates, const Selection& selection);
 
 }  // namespace quil::webAddress
