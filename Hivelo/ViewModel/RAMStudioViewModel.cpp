@@ -3,6 +3,7 @@
 #include "HiveloCore/Insights/UnifiedMemoryFitAdvisor.h"
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "QuilKit/AI/QuilAIModelRegistry.h"
 
-#include "QuilKit/AI/QuilWebAddress.h"
+#include "QuilKit/Foundation/QuilAppIdentity.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/files.h"
 #include "platform/json.h"
@@ -113,9 +114,11 @@ std::string QuilAIModelRegistry::resolvedCatalogURL(const std::optional<std::str
         {"the environment variable NIVARO_AI_MODELS_URL", environmentValue(catalogURLEnvironmentVariable)},
         {"the user default com.nivaro.aiModelsURL", platform::UserDefaults::standard().string(catalogURLDefaultsKey)},
     };
-    return webAddress::firstUsable(candidates, /*trimSlashes=*/false,
-                                   {.requireSecure = true, .allowQueryAndFragment = true}, "catalogue")
-        .value_or(std::string(defaultCatalogURL));
+    webAddress::Selection selection;
+    selection.rules = {.requireSecure = true, .allowQueryAndFragment = true};
+    selection.category = "catalogue";
+    selection.appNameFallback = appIdentity::kSuiteName;
+    return webAddress::firstUsable(candidates, selection).value_or(std::string(defaultCatalogURL));
 }
 
 QuilAIModelCatalogDocument QuilAIModelRegistry::loadBundledFallback() {

@@ -1,6 +1,6 @@
 #include "QuilKit/AI/QuilBrowserOpener.h"
 
-#include "QuilKit/AI/QuilWebAddress.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "platform/tool_locator.h"
 

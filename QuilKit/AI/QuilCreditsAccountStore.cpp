@@ -1,6 +1,6 @@
 #include "QuilKit/AI/QuilCreditsAccountStore.h"
 
-#include "QuilKit/AI/QuilWebAddress.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"

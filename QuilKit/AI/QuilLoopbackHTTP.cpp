@@ -2,6 +2,7 @@
 
 #include "QuilKit/AI/QuilCreditsError.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
 #include <algorithm>

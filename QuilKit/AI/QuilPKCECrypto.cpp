@@ -1,6 +1,7 @@
 #include "QuilKit/AI/QuilPKCECrypto.h"
 
 #include "QuilKit/AI/QuilCreditsError.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "platform/secure_random.h"
 #include "platform/sha256.h"
 

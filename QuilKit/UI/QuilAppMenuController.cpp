@@ -1,6 +1,7 @@
 #include "QuilKit/UI/QuilAppMenuController.h"
 
 #include "QuilKit/Foundation/QuilAppVersion.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Services/QuilFeedbackService.h"
 #include "QuilKit/UI/QuilUIPort.h"
 

@@ -1,4 +1,5 @@
 #include "QuilKit/UI/QuilMenuElement.h"
+#include "QuilKit/Foundation/QuilText.h"
 
 namespace quil {
 

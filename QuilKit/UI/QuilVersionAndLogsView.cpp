@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilBrandMark.h"
 #include "QuilKit/UI/QuilButton.h"
 #include "QuilKit/UI/QuilFeedbackButton.h"

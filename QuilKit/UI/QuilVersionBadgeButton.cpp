@@ -1,5 +1,6 @@
 #include "QuilKit/UI/QuilVersionBadgeButton.h"
 
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilFeedbackButton.h"
 #include "QuilKit/UI/QuilVersionBadge.h"
 

@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/QuilSuiteCommandEnvelope.h"
 #include "QuilKit/UI/QuilButton.h"

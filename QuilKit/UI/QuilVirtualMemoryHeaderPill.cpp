@@ -1,6 +1,7 @@
 #include "QuilKit/UI/QuilVirtualMemoryHeaderPill.h"
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
 #include <QFontMetricsF>

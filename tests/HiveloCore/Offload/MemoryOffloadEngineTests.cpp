@@ -1,4 +1,5 @@
 #include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "HiveloCore/Offload/OffloadTestGroups.h"
 #include "Platform/src/linux/kernel_memory.h"
 #include "Platform/testing/fake_gpu.h"
 #include "Platform/testing/fake_kernel_memory.h"

@@ -3,6 +3,7 @@
 
 #include "FakeSuiteEnvironment.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilFeedbackSheet.h"
 #include "QuilKit/UI/QuilGroundBackground.h"
 #include "QuilKit/UI/QuilVirtualMemoryGaugeCard.h"

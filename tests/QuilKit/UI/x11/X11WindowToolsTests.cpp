@@ -4,6 +4,7 @@
 
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/QuilAppMenuController.h"
 #include "QuilKit/UI/QuilDraggableFloatingPanel.h"
 #include "QuilKit/UI/QuilGlassCard.h"
