@@ -19,12 +19,9 @@ using platform::dates::TimePoint;
 using platform::http::Request;
 using platform::http::Response;
 
-namespace {
+using webAddress::environmentValue;
 
-std::optional<std::string> environmentValue(std::string_view name) {
-    if (const char* value = std::getenv(std::string(name).c_str())) return std::string(value);
-    return std::nullopt;
-}
+namespace {
 
 std::optional<QuilAIModelCatalogDocument> decodeCatalogue(std::string_view text) {
     auto json = platform::json::parse(text);

@@ -15,14 +15,7 @@ public:
     bool open(const std::string& url) override {
         // Only a whole web address reaches the opener: never an option, a file or another scheme.
         if (webAddress::problem(url, {.requireSecure = false, .allowQueryAndFragment = true})) return false;
-        auto opener = platform::tools::findOnSearchPath("xdg-open");
-        if (!opener) return false;
-        try {
-            QuilProcessRunner::launchDetached(*opener, {url});
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
+        return QuilProcessRunner::openWithDesktop(url);
     }
 };
 

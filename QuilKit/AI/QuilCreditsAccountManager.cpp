@@ -26,12 +26,9 @@ using platform::http::Header;
 using platform::http::Request;
 using platform::http::Response;
 
-namespace {
+using webAddress::environmentValue;
 
-std::optional<std::string> environmentValue(std::string_view name) {
-    if (const char* value = std::getenv(std::string(name).c_str())) return std::string(value);
-    return std::nullopt;
-}
+namespace {
 
 bool isBlank(std::string_view text) { return unicode::trimmedWhitespaceAndNewlines(text).empty(); }
 

@@ -1,23 +1,20 @@
 #include "QuilKit/Foundation/QuilMemoryFigures.h"
 
+#include "platform/saturating_arithmetic.h"
+
 #include <algorithm>
-#include <limits>
 
 namespace quil {
 
 namespace {
 
-constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
-
-// Counts and products of this file stay far inside 128 bits; the result is held to int64.
-std::int64_t limited(__int128 value) {
-    if (value > kInt64Max) return kInt64Max;
-    if (value < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
+using platform::saturatingAdd;
+using platform::saturatingMultiply;
+using platform::saturatingSigned;
+using platform::saturatingSubtract;
 
 std::int64_t pagesToBytes(std::uint64_t pages, std::int64_t pageSize) {
-    return limited(static_cast<__int128>(std::min<std::uint64_t>(pages, kInt64Max)) * pageSize);
+    return saturatingMultiply(saturatingSigned(pages), pageSize);
 }
 
 }  // namespace
@@ -30,11 +27,10 @@ QuilMemoryFigures QuilMemoryFigures::fromPages(const platform::VmStatistics& vm,
     f.appMemoryBytes = std::max<std::int64_t>(f.internalUncompressedBytes - f.purgeableBytes, 0);
     f.wiredBytes = pagesToBytes(vm.wiredPages, pageSizeBytes);
     f.compressedBytes = pagesToBytes(vm.compressorPages, pageSizeBytes);
-    f.cachedFilesBytes = limited(static_cast<__int128>(pagesToBytes(vm.externalPages, pageSizeBytes)) + f.purgeableBytes);
+    f.cachedFilesBytes = saturatingAdd(pagesToBytes(vm.externalPages, pageSizeBytes), f.purgeableBytes);
     f.uncompressedInCompressorBytes = pagesToBytes(vm.uncompressedInCompressorPages, pageSizeBytes);
-    f.usedBytes = std::min(
-        limited(static_cast<__int128>(f.appMemoryBytes) + f.wiredBytes + f.compressedBytes), physicalBytes);
-    f.freeBytes = std::max<std::int64_t>(limited(static_cast<__int128>(physicalBytes) - f.usedBytes), 0);
+    f.usedBytes = std::min(saturatingAdd(saturatingAdd(f.appMemoryBytes, f.wiredBytes), f.compressedBytes), physicalBytes);
+    f.freeBytes = std::max<std::int64_t>(saturatingSubtract(physicalBytes, f.usedBytes), 0);
     return f;
 }
 

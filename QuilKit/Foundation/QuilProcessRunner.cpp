@@ -235,4 +235,15 @@ void QuilProcessRunner::launchDetached(const std::filesystem::path& executable,
     platform::launchDetached(options);
 }
 
+bool QuilProcessRunner::openWithDesktop(const std::string& address) {
+    auto opener = platform::tools::findOnSearchPath("xdg-open");
+    if (!opener) return false;
+    try {
+        launchDetached(*opener, {address});
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
 }  // namespace quil

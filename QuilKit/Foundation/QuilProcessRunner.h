@@ -118,6 +118,10 @@ public:
     // outputs on /dev/null. The executable is mapped as for `run`. Returns once the tool runs;
     // throws std::system_error when it cannot be started.
     static void launchDetached(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
+
+    // Hands an address the caller has checked to the desktop's opener (xdg-open), detached.
+    // False when xdg-open is missing or cannot be started.
+    static bool openWithDesktop(const std::string& address);
 };
 
 }  // namespace quil

@@ -5,6 +5,7 @@
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <functional>
 #include <mutex>
@@ -231,6 +232,11 @@ std::optional<std::string> firstUsable(const std::vector<Candidate>& candidates,
         }
         return text;
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> environmentValue(std::string_view name) {
+    if (const char* value = std::getenv(std::string(name).c_str())) return std::string(value);
     return std::nullopt;
 }
 

@@ -49,6 +49,9 @@ std::string withoutSlashesAtEnds(std::string_view text);
 // becomes %XX (so "/", "?", "#", "%", blanks and every byte of a non-ASCII character).
 std::string percentEncodedPathSegment(std::string_view text);
 
+// The value of an environment variable, none when it is not set: the usual second candidate.
+std::optional<std::string> environmentValue(std::string_view name);
+
 // A place an address may come from, in the order they are tried.
 struct Candidate {
     std::string_view source;  // for the log: "the environment variable NIVARO_API_URL", ...

@@ -88,11 +88,9 @@ std::string QuilFeedbackScreenshot::formattedSize() const {
 std::string QuilFeedbackService::websiteHost() { return makerWebsite::host(); }
 
 std::string QuilFeedbackService::resolvedBaseURL(const std::optional<std::string>& override) {
-    std::optional<std::string> environment;
-    if (const char* value = std::getenv(std::string(baseURLEnvironmentVariable).c_str())) environment = value;
     const std::vector<webAddress::Candidate> candidates = {
         {"the caller", override},
-        {"the environment variable NIVARO_FEEDBACK_BASE_URL", environment},
+        {"the environment variable NIVARO_FEEDBACK_BASE_URL", webAddress::environmentValue(baseURLEnvironmentVariable)},
         {"the user default com.nivaro.feedbackBaseURL", platform::UserDefaults::standard().string(baseURLDefaultsKey)},
     };
     return webAddress::firstUsable(candidates, {.trimSlashes = true,

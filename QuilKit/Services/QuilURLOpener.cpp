@@ -22,14 +22,7 @@ class XdgOpener final : public QuilURLOpener {
 public:
     bool open(const std::string& url) override {
         if (!isWebURL(url)) return false;
-        auto opener = platform::tools::findOnSearchPath("xdg-open");
-        if (!opener) return false;
-        try {
-            QuilProcessRunner::launchDetached(*opener, {url});
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
+        return QuilProcessRunner::openWithDesktop(url);
     }
 };
 
