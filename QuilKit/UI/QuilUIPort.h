@@ -61,6 +61,8 @@
 #include <vector>
 
 class QPainter;
+class QScrollArea;
+class QWidget;
 
 namespace quil {
 
@@ -121,6 +123,10 @@ QEasingCurve easeOut();
 
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double blurRadius,
                  const QPointF& offset);
+
+// A frameless vertical scroll area for sheets on the glass ground, with a slim glass indicator
+// rather than the desktop's light scroll bar.
+QScrollArea* glassScrollArea(QWidget* parent);
 
 }  // namespace ui
 }  // namespace quil
