@@ -83,18 +83,6 @@ UploadThreads& uploadThreads() {
     return threads;
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    label->setPalette(p);
-    label->setWordWrap(wraps);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QWidget* transparent(QWidget* w) {
     w->setAttribute(Qt::WA_TranslucentBackground);
     w->setAutoFillBackground(false);
@@ -436,10 +424,10 @@ QWidget* QuilFeedbackSheet::buildHeaderRow() {
                  0, Qt::AlignTop);
     auto* texts = transparent(new QWidget);
     auto* v = column(texts, 4);
-    v->addWidget(makeLabel(ui::text(say("We continuously improve our programs by listening to you",
+    v->addWidget(ui::plainLabel(ui::text(say("We continuously improve our programs by listening to you",
                                         "Sizi dinleyerek programlarımızı sürekli geliştiriyoruz")),
                            ui::font(16, QuilFontWeight::bold), Qt::white, true));
-    v->addWidget(makeLabel(ui::text(subtitle(appName_, language_)), ui::font(QuilTextStyle::caption),
+    v->addWidget(ui::plainLabel(ui::text(subtitle(appName_, language_)), ui::font(QuilTextStyle::caption),
                            ui::color(T::textSecondary), true));
     h->addWidget(texts, 1, Qt::AlignTop);
     if (onClose_) {
@@ -467,7 +455,7 @@ QWidget* QuilFeedbackSheet::buildComposerForm() {
 QWidget* QuilFeedbackSheet::buildKindCard() {
     auto* content = transparent(new QWidget);
     auto* v = column(content, 10);
-    v->addWidget(makeLabel(ui::text(say("What is this about?", "Konu türü")),
+    v->addWidget(ui::plainLabel(ui::text(say("What is this about?", "Konu türü")),
                            ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), ui::color(T::textSecondary)));
     auto* grid = transparent(new QWidget);
     auto* g = new QGridLayout(grid);
@@ -498,7 +486,7 @@ QWidget* QuilFeedbackSheet::buildFieldsCard() {
     auto fieldColumn = [&](const std::string& caption, QWidget* input) {
         auto* c = transparent(new QWidget);
         auto* l = column(c, 4);
-        l->addWidget(makeLabel(ui::text(caption), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
+        l->addWidget(ui::plainLabel(ui::text(caption), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
                                ui::color(T::textSecondary)));
         l->addWidget(input);
         return c;
@@ -579,7 +567,7 @@ QWidget* QuilFeedbackSheet::buildScreenshotsCard() {
     t->addWidget(chooseButton_);
     v->addWidget(top);
 
-    hintLabel_ = makeLabel(QString(), ui::font(QuilTextStyle::caption2), ui::color(T::textSecondary), true);
+    hintLabel_ = ui::plainLabel(QString(), ui::font(QuilTextStyle::caption2), ui::color(T::textSecondary), true);
     v->addWidget(hintLabel_);
 
     auto* strip = new QScrollArea;
@@ -608,7 +596,7 @@ QWidget* QuilFeedbackSheet::buildErrorBanner() {
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setCursor(Qt::ArrowCursor);
     h->addWidget(icon, 0, Qt::AlignVCenter);
-    errorLabel_ = makeLabel(QString(), ui::font(QuilTextStyle::caption), Qt::white, true);
+    errorLabel_ = ui::plainLabel(QString(), ui::font(QuilTextStyle::caption), Qt::white, true);
     h->addWidget(errorLabel_, 1);
     errorBanner_ = banner;
     return banner;
@@ -628,7 +616,7 @@ QWidget* QuilFeedbackSheet::buildActionRow() {
     });
     h->addWidget(browser);
     h->addStretch(1);
-    h->addWidget(makeLabel(ui::text(appName_ + " v" + version_.shortVersion),
+    h->addWidget(ui::plainLabel(ui::text(appName_ + " v" + version_.shortVersion),
                            ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
                            ui::color(T::textMuted)));
     auto* send = new ProminentButton(ui::text(say("Send Feedback", "Geri Bildirimi Gönder")),
@@ -658,18 +646,18 @@ void QuilFeedbackSheet::buildReceiptCard(const QuilFeedbackReceipt& receipt) {
     seal->setAttribute(Qt::WA_TransparentForMouseEvents);
     seal->setCursor(Qt::ArrowCursor);
     t->addWidget(seal);
-    t->addWidget(makeLabel(ui::text(say("Thank you for sharing!", "Zaman ayırıp yazdığınız için teşekkürler!")),
+    t->addWidget(ui::plainLabel(ui::text(say("Thank you for sharing!", "Zaman ayırıp yazdığınız için teşekkürler!")),
                            ui::font(QuilTextStyle::headline), Qt::white, true),
                  1);
     v->addWidget(thanks);
-    v->addWidget(makeLabel(ui::text(receipt.message), ui::font(QuilTextStyle::callout), ui::color(T::textSecondary), true));
+    v->addWidget(ui::plainLabel(ui::text(receipt.message), ui::font(QuilTextStyle::callout), ui::color(T::textSecondary), true));
 
     auto* reference = transparent(new QWidget);
     auto* r = row(reference, 10);
     auto* chip = new RoundedFill(ui::color(T::surface2), 8);
     auto* c = new QHBoxLayout(chip);
     c->setContentsMargins(10, 5, 10, 5);
-    referenceLabel_ = makeLabel(ui::text(say("Reference", "Takip Kodu") + ": " + receipt.referenceCode),
+    referenceLabel_ = ui::plainLabel(ui::text(say("Reference", "Takip Kodu") + ": " + receipt.referenceCode),
                                 ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
                                 ui::color(T::textPrimary));
     referenceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -677,7 +665,7 @@ void QuilFeedbackSheet::buildReceiptCard(const QuilFeedbackReceipt& receipt) {
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     r->addWidget(chip);
     if (receipt.attachmentsCount >= 1) {
-        attachmentsLabel_ = makeLabel(ui::text("\U0001F4F7 " + std::to_string(receipt.attachmentsCount)),
+        attachmentsLabel_ = ui::plainLabel(ui::text("\U0001F4F7 " + std::to_string(receipt.attachmentsCount)),
                                       ui::font(QuilTextStyle::caption), ui::color(T::textSecondary));
         r->addWidget(attachmentsLabel_);
     }
@@ -793,7 +781,7 @@ void QuilFeedbackSheet::syncTiles() {
             v->addWidget(new Thumbnail(std::move(image)));
         auto* line = transparent(new QWidget);
         auto* l = row(line, 4);
-        l->addWidget(makeLabel(ui::text(shot.formattedSize()),
+        l->addWidget(ui::plainLabel(ui::text(shot.formattedSize()),
                                ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
                                ui::color(T::textMuted)));
         l->addStretch(1);

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
+#include <QPalette>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -447,6 +449,18 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& c, 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area.topLeft() + offset, image);
     painter.restore();
+}
+
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps) {
+    auto* label = new QLabel(text);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    label->setPalette(p);
+    label->setWordWrap(wraps);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 QScrollArea* glassScrollArea(QWidget* parent) {

@@ -61,6 +61,7 @@
 #include <vector>
 
 class QPainter;
+class QLabel;
 class QScrollArea;
 class QWidget;
 
@@ -127,6 +128,9 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // A frameless vertical scroll area for sheets on the glass ground, with a slim glass indicator
 // rather than the desktop's light scroll bar.
 QScrollArea* glassScrollArea(QWidget* parent);
+
+// A label that shows its text as plain text (never as markup) in one font and colour.
+QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false);
 
 }  // namespace ui
 }  // namespace quil

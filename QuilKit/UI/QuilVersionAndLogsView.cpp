@@ -34,18 +34,6 @@ namespace {
 
 using T = QuilGlassTokens;
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false) {
-    auto* label = new QLabel(text);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    label->setPalette(p);
-    label->setWordWrap(wraps);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 // A symbol followed by a line of text, both in the text's colour.
 class SymbolLabel final : public QWidget {
 public:
@@ -231,7 +219,7 @@ public:
                    Column{ui::text("[" + entry.category + "]"),
                           ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), accent, kCategoryWidth}} {
         setAttribute(Qt::WA_TranslucentBackground);
-        message_ = makeLabel(ui::text(entry.message), ui::font(11), ui::color(QuilGlassTokens::textPrimary), true);
+        message_ = ui::plainLabel(ui::text(entry.message), ui::font(11), ui::color(QuilGlassTokens::textPrimary), true);
         message_->setParent(this);
         message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -352,7 +340,7 @@ std::string QuilVersionAndLogsView::title(const std::string& appName, QuilLangua
 QWidget* QuilVersionAndLogsView::buildHeader() {
     const auto identity = appIdentity::resolve(appName_);
     auto* mark = new QuilBrandMark(24, identity ? QuilBrandMarkStyle::app(*identity) : QuilBrandMarkStyle::currentApp());
-    auto* heading = makeLabel(ui::text(title(appName_, language_)), ui::font(16, QuilFontWeight::bold), Qt::white);
+    auto* heading = ui::plainLabel(ui::text(title(appName_, language_)), ui::font(16, QuilFontWeight::bold), Qt::white);
     auto* close = new PlainSymbolButton("xmark.circle.fill", 18, ui::color(T::textSecondary));
     closeButton_ = close;
     connect(close, &QAbstractButton::clicked, this, [this] {
@@ -371,7 +359,7 @@ QWidget* QuilVersionAndLogsView::buildVersionCard() {
     auto* heading = new SymbolLabel("tag.fill", ui::text(say("Version & Release Info", "Sürüm Bilgileri")),
                                     ui::font(QuilTextStyle::headline), ui::color(accentColor(palette_)));
     v->addWidget(row({heading, nullptr, new QuilVersionBadge(version_, true)}, 10));
-    v->addWidget(makeLabel(ui::text(say("Application version details, full release changelog from initial release to "
+    v->addWidget(ui::plainLabel(ui::text(say("Application version details, full release changelog from initial release to "
                                        "latest, and runtime logs.",
                                        "Uygulama sürüm bilgileri, ilk sürümden son sürüme kadar tüm değişiklik geçmişi "
                                        "ve çalışma logları.")),
@@ -382,15 +370,15 @@ QWidget* QuilVersionAndLogsView::buildVersionCard() {
         auto* l = new QHBoxLayout(fill);
         l->setContentsMargins(8, 4, 8, 4);
         l->setSpacing(4);
-        l->addWidget(makeLabel(title + QStringLiteral(":"), ui::font(QuilTextStyle::caption2), ui::color(T::textMuted)));
-        l->addWidget(makeLabel(value, mono(QuilTextStyle::caption2, QuilFontWeight::bold), ui::color(T::textPrimary)));
+        l->addWidget(ui::plainLabel(title + QStringLiteral(":"), ui::font(QuilTextStyle::caption2), ui::color(T::textMuted)));
+        l->addWidget(ui::plainLabel(value, mono(QuilTextStyle::caption2, QuilFontWeight::bold), ui::color(T::textPrimary)));
         fill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return fill;
     };
     auto* feedback = new QuilFeedbackButton(appName_, version_, QuilFeedbackKind::feature, language_,
                                             QuilFeedbackButtonStyle::labeledPill, std::nullopt,
                                             services_.opener ? *services_.opener : QuilURLOpener::system());
-    auto* file = makeLabel(QString::fromStdString(logger_.currentLogFileURL().filename().string()),
+    auto* file = ui::plainLabel(QString::fromStdString(logger_.currentLogFileURL().filename().string()),
                            mono(QuilTextStyle::caption2), ui::color(T::textMuted));
     v->addWidget(row({chip(ui::text(say("Version", "Sürüm")), ui::text("v" + version_.shortVersion)),
                       chip(QStringLiteral("Build"), ui::text("#" + version_.buildNumber)), nullptr, feedback, file},
@@ -527,7 +515,7 @@ void QuilVersionAndLogsView::clearLog() {
 void QuilVersionAndLogsView::showReleases() {
     clear(releaseRows_);
     if (releases_.empty()) {
-        releaseRows_->addWidget(makeLabel(ui::text(say("No release log records found for this build.",
+        releaseRows_->addWidget(ui::plainLabel(ui::text(say("No release log records found for this build.",
                                                       "Bu derleme için sürüm geçmişi kaydı bulunamadı.")),
                                           ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true));
         return;
@@ -541,16 +529,16 @@ void QuilVersionAndLogsView::showReleases() {
         v->setSpacing(5);
         const std::string build = "Build " + std::to_string(record.toBuild) + " \u00B7 " + record.bumpKind + "/" +
                                   record.section;
-        v->addWidget(row({makeLabel(ui::text("v" + record.toVersion), mono(QuilTextStyle::subheadline, QuilFontWeight::bold), accent),
-                          makeLabel(ui::text(build), mono(QuilTextStyle::caption2), ui::color(T::textSecondary)), nullptr,
-                          makeLabel(ui::text(record.shortDate()), mono(QuilTextStyle::caption2), ui::color(T::textMuted))},
+        v->addWidget(row({ui::plainLabel(ui::text("v" + record.toVersion), mono(QuilTextStyle::subheadline, QuilFontWeight::bold), accent),
+                          ui::plainLabel(ui::text(build), mono(QuilTextStyle::caption2), ui::color(T::textSecondary)), nullptr,
+                          ui::plainLabel(ui::text(record.shortDate()), mono(QuilTextStyle::caption2), ui::color(T::textMuted))},
                          8));
         const std::string summary = record.localizedSummary(language_);
         if (!summary.empty())
-            v->addWidget(makeLabel(ui::text(summary), ui::font(QuilTextStyle::caption, QuilFontWeight::medium),
+            v->addWidget(ui::plainLabel(ui::text(summary), ui::font(QuilTextStyle::caption, QuilFontWeight::medium),
                                    ui::color(T::textPrimary), true));
         for (const auto& detail : record.localizedDetails(language_))
-            v->addWidget(makeLabel(ui::text("\u2022 " + detail), ui::font(QuilTextStyle::caption2),
+            v->addWidget(ui::plainLabel(ui::text("\u2022 " + detail), ui::font(QuilTextStyle::caption2),
                                    ui::color(T::textSecondary), true));
         releaseRows_->addWidget(fill);
     }
@@ -559,7 +547,7 @@ void QuilVersionAndLogsView::showReleases() {
 void QuilVersionAndLogsView::showEntries() {
     clear(logRows_);
     if (entries_.empty()) {
-        auto* empty = makeLabel(ui::text(say("No runtime log entries match the filter yet.",
+        auto* empty = ui::plainLabel(ui::text(say("No runtime log entries match the filter yet.",
                                             "Filtreye uyan çalışma logu henüz yok.")),
                                 ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true);
         empty->setContentsMargins(0, 8, 0, 8);
