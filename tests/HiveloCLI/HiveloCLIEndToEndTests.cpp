@@ -105,6 +105,18 @@ TEST_F(HiveloCLIEndToEnd, StartsWithoutLibrariesAStatusNeverUses) {
         EXPECT_EQ(listing.find(library), std::string::npos) << library << " is loaded:\n" << listing;
 }
 
+// Reporting changes nothing on disk: no state folder, file or lock is made for it.
+TEST_F(HiveloCLIEndToEnd, ReadOnlyCommandsCreateNothing) {
+    for (const std::vector<std::string> arguments :
+         {std::vector<std::string>{"status", "--json"}, {"status"}, {"frozen", "--json"}, {"frozen"}}) {
+        SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+        const auto run = cli(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Hivelo"));
+        EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
+    }
+}
+
 TEST_F(HiveloCLIEndToEnd, FreezesListsAndThawsAChild) {
     Child child = Child::sleeper(clitest::sleeperPath());
     const std::string pid = std::to_string(child.pid());
