@@ -14,11 +14,10 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
 
-// Reads a whole small procfs file relative to an open folder. procfs reports size 0, so the
-// file is read until end of file.
-bool readAt(int dirFd, const char* name, std::string& out) {
+// procfs reports size 0, so the file is read until its end; it hands a small file over whole,
+// so a read shorter than asked for is the end (ps takes it so too), which saves a read per file.
+bool procfs::readAt(int dirFd, const char* name, std::string& out) {
     out.clear();
     int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -32,11 +31,16 @@ bool readAt(int dirFd, const char* name, std::string& out) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buf) break;
         if (out.size() > (1u << 20)) break;  // nothing we read is anywhere near this
     }
     ::close(fd);
     return true;
 }
+
+namespace {
+
+using procfs::readAt;
 
 template <class T>
 bool parseNumber(std::string_view text, T& value) {

@@ -63,6 +63,10 @@ struct StatusFields {
 };
 std::optional<StatusFields> parseStatus(std::string_view text);
 
+// A small procfs file, `name` relative to the open folder `dirFd` (or AT_FDCWD), read whole
+// into `out`; false when it cannot be opened or read.
+bool readAt(int dirFd, const char* name, std::string& out);
+
 // read_bytes + write_bytes of /proc/<pid>/io.
 std::optional<std::uint64_t> parseIOBytes(std::string_view text);
 
