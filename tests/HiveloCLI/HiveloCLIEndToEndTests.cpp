@@ -107,7 +107,7 @@ TEST_F(HiveloCLIEndToEnd, StartsWithoutLibrariesAStatusNeverUses) {
 
 // Reporting changes nothing on disk: no state folder, file or lock is made for it.
 TEST_F(HiveloCLIEndToEnd, ReadOnlyCommandsCreateNothing) {
-    for (const std::vector<std::string> arguments :
+    for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"status", "--json"}, {"status"}, {"frozen", "--json"}, {"frozen"}}) {
         SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
         const auto run = cli(arguments);
