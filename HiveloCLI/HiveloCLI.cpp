@@ -110,9 +110,9 @@ void postDataChanged() { quil::QuilSuiteCLIBridge::postDataChanged(quil::QuilSui
 // status
 
 void runStatus(const Run& run) {
-    VirtualMemoryReader reader;
-    const VirtualMemorySnapshot snapshot = reader.sample(std::chrono::system_clock::now(), 25, true);
-    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
+    // Only what the report shows: no GPU, swap-area or disk figures.
+    const VirtualMemorySnapshot snapshot = VirtualMemoryReader::currentFigures(std::chrono::system_clock::now());
+    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
     const std::size_t frozenCount = freezeService.frozenRecords().size();
     if (run.jsonMode) {
         run.printJSON(HiveloCLI::statusPayload(snapshot, frozenCount));
@@ -132,7 +132,7 @@ void runFreeze(const std::vector<std::string>& args, const Run& run) {
     try {
         // The service records the process before it stops it, and refuses pids below 2, this
         // program and every process above it, other users' and the session's critical processes.
-        ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
+        ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
         record = freezeService.freezePID(*pid, name, fmt::format("pid:{}", *pid), std::nullopt, 0);
     } catch (const ProcessFreezeError& error) {
         run.emitError(error.description(), HiveloCLI::kExitFailed);
@@ -147,7 +147,7 @@ void runFreeze(const std::vector<std::string>& args, const Run& run) {
 }
 
 void runThaw(const std::vector<std::string>& args, const Run& run) {
-    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
+    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
     if (const auto pid = HiveloCLI::pidArgument(args)) {
         const bool resumed = freezeService.thawPID(*pid);
         postDataChanged();
@@ -175,7 +175,7 @@ void runThaw(const std::vector<std::string>& args, const Run& run) {
 }
 
 void runFrozen(const Run& run) {
-    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler());
+    ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
     const auto records = freezeService.frozenRecords();
     if (run.jsonMode) {
         Json list = Json::array();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Compares `hivelo-cli status --json` with `free -b`: both read the same kernel figures, so the
-# tool should cost about one extra process start and a sample. Each command runs as a whole
-# process, repeatedly, alternating, in one run of this script; the medians and their ratio are
-# printed. hyperfine is used when it is installed, otherwise a plain loop. Use a Release build
-# (a sanitizer build is several times slower) and a quiet machine for meaningful figures.
+# tool should cost no more than `free`. Then `hivelo-cli frozen --json` listing 50 records
+# against `free -b` the same way. Each command runs as a whole process in paired runs
+# (bench/paired.py): min, median and max of each side's user, system, CPU and wall time and
+# their ratio pair by pair. Use a Release build (a sanitizer build is several times slower)
+# and a quiet machine for meaningful figures.
 #
 #   bench/cli-status.sh [path/to/hivelo-cli] [runs]
 set -euo pipefail
@@ -30,26 +31,25 @@ total_cli="$("$cli" status --json | sed -n 's/.*"physicalTotalBytes":\([0-9]*\).
 total_free="$(free -b | awk '/^Mem:/ { print $2 }')"
 echo "binary:          $cli"
 echo "physical total:  hivelo-cli $total_cli, free -b $total_free"
+echo "libraries:       $(ldd "$cli" | grep -c '=>') loaded by hivelo-cli, $(ldd "$(command -v free)" | grep -c '=>') by free"
+[[ -n "$total_cli" && "$total_cli" == "$total_free" ]] || echo "warning: the two totals differ" >&2
 
-if command -v hyperfine >/dev/null; then
-    hyperfine --warmup 3 --runs "$runs" -N --export-json "$home/h.json" \
-        "$cli status --json" "free -b" >/dev/null
-    read -r a b < <(python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"]; print(r[0]["median"]*1e6, r[1]["median"]*1e6)' "$home/h.json")
-else
-    median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-    : >"$home/cli"; : >"$home/free"
-    for ((i = 0; i < 3; i++)); do "$cli" status --json >/dev/null; free -b >/dev/null; done
-    for ((i = 0; i < runs; i++)); do
-        start=$(date +%s%N); "$cli" status --json >/dev/null; end=$(date +%s%N)
-        echo $(((end - start) / 1000)) >>"$home/cli"
-        start=$(date +%s%N); free -b >/dev/null; end=$(date +%s%N)
-        echo $(((end - start) / 1000)) >>"$home/free"
-    done
-    a="$(median <"$home/cli")"
-    b="$(median <"$home/free")"
-fi
+"$root/bench/paired.py" -n "$runs" --warmup 3 "$cli status --json" "free -b"
 
-echo "runs:            $runs (medians, microseconds)"
-printf 'hivelo-cli status --json: %.0f\n' "$a"
-printf 'free -b:                  %.0f\n' "$b"
-awk -v a="$a" -v b="$b" 'BEGIN { if (b > 0) printf "ratio:           %.2fx\n", a / b; else print "ratio:           n/a" }'
+# Listing 50 frozen processes: sleepers this script starts, frozen by the tool, listed, then
+# thawed and ended by this script (also when it is interrupted).
+sleepers=()
+cleanup() {
+    ((${#sleepers[@]})) && { "$cli" thaw >/dev/null 2>&1 || true; kill -KILL "${sleepers[@]}" 2>/dev/null || true; }
+    wait 2>/dev/null || true
+    rm -rf "$home"
+}
+trap cleanup EXIT
+for ((i = 0; i < 50; i++)); do
+    sleep 100000 &
+    sleepers+=("$!")
+    "$cli" freeze "$!" --name "bench sleeper" >/dev/null
+done
+echo
+echo "frozen records:  $("$cli" frozen --json | grep -o '"pid"' | wc -l)"
+"$root/bench/paired.py" -n "$runs" --warmup 3 "$cli frozen --json" "free -b"

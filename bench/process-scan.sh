@@ -1,48 +1,73 @@
 #!/usr/bin/env bash
-# Compares one process scan of this machine with `ps -eo pid,ppid,rss,comm` over the same
-# process table. The scan is timed inside the real-machine scanner test (first scan with empty
-# caches, then a second one as every later tick runs); ps is timed as a whole run, which is what
-# a user would otherwise wait for. Use a Release build for meaningful figures.
+# Compares one full process scan with grouping (the program `process_scan_bench`, built on
+# request) with `ps -eo pid,ppid,rss,vsz,stat,comm`, each as a whole process, in paired runs
+# (bench/paired.py): min, median and max of each side and their ratio, at about 100 and about
+# 1,100 processes. The script starts the extra processes (sleepers) itself and ends them.
 #
-#   bench/process-scan.sh [path/to/hivelocore_tests] [runs]
+# Where it is allowed (root, or unprivileged user namespaces), each size runs in a PID
+# namespace of its own holding exactly that many processes, so the figures do not depend on
+# how busy the machine is; elsewhere the sleepers are added to the machine's own processes.
+# Use a Release build and a quiet machine.
+#
+#   bench/process-scan.sh [path/to/process_scan_bench] [runs] [sizes...]
+#   (BIG=N sets how many of the extra processes pass the size limit; 10 by default)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bin="${1:-}"
 runs="${2:-15}"
+shift 2 2>/dev/null || shift $#
+sizes=("$@")
+big="${BIG:-10}"
+((${#sizes[@]})) || sizes=(100 1100)
 if [[ -z "$bin" ]]; then
-    bin="$(ls -t "$root"/build/*/tests/hivelocore_tests 2>/dev/null | head -n 1 || true)"
+    bin="$(ls -t "$root"/build/*/bench/process_scan_bench 2>/dev/null | head -n 1 || true)"
 fi
 if [[ -z "$bin" || ! -x "$bin" ]]; then
-    echo "no hivelocore_tests binary found; build one and pass its path" >&2
+    echo "no process_scan_bench found; build it (cmake --build build/release --target process_scan_bench) and pass its path" >&2
     exit 1
 fi
-
-out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
-
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "n/a"; else print v[int((NR + 1) / 2)] }'; }
-property() { sed -n "s/.*\"$1\": \"\\([0-9]*\\)\".*/\\1/p" "$2" | head -n 1; }
-
-: >"$out/cold"; : >"$out/warm"; : >"$out/rows"; : >"$out/ps"
-for ((i = 0; i < runs; i++)); do
-    "$bin" --gtest_filter='ProcessScannerRealMachine.*' --gtest_output="json:$out/run.json" >/dev/null 2>&1 || {
-        echo "scanner test failed; run it directly to see why" >&2
-        exit 1
-    }
-    property coldScanMicroseconds "$out/run.json" >>"$out/cold"
-    property warmScanMicroseconds "$out/run.json" >>"$out/warm"
-    property rows "$out/run.json" >>"$out/rows"
-
-    start=$(date +%s%N)
-    ps -eo pid,ppid,rss,comm >/dev/null
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000)) >>"$out/ps"
+bin="$(cd "$(dirname "$bin")" && pwd)/$(basename "$bin")"
+for tool in ps perl; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
 
-echo "binary:            $bin"
-echo "processes listed:  $(ls /proc | grep -c '^[0-9]') (rows above 8,000,000 bytes: $(median <"$out/rows"))"
-echo "runs:              $runs (medians, microseconds)"
-echo "first scan:        $(median <"$out/cold")"
-echo "later scans:       $(median <"$out/warm")"
-echo "ps -eo pid,ppid,rss,comm: $(median <"$out/ps")"
+# Logs and state go to a temporary home.
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+
+# Runs inside the namespace (or on the machine): fills the process table up to `size` with
+# sleepers of its own, `big` of them holding about 12 MB each so that some rows pass the size
+# limit, checks both sides work, runs the pairs, ends the sleepers.
+measure() {
+    local bin="$1" runs="$2" size="$3" paired="$4" big="$5" i count
+    count="$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)"
+    for ((i = 0; i < big; i++)); do
+        perl -e '$x = "a" x 12_000_000; sleep 100000' &
+    done
+    # Leave room for the measuring processes themselves (shell, python, the command).
+    for ((i = count + big; i < size - 3; i++)); do sleep 100000 & done
+    sleep 1  # the big ones are filling their memory
+    echo "processes:  $(find /proc -maxdepth 1 -name '[0-9]*' | wc -l) listed, ps prints $(ps -eo pid,ppid,rss,vsz,stat,comm | tail -n +2 | wc -l)"
+    echo "scan:       $("$bin")"
+    "$paired" -n "$runs" --warmup 2 --label-a "process_scan_bench" --label-b "ps -eo pid,ppid,rss,vsz,stat,comm" \
+        "$bin" "ps -eo pid,ppid,rss,vsz,stat,comm"
+    # The sleepers are ours: jobs of this shell.
+    kill $(jobs -p) 2>/dev/null || true
+    wait 2>/dev/null || true
+}
+
+namespace=()
+if unshare --pid --fork --mount-proc true 2>/dev/null; then
+    namespace=(unshare --pid --fork --mount-proc)
+elif unshare --user --map-root-user --pid --fork --mount-proc true 2>/dev/null; then
+    namespace=(unshare --user --map-root-user --pid --fork --mount-proc)
+fi
+echo "binary:     $bin"
+if ((${#namespace[@]})); then echo "namespace:  ${namespace[*]}"; else echo "namespace:  none (the machine's own processes)"; fi
+for size in "${sizes[@]}"; do
+    echo
+    echo "== about $size processes"
+    "${namespace[@]}" bash -c "$(declare -f measure); measure '$bin' '$runs' '$size' '$root/bench/paired.py' '$big'"
+done

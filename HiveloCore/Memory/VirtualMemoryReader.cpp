@@ -99,16 +99,17 @@ std::string lastPathComponent(const std::string& path) {
 
 VirtualMemoryReader::VirtualMemoryReader() = default;
 
-VirtualMemorySnapshot VirtualMemoryReader::sample(TimePoint now, std::int64_t recommendedReserveGB,
-                                                  bool forceDiskMetadataRefresh) {
-    auto& kernel = platform::kernel();
-    const std::int64_t physical = kernel.physicalMemoryBytes();
-    const std::optional<platform::VmStatistics> vm = kernel.vmStatistics();
-    const std::int64_t pageSize = quil::QuilMemoryFigures::pageSize(kernel.pageSize());
-    // Without the page figures nothing else is worth reading; the reader's state stays as it was.
-    if (!vm) return VirtualMemorySnapshot::unavailable(now, physical, pageSize);
+namespace {
 
-    const quil::QuilMemoryFigures figures = quil::QuilMemoryFigures::fromPages(*vm, pageSize, physical);
+// The snapshot's figures of one kernel reading, without what depends on earlier samples, the
+// swap areas, the headroom or the GPU. Without the page figures, the fallback snapshot.
+VirtualMemorySnapshot figuresOf(const platform::MemoryReading& reading, TimePoint now) {
+    const std::int64_t physical = reading.physicalMemoryBytes;
+    const std::int64_t pageSize = quil::QuilMemoryFigures::pageSize(reading.pageSize);
+    if (!reading.vmStatistics) return VirtualMemorySnapshot::unavailable(now, physical, pageSize);
+    const platform::VmStatistics& vm = *reading.vmStatistics;
+
+    const quil::QuilMemoryFigures figures = quil::QuilMemoryFigures::fromPages(vm, pageSize, physical);
     VirtualMemorySnapshot s;
     s.timestamp = now;
     s.totalPhysicalBytes = physical;
@@ -122,39 +123,56 @@ VirtualMemorySnapshot VirtualMemoryReader::sample(TimePoint now, std::int64_t re
     s.uncompressedInCompressorBytes = figures.uncompressedInCompressorBytes;
     s.usedBytes = figures.usedBytes;
     s.freeBytes = figures.freeBytes;
-    s.compressionsTotal = vm->compressions;
-    s.decompressionsTotal = vm->decompressions;
-    s.swapInsTotal = vm->swapins;
-    s.swapOutsTotal = vm->swapouts;
+    s.compressionsTotal = vm.compressions;
+    s.decompressionsTotal = vm.decompressions;
+    s.swapInsTotal = vm.swapins;
+    s.swapOutsTotal = vm.swapouts;
 
-    const quil::QuilSwapFigures swap = quil::QuilSwapFigures::from(kernel.swapUsage());
+    const quil::QuilSwapFigures swap = quil::QuilSwapFigures::from(reading.swapUsage);
     s.swapTotalBytes = swap.totalBytes;
     s.swapUsedBytes = swap.usedBytes;
     s.swapFreeBytes = swap.freeBytes;
     s.swapEncrypted = swap.encrypted;
 
-    s.pressureLevel = readPressureLevel();
+    s.pressureLevel = memoryPressureLevelFromKernelValue(reading.pressureLevel);
     s.pressurePercent = memoryPressurePercent(s.pressureLevel, s.usedBytes, s.compressedBytes, s.wiredBytes, physical);
+    return s;
+}
+
+}  // namespace
+
+VirtualMemorySnapshot VirtualMemoryReader::currentFigures(TimePoint now) {
+    return figuresOf(platform::kernel().reading(false), now);
+}
+
+VirtualMemorySnapshot VirtualMemoryReader::sample(TimePoint now, std::int64_t recommendedReserveGB,
+                                                  bool forceDiskMetadataRefresh) {
+    const platform::MemoryReading reading = platform::kernel().reading(true);
+    VirtualMemorySnapshot s = figuresOf(reading, now);
+    // Without the page figures nothing else is worth reading; the reader's state stays as it was.
+    if (!reading.vmStatistics) return s;
+    const platform::VmStatistics& vm = *reading.vmStatistics;
+    const std::int64_t pageSize = s.pageSizeBytes;
 
     {
         std::lock_guard guard(lock_);
-        if (!sessionBaselineSwapOuts_) sessionBaselineSwapOuts_ = vm->swapouts;
-        std::uint64_t written = vm->swapouts >= *sessionBaselineSwapOuts_ ? vm->swapouts - *sessionBaselineSwapOuts_ : 0;
+        if (!sessionBaselineSwapOuts_) sessionBaselineSwapOuts_ = vm.swapouts;
+        std::uint64_t written = vm.swapouts >= *sessionBaselineSwapOuts_ ? vm.swapouts - *sessionBaselineSwapOuts_ : 0;
         std::uint64_t largestPages = static_cast<std::uint64_t>(kInt64Max / std::max<std::int64_t>(pageSize, 1));
         s.sessionSwapWrittenBytes = static_cast<std::int64_t>(std::min(written, largestPages)) * pageSize;
 
         if (previousPaging_) {
             double seconds = secondsBetween(previousPaging_->timestamp, now);
             if (seconds > kMinimumRateIntervalSeconds) {
-                s.pageInsPerSec = ratePerSecond(vm->pageins, previousPaging_->pageins, seconds);
-                s.pageOutsPerSec = ratePerSecond(vm->pageouts, previousPaging_->pageouts, seconds);
-                s.swapInsPerSec = ratePerSecond(vm->swapins, previousPaging_->swapins, seconds);
-                s.swapOutsPerSec = ratePerSecond(vm->swapouts, previousPaging_->swapouts, seconds);
+                s.pageInsPerSec = ratePerSecond(vm.pageins, previousPaging_->pageins, seconds);
+                s.pageOutsPerSec = ratePerSecond(vm.pageouts, previousPaging_->pageouts, seconds);
+                s.swapInsPerSec = ratePerSecond(vm.swapins, previousPaging_->swapins, seconds);
+                s.swapOutsPerSec = ratePerSecond(vm.swapouts, previousPaging_->swapouts, seconds);
             }
         }
         // The base always moves to the latest sample, whoever took it, so the next rates cover
         // only the interval since this one.
-        previousPaging_ = PagingCounters{vm->pageins, vm->pageouts, vm->swapins, vm->swapouts, now};
+        previousPaging_ = PagingCounters{vm.pageins, vm.pageouts, vm.swapins, vm.swapouts, now};
     }
     s.swapInBytesPerSec = s.swapInsPerSec * static_cast<double>(pageSize);
     s.swapOutBytesPerSec = s.swapOutsPerSec * static_cast<double>(pageSize);

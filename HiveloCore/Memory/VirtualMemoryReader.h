@@ -41,6 +41,11 @@ public:
     VirtualMemorySnapshot sample(platform::dates::TimePoint now, std::int64_t recommendedReserveGB,
                                  bool forceDiskMetadataRefresh);
 
+    // One reading of the kernel's page, swap and pressure figures, each file read once, for a
+    // one-off report: no rates, swap encryption, swap areas, headroom or GPU (those keep their
+    // default values). Uses no state of a reader.
+    static VirtualMemorySnapshot currentFigures(platform::dates::TimePoint now);
+
     // The kernel's current level (normal when it cannot be read). Uses no state of the reader.
     static MemoryPressureLevel readPressureLevel();
 

@@ -206,6 +206,9 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     Table& table() { return service_.recordsByPID_; }
+    // The service's mutex, still held, for a caller that reads the table after the file lock
+    // is released.
+    std::unique_lock<std::mutex> releaseMutex() { return std::move(lock_); }
     void markChanged() { changed_ = true; }
 
     // Writes the table and syncs it when anything changed.
@@ -228,11 +231,11 @@ private:
 };
 
 ProcessFreezeService::ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL,
-                                           NoticeHandler onNotice)
+                                           NoticeHandler onNotice, Loading loading)
     : stateFileURL_(stateFileURL ? std::move(*stateFileURL) : defaultStateFileURL()),
       onNotice_(std::move(onNotice)),
       bootID_(platform::processes().bootId()) {
-    reloadFromDisk();
+    if (loading == Loading::atOnce) reloadFromDisk();
 }
 
 std::filesystem::path ProcessFreezeService::defaultStateFileURL() {
@@ -241,11 +244,42 @@ std::filesystem::path ProcessFreezeService::defaultStateFileURL() {
 
 void ProcessFreezeService::reloadFromDisk() {
     try {
-        Transaction transaction(*this);
-        transaction.commit();
+        readForQuery();
     } catch (const ProcessFreezeError&) {
         // Every later operation takes the lock and reads the file again, and reports this.
     }
+}
+
+bool ProcessFreezeService::takeUnchangedFileLocked() {
+    using Status = quil::QuilStateFile::Status;
+    auto loaded = quil::QuilStateFile(stateFileURL_).load(decodeRecords);
+    if (loaded.status != Status::missing && loaded.status != Status::decoded) return false;
+    if (loaded.value && loaded.value->bad > 0) return false;
+    Table before = recordsByPID_;
+    // A missing or blank file leaves the table as it was, as a Transaction does.
+    if (loaded.value && !loaded.value->blank) {
+        Table table;
+        for (auto& record : loaded.value->records) table.emplace(record.pid, std::move(record));
+        recordsByPID_ = std::move(table);
+    }
+    if (!pruneLocked()) return true;
+    recordsByPID_ = std::move(before);
+    return false;
+}
+
+std::unique_lock<std::mutex> ProcessFreezeService::readForQuery() {
+    {
+        const platform::FileLock fileLock(stateFileURL_, platform::FileLock::Mode::sharedExisting);
+        // Without a lock file no writer has come yet; with one that cannot be taken, the
+        // Transaction below says why.
+        if (fileLock.locked() || fileLock.error() == ENOENT) {
+            std::unique_lock lock(mutex_);
+            if (takeUnchangedFileLocked()) return lock;
+        }
+    }
+    Transaction transaction(*this);
+    transaction.commit();
+    return transaction.releaseMutex();
 }
 
 void ProcessFreezeService::notify(const std::string& message) {
@@ -496,8 +530,7 @@ int ProcessFreezeService::thawAll() {
 std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {
     std::vector<FrozenProcessRecord> records;
     {
-        Transaction transaction(*this);
-        transaction.commit();
+        const auto lock = readForQuery();
         records.reserve(recordsByPID_.size());
         for (const auto& [pid, record] : recordsByPID_) records.push_back(record);
     }
@@ -507,16 +540,14 @@ std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {
 }
 
 std::set<std::int32_t> ProcessFreezeService::frozenPIDSet() {
-    Transaction transaction(*this);
-    transaction.commit();
+    const auto lock = readForQuery();
     std::set<std::int32_t> pids;
     for (const auto& [pid, record] : recordsByPID_) pids.insert(pid);
     return pids;
 }
 
 std::map<std::string, std::int64_t> ProcessFreezeService::frozenBaselineByGroup() {
-    Transaction transaction(*this);
-    transaction.commit();
+    const auto lock = readForQuery();
     std::map<std::string, std::int64_t> baselines;
     for (const auto& [pid, record] : recordsByPID_) {
         auto& baseline = baselines[record.groupID];  // starts at 0: never below 0

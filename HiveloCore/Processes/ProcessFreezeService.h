@@ -2,9 +2,11 @@
 // Freezes processes with SIGSTOP and thaws them with SIGCONT, and keeps every process it
 // stopped in "frozen_pids.json", which the application and the command-line tool share.
 //
-// The file is the shared truth: every operation (queries and reloads too) takes an exclusive
-// flock on its sidecar lock file, reads the file, applies the change to what it holds, and writes
-// it back by atomic rename, so no program can erase another's records. The file is written ahead
+// The file is the shared truth: every change takes an exclusive flock on its sidecar lock file,
+// reads the file, applies the change to what it holds, and writes it back by atomic rename, so no
+// program can erase another's records. Queries and reloads read under a shared flock (none while
+// no lock file exists: the file is only ever replaced whole) and change nothing; when the file
+// would change (records to drop, a file to set aside) they do so as a change does. The file is written ahead
 // of the signals: a freeze writes and syncs its record before SIGSTOP (and takes it out again if
 // the signal fails), a thaw sends SIGCONT before it removes the record, and every operation drops
 // the records of processes that are not stopped. A program killed at any moment therefore leaves
@@ -78,10 +80,15 @@ public:
     // Told, in English, whenever the file was set aside; called with the service's lock held.
     using NoticeHandler = std::function<void(const std::string& message)>;
 
-    // Loads the file at once (and prunes it). Without a file: "frozen_pids.json" in the Hivelo
-    // folder of the data home, else of the private temporary folder.
+    // Whether the constructor reads the file, or leaves it to the first operation (each reads it
+    // anyway): a program that runs one operation and ends reads it once.
+    enum class Loading { atOnce, onFirstUse };
+
+    // Loads the file at once (and prunes it) unless told otherwise. Without a file:
+    // "frozen_pids.json" in the Hivelo folder of the data home, else of the private temporary
+    // folder.
     explicit ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL = std::nullopt,
-                                  NoticeHandler onNotice = {});
+                                  NoticeHandler onNotice = {}, Loading loading = Loading::atOnce);
     ProcessFreezeService(const ProcessFreezeService&) = delete;
     ProcessFreezeService& operator=(const ProcessFreezeService&) = delete;
 
@@ -130,6 +137,12 @@ private:
     // a stopped process of ours at their pid. Returns whether the table changed. Caller holds
     // mutex_.
     bool pruneLocked();
+    // Brings the table up to date for a query and returns holding mutex_: read under a shared
+    // flock when that changes nothing in the file, else as a Transaction that writes it.
+    std::unique_lock<std::mutex> readForQuery();
+    // Takes the file's records as the table when they are all good and none needs dropping;
+    // otherwise leaves the table as it was and returns false. Caller holds mutex_.
+    bool takeUnchangedFileLocked();
     void notify(const std::string& message);
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.

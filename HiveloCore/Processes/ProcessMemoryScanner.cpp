@@ -86,21 +86,25 @@ std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t m
     std::vector<ProcessMemoryRow> rows;
     rows.reserve(kRowReserve);
 
+    // Kernel threads hold no user memory and can never be frozen; other users' processes are
+    // judged by their resident size first. Usage is kept for what passes this filter.
+    auto passesFirstFilter = [&](const platform::ProcessInfo& info) {
+        return !info.isKernelThread &&
+               (info.isStopped || info.uid == selfUid || info.residentBytes >= minimumMemoryBytes);
+    };
+    auto isRow = [&](const platform::ProcessInfo& info) {
+        const std::int64_t effective = info.physicalFootprintBytes != 0 ? info.physicalFootprintBytes : info.residentBytes;
+        return info.isStopped || effective >= minimumMemoryBytes;
+    };
+    // The disk counters only for the rows: few processes pass the size limit.
+    const std::function<bool(const platform::ProcessInfo&)> wantsDiskIO = [&](const platform::ProcessInfo& info) {
+        return passesFirstFilter(info) && isRow(info);
+    };
+
     for (const std::int32_t pid : pids) {
         if (pid < 1) continue;
-        // Processes that passed the size filter last time are read with their disk counters at
-        // once; the rest first without, so other users' small processes cost a single read.
-        const bool passedBefore = oldUsage.contains(pid);
-        auto info = table.read(pid, passedBefore);
-        if (!info) continue;
-        // Kernel threads hold no user memory and can never be frozen.
-        if (info->isKernelThread) continue;
-        if (!info->isStopped && info->uid != selfUid && info->residentBytes < minimumMemoryBytes) continue;
-        if (!passedBefore) {
-            auto withDisk = table.read(pid, true);
-            if (!withDisk || withDisk->startTime != info->startTime) continue;  // ended or replaced meanwhile
-            info = std::move(withDisk);
-        }
+        auto info = table.readWithDiskIOIf(pid, wantsDiskIO);
+        if (!info || !passesFirstFilter(*info)) continue;
         const bool stopped = info->isStopped;
         const bool ownUser = info->uid == selfUid;
 
@@ -116,13 +120,12 @@ std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t m
                 pageInRate = counterRate(info->pageIns, before.pageIns, seconds);
             }
         }
-        // Stored before the size test, so a process that grows past it has rates at once.
+        // Stored before the size test, so a process that grows past it has CPU and page-in rates
+        // at once (a disk rate from its next scan: only rows have their disk counters read).
         newUsage.insert_or_assign(pid, CachedUsageSample{info->startTime, info->cpuTimeNs, info->diskIOBytes,
                                                          info->pageIns, now});
 
-        const std::int64_t effective =
-            info->physicalFootprintBytes != 0 ? info->physicalFootprintBytes : info->residentBytes;
-        if (!stopped && effective < minimumMemoryBytes) continue;
+        if (!isRow(*info)) continue;
 
         std::string name, path;
         if (auto meta = oldMeta.find(pid); meta != oldMeta.end() && meta->second.startTime == info->startTime) {

@@ -99,6 +99,11 @@ int FakeProcessTable::readCount() const {
     return reads_;
 }
 
+std::vector<std::int32_t> FakeProcessTable::diskIOReads() const {
+    std::lock_guard lock(mutex_);
+    return diskIOReads_;
+}
+
 void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
     std::function<void(FakeProcessTable&)> change;
     {
@@ -118,6 +123,7 @@ void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
 std::optional<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
     std::lock_guard lock(mutex_);
     ++reads_;
+    if (withDiskIO) diskIOReads_.push_back(pid);
     auto it = processes_.find(pid);
     if (it == processes_.end()) return std::nullopt;
     if (it->second.vanishing) {

@@ -45,6 +45,7 @@ public:
     std::optional<ProcessInfo> peek(std::int32_t pid) const;  // without counting as a read
     int listingCount() const;
     int readCount() const;  // read() calls, all pids
+    std::vector<std::int32_t> diskIOReads() const;  // the pids read with their disk counters, in order
 
     using ProcessTable::listPids;
     void listPids(std::vector<std::int32_t>& out) override;
@@ -72,6 +73,7 @@ private:
     std::int32_t selfSession_ = 0;
     std::string bootId_ = "00000000-0000-4000-8000-000000000001";
     int listings_ = 0, reads_ = 0;
+    std::vector<std::int32_t> diskIOReads_;
 };
 
 }  // namespace platform::testing

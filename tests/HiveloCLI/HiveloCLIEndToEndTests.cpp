@@ -88,6 +88,35 @@ TEST_F(HiveloCLIEndToEnd, StatusJsonCarriesTheKernelFigures) {
     EXPECT_NE(text.out.find(" \u00b7 Frozen 0\n"), std::string::npos) << text.out;
 }
 
+// What the dynamic loader maps for the tool (it lists them and stops before main): libraries a
+// status never calls into stay out, so a quick command does not pay for loading them. The
+// journal, the session bus, windows and OpenSSL's random fallback open theirs on first use.
+TEST_F(HiveloCLIEndToEnd, StartsWithoutLibrariesAStatusNeverUses) {
+    std::string listing;
+    {
+        platform::testing::ScopedEnv trace("LD_TRACE_LOADED_OBJECTS", "1");
+        const auto run = cli({"status", "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        listing = run.out;
+    }
+    ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
+    for (const char* library : {"libsystemd", "libxcb", "libX11", "libcrypto", "libgcrypt", "libcurl", "libsecret",
+                                "libtesseract", "libgio", "libQt"})
+        EXPECT_EQ(listing.find(library), std::string::npos) << library << " is loaded:\n" << listing;
+}
+
+// Reporting changes nothing on disk: no state folder, file or lock is made for it.
+TEST_F(HiveloCLIEndToEnd, ReadOnlyCommandsCreateNothing) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"status", "--json"}, {"status"}, {"frozen", "--json"}, {"frozen"}}) {
+        SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments[1] : ""));
+        const auto run = cli(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Hivelo"));
+        EXPECT_FALSE(std::filesystem::exists(home.path() / ".local"));
+    }
+}
+
 TEST_F(HiveloCLIEndToEnd, FreezesListsAndThawsAChild) {
     Child child = Child::sleeper(clitest::sleeperPath());
     const std::string pid = std::to_string(child.pid());

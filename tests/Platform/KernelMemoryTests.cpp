@@ -299,6 +299,11 @@ TEST_F(KernelFixtureTree, FiguresComeFromTheFiles) {
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->usedBytes, 3000 * KiB);
     EXPECT_FALSE(usage->encrypted);  // neither area can be shown to be encrypted
+
+    // All at once, from one read of each file: the same figures.
+    const MemoryReading expected{8000000 * KiB, page, s, usage, kPressureLevelWarning};
+    EXPECT_EQ(k.reading(true), expected);
+    EXPECT_EQ(k.reading(false), expected);
 }
 
 TEST_F(KernelFixtureTree, NothingReadableGivesTheFallbacks) {
@@ -312,6 +317,10 @@ TEST_F(KernelFixtureTree, NothingReadableGivesTheFallbacks) {
     EXPECT_FALSE(k.cpuName());
     EXPECT_FALSE(k.fallbackCpuName().empty());
     EXPECT_EQ(k.selfFootprintBytes(), 0);
+    EXPECT_EQ(k.reading(true), (MemoryReading{0, k.pageSize(), std::nullopt, std::nullopt, kPressureLevelNormal}));
+    // Without vmstat the page figures are missing, and nothing after them is read.
+    write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 10 kB\nSwapTotal: 4 kB\nSwapFree: 4 kB\n");
+    EXPECT_EQ(k.reading(true), (MemoryReading{1000 * KiB, k.pageSize(), std::nullopt, std::nullopt, kPressureLevelNormal}));
 }
 
 TEST_F(KernelFixtureTree, SwapIsEncryptedOnlyWhenEveryAreaIs) {
@@ -371,6 +380,10 @@ TEST_F(KernelFixtureTree, SwapIsEncryptedOnlyWhenEveryAreaIs) {
     EXPECT_FALSE(k.swapUsage()->encrypted) << "no areas is no evidence";
     write("proc/swaps", "Filename Type Size Used Priority\n/dev/mapper/cryptswap partition 4 0 -2\n/dev/zram0 partition 4 0 100\n");
     EXPECT_TRUE(k.swapUsage()->encrypted);
+    write("proc/vmstat", "pgpgin 0\n");
+    ASSERT_TRUE(k.reading(true).swapUsage);
+    EXPECT_TRUE(k.reading(true).swapUsage->encrypted);
+    EXPECT_FALSE(k.reading(false).swapUsage->encrypted) << "not looked at when not asked for";
     write("proc/swaps", "Filename Type Size Used Priority\n/dev/zram0 partition 4 0 100\n/dev/sda2 partition 4 0 -2\n");
     EXPECT_FALSE(k.swapUsage()->encrypted);
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fmt/format.h>
+#include <functional>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -196,6 +197,18 @@ TEST(ProcfsProcessTable, ReadsFixtureTree) {
     EXPECT_EQ(web->cpuTimeNs, procfs::ticksToNanoseconds(400));
     EXPECT_EQ(web->diskIOBytes, 123u);
     EXPECT_FALSE(table.read(700)->diskIOBytes);  // only read when asked for
+    // Or when the first reading says so: asked with what was read.
+    std::vector<std::int32_t> asked;
+    const std::function<bool(const ProcessInfo&)> stoppedOnly = [&](const ProcessInfo& info) {
+        asked.push_back(info.pid);
+        return info.isStopped;
+    };
+    EXPECT_EQ(table.readWithDiskIOIf(700, stoppedOnly), web);
+    writeTextFile(proc / "3/io", "read_bytes: 1\nwrite_bytes: 1\n");
+    ASSERT_TRUE(table.readWithDiskIOIf(3, stoppedOnly));
+    EXPECT_FALSE(table.readWithDiskIOIf(3, stoppedOnly)->diskIOBytes);
+    EXPECT_FALSE(table.readWithDiskIOIf(9, stoppedOnly));
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{700, 3, 3}));
 
     std::filesystem::create_symlink("/usr/bin/gnome-shell (deleted)", proc / "700/exe");
     EXPECT_EQ(table.executablePath(700), "/usr/bin/gnome-shell");  // replaced by an upgrade, still running

@@ -33,10 +33,12 @@ int removeStaleTemporaryFiles(const path& target);
 std::optional<std::string> readFile(const path& file, std::size_t maxBytes = SIZE_MAX, bool noFollow = false);
 
 // An advisory flock on "<target>.lock", held for the object's lifetime. The lock file is
-// created 0600 (with its folder, 0700) when missing.
+// created 0600 (with its folder, 0700) when missing, except by `sharedExisting`: a reader's
+// shared lock on a lock file that is already there, which creates nothing and fails with ENOENT
+// when the file or its folder is missing (and with another error when it is not a regular file).
 class FileLock {
 public:
-    enum class Mode { shared, exclusive };
+    enum class Mode { shared, exclusive, sharedExisting };
     explicit FileLock(const path& target, Mode mode = Mode::exclusive);
     ~FileLock();
     FileLock(const FileLock&) = delete;

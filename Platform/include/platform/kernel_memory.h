@@ -81,6 +81,18 @@ inline constexpr int kPressureLevelNormal = 1;
 inline constexpr int kPressureLevelWarning = 2;
 inline constexpr int kPressureLevelCritical = 4;
 
+// The system-wide figures of one moment, as the calls of KernelMemory below give them one by one.
+struct MemoryReading {
+    std::int64_t physicalMemoryBytes = 0;            // physicalMemoryBytes()
+    std::optional<std::int64_t> pageSize;            // pageSize()
+    std::optional<VmStatistics> vmStatistics;        // vmStatistics()
+    // The rest only when the page figures were read.
+    std::optional<SwapUsage> swapUsage;              // swapUsage(); `encrypted` only when asked for
+    int pressureLevel = kPressureLevelNormal;        // pressureLevel()
+
+    bool operator==(const MemoryReading&) const = default;
+};
+
 class KernelMemory {
 public:
     virtual ~KernelMemory() = default;
@@ -100,6 +112,9 @@ public:
     // "kern.memorystatus_vm_pressure_level": 1 normal, 2 warning, 4 critical (from PSI and
     // MemAvailable); 1 when nothing can be read.
     virtual int pressureLevel() = 0;
+    // The figures above in one go. The procfs backend reads each kernel file once, and the swap
+    // areas only `withSwapEncryption` (else `encrypted` is false); the default asks each call.
+    virtual MemoryReading reading(bool withSwapEncryption);
     // "machdep.cpu.brand_string": "model name" of /proc/cpuinfo, else the device-tree model;
     // none when neither names the processor.
     virtual std::optional<std::string> cpuName() = 0;

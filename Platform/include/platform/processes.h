@@ -2,6 +2,7 @@
 // The process table: what the kernel says about every process (in place of proc_listallpids,
 // proc_pidinfo, proc_pid_rusage, proc_pidpath and proc_name). The Linux backend reads procfs.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ public:
 
     // The process, or none when it does not exist or vanished while being read.
     virtual std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) = 0;
+    // One read of the process; its disk counters are read too only when `wantsDiskIO` says so
+    // for what was read first, and are then the same process's (none when it ended meanwhile).
+    virtual std::optional<ProcessInfo> readWithDiskIOIf(std::int32_t pid,
+                                                        const std::function<bool(const ProcessInfo&)>& wantsDiskIO);
 
     // Only the start time (one small read); none when the process does not exist.
     virtual std::optional<std::uint64_t> startTime(std::int32_t pid) = 0;

@@ -204,16 +204,32 @@ path FileLock::lockPathFor(const path& target) { return path(target.string() + "
 
 FileLock::FileLock(const path& target, Mode mode) {
     path lockPath = lockPathFor(target);
-    try {
-        if (lockPath.has_parent_path()) ensurePrivateDirectory(lockPath.parent_path());
-    } catch (const std::system_error& error) {
-        error_ = error.code().value();
-        return;
-    }
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error_ = errno;
-        return;
+    int fd = -1;
+    if (mode == Mode::sharedExisting) {
+        // flock needs no write access; a reader leaves the folder as it is.
+        fd = ::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            return;
+        }
+    } else {
+        try {
+            if (lockPath.has_parent_path()) ensurePrivateDirectory(lockPath.parent_path());
+        } catch (const std::system_error& error) {
+            error_ = error.code().value();
+            return;
+        }
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
     }
     int rc;
     do {

@@ -1,12 +1,12 @@
 #include "platform/journal.h"
 
+#include "Platform/src/linux/systemd_library.h"
 #include "platform/provider.h"
 
 #include <fmt/format.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <systemd/sd-journal.h>
 
 namespace platform {
 namespace {
@@ -20,6 +20,8 @@ public:
         // and cheap on systems without systemd.
         struct stat st{};
         if (stat(kJournalSocket, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+        const auto* sd = systemd::library();
+        if (!sd) return;
 
         // Built by hand (not the printf-style sd_journal_send) so no text goes through a
         // format string and the number does not depend on the C locale.
@@ -33,7 +35,7 @@ public:
             {identifierField.data(), identifierField.size()},
             {priorityField.data(), priorityField.size()},
         };
-        (void)sd_journal_sendv(fields, 3);
+        (void)sd->journal_sendv(fields, 3);
     }
 };
 

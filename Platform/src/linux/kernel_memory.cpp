@@ -40,6 +40,18 @@ int zramIndex(const std::string& name) { return number<int>(std::string_view(nam
 
 }  // namespace
 
+MemoryReading KernelMemory::reading(bool withSwapEncryption) {
+    MemoryReading out;
+    out.physicalMemoryBytes = physicalMemoryBytes();
+    out.vmStatistics = vmStatistics();
+    out.pageSize = pageSize();
+    if (!out.vmStatistics) return out;
+    out.swapUsage = swapUsage();
+    if (out.swapUsage && !withSwapEncryption) out.swapUsage->encrypted = false;
+    out.pressureLevel = pressureLevel();
+    return out;
+}
+
 std::int64_t CompressedMemory::zramOriginalBytes() const {
     std::int64_t sum = 0;
     for (const auto& d : zram) sum = saturatingAdd(sum, d.originalBytes);
@@ -319,10 +331,35 @@ std::optional<SwapUsage> LinuxKernelMemory::swapUsage() {
     if (!text) return std::nullopt;
     auto usage = kmem::swapUsageFrom(kmem::parseMeminfo(*text));
     if (!usage) return std::nullopt;
-    auto areas = swapAreas();
-    usage->encrypted = !areas.empty() && std::all_of(areas.begin(), areas.end(),
-                                                     [&](const SwapArea& a) { return swapAreaIsEncrypted(a); });
+    usage->encrypted = everySwapAreaIsEncrypted();
     return usage;
+}
+
+bool LinuxKernelMemory::everySwapAreaIsEncrypted() {
+    auto areas = swapAreas();
+    return !areas.empty() &&
+           std::all_of(areas.begin(), areas.end(), [&](const SwapArea& a) { return swapAreaIsEncrypted(a); });
+}
+
+MemoryReading LinuxKernelMemory::reading(bool withSwapEncryption) {
+    MemoryReading out;
+    out.pageSize = pageSize();
+    auto meminfoText = read(roots_.proc / "meminfo");
+    if (!meminfoText) return out;
+    const kmem::Fields meminfo = kmem::parseMeminfo(*meminfoText);
+    out.physicalMemoryBytes = kmem::kibToBytes(kmem::field(meminfo, "MemTotal"));
+    auto vmstatText = read(roots_.proc / "vmstat");
+    if (!vmstatText || !out.pageSize) return out;
+    CompressedMemory zram;
+    zram.zram = zramDevices();
+    out.vmStatistics = kmem::vmStatisticsFrom(meminfo, kmem::parseVmstat(*vmstatText), zram, *out.pageSize);
+    if (!out.vmStatistics) return out;
+    out.swapUsage = kmem::swapUsageFrom(meminfo);
+    if (out.swapUsage && withSwapEncryption) out.swapUsage->encrypted = everySwapAreaIsEncrypted();
+    std::optional<kmem::PsiFigures> psi;
+    if (auto text = read(roots_.proc / "pressure" / "memory")) psi = kmem::parsePsi(*text);
+    out.pressureLevel = kmem::pressureLevelFrom(psi, meminfo);
+    return out;
 }
 
 std::vector<SwapArea> LinuxKernelMemory::swapAreas() {

@@ -24,6 +24,7 @@ public:
     std::vector<SwapArea> swapAreas() override;
     CompressedMemory compressedMemory() override;
     int pressureLevel() override;
+    MemoryReading reading(bool withSwapEncryption) override;
     std::optional<std::string> cpuName() override;
     std::string fallbackCpuName() override;
     std::int64_t selfFootprintBytes() override;
@@ -35,6 +36,7 @@ public:
 private:
     std::optional<std::string> read(const std::filesystem::path& file) const;
     std::vector<ZramDevice> zramDevices() const;
+    bool everySwapAreaIsEncrypted();
     bool blockDeviceIsEncrypted(const std::filesystem::path& sysDevice, int depth) const;
 
     KernelRoots roots_;

@@ -2,7 +2,7 @@
 
 #include "platform/provider.h"
 
-#include <systemd/sd-bus.h>
+#include "Platform/src/linux/systemd_library.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,6 +37,8 @@ Notifications& notifications() {
 }
 
 namespace {
+
+const systemd::Library* sd() { return systemd::library(); }
 
 // A match-rule value in single quotes; a quote inside is closed, escaped and reopened.
 std::string quotedMatchValue(std::string_view value) {
@@ -105,8 +107,12 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
             if (whyNot) *whyNot = "shutting down";
             return false;
         }
+        if (!sd()) {
+            if (whyNot) *whyNot = "no session bus: libsystemd is not installed";
+            return false;
+        }
         sd_bus* opened = nullptr;
-        int r = sd_bus_open_user(&opened);
+        int r = sd()->bus_open_user(&opened);
         if (r < 0) {
             if (whyNot) *whyNot = std::string("no session bus: ") + std::strerror(-r);
             return false;
@@ -114,7 +120,7 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
         if (wakeFd < 0) wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wakeFd < 0) {
             if (whyNot) *whyNot = std::string("eventfd: ") + std::strerror(errno);
-            sd_bus_flush_close_unref(opened);
+            sd()->bus_flush_close_unref(opened);
             return false;
         }
         bus = opened;
@@ -126,11 +132,11 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
 
     // Drops a connection that failed; its subscriptions are gone with it. Caller holds `mutex`.
     void dropConnectionLocked() {
-        for (auto& [id, sub] : subscriptions) sub.slot = sd_bus_slot_unref(sub.slot);
+        for (auto& [id, sub] : subscriptions) sub.slot = sd()->bus_slot_unref(sub.slot);
         subscriptions.clear();
         senderUids.clear();
         received.clear();
-        bus = sd_bus_flush_close_unref(bus);
+        bus = sd()->bus_flush_close_unref(bus);
     }
 
     static int onSignal(sd_bus_message* message, void* userdata, sd_bus_error*) {
@@ -138,8 +144,8 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
         auto* target = static_cast<Target*>(userdata);
         const char* name = nullptr;
         const char* object = nullptr;
-        if (sd_bus_message_read(message, "ss", &name, &object) < 0) return 0;
-        const char* sender = sd_bus_message_get_sender(message);
+        if (sd()->bus_message_read(message, "ss", &name, &object) < 0) return 0;
+        const char* sender = sd()->bus_message_get_sender(message);
         if (!sender) return 0;
         target->state->received.push_back({target->id, sender, name, object});
         return 0;
@@ -152,16 +158,16 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
         sd_bus_message* call = nullptr;
         sd_bus_message* reply = nullptr;
         sd_bus_error error = SD_BUS_ERROR_NULL;
-        if (sd_bus_message_new_method_call(bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        if (sd()->bus_message_new_method_call(bus, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                            "org.freedesktop.DBus", "GetConnectionUnixUser") >= 0 &&
-            sd_bus_message_append(call, "s", sender.c_str()) >= 0 &&
-            sd_bus_call(bus, call, 5'000'000, &error, &reply) >= 0) {
+            sd()->bus_message_append(call, "s", sender.c_str()) >= 0 &&
+            sd()->bus_call(bus, call, 5'000'000, &error, &reply) >= 0) {
             std::uint32_t value = 0;
-            if (sd_bus_message_read(reply, "u", &value) >= 0) uid = static_cast<uid_t>(value);
+            if (sd()->bus_message_read(reply, "u", &value) >= 0) uid = static_cast<uid_t>(value);
         }
-        sd_bus_error_free(&error);
-        sd_bus_message_unref(reply);
-        sd_bus_message_unref(call);
+        sd()->bus_error_free(&error);
+        sd()->bus_message_unref(reply);
+        sd()->bus_message_unref(call);
         if (senderUids.size() >= 512) senderUids.clear();
         senderUids.emplace(sender, uid);
         return uid;
@@ -172,7 +178,7 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
         while (!stopping && bus) {
             int r = 0;
             do {
-                r = sd_bus_process(bus, nullptr);
+                r = sd()->bus_process(bus, nullptr);
             } while (r > 0 && received.size() < 64);
             if (r < 0) {
                 // The bus went away (daemon ended, connection reset): listening has ended.
@@ -184,14 +190,14 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
             if (r > 0) continue;  // more to process
 
             struct pollfd fds[2] = {};
-            fds[0].fd = sd_bus_get_fd(bus);
-            int events = sd_bus_get_events(bus);
+            fds[0].fd = sd()->bus_get_fd(bus);
+            int events = sd()->bus_get_events(bus);
             fds[0].events = static_cast<short>(events < 0 ? POLLIN : events);
             fds[1].fd = wakeFd;
             fds[1].events = POLLIN;
             int timeoutMs = -1;
             std::uint64_t until = 0;
-            if (sd_bus_get_timeout(bus, &until) >= 0 && until != UINT64_MAX) {
+            if (sd()->bus_get_timeout(bus, &until) >= 0 && until != UINT64_MAX) {
                 struct timespec ts {};
                 clock_gettime(CLOCK_MONOTONIC, &ts);
                 std::uint64_t nowUs = static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000 +
@@ -238,7 +244,7 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
         std::unique_lock lock(mutex);
         auto it = subscriptions.find(id);
         if (it != subscriptions.end()) {
-            sd_bus_slot_unref(it->second.slot);
+            sd()->bus_slot_unref(it->second.slot);
             subscriptions.erase(it);
         }
         // Wait until a handler of ours that runs right now has returned (unless we are that handler).
@@ -264,9 +270,9 @@ struct SessionBusNotifications::State : std::enable_shared_from_this<State> {
             else thread.join();
         }
         std::lock_guard lock(mutex);
-        for (auto& [id, sub] : subscriptions) sub.slot = sd_bus_slot_unref(sub.slot);
+        for (auto& [id, sub] : subscriptions) sub.slot = sd()->bus_slot_unref(sub.slot);
         subscriptions.clear();
-        bus = sd_bus_flush_close_unref(bus);
+        if (bus) bus = sd()->bus_flush_close_unref(bus);
     }
 };
 
@@ -297,13 +303,13 @@ bool SessionBusNotifications::post(std::string_view name, std::optional<std::str
     sd_bus_message* message = nullptr;
     std::string nameText(name);
     std::string objectText(object.value_or(std::string_view{}));
-    bool ok = sd_bus_message_new_signal(state_->bus, &message, kSuiteObjectPath, kSuiteInterface,
+    bool ok = sd()->bus_message_new_signal(state_->bus, &message, kSuiteObjectPath, kSuiteInterface,
                                         kSuiteSignalMember) >= 0 &&
-              sd_bus_message_append(message, "ss", nameText.c_str(), objectText.c_str()) >= 0 &&
-              sd_bus_send(state_->bus, message, nullptr) >= 0;
-    sd_bus_message_unref(message);
+              sd()->bus_message_append(message, "ss", nameText.c_str(), objectText.c_str()) >= 0 &&
+              sd()->bus_send(state_->bus, message, nullptr) >= 0;
+    sd()->bus_message_unref(message);
     // Delivered at once: a short-lived tool may exit right after posting.
-    if (ok) ok = sd_bus_flush(state_->bus) >= 0;
+    if (ok) ok = sd()->bus_flush(state_->bus) >= 0;
     if (ok) state_->lastPost = std::chrono::steady_clock::now();
     state_->wake();
     return ok;
@@ -322,7 +328,7 @@ std::unique_ptr<NotificationSubscription> SessionBusNotifications::observe(std::
     std::string rule = std::string("type='signal',path='") + kSuiteObjectPath + "',interface='" + kSuiteInterface +
                        "',member='" + kSuiteSignalMember + "',arg0=" + quotedMatchValue(name);
     sd_bus_slot* slot = nullptr;
-    int r = sd_bus_add_match(state_->bus, &slot, rule.c_str(), &State::onSignal, target.get());
+    int r = sd()->bus_add_match(state_->bus, &slot, rule.c_str(), &State::onSignal, target.get());
     state_->wake();  // the synchronous AddMatch may have read messages the bus thread must process
     if (r < 0) {
         if (whyNot) *whyNot = std::string("the bus refused the match: ") + std::strerror(-r);
@@ -340,11 +346,11 @@ bool SessionBusNotifications::isNameOwned(std::string_view busName) {
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     int owned = 0;
-    int r = sd_bus_call_method(state_->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+    int r = sd()->bus_call_method(state_->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                "NameHasOwner", &error, &reply, "s", nameText.c_str());
-    if (r >= 0 && sd_bus_message_read(reply, "b", &owned) < 0) owned = 0;
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
+    if (r >= 0 && sd()->bus_message_read(reply, "b", &owned) < 0) owned = 0;
+    sd()->bus_error_free(&error);
+    sd()->bus_message_unref(reply);
     state_->wake();
     return r >= 0 && owned != 0;
 }
@@ -353,7 +359,7 @@ bool SessionBusNotifications::claimName(std::string_view busName) {
     std::lock_guard lock(state_->mutex);
     if (!state_->connectLocked(nullptr)) return false;
     std::string nameText(busName);
-    int r = sd_bus_request_name(state_->bus, nameText.c_str(), 0);
+    int r = sd()->bus_request_name(state_->bus, nameText.c_str(), 0);
     state_->wake();
     return r >= 0 || r == -EALREADY;  // EALREADY: this connection owns it already
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,11 +14,10 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
 
-// Reads a whole small procfs file relative to an open folder. procfs reports size 0, so the
-// file is read until end of file.
-bool readAt(int dirFd, const char* name, std::string& out) {
+// procfs reports size 0, so the file is read until its end; it hands a small file over whole,
+// so a read shorter than asked for is the end (ps takes it so too), which saves a read per file.
+bool procfs::readAt(int dirFd, const char* name, std::string& out) {
     out.clear();
     int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -31,11 +31,16 @@ bool readAt(int dirFd, const char* name, std::string& out) {
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof buf) break;
         if (out.size() > (1u << 20)) break;  // nothing we read is anywhere near this
     }
     ::close(fd);
     return true;
 }
+
+namespace {
+
+using procfs::readAt;
 
 template <class T>
 bool parseNumber(std::string_view text, T& value) {
@@ -65,10 +70,17 @@ long clockTicksPerSecond() {
 // process ends, opens fail instead of reaching a later process that got the same pid.
 class PidFolder {
 public:
-    PidFolder(const std::filesystem::path& root, std::int32_t pid) {
+    // The path is put together on the stack: a scan opens one folder per process.
+    PidFolder(const std::string& root, std::int32_t pid) {
         if (pid < 1) return;
-        auto p = root / std::to_string(pid);
-        fd_ = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        char path[4096];
+        if (root.size() + 16 > sizeof path) return;
+        std::memcpy(path, root.data(), root.size());
+        char* end = path + root.size();
+        *end++ = '/';
+        end = std::to_chars(end, path + sizeof path - 1, pid).ptr;
+        *end = '\0';
+        fd_ = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     ~PidFolder() {
         if (fd_ >= 0) ::close(fd_);
@@ -120,28 +132,44 @@ std::optional<StatFields> parseStat(std::string_view text) {
 
 std::optional<StatusFields> parseStatus(std::string_view text) {
     StatusFields s;
-    text::forEachLine(text, [&](std::string_view line) {
+    // Each key counts once; once all are there the rest of the file (signal masks, capabilities,
+    // cpu lists) is not looked at.
+    enum : unsigned {
+        kUid = 1u << 0, kSigPnd = 1u << 1, kShdPnd = 1u << 2, kRSS = 1u << 3, kHWM = 1u << 4, kLck = 1u << 5,
+        kPin = 1u << 6, kSwap = 1u << 7, kAnon = 1u << 8, kShmem = 1u << 9, kEvery = (1u << 10) - 1
+    };
+    unsigned seen = 0;
+    auto once = [&](unsigned key) {
+        if (seen & key) return false;
+        seen |= key;
+        return true;
+    };
+    while (!text.empty() && seen != kEvery) {
+        const std::size_t lineEnd = text.find('\n');
+        const std::string_view line = text.substr(0, lineEnd);
+        text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
         auto colon = line.find(':');
-        if (colon == std::string_view::npos) return;
+        if (colon == std::string_view::npos) continue;
         std::string_view key = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
         if (key == "Uid") {
+            if (!once(kUid)) continue;
             value = text::trim(value);
             auto tab = value.find_first_of(" \t");
             if (parseNumber(value.substr(0, tab), s.realUid)) s.hasUid = true;
-        } else if (key == "SigPnd" || key == "ShdPnd") {
+        } else if ((key == "SigPnd" && once(kSigPnd)) || (key == "ShdPnd" && once(kShdPnd))) {
             std::uint64_t mask = 0;
             value = text::trim(value);
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mask, 16);
             if (ec == std::errc() && end == value.data() + value.size()) s.pendingSignals |= mask;
-        } else if (key == "VmRSS") s.vmRSS = kilobytes(value);
-        else if (key == "VmHWM") s.vmHWM = kilobytes(value);
-        else if (key == "VmLck") s.vmLck = kilobytes(value);
-        else if (key == "VmPin") s.vmPin = kilobytes(value);
-        else if (key == "VmSwap") s.vmSwap = kilobytes(value);
-        else if (key == "RssAnon") s.rssAnon = kilobytes(value);
-        else if (key == "RssShmem") s.rssShmem = kilobytes(value);
-    });
+        } else if (key == "VmRSS" && once(kRSS)) s.vmRSS = kilobytes(value);
+        else if (key == "VmHWM" && once(kHWM)) s.vmHWM = kilobytes(value);
+        else if (key == "VmLck" && once(kLck)) s.vmLck = kilobytes(value);
+        else if (key == "VmPin" && once(kPin)) s.vmPin = kilobytes(value);
+        else if (key == "VmSwap" && once(kSwap)) s.vmSwap = kilobytes(value);
+        else if (key == "RssAnon" && once(kAnon)) s.rssAnon = kilobytes(value);
+        else if (key == "RssShmem" && once(kShmem)) s.rssShmem = kilobytes(value);
+    }
     if (!s.hasUid) return std::nullopt;
     return s;
 }
@@ -171,6 +199,15 @@ std::uint64_t startTimeSeconds(std::uint64_t startTimeTicks) {
 
 }  // namespace procfs
 
+std::optional<ProcessInfo> ProcessTable::readWithDiskIOIf(std::int32_t pid,
+                                                         const std::function<bool(const ProcessInfo&)>& wantsDiskIO) {
+    auto info = read(pid, false);
+    if (!info || !wantsDiskIO(*info)) return info;
+    auto withDisk = read(pid, true);
+    if (!withDisk || withDisk->startTime != info->startTime) return std::nullopt;  // ended or replaced meanwhile
+    return withDisk;
+}
+
 std::optional<ProcessIdentity> ProcessTable::identity(std::int32_t pid) {
     auto start = startTime(pid);
     if (!start) return std::nullopt;
@@ -198,9 +235,15 @@ void ProcfsProcessTable::listPids(std::vector<std::int32_t>& out) {
 }
 
 std::optional<ProcessInfo> ProcfsProcessTable::read(std::int32_t pid, bool withDiskIO) {
-    PidFolder folder(root_, pid);
+    return readWithDiskIOIf(pid, [withDiskIO](const ProcessInfo&) { return withDiskIO; });
+}
+
+std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
+    std::int32_t pid, const std::function<bool(const ProcessInfo&)>& wantsDiskIO) {
+    PidFolder folder(root_.native(), pid);
     if (!folder.ok()) return std::nullopt;
-    std::string text;
+    // Kept between reads: a scan reads a thousand of these.
+    thread_local std::string text;
     if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
     auto stat = procfs::parseStat(text);
     if (!stat) return std::nullopt;
@@ -225,12 +268,13 @@ std::optional<ProcessInfo> ProcfsProcessTable::read(std::int32_t pid, bool withD
     info.wiredBytes = saturatingAdd(status->vmLck, status->vmPin);
     info.pageIns = stat->majflt;
     info.cpuTimeNs = procfs::ticksToNanoseconds(stat->utime + stat->stime);
-    if (withDiskIO && readAt(folder.fd(), "io", text)) info.diskIOBytes = procfs::parseIOBytes(text);
+    // Through the same folder: the counters are this process's, whoever has the pid by now.
+    if (wantsDiskIO(info) && readAt(folder.fd(), "io", text)) info.diskIOBytes = procfs::parseIOBytes(text);
     return info;
 }
 
 std::optional<std::uint64_t> ProcfsProcessTable::startTime(std::int32_t pid) {
-    PidFolder folder(root_, pid);
+    PidFolder folder(root_.native(), pid);
     if (!folder.ok()) return std::nullopt;
     std::string text;
     if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
@@ -255,7 +299,7 @@ std::string ProcfsProcessTable::executablePath(std::int32_t pid) {
 }
 
 std::string ProcfsProcessTable::name(std::int32_t pid) {
-    PidFolder folder(root_, pid);
+    PidFolder folder(root_.native(), pid);
     if (!folder.ok()) return {};
     std::string text;
     if (!readAt(folder.fd(), "comm", text)) return {};

@@ -19,6 +19,8 @@ public:
     using ProcessTable::listPids;
     void listPids(std::vector<std::int32_t>& out) override;
     std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
+    std::optional<ProcessInfo> readWithDiskIOIf(std::int32_t pid,
+                                                const std::function<bool(const ProcessInfo&)>& wantsDiskIO) override;
     std::optional<std::uint64_t> startTime(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
@@ -60,6 +62,10 @@ struct StatusFields {
     std::int64_t vmRSS = 0, vmHWM = 0, vmLck = 0, vmPin = 0, vmSwap = 0, rssAnon = 0, rssShmem = 0;
 };
 std::optional<StatusFields> parseStatus(std::string_view text);
+
+// A small procfs file, `name` relative to the open folder `dirFd` (or AT_FDCWD), read whole
+// into `out`; false when it cannot be opened or read.
+bool readAt(int dirFd, const char* name, std::string& out);
 
 // read_bytes + write_bytes of /proc/<pid>/io.
 std::optional<std::uint64_t> parseIOBytes(std::string_view text);

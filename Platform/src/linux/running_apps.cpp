@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
@@ -294,9 +295,11 @@ void SessionRunningApplications::setWindowOwners(std::shared_ptr<WindowOwners> w
 
 std::optional<std::string> SessionRunningApplications::applicationScope(std::int32_t pid) {
     if (pid < 1) return std::nullopt;
-    auto text = readFile(options_.procRoot / std::to_string(pid) / "cgroup", 1 << 16);
-    if (!text) return std::nullopt;
-    return desktop::applicationUnitInCgroup(*text, options_.uid.value_or(static_cast<std::uint32_t>(::getuid())));
+    // Asked for every process: kept between calls, and read as a procfs file (no size check).
+    thread_local std::string path, text;
+    path.assign(options_.procRoot.native()).append("/").append(std::to_string(pid)).append("/cgroup");
+    if (!procfs::readAt(AT_FDCWD, path.c_str(), text)) return std::nullopt;
+    return desktop::applicationUnitInCgroup(text, options_.uid.value_or(static_cast<std::uint32_t>(::getuid())));
 }
 
 std::vector<RunningApplication> SessionRunningApplications::list() {

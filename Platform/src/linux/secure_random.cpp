@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <dlfcn.h>
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
 #include <stdexcept>
 #include <sys/random.h>
@@ -26,10 +28,25 @@ bool fromKernel(unsigned char* p, std::size_t count) {
     return true;
 }
 
+// OpenSSL is only the fallback when the kernel will not give bytes, so it is opened then rather
+// than loaded by every program at start; null when it is not installed.
+#define HIVELO_STRINGIFY_(x) #x
+#define HIVELO_STRINGIFY(x) HIVELO_STRINGIFY_(x)
+decltype(&::RAND_bytes) openSSLRandBytes() {
+    static const auto function = []() -> decltype(&::RAND_bytes) {
+        // The library of the headers this was built with.
+        void* library = ::dlopen("libcrypto.so." HIVELO_STRINGIFY(OPENSSL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        return library ? reinterpret_cast<decltype(&::RAND_bytes)>(::dlsym(library, "RAND_bytes")) : nullptr;
+    }();
+    return function;
+}
+
 bool fromOpenSSL(unsigned char* p, std::size_t count) {
+    const auto randBytes = openSSLRandBytes();
+    if (!randBytes) return false;
     while (count > 0) {
         const int piece = count > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(count);
-        if (RAND_bytes(p, piece) != 1) return false;
+        if (randBytes(p, piece) != 1) return false;
         p += piece;
         count -= static_cast<std::size_t>(piece);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -15,6 +16,56 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// libxcb is opened on first use, not linked: a program that never asks for windows (the
+// command-line tool) does not pay for loading it and the libraries it pulls in. The headers
+// give only the types.
+struct Xcb {
+    decltype(&::xcb_connect) connect;
+    decltype(&::xcb_disconnect) disconnect;
+    decltype(&::xcb_connection_has_error) connection_has_error;
+    decltype(&::xcb_get_file_descriptor) get_file_descriptor;
+    decltype(&::xcb_get_setup) get_setup;
+    decltype(&::xcb_setup_roots_iterator) setup_roots_iterator;
+    decltype(&::xcb_screen_next) screen_next;
+    decltype(&::xcb_intern_atom) intern_atom;
+    decltype(&::xcb_get_property) get_property;
+    decltype(&::xcb_get_property_value) get_property_value;
+    decltype(&::xcb_get_property_value_length) get_property_value_length;
+    decltype(&::xcb_flush) flush;
+    decltype(&::xcb_poll_for_reply) poll_for_reply;
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library's entry points, or null when it is not installed (then there are no windows).
+// Opened once per process and never closed: connections may outlive any one caller.
+const Xcb* xcb() {
+    static const Xcb* const api = []() -> const Xcb* {
+        void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static Xcb table;
+        bool ok = resolve(library, "xcb_connect", table.connect) &&
+                  resolve(library, "xcb_disconnect", table.disconnect) &&
+                  resolve(library, "xcb_connection_has_error", table.connection_has_error) &&
+                  resolve(library, "xcb_get_file_descriptor", table.get_file_descriptor) &&
+                  resolve(library, "xcb_get_setup", table.get_setup) &&
+                  resolve(library, "xcb_setup_roots_iterator", table.setup_roots_iterator) &&
+                  resolve(library, "xcb_screen_next", table.screen_next) &&
+                  resolve(library, "xcb_intern_atom", table.intern_atom) &&
+                  resolve(library, "xcb_get_property", table.get_property) &&
+                  resolve(library, "xcb_get_property_value", table.get_property_value) &&
+                  resolve(library, "xcb_get_property_value_length", table.get_property_value_length) &&
+                  resolve(library, "xcb_flush", table.flush) &&
+                  resolve(library, "xcb_poll_for_reply", table.poll_for_reply);
+        return ok ? &table : nullptr;
+    }();
+    return api;
+}
 
 // Requests are pipelined; this keeps them well inside the socket buffer so sending never
 // blocks on a server that has stopped reading.
@@ -42,14 +93,14 @@ void* waitForReply(xcb_connection_t* c, unsigned int sequence, Clock::time_point
     for (;;) {
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(c, sequence, &reply, &error)) {
+        if (xcb()->poll_for_reply(c, sequence, &reply, &error)) {
             std::free(error);
             return reply;
         }
-        if (xcb_connection_has_error(c)) break;
+        if (xcb()->connection_has_error(c)) break;
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
-        pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd p{xcb()->get_file_descriptor(c), POLLIN, 0};
         ::poll(&p, 1, static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max())));
     }
     failed = true;
@@ -59,8 +110,8 @@ void* waitForReply(xcb_connection_t* c, unsigned int sequence, Clock::time_point
 // The 32-bit values of a property of the given type; empty for any other type or format.
 std::vector<std::uint32_t> values32(const PropertyReply& reply, xcb_atom_t type) {
     if (!reply || reply->type != type || reply->format != 32) return {};
-    auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    int count = xcb_get_property_value_length(reply.get()) / 4;
+    auto* data = static_cast<const std::uint32_t*>(xcb()->get_property_value(reply.get()));
+    int count = xcb()->get_property_value_length(reply.get()) / 4;
     return std::vector<std::uint32_t>(data, data + std::max(count, 0));
 }
 
@@ -84,28 +135,29 @@ struct X11WindowOwners::State {
         if (pending) {
             std::lock_guard lock(pending->mutex);
             pending->abandoned = true;
-            if (pending->connection) xcb_disconnect(pending->connection);  // finished, never collected
+            if (pending->connection) xcb()->disconnect(pending->connection);  // finished, never collected
             pending->connection = nullptr;
         }
     }
 
     void disconnect() {
-        if (connection) xcb_disconnect(connection);
+        if (connection) xcb()->disconnect(connection);
         connection = nullptr;
     }
 
     // Connected and ready, or false without waiting longer than the timeout.
     bool connect(Clock::time_point deadline) {
-        if (connection && !xcb_connection_has_error(connection)) return true;
+        if (!xcb()) return false;  // no libxcb: no windows to ask about
+        if (connection && !xcb()->connection_has_error(connection)) return true;
         disconnect();
         if (!pending) {
             pending = std::make_shared<PendingConnect>();
             std::thread([attempt = pending, display = options.display] {
                 int screen = 0;
-                xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
+                xcb_connection_t* c = xcb()->connect(display.c_str(), &screen);
                 std::lock_guard lock(attempt->mutex);
                 if (attempt->abandoned) {
-                    xcb_disconnect(c);
+                    xcb()->disconnect(c);
                 } else {
                     attempt->connection = c;
                     attempt->screen = screen;
@@ -122,12 +174,12 @@ struct X11WindowOwners::State {
         }
         int screen = pending->screen;
         pending.reset();
-        if (xcb_connection_has_error(connection)) {
+        if (xcb()->connection_has_error(connection)) {
             disconnect();
             return false;
         }
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (; it.rem && screen > 0; --screen) xcb_screen_next(&it);
+        xcb_screen_iterator_t it = xcb()->setup_roots_iterator(xcb()->get_setup(connection));
+        for (; it.rem && screen > 0; --screen) xcb()->screen_next(&it);
         if (!it.rem) {
             disconnect();
             return false;
@@ -138,8 +190,8 @@ struct X11WindowOwners::State {
         xcb_atom_t* atoms[] = {&clientList, &activeWindow, &wmPid};
         xcb_intern_atom_cookie_t cookies[3];
         for (int i = 0; i < 3; ++i)
-            cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
-        xcb_flush(connection);
+            cookies[i] = xcb()->intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+        xcb()->flush(connection);
         bool failed = false;
         for (int i = 0; i < 3; ++i) {
             std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
@@ -153,7 +205,7 @@ struct X11WindowOwners::State {
     }
 
     xcb_get_property_cookie_t ask(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t length) {
-        return xcb_get_property(connection, 0, window, property, type, 0, length);
+        return xcb()->get_property(connection, 0, window, property, type, 0, length);
     }
 
     PropertyReply await(xcb_get_property_cookie_t cookie, Clock::time_point deadline, bool& failed) {
@@ -166,7 +218,7 @@ struct X11WindowOwners::State {
     std::vector<std::int32_t> pidsOf(const std::vector<std::uint32_t>& windows, Clock::time_point deadline) {
         std::vector<xcb_get_property_cookie_t> cookies;
         for (std::uint32_t w : windows) cookies.push_back(ask(w, wmPid, XCB_ATOM_CARDINAL, 1));
-        xcb_flush(connection);
+        xcb()->flush(connection);
         std::vector<std::int32_t> pids;
         bool failed = false;
         for (const auto& cookie : cookies) {
@@ -184,7 +236,7 @@ struct X11WindowOwners::State {
     std::optional<std::vector<std::uint32_t>> rootWindows(xcb_atom_t property, std::uint32_t length,
                                                           Clock::time_point deadline) {
         auto cookie = ask(root, property, XCB_ATOM_WINDOW, length);
-        xcb_flush(connection);
+        xcb()->flush(connection);
         bool failed = false;
         auto values = values32(await(cookie, deadline, failed), XCB_ATOM_WINDOW);
         if (failed) {

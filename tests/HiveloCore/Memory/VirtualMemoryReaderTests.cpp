@@ -376,6 +376,45 @@ TEST_F(VirtualMemoryReaderTest, SwapFileListIsCachedForTenSecondsKeyedOnTheSwapT
     EXPECT_EQ(kernel_.calls().swapAreas, 4);
 }
 
+// A one-off report's figures: those of a full sample, without touching the GPU, the volumes or
+// the swap areas.
+TEST_F(VirtualMemoryReaderTest, CurrentFiguresAreASampleWithoutItsExtras) {
+    VmStatistics vm = counters(100, 200, 3, 4);
+    vm.internalPages = 300'000;
+    vm.wiredPages = 50'000;
+    vm.compressorPages = 2'000;
+    vm.uncompressedInCompressorPages = 6'000;
+    kernel_.setVmStatistics(vm);
+    kernel_.setSwapUsage(SwapUsage{8 * kGiB, 5 * kGiB, 3 * kGiB, true});
+    kernel_.setPressureLevel(platform::kPressureLevelWarning);
+    kernel_.setSwapAreas({area("/swapfile1", SwapArea::Kind::file, kGiB, std::nullopt)});
+    gpu_.setDevice(platform::GpuDeviceInfo{"gpu", true, 8 * kGiB});
+    const auto gpuCalls = gpu_.calls();
+
+    const VirtualMemorySnapshot figures = VirtualMemoryReader::currentFigures(at(0));
+    EXPECT_EQ(gpu_.calls().defaultDevice, gpuCalls.defaultDevice);
+    EXPECT_EQ(gpu_.calls().statistics, gpuCalls.statistics);
+    EXPECT_EQ(volumes_.calls().capacity, 0);
+    EXPECT_EQ(kernel_.calls().swapAreas, 0);
+    EXPECT_EQ(kernel_.calls().vmStatistics, 1);
+
+    VirtualMemoryReader reader;
+    VirtualMemorySnapshot full = reader.sample(at(0), 25, true);
+    ASSERT_TRUE(full.unifiedGPU);
+    ASSERT_EQ(full.swapFiles.size(), 1u);
+    EXPECT_TRUE(full.swapEncrypted);
+    full.unifiedGPU.reset();
+    full.swapFiles.clear();
+    full.swapEncrypted = false;
+    full.volumeHeadroom = VirtualMemorySnapshot{}.volumeHeadroom;
+    EXPECT_EQ(figures, full);
+    EXPECT_EQ(figures.pressureLevel, MemoryPressureLevel::warning);
+    EXPECT_EQ(figures.swapUsedBytes, 3 * kGiB);
+
+    kernel_.setVmStatistics(std::nullopt);
+    EXPECT_EQ(VirtualMemoryReader::currentFigures(at(1)), VirtualMemorySnapshot::unavailable(at(1), 16 * kGiB, kPage));
+}
+
 TEST_F(VirtualMemoryReaderTest, GpuSampleIsCachedAndForcedWithTheDiskFlag) {
     gpu_.setDevice(platform::GpuDeviceInfo{"gpu", true, 8 * kGiB});
     gpu_.queueStatistics({{kGiB, kGiB, 5}, {2 * kGiB, 2 * kGiB, 5}, {3 * kGiB, 3 * kGiB, 5}});

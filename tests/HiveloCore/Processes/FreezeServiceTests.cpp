@@ -19,7 +19,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <spawn.h>
@@ -405,6 +407,32 @@ TEST_F(FreezeServiceWithFakes, EndedAndReplacedProcessesArePrunedAndNeverSignall
     EXPECT_EQ(delivered(ProcessSignal::resume), (std::vector<std::int32_t>{602}));
     EXPECT_EQ(callsFor(601), 0);
     EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{});
+}
+
+// Listing is reading: no folder or lock file is made for it, another reader's lock does not
+// hold it up, and the file is written only when records must go.
+TEST_F(FreezeServiceWithFakes, QueriesReadUnderASharedLockAndWriteOnlyToPrune) {
+    ProcessFreezeService reader(file);
+    EXPECT_TRUE(reader.frozenRecords().empty());
+    EXPECT_TRUE(reader.frozenPIDSet().empty());
+    EXPECT_FALSE(fs::exists(file.parent_path())) << "nothing is created to list nothing";
+
+    add(880);
+    add(881);
+    ProcessFreezeService(file).freezeGroup(makeGroup("g", {880, 881}, 100));
+    const auto written = inodeOf(file);
+    std::optional<platform::FileLock> otherReader(std::in_place, file, platform::FileLock::Mode::shared);
+    ASSERT_TRUE(otherReader->locked());
+    auto listing = std::async(std::launch::async, [&] { return ProcessFreezeService(file).frozenPIDSet(); });
+    const bool finished = listing.wait_for(10s) == std::future_status::ready;
+    otherReader.reset();  // lets a listing that wrongly waits for it end
+    EXPECT_TRUE(finished) << "a query waited for another reader";
+    EXPECT_EQ(listing.get(), (std::set<std::int32_t>{880, 881}));
+    EXPECT_EQ(inodeOf(file), written) << "a query that drops nothing does not write";
+
+    table.update(881, [](auto& p) { p.isStopped = false; });  // resumed by someone else
+    EXPECT_EQ(reader.frozenPIDSet(), std::set<std::int32_t>{880});
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{880}) << "the prune is written";
 }
 
 TEST_F(FreezeServiceWithFakes, ThawRules) {

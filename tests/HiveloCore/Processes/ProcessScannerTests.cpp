@@ -110,6 +110,23 @@ TEST_F(ProcessScanner, BaselinesKeptOnlyPastTheFirstFilter) {
     EXPECT_DOUBLE_EQ(find(rows, 202)->cpuPercent, 50);
 }
 
+// Few processes pass the size limit; only theirs are worth a read of the disk counters.
+TEST_F(ProcessScanner, DiskCountersAreReadForRowsOnly) {
+    table.add(proc(401, kOwnUid, 1'000, 1'000), "/usr/bin/small");
+    table.add(proc(402, kOwnUid, kLimit, kLimit), "/usr/bin/large");
+    table.add(proc(403, kOtherUid, kLimit - 1, kLimit), "/usr/bin/others");
+    auto stopped = proc(404, kOtherUid, 0, 0);
+    stopped.isStopped = true;
+    table.add(stopped, "/usr/bin/stopped");
+    table.add(proc(405, kOtherUid, kLimit, kLimit - 1), "/usr/bin/almost");
+
+    const auto rows = scanner.scanProcesses(kLimit, kT0);
+    std::vector<std::int32_t> listed;
+    for (const auto& r : rows) listed.push_back(r.pid);
+    EXPECT_EQ(listed, (std::vector<std::int32_t>{402, 404}));
+    EXPECT_EQ(table.diskIOReads(), listed);
+}
+
 TEST_F(ProcessScanner, RateRules) {
     struct Sample {
         double at;
