@@ -42,7 +42,7 @@ std::shared_ptr<RAMStudioServices> RAMStudioServices::make(Options options) {
     services->autoFreezeCoordinator = std::make_unique<AutoFreezeCoordinator>();
     services->configStore = std::make_unique<RAMConfigStore>();
     services->loginItemService = std::make_unique<HiveloLoginItemService>(std::nullopt, std::nullopt, true);
-    services->offloadEngine = std::make_unique<MemoryOffloadEngine>(*services->memoryReader, *services->freezeService);
+    services->offloadService = std::make_unique<SmartOffloadService>(*services->memoryReader, *services->freezeService);
     return services;
 }
 

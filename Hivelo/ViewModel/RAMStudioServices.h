@@ -9,7 +9,7 @@
 #include "HiveloCore/Insights/SwapHeadroomCacheScanner.h"
 #include "HiveloCore/Memory/KernelPressureEventObserver.h"
 #include "HiveloCore/Memory/VirtualMemoryReader.h"
-#include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "HiveloCore/Offload/SmartOffloadService.h"
 #include "HiveloCore/Processes/ActiveAudioProcessReader.h"
 #include "HiveloCore/Processes/AutoFreezeCoordinator.h"
 #include "HiveloCore/Processes/ProcessFreezeService.h"
@@ -64,8 +64,9 @@ struct RAMStudioServices {
     std::unique_ptr<AutoFreezeCoordinator> autoFreezeCoordinator;
     std::unique_ptr<RAMConfigStore> configStore;
     std::unique_ptr<HiveloLoginItemService> loginItemService;
-    // Over memoryReader and freezeService, which outlive it (members go in reverse order).
-    std::unique_ptr<MemoryOffloadEngine> offloadEngine;
+    // Over memoryReader and freezeService, which outlive it (members go in reverse order). Its
+    // mapper and sleeper are the ones in place when the set is made.
+    std::unique_ptr<SmartOffloadService> offloadService;
 
 private:
     RAMStudioServices() = default;

@@ -12,9 +12,9 @@
 //
 // The class is written in several source files: RAMStudioViewModel.cpp (construction,
 // published state, settings, surfaces, toasts and shutdown), RAMStudioViewModel+Sampling.cpp
-// (the loop and the tick) and RAMStudioViewModel+LiveStatus.cpp (live status and derived
-// values); the freezer and offload, forensics and budget, and disk-lab operations each get a
-// file of their own.
+// (the loop and the tick), RAMStudioViewModel+LiveStatus.cpp (live status and derived values)
+// and RAMStudioViewModel+FreezerAndOffload.cpp (the offload wave and the freezer operations);
+// the forensics and budget, and disk-lab operations each get a file of their own.
 #include "Hivelo/ViewModel/MainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioTab.h"
@@ -276,6 +276,29 @@ public:
     // (their files stay) and removes the live status. The view model does nothing afterwards.
     void performSafeShutdownCleanup();
 
+    // MARK: Smart offload (RAMStudioViewModel+FreezerAndOffload.cpp)
+
+    static constexpr std::size_t kOffloadHistoryLimit = 60;
+    static constexpr std::chrono::milliseconds kOffloadPeerNotifyInterval{160};
+    static constexpr std::chrono::seconds kOffloadSummaryDuration{8};
+
+    // Starts one wave and returns; a request while a wave runs is dropped. No mode takes the
+    // selected one, no target the custom target rounded to whole MiB.
+    void runOffload(std::optional<OffloadMode> mode = std::nullopt, std::optional<std::int64_t> targetMB = std::nullopt);
+    // The wave stops at its next check and still reports its result.
+    void cancelOffload();
+
+    // MARK: Freezing and thawing
+
+    // Each reports its outcome in a toast; the freeze service decides what may be signalled.
+    void freezeGroup(const AppMemoryGroup& group);
+    void thawGroup(const AppMemoryGroup& group);
+    void freezeSingleProcess(const ProcessMemoryRow& process, const AppMemoryGroup& group);
+    void thawSingleProcess(const ProcessMemoryRow& process);
+    void thawAllFrozenApps();
+    // Adds the group's application to the protected list, or takes it out (exact match).
+    void toggleWhitelist(const AppMemoryGroup& group);
+
     // MARK: Live status
 
     void publishAndSyncSuiteTelemetry(bool notifyPeers);
@@ -378,6 +401,12 @@ private:
     bool shouldScanProcesses(std::int64_t tickNumber, bool forceProcessScan) const;
     void applySampleReading(SampleReading reading);
     std::optional<std::vector<FrozenProcessRecord>> readFrozenRecords();
+    void applyOffloadProgress(OffloadProgress report);
+    void completeOffload(OffloadResult result);
+    // Publishes what the freeze service holds now, unless its file cannot be read.
+    void reloadFrozenRecords();
+    // A freezer operation that could not use the frozen-process file: logged and shown.
+    void reportFreezerFailure(const std::string& logPrefix, const ProcessFreezeError& error);
 
     void log(std::string_view category, std::string_view message) const;
 
