@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -158,6 +159,147 @@ void RAMStudioViewModel::completeOffload(OffloadResult result) {
     })));
     showToast(t("Offload done: Free RAM " + freeDelta + " · Swap " + swapDelta,
                 "Aktarım tamamlandı: Boş RAM " + freeDelta + " · Swap " + swapDelta),
+              false);
+    refreshNow();
+}
+
+// MARK: Automatic and bulk freezing
+
+void RAMStudioViewModel::evaluateAutoFreezeIfNeeded(const VirtualMemorySnapshot& snapshot,
+                                                    const std::vector<AppMemoryGroup>& groups) {
+    // The wave freezes on its own; the two never overlap.
+    if (!config_.autoFreeze.isEnabled || isOffloading_) return;
+    const auto candidates = services_->autoFreezeCoordinator->evaluateCandidates(snapshot, groups, config_.autoFreeze);
+    std::vector<std::string> frozen;
+    for (const auto& candidate : candidates) {
+        try {
+            if (!services_->freezeService->freezeGroup(candidate).signaledPIDs.empty())
+                frozen.push_back(candidate.displayName);
+        } catch (const ProcessFreezeError&) {
+            // Not frozen; the next tick looks again.
+        }
+    }
+    if (frozen.empty()) return;
+    reloadFrozenRecords();
+    const std::string names = joined(frozen);
+    showToast(t("Auto-froze idle apps: " + names, "Pasif uygulamalar otomatik donduruldu: " + names), false);
+}
+
+void RAMStudioViewModel::handleApplicationActivated(const std::optional<std::string>& bundleIdentifier,
+                                                    std::int32_t pid, const std::optional<std::string>& name) {
+    const std::string key = bundleIdentifier ? *bundleIdentifier : "app:" + std::to_string(pid);
+    services_->autoFreezeCoordinator->markGroupActive(key, now());
+    if (!config_.autoFreeze.autoThawOnFocus) return;
+    int resumed = 0;
+    try {
+        resumed = services_->freezeService->thawByBundleOrPID(bundleIdentifier, pid);
+    } catch (const ProcessFreezeError& error) {
+        reportFreezerFailure("Auto-thaw failed", error);
+        return;
+    }
+    if (resumed < 1) return;
+    reloadFrozenRecords();
+    const std::string label = name ? *name : bundleIdentifier ? *bundleIdentifier : "PID " + std::to_string(pid);
+    showToast(t("Auto-resumed " + label + " on focus", label + " odaklanınca otomatik uyandırıldı"), false);
+    refreshNow();
+}
+
+void RAMStudioViewModel::freezeTopIdleApps(int limit) {
+    std::vector<std::pair<double, const AppMemoryGroup*>> ranked;
+    for (const auto& group : appGroups_) {
+        if (!group.isEligibleForAutoOffload()) continue;
+        const double idle = std::min(group.idleSeconds, kIdleWeightCapSeconds);
+        ranked.emplace_back(static_cast<double>(group.effectiveMemoryBytes()) * (1 + idle / kIdleWeightSeconds), &group);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (ranked.size() > static_cast<std::size_t>(std::max(limit, 1))) ranked.resize(static_cast<std::size_t>(std::max(limit, 1)));
+
+    if (ranked.empty()) {
+        const auto guardedCount = std::count_if(appGroups_.begin(), appGroups_.end(), [](const AppMemoryGroup& g) {
+            return g.isRegularGUIApp && g.canFreeze() && !g.isWhitelisted && !g.isFrozenByHivelo &&
+                   g.isActivityGuarded() && g.effectiveMemoryBytes() >= AppMemoryGroup::kAutoOffloadMinimumBytes;
+        });
+        if (guardedCount > 0) {
+            const std::string n = std::to_string(guardedCount);
+            showToast(t("No idle apps to freeze — " + n + " background app(s) protected by Audio/Mic/Active I/O Guard",
+                        "Dondurulacak pasif uygulama yok — " + n +
+                            " arka plan uygulaması Ses/Mikrofon/Aktif İşlem Korumasında"),
+                      false);
+        } else {
+            showToast(t("No heavy idle regular apps (>= 150 MB) to freeze",
+                        "Dondurulacak ağır pasif uygulama (>= 150 MB) bulunamadı"),
+                      false);
+        }
+        return;
+    }
+    std::vector<AppMemoryGroup> picked;
+    for (const auto& entry : ranked) picked.push_back(*entry.second);
+    std::vector<std::string> names;
+    std::int64_t frozenBytes = 0;
+    for (const auto& group : picked) {
+        try {
+            const auto summary = services_->freezeService->freezeGroup(group);
+            if (summary.signaledPIDs.empty()) continue;
+            names.push_back(summary.groupName);
+            frozenBytes = saturatingAdd(frozenBytes, summary.estimatedMemoryBytes);
+        } catch (const ProcessFreezeError&) {
+            // Not frozen, not named.
+        }
+    }
+    reloadFrozenRecords();
+    if (names.empty()) return;
+    const std::string list = joined(names);
+    const std::string bytes = bytesText(frozenBytes);
+    log(kFreezerCategory, "Froze top idle apps: " + list + " (" + bytes + ")");
+    showToast(t("Frozen " + list + " (" + bytes + ")", "Donduruldu: " + list + " (" + bytes + ")"), false);
+    refreshNow();
+}
+
+void RAMStudioViewModel::freezeIdleBrowserRenderers(std::int64_t minimumMB) {
+    const std::int64_t threshold = mebibytesToBytes(std::max(minimumMB, kRendererFloorMB));
+    std::vector<std::pair<const AppMemoryGroup*, ProcessMemoryRow>> pairs;
+    for (const auto& group : appGroups_) {
+        if (!group.isBrowserApp()) continue;
+        for (auto& process : group.freezableIdleBrowserRendererProcesses(threshold, activeAudio_))
+            pairs.emplace_back(&group, std::move(process));
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+        return a.second.effectiveMemoryBytes() > b.second.effectiveMemoryBytes();
+    });
+    if (pairs.empty()) {
+        const std::string mb = std::to_string(minimumMB);
+        showToast(t("No idle heavy browser tabs (>= " + mb + " MB) to freeze — active & audio tabs are kept alive",
+                    "Dondurulacak ağır pasif tarayıcı sekmesi (>= " + mb +
+                        " MB) bulunamadı — aktif ve ses çalan sekmeler korunuyor"),
+                  false);
+        return;
+    }
+    int count = 0;
+    std::int64_t frozenBytes = 0;
+    std::set<std::string> names;  // in ascending order
+    for (const auto& [group, process] : pairs) {
+        try {
+            services_->freezeService->freezePID(process.pid, process.name, group->id, group->bundleIdentifier,
+                                                process.effectiveMemoryBytes());
+        } catch (const ProcessFreezeError&) {
+            continue;
+        }
+        ++count;
+        frozenBytes = saturatingAdd(frozenBytes, process.effectiveMemoryBytes());
+        names.insert(group->displayName);
+    }
+    reloadFrozenRecords();
+    if (count == 0) {
+        showToast(t("Could not signal idle browser renderer processes", "Pasif tarayıcı renderer süreçleri dondurulamadı"),
+                  true);
+        return;
+    }
+    const std::string n = std::to_string(count);
+    const std::string bytes = bytesText(frozenBytes);
+    const std::string list = joined(std::vector<std::string>(names.begin(), names.end()));
+    log(kFreezerCategory, "Froze " + n + " idle browser tab renderer(s) in " + list + " (" + bytes + ")");
+    showToast(t("Froze " + n + " idle tab renderer(s) (" + bytes + ") — " + list + " UI & audio stay responsive",
+                n + " pasif sekme renderer donduruldu (" + bytes + ") — " + list + " arayüzü ve ses akıcı kalır"),
               false);
     refreshNow();
 }

@@ -299,6 +299,23 @@ public:
     // Adds the group's application to the protected list, or takes it out (exact match).
     void toggleWhitelist(const AppMemoryGroup& group);
 
+    // MARK: Automatic and bulk freezing
+
+    static constexpr double kIdleWeightCapSeconds = 1800;
+    static constexpr double kIdleWeightSeconds = 600;
+    static constexpr std::int64_t kRendererFloorMB = 64;
+
+    // On every tick that scanned processes; nothing while auto-freeze is off or a wave runs.
+    void evaluateAutoFreezeIfNeeded(const VirtualMemorySnapshot& snapshot, const std::vector<AppMemoryGroup>& groups);
+    // The desktop activated an application: it counts as active now and, with auto-thaw on
+    // focus, what was frozen of it resumes.
+    void handleApplicationActivated(const std::optional<std::string>& bundleIdentifier, std::int32_t pid,
+                                    const std::optional<std::string>& name);
+    // Freezes the best-ranked idle applications, at least one.
+    void freezeTopIdleApps(int limit);
+    // Freezes idle browser renderers of at least `minimumMB` (never below 64 MiB).
+    void freezeIdleBrowserRenderers(std::int64_t minimumMB);
+
     // MARK: Live status
 
     void publishAndSyncSuiteTelemetry(bool notifyPeers);
