@@ -187,7 +187,9 @@ void RAMStudioViewModel::evaluateAutoFreezeIfNeeded(const VirtualMemorySnapshot&
 
 void RAMStudioViewModel::handleApplicationActivated(const std::optional<std::string>& bundleIdentifier,
                                                     std::int32_t pid, const std::optional<std::string>& name) {
-    const std::string key = bundleIdentifier ? *bundleIdentifier : "app:" + std::to_string(pid);
+    // The desktop may report empty texts; they count as missing.
+    const bool hasBundle = bundleIdentifier && !bundleIdentifier->empty();
+    const std::string key = hasBundle ? *bundleIdentifier : "app:" + std::to_string(pid);
     services_->autoFreezeCoordinator->markGroupActive(key, now());
     if (!config_.autoFreeze.autoThawOnFocus) return;
     int resumed = 0;
@@ -199,7 +201,9 @@ void RAMStudioViewModel::handleApplicationActivated(const std::optional<std::str
     }
     if (resumed < 1) return;
     reloadFrozenRecords();
-    const std::string label = name ? *name : bundleIdentifier ? *bundleIdentifier : "PID " + std::to_string(pid);
+    const std::string label = name && !name->empty() ? *name
+                              : hasBundle            ? *bundleIdentifier
+                                                     : "PID " + std::to_string(pid);
     showToast(t("Auto-resumed " + label + " on focus", label + " odaklanınca otomatik uyandırıldı"), false);
     refreshNow();
 }
@@ -212,7 +216,8 @@ void RAMStudioViewModel::freezeTopIdleApps(int limit) {
         ranked.emplace_back(static_cast<double>(group.effectiveMemoryBytes()) * (1 + idle / kIdleWeightSeconds), &group);
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (ranked.size() > static_cast<std::size_t>(std::max(limit, 1))) ranked.resize(static_cast<std::size_t>(std::max(limit, 1)));
+    const auto pickCount = static_cast<std::size_t>(std::max(limit, 1));
+    if (ranked.size() > pickCount) ranked.resize(pickCount);
 
     if (ranked.empty()) {
         const auto guardedCount = std::count_if(appGroups_.begin(), appGroups_.end(), [](const AppMemoryGroup& g) {

@@ -109,6 +109,7 @@ TEST(ViewModelAutoFreeze, ActivationMarksTheApplicationAndResumesWhatWasFrozenOf
         {"bundle only", "org.example.Mail", std::nullopt, true, "org.example.Mail",
          {{"Auto-resumed org.example.Mail on focus", false}}},
         {"pid only", std::nullopt, std::nullopt, true, "app:7601", {{"Auto-resumed PID 7601 on focus", false}}},
+        {"empty texts", "", "", true, "app:7601", {{"Auto-resumed PID 7601 on focus", false}}},
         {"auto-thaw off", "org.example.Mail", "Mail", false, "org.example.Mail", {}},
     };
     for (const auto& c : cases) {
