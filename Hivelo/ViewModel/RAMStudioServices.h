@@ -19,6 +19,7 @@
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ struct RAMStudioServices {
         // None: the process-wide telemetry bus and the shared "Hivelo" logger.
         std::shared_ptr<quil::QuilSuiteTelemetryBus> telemetryBus;
         std::shared_ptr<quil::QuilAppLogger> logger;
+        // None: the process-wide command bus.
+        std::shared_ptr<quil::QuilSuiteCommandBus> commandBus;
     };
 
     // Every service as the application creates it; what the freeze service sets aside is
@@ -49,6 +52,7 @@ struct RAMStudioServices {
     // The buses and the logger first: services below refer to them.
     std::shared_ptr<quil::QuilSuiteTelemetryBus> telemetryBus;
     std::shared_ptr<quil::QuilAppLogger> logger;
+    std::shared_ptr<quil::QuilSuiteCommandBus> commandBus;
 
     std::unique_ptr<VirtualMemoryReader> memoryReader;
     std::unique_ptr<ProcessMemoryScanner> processScanner;

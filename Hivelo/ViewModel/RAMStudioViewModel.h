@@ -53,6 +53,8 @@
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
+#include "platform/app_activation.h"
 
 #include <QObject>
 
@@ -316,6 +318,19 @@ public:
     // Freezes idle browser renderers of at least `minimumMB` (never below 64 MiB).
     void freezeIdleBrowserRenderers(std::int64_t minimumMB);
 
+    // MARK: Suite commands (RAMStudioViewModel+SuiteCommands.cpp)
+
+    static constexpr std::int64_t kSuiteGentleOffloadMB = 1024;
+    static constexpr std::int64_t kSuiteBalancedOffloadMB = 2048;
+    // User-perceived characters of a sibling's text that a toast or the log shows.
+    static constexpr std::size_t kSuiteDisplayTextLimit = 80;
+
+    // One command of a sibling, as the listener started at construction hands it over; returns
+    // without waiting for the work it starts.
+    void handleSuiteCommand(const quil::QuilSuiteCommandEnvelope& envelope);
+    // A sibling's text made fit to show and log: control characters dropped, length capped.
+    static std::string suiteDisplayText(std::string_view text);
+
     // MARK: Live status
 
     void publishAndSyncSuiteTelemetry(bool notifyPeers);
@@ -424,6 +439,11 @@ private:
     void reloadFrozenRecords();
     // A freezer operation that could not use the frozen-process file: logged and shown.
     void reportFreezerFailure(const std::string& logPrefix, const ProcessFreezeError& error);
+    // Suite commands and desktop activations, both delivered on the main actor.
+    void startSuiteCommandListener();
+    void startActivationWatch();
+    void startSuiteOffload(OffloadMode mode, std::int64_t targetMB);
+    void freezeSuitePID(const quil::QuilSuiteCommandEnvelope& envelope);
 
     void log(std::string_view category, std::string_view message) const;
 
@@ -498,6 +518,9 @@ private:
     TaskHandle offloadBannerDismissTask_;
     TaskHandle volumeRefreshDebounceTask_;
     platform::dates::TimePoint lastOffloadPeerNotifyAt_ = platform::dates::TimePoint::min();
+    quil::QuilSuiteObservationToken suiteCommandListener_;
+    // None without X11 activation events; auto-thaw on focus then never fires.
+    std::unique_ptr<platform::ActivationWatch> activationWatch_;
     TaskHandle toastDismissTask_;
     bool isBootstrapping_ = true;
     std::int64_t tickCounter_ = 0;
