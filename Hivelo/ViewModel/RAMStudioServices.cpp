@@ -20,6 +20,8 @@ std::shared_ptr<RAMStudioServices> RAMStudioServices::make(Options options) {
     std::shared_ptr<RAMStudioServices> services(new RAMStudioServices());
     services->telemetryBus =
         options.telemetryBus ? std::move(options.telemetryBus) : unowned(quil::QuilSuiteTelemetryBus::shared());
+    services->commandBus =
+        options.commandBus ? std::move(options.commandBus) : unowned(quil::QuilSuiteCommandBus::shared());
     services->logger = options.logger ? std::move(options.logger) : unowned(quil::QuilAppLogger::shared("Hivelo", [] {
         return quil::QuilAppVersion{HiveloVersion::shortVersion(), HiveloVersion::buildNumber()};
     }));
@@ -42,7 +44,7 @@ std::shared_ptr<RAMStudioServices> RAMStudioServices::make(Options options) {
     services->autoFreezeCoordinator = std::make_unique<AutoFreezeCoordinator>();
     services->configStore = std::make_unique<RAMConfigStore>();
     services->loginItemService = std::make_unique<HiveloLoginItemService>(std::nullopt, std::nullopt, true);
-    services->offloadEngine = std::make_unique<MemoryOffloadEngine>(*services->memoryReader, *services->freezeService);
+    services->offloadService = std::make_unique<SmartOffloadService>(*services->memoryReader, *services->freezeService);
     return services;
 }
 

@@ -9,7 +9,7 @@
 #include "HiveloCore/Insights/SwapHeadroomCacheScanner.h"
 #include "HiveloCore/Memory/KernelPressureEventObserver.h"
 #include "HiveloCore/Memory/VirtualMemoryReader.h"
-#include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "HiveloCore/Offload/SmartOffloadService.h"
 #include "HiveloCore/Processes/ActiveAudioProcessReader.h"
 #include "HiveloCore/Processes/AutoFreezeCoordinator.h"
 #include "HiveloCore/Processes/ProcessFreezeService.h"
@@ -19,6 +19,7 @@
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 
 #include <memory>
@@ -37,6 +38,8 @@ struct RAMStudioServices {
         // None: the process-wide telemetry bus and the shared "Hivelo" logger.
         std::shared_ptr<quil::QuilSuiteTelemetryBus> telemetryBus;
         std::shared_ptr<quil::QuilAppLogger> logger;
+        // None: the process-wide command bus.
+        std::shared_ptr<quil::QuilSuiteCommandBus> commandBus;
     };
 
     // Every service as the application creates it; what the freeze service sets aside is
@@ -49,6 +52,7 @@ struct RAMStudioServices {
     // The buses and the logger first: services below refer to them.
     std::shared_ptr<quil::QuilSuiteTelemetryBus> telemetryBus;
     std::shared_ptr<quil::QuilAppLogger> logger;
+    std::shared_ptr<quil::QuilSuiteCommandBus> commandBus;
 
     std::unique_ptr<VirtualMemoryReader> memoryReader;
     std::unique_ptr<ProcessMemoryScanner> processScanner;
@@ -64,8 +68,9 @@ struct RAMStudioServices {
     std::unique_ptr<AutoFreezeCoordinator> autoFreezeCoordinator;
     std::unique_ptr<RAMConfigStore> configStore;
     std::unique_ptr<HiveloLoginItemService> loginItemService;
-    // Over memoryReader and freezeService, which outlive it (members go in reverse order).
-    std::unique_ptr<MemoryOffloadEngine> offloadEngine;
+    // Over memoryReader and freezeService, which outlive it (members go in reverse order). Its
+    // mapper and sleeper are the ones in place when the set is made.
+    std::unique_ptr<SmartOffloadService> offloadService;
 
 private:
     RAMStudioServices() = default;

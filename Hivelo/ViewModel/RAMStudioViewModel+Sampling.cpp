@@ -155,6 +155,7 @@ void RAMStudioViewModel::applySampleReading(SampleReading reading) {
         publishIfDifferent(appGroups_, std::move(*reading.groups), &RAMStudioViewModel::appGroupsChanged);
         publishIfDifferent(workloadInsights_, HeavyWorkloadDetector::detect(appGroups_),
                            &RAMStudioViewModel::workloadInsightsChanged);
+        evaluateAutoFreezeIfNeeded(snapshot_, appGroups_);
     }
     publishIfDifferent(aiFitReport_, UnifiedMemoryFitAdvisor::evaluate(snapshot_, appGroups_, activeAudio_),
                        &RAMStudioViewModel::aiFitReportChanged);

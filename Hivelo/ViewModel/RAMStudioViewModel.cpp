@@ -54,6 +54,8 @@ RAMStudioViewModel::RAMStudioViewModel(std::shared_ptr<MainActorScheduler> sched
                                  : static_cast<double>(dynamicLimits().defaultOffloadMB(selectedOffloadMode_)));
     isBootstrapping_ = false;
 
+    startSuiteCommandListener();
+    startActivationWatch();
     // The observer calls from its own thread; the transition is handled on the main actor.
     std::weak_ptr<MainActorScheduler> weakScheduler = scheduler_;
     std::weak_ptr<int> weakLife = life_;

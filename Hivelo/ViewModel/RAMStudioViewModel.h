@@ -12,9 +12,9 @@
 //
 // The class is written in several source files: RAMStudioViewModel.cpp (construction,
 // published state, settings, surfaces, toasts and shutdown), RAMStudioViewModel+Sampling.cpp
-// (the loop and the tick) and RAMStudioViewModel+LiveStatus.cpp (live status and derived
-// values); the freezer and offload, forensics and budget, and disk-lab operations each get a
-// file of their own.
+// (the loop and the tick), RAMStudioViewModel+LiveStatus.cpp (live status and derived values)
+// and RAMStudioViewModel+FreezerAndOffload.cpp (the offload wave and the freezer operations);
+// the forensics and budget, and disk-lab operations each get a file of their own.
 #include "Hivelo/ViewModel/MainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioTab.h"
@@ -53,6 +53,8 @@
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
+#include "platform/app_activation.h"
 
 #include <QObject>
 
@@ -276,6 +278,59 @@ public:
     // (their files stay) and removes the live status. The view model does nothing afterwards.
     void performSafeShutdownCleanup();
 
+    // MARK: Smart offload (RAMStudioViewModel+FreezerAndOffload.cpp)
+
+    static constexpr std::size_t kOffloadHistoryLimit = 60;
+    static constexpr std::chrono::milliseconds kOffloadPeerNotifyInterval{160};
+    static constexpr std::chrono::seconds kOffloadSummaryDuration{8};
+
+    // Starts one wave and returns; a request while a wave runs is dropped. No mode takes the
+    // selected one, no target the custom target rounded to whole MiB.
+    void runOffload(std::optional<OffloadMode> mode = std::nullopt, std::optional<std::int64_t> targetMB = std::nullopt);
+    // The wave stops at its next check and still reports its result.
+    void cancelOffload();
+
+    // MARK: Freezing and thawing
+
+    // Each reports its outcome in a toast; the freeze service decides what may be signalled.
+    void freezeGroup(const AppMemoryGroup& group);
+    void thawGroup(const AppMemoryGroup& group);
+    void freezeSingleProcess(const ProcessMemoryRow& process, const AppMemoryGroup& group);
+    void thawSingleProcess(const ProcessMemoryRow& process);
+    void thawAllFrozenApps();
+    // Adds the group's application to the protected list, or takes it out (exact match).
+    void toggleWhitelist(const AppMemoryGroup& group);
+
+    // MARK: Automatic and bulk freezing
+
+    static constexpr double kIdleWeightCapSeconds = 1800;
+    static constexpr double kIdleWeightSeconds = 600;
+    static constexpr std::int64_t kRendererFloorMB = 64;
+
+    // On every tick that scanned processes; nothing while auto-freeze is off or a wave runs.
+    void evaluateAutoFreezeIfNeeded(const VirtualMemorySnapshot& snapshot, const std::vector<AppMemoryGroup>& groups);
+    // The desktop activated an application: it counts as active now and, with auto-thaw on
+    // focus, what was frozen of it resumes.
+    void handleApplicationActivated(const std::optional<std::string>& bundleIdentifier, std::int32_t pid,
+                                    const std::optional<std::string>& name);
+    // Freezes the best-ranked idle applications, at least one.
+    void freezeTopIdleApps(int limit);
+    // Freezes idle browser renderers of at least `minimumMB` (never below 64 MiB).
+    void freezeIdleBrowserRenderers(std::int64_t minimumMB);
+
+    // MARK: Suite commands (RAMStudioViewModel+SuiteCommands.cpp)
+
+    static constexpr std::int64_t kSuiteGentleOffloadMB = 1024;
+    static constexpr std::int64_t kSuiteBalancedOffloadMB = 2048;
+    // User-perceived characters of a sibling's text that a toast or the log shows.
+    static constexpr std::size_t kSuiteDisplayTextLimit = 80;
+
+    // One command of a sibling, as the listener started at construction hands it over; returns
+    // without waiting for the work it starts.
+    void handleSuiteCommand(const quil::QuilSuiteCommandEnvelope& envelope);
+    // A sibling's text made fit to show and log: control characters dropped, length capped.
+    static std::string suiteDisplayText(std::string_view text);
+
     // MARK: Live status
 
     void publishAndSyncSuiteTelemetry(bool notifyPeers);
@@ -378,6 +433,17 @@ private:
     bool shouldScanProcesses(std::int64_t tickNumber, bool forceProcessScan) const;
     void applySampleReading(SampleReading reading);
     std::optional<std::vector<FrozenProcessRecord>> readFrozenRecords();
+    void applyOffloadProgress(OffloadProgress report);
+    void completeOffload(OffloadResult result);
+    // Publishes what the freeze service holds now, unless its file cannot be read.
+    void reloadFrozenRecords();
+    // A freezer operation that could not use the frozen-process file: logged and shown.
+    void reportFreezerFailure(const std::string& logPrefix, const ProcessFreezeError& error);
+    // Suite commands and desktop activations, both delivered on the main actor.
+    void startSuiteCommandListener();
+    void startActivationWatch();
+    void startSuiteOffload(OffloadMode mode, std::int64_t targetMB);
+    void freezeSuitePID(const quil::QuilSuiteCommandEnvelope& envelope);
 
     void log(std::string_view category, std::string_view message) const;
 
@@ -452,6 +518,9 @@ private:
     TaskHandle offloadBannerDismissTask_;
     TaskHandle volumeRefreshDebounceTask_;
     platform::dates::TimePoint lastOffloadPeerNotifyAt_ = platform::dates::TimePoint::min();
+    quil::QuilSuiteObservationToken suiteCommandListener_;
+    // None without X11 activation events; auto-thaw on focus then never fires.
+    std::unique_ptr<platform::ActivationWatch> activationWatch_;
     TaskHandle toastDismissTask_;
     bool isBootstrapping_ = true;
     std::int64_t tickCounter_ = 0;

@@ -481,14 +481,18 @@ int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this);
     auto& table = transaction.table();
-    std::set<std::int32_t> pids(group.pids.begin(), group.pids.end());
+    // Only what this program stopped: the group's processes that have a record (under any
+    // group, such as one frozen alone) and every record of the group. A process of the group
+    // stopped by someone else stays stopped and is not counted.
+    const std::set<std::int32_t> members(group.pids.begin(), group.pids.end());
+    std::vector<std::int32_t> pids;
     for (const auto& [pid, record] : table)
-        if (record.groupID == group.id) pids.insert(pid);
+        if (record.groupID == group.id || members.contains(pid)) pids.push_back(pid);
     int count = 0;
     for (std::int32_t pid : pids) {
         auto it = table.find(pid);
-        if (resumeLocked(pid, it == table.end() ? nullptr : &it->second, self)) ++count;
-        if (it != table.end()) table.erase(it);
+        if (resumeLocked(pid, &it->second, self)) ++count;
+        table.erase(it);
     }
     transaction.markChanged();
     transaction.commit();

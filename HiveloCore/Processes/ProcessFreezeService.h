@@ -117,6 +117,7 @@ public:
     // nothing was resumed, or, when only the last write failed, the resumed processes' records
     // are still in the file until the next operation drops them.
     bool thawPID(std::int32_t pid);
+    // Resumes only recorded processes: the group's own records and its processes that have one.
     int thawGroup(const AppMemoryGroup& group);
     int thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid);
     int thawAll();

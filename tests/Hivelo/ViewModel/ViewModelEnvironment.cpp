@@ -1,5 +1,6 @@
 #include "ViewModelEnvironment.h"
 
+#include "Hivelo/ViewModel/KitMainActorBridge.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "platform/json.h"
 
@@ -12,6 +13,14 @@ ViewModelEnvironment::ViewModelEnvironment() {
     volumes.setDefaultCapacity(platform::VolumeCapacity{500'000'000'000, 300'000'000'000, 300'000'000'000});
     processes.add(platform::testing::FakeProcessTable::process(kSiblingPID, "sibling", 1000, 20'000'000));
     bus = std::make_shared<quil::QuilSuiteTelemetryBus>(telemetryFolder());
+    // Weakly: the scheduler's pending jobs may hold the services, which hold the bus.
+    commandBus = std::make_shared<quil::QuilSuiteCommandBus>(
+        telemetryFolder(), [weak = std::weak_ptr<VirtualTimeScheduler>(scheduler)] {
+            auto s = weak.lock();
+            return s ? s->now() : VirtualTimeScheduler::kStart;
+        });
+    kitMainActorBinding_ =
+        std::make_unique<quil::QuilScopedMainActorBinding>(std::make_shared<hivelo::KitMainActorBridge>(scheduler));
     logger = std::make_shared<quil::QuilAppLogger>("Hivelo", home.path() / "logs", 2'097'152, 5,
                                                    [] { return quil::QuilAppVersion{"1.5.1", "114"}; });
 }
@@ -26,6 +35,7 @@ hivelo::RAMStudioViewModel& ViewModelEnvironment::create() {
     hivelo::RAMStudioServices::Options options;
     options.telemetryBus = bus;
     options.logger = logger;
+    options.commandBus = commandBus;
     services = hivelo::RAMStudioServices::make(options);
     viewModel_ = std::make_unique<hivelo::RAMStudioViewModel>(scheduler, services);
     viewModel_->setOnTelemetryUpdated([this](const auto&, const auto&, const auto&) {

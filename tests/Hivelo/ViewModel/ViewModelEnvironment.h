@@ -7,6 +7,7 @@
 
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
+#include "Platform/testing/fake_app_activations.h"
 #include "Platform/testing/fake_audio.h"
 #include "Platform/testing/fake_journal.h"
 #include "Platform/testing/fake_login_items.h"
@@ -20,6 +21,8 @@
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
+#include "QuilKit/Foundation/QuilMainActor.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
 #include "platform/provider.h"
 
@@ -77,10 +80,14 @@ public:
     platform::testing::FakeLoginItems loginItems;
     platform::testing::FakeNotifications notifications;
     platform::testing::FakeJournal journal;
+    platform::testing::FakeApplicationActivations activations;
 
     std::shared_ptr<VirtualTimeScheduler> scheduler = std::make_shared<VirtualTimeScheduler>();
     std::shared_ptr<quil::QuilSuiteTelemetryBus> bus;
     std::shared_ptr<quil::QuilAppLogger> logger;
+    // Commands in <home>/telemetry/Commands, fresh by the scheduler's clock; the kit's main
+    // actor is the scheduler too.
+    std::shared_ptr<quil::QuilSuiteCommandBus> commandBus;
     std::shared_ptr<hivelo::RAMStudioServices> services;
     // Calls of onConfigUpdated, with the record each got.
     std::vector<hivelo::HiveloConfiguration> configUpdates;
@@ -97,6 +104,8 @@ private:
     platform::ScopedOverride<platform::LoginItems> loginItemsOverride_{loginItems};
     platform::ScopedOverride<platform::Notifications> notificationsOverride_{notifications};
     platform::ScopedOverride<platform::Journal> journalOverride_{journal};
+    platform::ScopedOverride<platform::ApplicationActivations> activationsOverride_{activations};
+    std::unique_ptr<quil::QuilScopedMainActorBinding> kitMainActorBinding_;
 
     std::unique_ptr<hivelo::RAMStudioViewModel> viewModel_;
     std::vector<RecordedTick> ticks_;

@@ -453,10 +453,16 @@ TEST_F(FreezeServiceWithFakes, ThawRules) {
     EXPECT_EQ(service.thawByBundleOrPID("org.example.a", 9999), 2);
     EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{703}));
 
-    // A refused SIGCONT is not counted, and the record goes all the same; a group's own pids
-    // are resumed even without records.
+    // A refused SIGCONT is not counted, and the record goes all the same. A group thaw resumes
+    // its members recorded under another group, but never a member this program did not stop
+    // (704, stopped by someone else), nor counts it.
+    service.freezePID(700, "a", "pid:700", "org.example.a", 0);
+    table.update(704, [](auto& p) { p.isStopped = true; });
     signals.script(703, SignalResult::notPermitted, ProcessSignal::resume);
-    EXPECT_EQ(service.thawGroup(makeGroup("org.example.c", {704})), 1);
+    signals.clearCalls();
+    EXPECT_EQ(service.thawGroup(makeGroup("org.example.c", {700, 704})), 1);
+    EXPECT_EQ(callsFor(704), 0);
+    EXPECT_EQ(delivered(ProcessSignal::resume), (std::vector<std::int32_t>{700}));
     EXPECT_TRUE(service.frozenRecords().empty());
 
     // A pid without a record is still resumed, and the file rewritten.

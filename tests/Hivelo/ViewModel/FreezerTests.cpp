@@ -1,0 +1,250 @@
+// The freezer operations the user starts: what each freezes or resumes, and the toast, log
+// entry, frozen list and refresh that follow.
+#include "ViewModelEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using hivelo::AppMemoryGroup;
+using hivelo::HiveloConfiguration;
+using hivelo::ProcessMemoryRow;
+using hivelo::RAMStudioViewModel;
+using platform::ProcessSignal;
+using viewmodeltest::ViewModelEnvironment;
+
+namespace {
+
+struct Toast {
+    std::string message;
+    bool isError = false;
+    bool operator==(const Toast&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Toast& toast) {
+    return out << (toast.isError ? "error: " : "") << '"' << toast.message << '"';
+}
+
+// Two processes of one application and a third of another user; every toast shown is kept.
+struct FreezerBench {
+    static constexpr std::int32_t kMain = 7101;
+    static constexpr std::int32_t kHelper = 7102;
+    static constexpr std::int32_t kForeign = 7103;
+
+    FreezerBench() {
+        env.processes.add(platform::testing::FakeProcessTable::process(kMain, "editor", 1000, 180'000'000));
+        env.processes.add(platform::testing::FakeProcessTable::process(kHelper, "editor-helper", 1000, 120'000'000));
+        env.processes.add(platform::testing::FakeProcessTable::process(kForeign, "daemon", 2000, 90'000'000));
+        env.start();
+        // Only showToast sets the error flag, once per toast.
+        QObject::connect(&vm(), &RAMStudioViewModel::toastIsErrorChanged,
+                         [this] { toasts.push_back({vm().toastMessage().value_or(""), vm().toastIsError()}); });
+    }
+
+    RAMStudioViewModel& vm() { return env.viewModel(); }
+
+    std::vector<std::int32_t> publishedFrozenPIDs() {
+        std::vector<std::int32_t> pids;
+        for (const auto& record : vm().frozenRecords()) pids.push_back(record.pid);
+        std::sort(pids.begin(), pids.end());
+        return pids;
+    }
+
+    // Freezes through the service, as another program would, and lets the view model see it.
+    void freezeBehindTheViewModel(std::int32_t pid, const std::string& name) {
+        env.services->freezeService->freezePID(pid, name, "org.example.Editor", "org.example.Editor", 100'000'000);
+        vm().refreshNow();
+        env.scheduler->runReady();
+    }
+
+    ViewModelEnvironment env;
+    std::vector<Toast> toasts;
+};
+
+constexpr std::int32_t kMain = FreezerBench::kMain;
+constexpr std::int32_t kHelper = FreezerBench::kHelper;
+constexpr std::int32_t kForeign = FreezerBench::kForeign;
+
+AppMemoryGroup editor() {
+    AppMemoryGroup group;
+    group.id = "org.example.Editor";
+    group.displayName = "Editor";
+    group.bundleIdentifier = "org.example.Editor";
+    group.leadPID = kMain;
+    group.pids = {kMain, kHelper};
+    group.totalFootprintBytes = 300'000'000;
+    group.isRegularGUIApp = true;
+    return group;
+}
+
+ProcessMemoryRow row(std::int32_t pid, std::string name, std::int64_t bytes) {
+    ProcessMemoryRow process;
+    process.pid = pid;
+    process.name = std::move(name);
+    process.physicalFootprintBytes = bytes;
+    process.isOwnUser = true;  // what the row claims; the kernel decides
+    return process;
+}
+
+TEST(ViewModelFreezer, EachOperationReportsAndRefreshesAsItsOutcomeAsks) {
+    const struct Case {
+        const char* name;
+        std::function<void(FreezerBench&)> prepare;
+        std::function<void(RAMStudioViewModel&)> act;
+        std::vector<Toast> toasts;
+        std::vector<std::string> freezerLog;
+        std::vector<std::int32_t> frozenAfter;  // published at once, before any refresh
+        bool refreshes;
+    } cases[] = {
+        {"freeze a group", {}, [](auto& vm) { vm.freezeGroup(editor()); },
+         {{"Frozen Editor (2 proc · 300.0 MB)", false}},
+         {"Froze Editor (2 PIDs, 300.0 MB)"}, {kMain, kHelper}, true},
+        {"freeze a protected group", {},
+         [](auto& vm) {
+             auto group = editor();
+             group.isProtected = true;
+             vm.freezeGroup(group);
+         },
+         {{"Protected system or self process cannot be frozen: Editor", true}},
+         {"Freeze failed for Editor: Protected system or self process cannot be frozen: Editor"}, {}, false},
+        {"thaw a frozen group", [](auto& f) { f.vm().freezeGroup(editor()); }, [](auto& vm) { vm.thawGroup(editor()); },
+         {{"Resumed Editor (2 processes)", false}}, {"Thawed Editor (2 processes)"}, {}, true},
+        {"thaw a group whose processes are gone", {},
+         [](auto& vm) {
+             auto group = editor();
+             group.pids = {7190, 7191};
+             vm.thawGroup(group);
+         },
+         {}, {}, {}, true},
+        {"freeze one process", {}, [](auto& vm) { vm.freezeSingleProcess(row(kHelper, "editor-helper", 120'000'000), editor()); },
+         {{"Frozen PID 7102 (editor-helper · 120.0 MB)", false}}, {}, {kHelper}, true},
+        {"freeze another user's process", {},
+         [](auto& vm) { vm.freezeSingleProcess(row(kForeign, "daemon", 90'000'000), editor()); },
+         {{"Protected system or self process cannot be frozen: daemon", true}}, {}, {}, false},
+        {"thaw one process", [](auto& f) { f.freezeBehindTheViewModel(kHelper, "editor-helper"); },
+         [](auto& vm) { vm.thawSingleProcess(row(kHelper, "editor-helper", 120'000'000)); },
+         {{"Resumed PID 7102 (editor-helper)", false}}, {}, {}, true},
+        {"thaw one process whose resume fails",
+         [](auto& f) {
+             f.freezeBehindTheViewModel(kHelper, "editor-helper");
+             f.env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
+         },
+         [](auto& vm) { vm.thawSingleProcess(row(kHelper, "editor-helper", 120'000'000)); },
+         {{"Could not resume PID 7102 (editor-helper)", true}}, {}, {}, false},
+        {"thaw all with nothing frozen", {}, [](auto& vm) { vm.thawAllFrozenApps(); },
+         {{"No frozen processes to resume", false}}, {}, {}, true},
+        {"thaw all of three",
+         [](auto& f) {
+             f.vm().freezeGroup(editor());
+             f.env.processes.add(platform::testing::FakeProcessTable::process(7104, "viewer", 1000, 50'000'000));
+             f.freezeBehindTheViewModel(7104, "viewer");
+         },
+         [](auto& vm) { vm.thawAllFrozenApps(); },
+         {{"Resumed all 3 frozen processes", false}}, {"Thawed all 3 frozen process(es)"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreezerBench bench;
+        auto& env = bench.env;
+        if (c.prepare) c.prepare(bench);
+        env.scheduler->runReady();
+        bench.toasts.clear();
+        const auto logBefore = env.logMessages("freezer").size();
+        const auto ticksBefore = env.ticks().size();
+
+        c.act(bench.vm());
+        EXPECT_EQ(bench.publishedFrozenPIDs(), c.frozenAfter);
+        env.scheduler->runReady();
+
+        EXPECT_EQ(bench.toasts, c.toasts);
+        const auto log = env.logMessages("freezer");
+        EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(logBefore), log.end()), c.freezerLog);
+        EXPECT_EQ(env.ticks().size() - ticksBefore, c.refreshes ? 1u : 0u);
+    }
+}
+
+TEST(ViewModelFreezer, FrozenProcessesStopAndResumeForReal) {
+    FreezerBench bench;
+    auto& env = bench.env;
+    auto vm = [&]() -> RAMStudioViewModel& { return bench.vm(); };
+    vm().freezeGroup(editor());
+    EXPECT_EQ(env.signals.delivered(ProcessSignal::stop), (std::vector<std::int32_t>{kMain, kHelper}));
+    EXPECT_TRUE(env.processes.peek(kMain)->isStopped);
+
+    // The signal fails, yet the record goes: the list must not keep a process it cannot resume.
+    env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
+    vm().thawSingleProcess(row(kHelper, "editor-helper", 0));
+    EXPECT_EQ(bench.publishedFrozenPIDs(), std::vector<std::int32_t>{kMain});
+    EXPECT_EQ(env.services->freezeService->frozenRecords().size(), 1u);
+
+    vm().thawGroup(editor());
+    EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), std::vector<std::int32_t>{kMain});
+    EXPECT_TRUE(vm().frozenRecords().empty());
+}
+
+TEST(ViewModelFreezer, ToastsFollowTheLanguage) {
+    FreezerBench bench;
+    auto& toasts = bench.toasts;
+    auto vm = [&]() -> RAMStudioViewModel& { return bench.vm(); };
+    vm().setLanguage(quil::QuilLanguage::tr);
+    vm().freezeGroup(editor());
+    vm().thawAllFrozenApps();
+    vm().thawAllFrozenApps();
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Editor donduruldu (2 süreç · 300.0 MB)", false},
+                                          {"Dondurulmuş 2 sürecin tamamı uyandırıldı", false},
+                                          {"Uyandırılacak donmuş süreç yok", false}}));
+    // The freeze service's refusals stay English.
+    auto group = editor();
+    group.isProtected = true;
+    vm().freezeGroup(group);
+    EXPECT_EQ(toasts.back(), (Toast{"Protected system or self process cannot be frozen: Editor", true}));
+}
+
+TEST(ViewModelFreezer, ProtectionTogglesOnTheExactBundleIdentifier) {
+    FreezerBench bench;
+    auto& env = bench.env;
+    auto& toasts = bench.toasts;
+    auto vm = [&]() -> RAMStudioViewModel& { return bench.vm(); };
+    // Another letter case is another application.
+    vm().modifyConfig([](HiveloConfiguration& c) { c.protectedBundleIDs.push_back("org.example.editor"); });
+    const auto defaults = vm().config().protectedBundleIDs;
+    const auto saves = env.configUpdates.size();
+    env.scheduler->runReady();
+    const auto ticks = env.ticks().size();
+
+    vm().toggleWhitelist(editor());
+    env.scheduler->runReady();
+    EXPECT_EQ(env.ticks().size(), ticks + 1) << "the change regroups at once";
+    auto expected = defaults;
+    expected.push_back("org.example.Editor");
+    EXPECT_EQ(vm().config().protectedBundleIDs, expected);
+    EXPECT_EQ(env.savedConfig()->protectedBundleIDs, expected);
+    EXPECT_EQ(env.configUpdates.size(), saves + 1);
+    EXPECT_EQ(toasts.back(), (Toast{"Protected Editor from freezing", false}));
+
+    vm().toggleWhitelist(editor());
+    EXPECT_EQ(vm().config().protectedBundleIDs, defaults);
+    EXPECT_EQ(env.savedConfig()->protectedBundleIDs, defaults);
+    EXPECT_EQ(env.configUpdates.size(), saves + 2);
+    EXPECT_EQ(toasts.back(), (Toast{"Removed Editor from protection", false}));
+    env.scheduler->runReady();
+    EXPECT_EQ(env.ticks().size(), ticks + 2);
+
+    // Without a bundle identifier nothing changes.
+    for (const auto& bundle : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+        auto group = editor();
+        group.bundleIdentifier = bundle;
+        vm().toggleWhitelist(group);
+        EXPECT_EQ(toasts.back(), (Toast{"Only bundled apps can be added to whitelist", true}));
+    }
+    env.scheduler->runReady();
+    EXPECT_EQ(env.configUpdates.size(), saves + 2);
+    EXPECT_EQ(vm().config().protectedBundleIDs, defaults);
+    EXPECT_EQ(env.ticks().size(), ticks + 2);
+}
+
+}  // namespace
