@@ -156,6 +156,7 @@ void RAMStudioViewModel::applySampleReading(SampleReading reading) {
         publishIfDifferent(workloadInsights_, HeavyWorkloadDetector::detect(appGroups_),
                            &RAMStudioViewModel::workloadInsightsChanged);
         evaluateAutoFreezeIfNeeded(snapshot_, appGroups_);
+        evaluateAppBudgetRules(appGroups_);
     }
     publishIfDifferent(aiFitReport_, UnifiedMemoryFitAdvisor::evaluate(snapshot_, appGroups_, activeAudio_),
                        &RAMStudioViewModel::aiFitReportChanged);

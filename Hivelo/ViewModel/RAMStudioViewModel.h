@@ -53,6 +53,11 @@
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
+#include "HiveloCore/Configuration/QuilWorkloadProfile.h"
+#include "HiveloCore/Insights/AppMemoryBudgetAction.h"
+#include "HiveloCore/Insights/AppMemoryBudgetRule.h"
+#include "HiveloCore/Insights/AppMemorySamplePoint.h"
+#include "QuilKit/Suite/QuilSuiteApp.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "platform/app_activation.h"
 
@@ -60,6 +65,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +74,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace quil {
+class QuilPasteboard;
+}
 
 namespace hivelo {
 
@@ -301,6 +311,84 @@ public:
     // Adds the group's application to the protected list, or takes it out (exact match).
     void toggleWhitelist(const AppMemoryGroup& group);
 
+    // MARK: Alerts, language, login item, baselines and companion actions
+    // (RAMStudioViewModel+Actions.cpp)
+
+    static constexpr int kAdvisorFreezeLimit = 3;
+    static constexpr std::int64_t kAdvisorOffloadTargetMB = 2048;
+    static constexpr std::int64_t kInsightRendererMinimumMB = 150;
+
+    // Where copied reports and commands go; the shell installs the desktop's clipboard. Without
+    // one nothing can be copied and the copy operations say so.
+    void setPasteboard(std::shared_ptr<quil::QuilPasteboard> pasteboard) { pasteboard_ = std::move(pasteboard); }
+
+    void dismissAlert(const MemoryAlertEvent& alert);
+    void clearAllAlerts();
+    // The language menu's choice: the interface language, the kit's preference and the
+    // configuration (none while the kit follows the system language).
+    void chooseLanguage(quil::QuilLanguage language);
+    // Turkish from any language but Turkish, English from Turkish.
+    void toggleLanguage();
+    void setLaunchAtLogin(bool enabled);
+    void captureMemoryBaseline();
+    void clearMemoryBaseline();
+    void copyDiffMarkdownReport();
+    void openCompanionApp(quil::QuilSuiteApp app);
+    void performWorkloadInsightAction(const HeavyWorkloadInsight& insight);
+    void executeAdvisorAction();
+
+    // MARK: Heavy-workload preparation and app forensics (RAMStudioViewModel+Forensics.cpp)
+
+    static constexpr std::size_t kPrepMaxApps = 10;
+    static constexpr std::int64_t kPrepRendererMinimumBytes = 150'000'000;
+    static constexpr double kPagingCulpritMinimumRate = 4.0;
+    static constexpr double kPagingCulpritRateTolerance = 0.5;
+    static constexpr std::size_t kPagingCulpritLimit = 3;
+    static constexpr std::size_t kForensicsChildRowLimit = 20;
+
+    void prepareForHeavyWorkload();
+    // At most three groups paging in at 4 per second or more, the heaviest pagers first.
+    std::vector<AppMemoryGroup> topPagingCulprits() const;
+    std::int64_t totalNeuralFootprintBytes() const;
+    // The group the inspector shows, while it is still listed.
+    std::optional<AppMemoryGroup> inspectedGroup() const;
+    void inspectAppGroup(const AppMemoryGroup& group);
+    void closeAppInspector();
+    std::vector<AppMemorySamplePoint> sampleHistory(const std::string& groupID) const;
+    // The report copyAppForensicsMarkdown puts on the pasteboard.
+    std::string makeAppForensicsMarkdown(const AppMemoryGroup& group) const;
+    void copyAppForensicsMarkdown(const AppMemoryGroup& group);
+
+    // MARK: Budget rules (RAMStudioViewModel+Budgets.cpp)
+
+    static constexpr std::int64_t kBudgetRendererMinimumBytes = 120'000'000;
+
+    // The first rule naming the group by id, or by display name ignoring case; enabled or not.
+    std::optional<AppMemoryBudgetRule> budgetRule(const AppMemoryGroup& group) const;
+    bool isOverBudget(const AppMemoryGroup& group) const;
+    // Adds a rule, or replaces the rule of that group id (same id and place, switched on).
+    void upsertBudgetRule(const std::string& groupID, const std::string& displayName, std::int64_t maxMemoryMB,
+                          AppMemoryBudgetAction action);
+    void removeBudgetRule(std::string id);
+    void toggleBudgetRule(std::string id);
+    // On every tick that scanned processes, after the automatic freezer.
+    void evaluateAppBudgetRules(const std::vector<AppMemoryGroup>& groups);
+
+    // MARK: Exports and workload profiles (RAMStudioViewModel+Exports.cpp)
+
+    // The screens ask for the file; none means the user cancelled and nothing happens. The file
+    // is replaced atomically; a failure is an error toast and leaves it as it was.
+    void exportHistoryCSV(const std::optional<std::filesystem::path>& destination);
+    void exportJSONReport(const std::optional<std::filesystem::path>& destination);
+    void copyShellCommand(const std::string& command);
+    void applyWorkloadProfile(QuilWorkloadProfile profile);
+
+    // MARK: Swap-headroom cache rescue (RAMStudioViewModel+Exports.cpp)
+
+    void scanReclaimableCaches();
+    // Moves what the category's folder holds to the Trash, then scans again.
+    void trashCacheCategory(const ReclaimableCacheCategory& category);
+
     // MARK: Automatic and bulk freezing
 
     static constexpr double kIdleWeightCapSeconds = 1800;
@@ -447,6 +535,14 @@ private:
 
     void log(std::string_view category, std::string_view message) const;
 
+    // Budget rules: the alert of one violation at the front of the list, which keeps 12.
+    void raiseBudgetAlert(const AppMemoryBudgetViolation& violation, bool noTabFrozen);
+    void insertAlert(MemoryAlertEvent alert);
+    // Puts the text on the pasteboard; false (with an error toast) when there is none.
+    bool copyToPasteboard(const std::string& text);
+    void writeExport(const std::filesystem::path& destination, const std::function<std::string()>& makeContents,
+                     std::string_view successEN, std::string_view successTR);
+
     std::shared_ptr<MainActorScheduler> scheduler_;
     std::shared_ptr<RAMStudioServices> services_;
     // Jobs hold it weakly; it goes with the view model and at the safe shutdown.
@@ -527,6 +623,7 @@ private:
     bool isSamplingInFlight_ = false;
     // The frozen-process file could not be read on the last try; logged once per streak.
     bool frozenStateUnreadable_ = false;
+    std::shared_ptr<quil::QuilPasteboard> pasteboard_;
 };
 
 template <class T>
