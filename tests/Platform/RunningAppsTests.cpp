@@ -133,6 +133,29 @@ TEST(DesktopEntries, ParsesTheDesktopEntryGroup) {
     EXPECT_FALSE(desktop::parseDesktopEntry("[Desktop Entry]\nType=Application\n", ""));
 }
 
+TEST(DesktopEntries, IconOfADesktopFile) {
+    TempDir dir;
+    struct Case {
+        const char* body;  // none: no file
+        std::optional<std::string> icon;
+    } cases[] = {
+        {"[Desktop Entry]\nName=Files\nIcon=org.gnome.Nautilus\n", "org.gnome.Nautilus"},
+        {"[Desktop Entry]\nName=Tool\nIcon=/opt/tool/icon\\s1.png\n", "/opt/tool/icon 1.png"},
+        {"[Desktop Entry]\nName=Bare\n", std::nullopt},
+        {"[Desktop Entry]\nName=Blank\nIcon=\n", std::nullopt},
+        {"[Desktop Action a]\nName=A\nIcon=a\n[Desktop Entry]\nName=B\n", std::nullopt},  // not the entry's key
+        {"[Desktop Entry]\nIcon=nameless\n", std::nullopt},  // not a valid entry
+        {nullptr, std::nullopt},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const auto file = dir / fmt::format("app{}.desktop", index++);
+        if (c.body) writeTextFile(file, c.body);
+        EXPECT_EQ(platform::desktopEntryIcon(file.string()), c.icon) << file;
+    }
+    EXPECT_EQ(platform::desktopEntryIcon(""), std::nullopt);
+}
+
 TEST(SessionRunningApplications, MatchesUnitsToDesktopEntries) {
     SessionFixture f;
     // Terminal: launched by GNOME; its shell child is in the same unit.

@@ -41,6 +41,10 @@ struct SwapUsage {
     bool operator==(const SwapUsage&) const = default;
 };
 
+// Where the kernel lists its swap areas; texts that would name the swap folder of another system
+// name this instead.
+inline constexpr const char* kSwapAreasListPath = "/proc/swaps";
+
 // One active swap area of /proc/swaps.
 struct SwapArea {
     enum class Kind { file, partition, other };

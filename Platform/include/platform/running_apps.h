@@ -33,6 +33,11 @@ public:
     virtual std::optional<std::string> applicationScope(std::int32_t pid) = 0;
 };
 
+// The icon a desktop entry names (Icon=: a theme icon name or an absolute file), in place of the
+// workspace's icon of a bundle; none when the file is missing, unreadable or no valid desktop
+// entry, or names no icon.
+std::optional<std::string> desktopEntryIcon(const std::string& desktopFile);
+
 // The process-wide list (the session unless a test put a fake in place).
 RunningApplications& runningApplications();
 

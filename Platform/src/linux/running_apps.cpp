@@ -212,6 +212,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string
             entry.noDisplay = value == "true";
         } else if (key == "Hidden") {
             entry.hidden = value == "true";
+        } else if (key == "Icon") {
+            entry.icon = unescapeDesktopValue(value);
         }
     }
     if (!sawGroup || bestRank > keys.size()) return std::nullopt;
@@ -395,6 +397,15 @@ std::vector<RunningApplication> SessionRunningApplications::list() {
     apps.reserve(found.size());
     for (auto& f : found) apps.push_back(std::move(f.app));
     return apps;
+}
+
+std::optional<std::string> desktopEntryIcon(const std::string& desktopFile) {
+    if (desktopFile.empty()) return std::nullopt;
+    auto text = readFile(desktopFile, 1 << 20);
+    if (!text) return std::nullopt;
+    auto entry = desktop::parseDesktopEntry(*text, "");
+    if (!entry || entry->icon.empty()) return std::nullopt;
+    return entry->icon;
 }
 
 }  // namespace platform

@@ -76,6 +76,7 @@ struct DesktopEntry {
     std::string type;
     bool noDisplay = false;
     bool hidden = false;
+    std::string icon;  // Icon=: a theme icon name or an absolute file; empty when missing
 
     bool operator==(const DesktopEntry&) const = default;
 };
