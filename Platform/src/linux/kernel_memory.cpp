@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <system_error>
+#include <typeinfo>
 #include <unistd.h>
 
 namespace platform {
@@ -342,6 +343,8 @@ bool LinuxKernelMemory::everySwapAreaIsEncrypted() {
 }
 
 MemoryReading LinuxKernelMemory::reading(bool withSwapEncryption) {
+    // A subclass (a test's machine) may change any single figure: then each is asked for.
+    if (typeid(*this) != typeid(LinuxKernelMemory)) return KernelMemory::reading(withSwapEncryption);
     MemoryReading out;
     out.pageSize = pageSize();
     auto meminfoText = read(roots_.proc / "meminfo");
