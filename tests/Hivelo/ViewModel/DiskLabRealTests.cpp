@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Longer than an ext4 label may be: the name the user sees is not cut to the label.
+const std::string kRAMName = "ÇalışmaAlanıGeçici2026";
 const fs::path kTools = fs::path(HIVELO_BINARY_DIR) / "libexec" / "hivelo";
 
 // A view model of the application's kind on the real services, in the lab's home.
@@ -115,13 +117,13 @@ TEST_F(DiskLabReal, TheBenchmarkResultIsKeptForTheNextLaunch) {
 TEST_F(DiskLabReal, APinnedRAMDiskIsMadeAgainOnlyWhenItIsGone) {
     {
         LabViewModel app(logs());
-        app.vm->createRAMDisk("Lab RAM", 64);
+        app.vm->createRAMDisk("Çalışma Alanı Geçici 2026", 64);
         app.settle();
         ASSERT_EQ(app.vm->mountedRAMDisks().size(), 1u) << app.vm->toastMessage().value_or("");
-        EXPECT_EQ(app.vm->mountedRAMDisks()[0].volumeName, "LabRAM");
+        EXPECT_EQ(app.vm->mountedRAMDisks()[0].volumeName, kRAMName);
         const auto specs = RAMConfigStore().loadRAMDiskSpecs();
         ASSERT_EQ(specs.size(), 1u);
-        EXPECT_EQ(specs[0].volumeName, "LabRAM");
+        EXPECT_EQ(specs[0].volumeName, kRAMName);
         EXPECT_EQ(specs[0].sizeMB, 64);
     }
     std::string device;
@@ -136,7 +138,7 @@ TEST_F(DiskLabReal, APinnedRAMDiskIsMadeAgainOnlyWhenItIsGone) {
     LabViewModel app(logs());
     ASSERT_EQ(app.vm->mountedRAMDisks().size(), 1u) << "made again at launch";
     const auto disk = app.vm->mountedRAMDisks()[0];
-    EXPECT_EQ(disk.volumeName, "LabRAM");
+    EXPECT_EQ(disk.volumeName, kRAMName);
     EXPECT_TRUE(fs::exists(disk.mountPath));
     app.vm->ejectRAMDisk(disk);
     app.settle();

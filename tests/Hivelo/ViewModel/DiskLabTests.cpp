@@ -309,7 +309,39 @@ TEST(DiskLabRestore, AFailedImageQueryKeepsTheListsAndAttemptsNothing) {
     EXPECT_EQ(vm.virtualSparseDisks().size(), 1u);
 }
 
+TEST(DiskLabRestore, AToggleMadeWhileTheDisksAreListedIsNotUndone) {
+    ViewModelEnvironment env;
+    const fs::path marked = makeBundle(HiveloConfiguration::defaultPoolDirectoryURL(), "Marked");
+    RAMConfigStore(env.stateFolder()).saveVirtualSparseDisks({{"Marked", marked.string(), true, kT0}});
+    auto& vm = env.create();
+    env.scheduler->holdDetachedWork(true);
+    env.scheduler->runReady();  // the restore's listing waits
+
+    VirtualSparseDisk disk;
+    disk.name = "Marked";
+    disk.bundlePath = marked.string();
+    disk.createdAt = kT0;
+    vm.toggleSparseDiskAutoRestore(disk);
+    env.scheduler->holdDetachedWork(false);
+    env.scheduler->runReady();
+
+    EXPECT_TRUE(env.diskTools.callsStartingWith("hdiutil attach").empty());
+    const auto saved = RAMConfigStore(env.stateFolder()).loadVirtualSparseDisks();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(saved[0].shouldAutoMount);
+    EXPECT_TRUE(vm.autoMountSparseDiskPaths().empty());
+}
+
 // MARK: Refresh and volume choice
+
+TEST(DiskLabRefresh, SwitchingToTheDiskLabRelistsTheStorage) {
+    ViewModelEnvironment env;
+    auto& vm = env.start();
+    env.diskTools.clearCalls();
+    vm.setSelectedTab(hivelo::RAMStudioTab::diskLab);
+    env.scheduler->runReady();
+    EXPECT_EQ(env.diskTools.calls(), std::vector<std::string>{"hdiutil info -plist"});
+}
 
 TEST(DiskLabRefresh, ABurstOfVolumeEventsGivesOneRefreshAfterTheLast) {
     ViewModelEnvironment env;
