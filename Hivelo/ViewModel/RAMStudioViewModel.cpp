@@ -67,6 +67,8 @@ RAMStudioViewModel::RAMStudioViewModel(std::shared_ptr<MainActorScheduler> sched
         });
     });
     startSamplingLoop();
+    // The disk lab's restore and the first tick are independent: the tick does not wait for it.
+    scheduler_->post(guarded([](RAMStudioViewModel& vm) { vm.restorePersistentStorageAndDisksOnLaunch(); }));
     // The first tick scans processes at once instead of waiting for the loop's first interval.
     scheduler_->post(guarded([](RAMStudioViewModel& vm) { vm.performSampleTick(true); }));
 }
@@ -286,8 +288,11 @@ void RAMStudioViewModel::customOffloadTargetMBDidChange() {
 
 void RAMStudioViewModel::selectedTabDidChange() {
     switch (selectedTab_) {
-        case RAMStudioTab::appFreezer:
-        case RAMStudioTab::diskLab: startForcedTick(); break;
+        case RAMStudioTab::appFreezer: startForcedTick(); break;
+        case RAMStudioTab::diskLab:
+            refreshAllStorageAndVirtualDisks();
+            startForcedTick();
+            break;
         case RAMStudioTab::overview:
         case RAMStudioTab::activeOffload:
         case RAMStudioTab::settings: break;

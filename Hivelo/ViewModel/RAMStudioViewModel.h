@@ -46,6 +46,7 @@
 #include "HiveloCore/Storage/MountedRAMDisk.h"
 #include "HiveloCore/Storage/PersistedRAMDiskSpec.h"
 #include "HiveloCore/Storage/PersistedSparseDiskRecord.h"
+#include "HiveloCore/Storage/PoolAllocationMode.h"
 #include "HiveloCore/Storage/PoolStressReport.h"
 #include "HiveloCore/Storage/PoolVerificationReport.h"
 #include "HiveloCore/Storage/VirtualSparseDisk.h"
@@ -65,6 +66,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -241,6 +243,60 @@ public:
     const std::vector<DiskPoolAllocation>& persistedDiskPools() const { return persistedDiskPools_; }
     const std::vector<PersistedSparseDiskRecord>& persistedSparseDisks() const { return persistedSparseDisks_; }
     const std::vector<PersistedRAMDiskSpec>& persistedRAMDiskSpecs() const { return persistedRAMDiskSpecs_; }
+
+    // MARK: Disk lab (RAMStudioViewModel+DiskLab.cpp)
+
+    // Once per launch: lists the storage and the disk images, reconciles the sparse-disk
+    // records and, with auto-restore on, maps the saved pools, mounts the bundles marked for it
+    // and re-creates the pinned RAM disks. Shows nothing and logs nothing.
+    void restorePersistentStorageAndDisksOnLaunch();
+    // Coalesces bursts of volume notifications into one refresh after kVolumeRefreshDebounce.
+    void scheduleStorageAndVirtualDisksRefresh();
+    // Relists everything off the main actor; only the newest refresh's result is applied.
+    void refreshAllStorageAndVirtualDisks();
+    void refreshMountedVolumes() { refreshAllStorageAndVirtualDisks(); }
+    void selectStorageVolume(const MountedStorageVolume& volume);
+    // The shell shows the folder dialog (with these texts) and hands over the chosen folder;
+    // none when the dialog was cancelled, which changes nothing.
+    std::string poolDirectoryPanelPrompt() const;
+    std::string poolDirectoryPanelMessage() const;
+    void choosePoolDirectory(const std::optional<std::string>& chosenFolder);
+    // The effective pool folder, the default and legacy ones, then each volume's pool folder.
+    static std::vector<std::filesystem::path> buildKnownPoolDirectories(
+        const std::filesystem::path& effectiveDir, const std::vector<MountedStorageVolume>& volumes);
+
+    void createDiskPool(const std::string& name, std::int64_t sizeMB, PoolAllocationMode mode);
+    void verifyDiskPool(const DiskPoolAllocation& pool);
+    void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes);
+    // Ignored while a verification or stress write of that pool runs.
+    void releaseDiskPool(const DiskPoolAllocation& pool);
+    bool isVerifyingPool(const std::string& poolID) const { return verifyingPoolIDs_.count(poolID) > 0; }
+
+    void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB);
+
+    void createRAMDisk(const std::string& name, std::int64_t sizeMB);
+    void ejectRAMDisk(const MountedRAMDisk& disk);
+
+    void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB);
+    void toggleMountSparseDisk(const VirtualSparseDisk& disk);
+    void compactVirtualSparseDisk(const VirtualSparseDisk& disk);
+    void deleteVirtualSparseDisk(const VirtualSparseDisk& disk);
+
+    bool isSparseDiskAutoRestoreEnabled(const VirtualSparseDisk& disk) const;
+    void toggleSparseDiskAutoRestore(const VirtualSparseDisk& disk);
+    bool isRAMDiskAutoRestoreEnabled(const MountedRAMDisk& disk) const;
+    void toggleRAMDiskAutoRestore(const MountedRAMDisk& disk);
+
+    // One record per canonical bundle path (the later record wins): records whose bundle is
+    // gone are dropped unless it lies on a volume that is not mounted now; found bundles without
+    // a record get one, marked for auto-mount when mounted. Newest first.
+    static std::vector<PersistedSparseDiskRecord> reconcilePersistedSparseRecords(
+        const std::vector<PersistedSparseDiskRecord>& existing, const std::vector<VirtualSparseDisk>& discovered);
+    // Whether a pinned RAM disk counts as there: a present name (lower case) equals the key or
+    // begins with the key and one space ("scratch 1" covers "scratch").
+    static bool isRAMDiskSpecPresent(const std::string& lowercasedKey, const std::set<std::string>& presentNames);
+
+    static constexpr std::chrono::milliseconds kVolumeRefreshDebounce{450};
 
     // Installed by the application shell; until then nothing is called. Called on the main actor.
     void setOnTelemetryUpdated(TelemetryCallback callback) { onTelemetryUpdated_ = std::move(callback); }
@@ -609,6 +665,31 @@ private:
     std::vector<DiskPoolAllocation> persistedDiskPools_;
     std::vector<PersistedSparseDiskRecord> persistedSparseDisks_;
     std::vector<PersistedRAMDiskSpec> persistedRAMDiskSpecs_;
+
+    // Disk lab (RAMStudioViewModel+DiskLab.cpp).
+    struct StorageListing;
+    struct LaunchRestore;
+    // Off the main actor: the attached images, volumes, virtual disks, RAM disks and, when given
+    // the saved records, the restored pools.
+    static void listStorage(StorageListing& listing, RAMStudioServices& services, const std::filesystem::path& effectiveDir,
+                            const std::vector<std::string>& recordedBundles,
+                            const std::vector<DiskPoolAllocation>* poolsToRestore);
+    void applyStorageListing(const StorageListing& listing, bool reconcileOnlyWhenChanged);
+    void applyLaunchRestore(std::shared_ptr<StorageListing> listing, std::vector<DiskPoolAllocation> poolsAtStart,
+                            bool autoRestore);
+    void runLaunchRestoreStep(std::shared_ptr<LaunchRestore> restore);
+    void finishLaunchRestore(bool changed);
+    void upsertPersistedDiskPool(const DiskPoolAllocation& pool);
+    void upsertPersistedSparseDisk(PersistedSparseDiskRecord record);
+    void upsertPersistedRAMDiskSpec(PersistedRAMDiskSpec spec);
+    void syncAutoRestoreIndicators();
+    // Runs `work` off the main actor and `apply` with its outcome on the main actor while the
+    // view model exists.
+    void runDiskWork(TaskPriority priority, std::function<void()> work,
+                     std::function<void(RAMStudioViewModel&, std::exception_ptr)> apply);
+    // Every listing takes the next number; only the newest one's lists are applied.
+    std::uint64_t storageGeneration_ = 0;
+    std::multiset<std::string> verifyingPoolIDs_;
     TaskHandle samplingTask_;
     TaskHandle offloadTask_;
     TaskHandle offloadBannerDismissTask_;

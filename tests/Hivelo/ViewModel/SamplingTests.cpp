@@ -235,7 +235,7 @@ TEST(ViewModelSampling, RecomputedValuesAnnounceOnlyAChange) {
     EXPECT_EQ(counts["appGroups"], 1);
     EXPECT_EQ(counts["activeAudio"], 0);
     EXPECT_EQ(counts["frozenRecords"], 0);
-    EXPECT_EQ(counts["activeDiskPools"], 0);
+    EXPECT_EQ(counts["activeDiskPools"], 1) << "only the launch restore's assignment, which always announces";
 
     vm.setStudioWindowVisible(true);  // already shown: no signal and no tick
     env.scheduler->runReady();

@@ -3,6 +3,7 @@
 // model reaches scripted, the telemetry bus and the logger in that home, and a scheduler the
 // test drives. Ticks are recorded through the telemetry callback, with whether each scanned
 // processes (the audio reading happens on scanning ticks only).
+#include "FakeDiskTools.h"
 #include "VirtualTimeScheduler.h"
 
 #include "Hivelo/ViewModel/RAMStudioServices.h"
@@ -81,6 +82,10 @@ public:
     platform::testing::FakeNotifications notifications;
     platform::testing::FakeJournal journal;
     platform::testing::FakeApplicationActivations activations;
+    // The disk tools answer from the test's script; volumes are looked for under the home.
+    FakeDiskTools diskTools;
+    platform::testing::ScopedEnv volumesRootEnv{"NIVARO_VOLUMES_ROOT", (home.path() / "Volumes").string()};
+    std::filesystem::path volumesRoot() const { return home.path() / "Volumes"; }
 
     std::shared_ptr<VirtualTimeScheduler> scheduler = std::make_shared<VirtualTimeScheduler>();
     std::shared_ptr<quil::QuilSuiteTelemetryBus> bus;
