@@ -191,9 +191,15 @@ void QuilCreditsAuthBlock::openDeviceVerificationPage() {
 
 void QuilCreditsAuthBlock::saveConnectionCode() {
     // The store trims the code itself.
+    if (savingCode_) return;
     const std::string code = uiState_.manualTokenInput;
+    savingCode_ = true;
+    scheduleSync();
     store_.saveManualToken(code, [self = QPointer<QuilCreditsAuthBlock>(this)](bool signedIn) {
-        if (!self || !signedIn) return;
+        if (!self) return;
+        self->savingCode_ = false;
+        self->scheduleSync();
+        if (!signedIn) return;
         QuilCreditsAuthUIState& state = self->uiState_;
         state.manualTokenInput.clear();
         state.showManualToken = false;
@@ -279,7 +285,9 @@ void QuilCreditsAuthBlock::sync() {
         tokenField_->setText(ui::text(uiState_.manualTokenInput));
     }
     setShown(saveCodeButton_, say("Save", "Kaydet"));
-    saveCodeButton_->setEnabled(!unicode::trimmedWhitespaceAndNewlines(uiState_.manualTokenInput).empty());
+    // One check of a code at a time.
+    saveCodeButton_->setEnabled(!savingCode_ &&
+                                !unicode::trimmedWhitespaceAndNewlines(uiState_.manualTokenInput).empty());
 }
 
 }  // namespace quil

@@ -58,7 +58,9 @@ public:
     void copyDeviceCode();
     void openPendingConnectPage();
     void openDeviceVerificationPage();
+    // Checks the typed code through the store, one at a time; a success folds the block back.
     void saveConnectionCode();
+    bool isSavingConnectionCode() const { return savingCode_; }
 
     // The address the device row's open button goes to: the complete verification address when it
     // is one, else the plain one; none when neither is.
@@ -103,6 +105,8 @@ private:
     QuilSubscription storeSubscription_;
     QuilSubscription stateSubscription_;
     bool syncPending_ = false;
+    // A connection code is being checked; "Save" waits for the answer.
+    bool savingCode_ = false;
 
     QuilDisclosureRow* switchAccount_ = nullptr;
     QWidget* authButtons_ = nullptr;

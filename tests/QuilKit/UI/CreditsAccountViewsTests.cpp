@@ -196,14 +196,20 @@ TEST_F(AuthBlockTest, ConnectionCodeIsSavedThroughTheStore) {
     EXPECT_TRUE(block.uiState().showManualToken);
     EXPECT_TRUE(block.uiState().showOtherOptions);
 
-    // Accepted: the block folds back to the signed-in row.
+    // Accepted: the block folds back to the signed-in row. One check at a time: "Save" waits.
     typeCode(" nvc_accepted\n");
+    account.manager.holdAdopt(true);
     block.saveCodeButton()->click();
+    ASSERT_TRUE(settle([&] { return account.manager.adoptedTokens().size() == 2; }));
+    EXPECT_FALSE(block.saveCodeButton()->isEnabled());
+    block.saveConnectionCode();
+    account.manager.holdAdopt(false);
     ASSERT_TRUE(settle([&] { return store.isSignedIn() && block.uiState().manualTokenInput.empty(); }));
     flush();
     EXPECT_FALSE(block.uiState().showManualToken);
     EXPECT_FALSE(block.uiState().showOtherOptions);
     EXPECT_FALSE(block.uiState().showReconnectOptions);
+    EXPECT_EQ(account.manager.adoptedTokens().size(), 2u);
     EXPECT_TRUE(shown(block.switchAccountButton(), &block));
     EXPECT_FALSE(shown(block.authButtons(), &block));
 }
@@ -397,6 +403,20 @@ TEST_F(PillTest, FollowsTheInterfaceLanguageUnlessOverridden) {
     EXPECT_EQ(english.text(), "Credits");
     language::setCurrent(QuilLanguage::en);
     ASSERT_TRUE(settle([&] { return following.text() == "Credits"; }));
+}
+
+TEST_F(PillTest, ComingOnScreenRefreshesAStaleAccount) {
+    // Another application signed in; nothing here has read the account yet.
+    account.manager.setToken("tok");
+    account.manager.setProfile(credits_fake::profile(2'000'000));
+    QuilCreditsHeaderPill pill(store, kAccent, QuilLanguage::en, &pasteboard);
+    QuilCreditsWalletPopover wallet(store, kAccent, QuilLanguage::en, &pasteboard);
+    EXPECT_EQ(pill.text(), "Credits");
+    pill.setAttribute(Qt::WA_DontShowOnScreen);
+    pill.show();
+    ASSERT_TRUE(settle([&] { return pill.text() == "2,000 cr"; }));
+    EXPECT_FALSE(wallet.signedInSection()->isHidden());
+    EXPECT_EQ(wallet.creditsLabel()->text(), "2,000 cr");
 }
 
 TEST_F(PillTest, ClickOpensAndClosesTheWallet) {

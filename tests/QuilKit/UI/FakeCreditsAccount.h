@@ -123,9 +123,10 @@ public:
         changed_.wait(lock, stop, [] { return false; });
         throw quil::QuilCreditsError::signInCancelled();
     }
-    quil::QuilCreditAccountProfile adoptAccountToken(std::string_view token, std::stop_token) override {
-        std::lock_guard lock(mutex_);
+    quil::QuilCreditAccountProfile adoptAccountToken(std::string_view token, std::stop_token stop) override {
+        std::unique_lock lock(mutex_);
         adoptedTokens_.push_back(std::string(token));
+        changed_.wait(lock, stop, [&] { return !holdAdopt_; });
         if (token != acceptedToken_) throw quil::QuilCreditsError::unauthorized();
         token_ = std::string(token);
         return profile_;
@@ -135,6 +136,7 @@ public:
     void setToken(std::optional<std::string> token) { set([&] { token_ = std::move(token); }); }
     void setProfile(quil::QuilCreditAccountProfile profile) { set([&] { profile_ = std::move(profile); }); }
     void holdBudget(bool hold) { set([&] { holdBudget_ = hold; }); }
+    void holdAdopt(bool hold) { set([&] { holdAdopt_ = hold; }); }
     void failBudget(bool fail) { set([&] { failBudget_ = fail; }); }
     // None keeps a device sign-in waiting for the gateway's first answer.
     void setDeviceStart(std::optional<quil::QuilDeviceSignInStart> start) { set([&] { deviceStart_ = std::move(start); }); }
@@ -164,6 +166,7 @@ private:
     std::optional<std::string> token_;
     quil::QuilCreditAccountProfile profile_;
     bool holdBudget_ = false;
+    bool holdAdopt_ = false;
     bool failBudget_ = false;
     std::optional<quil::QuilDeviceSignInStart> deviceStart_;
     std::optional<std::string> connectURL_;
