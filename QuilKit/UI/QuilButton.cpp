@@ -1,9 +1,11 @@
 #include "QuilKit/UI/QuilButton.h"
 
+#include "QuilKit/UI/QuilActivityIndicator.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTimerEvent>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -77,8 +79,26 @@ void QuilButton::setSymbolName(std::string name) {
     update();
 }
 
+void QuilButton::setShowsActivity(bool shows) {
+    if (activity_ == shows) return;
+    activity_ = shows;
+    if (shows) {
+        activityTimer_.start(1000 / QuilActivityIndicator::kSpokes, this);
+    } else {
+        activityTimer_.stop();
+    }
+    updateGeometry();
+    update();
+}
+
+void QuilButton::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != activityTimer_.timerId()) return QAbstractButton::timerEvent(event);
+    activityPhase_ = (activityPhase_ + 1) % QuilActivityIndicator::kSpokes;
+    update();
+}
+
 double QuilButton::symbolSide() const {
-    if (symbol_.empty()) return 0;
+    if (symbol_.empty() && !activity_) return 0;
     // Back from the Qt point size to the kit's points (ui::font scales by 72 / 96).
     return labelFont().pointSizeF() * 96.0 / 72.0;
 }
@@ -135,7 +155,12 @@ void QuilButton::paintEvent(QPaintEvent*) {
     QRectF textRect(start + (rtl ? 0 : lead), content.top(), used - lead, content.height());
     if (symbol > 0) {
         const double sx = rtl ? start + used - symbol : start;
-        ui::drawSymbol(painter, QRectF(sx, content.center().y() - symbol / 2, symbol, symbol), symbol_, look.foreground);
+        const QRectF symbolRect(sx, content.center().y() - symbol / 2, symbol, symbol);
+        if (activity_) {
+            QuilActivityIndicator::paint(painter, symbolRect, activityPhase_, look.foreground);
+        } else {
+            ui::drawSymbol(painter, symbolRect, symbol_, look.foreground);
+        }
     }
     painter.setFont(font);
     painter.setPen(look.foreground);

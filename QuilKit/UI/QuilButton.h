@@ -5,6 +5,7 @@
 #include "QuilKit/UI/QuilButtonStyle.h"
 
 #include <QAbstractButton>
+#include <QBasicTimer>
 
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ public:
     static constexpr double kSymbolSpacing = 5;
     void setSymbolName(std::string name);
     const std::string& symbolName() const { return symbol_; }
+    // A turning spinner in the symbol's place (in place of the symbol, if any) while work runs.
+    void setShowsActivity(bool shows);
+    bool showsActivity() const { return activity_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -39,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     void pressChanged(bool down);
@@ -50,6 +55,9 @@ private:
     std::string symbol_;
     double progress_ = 0;
     QVariantAnimation* animation_ = nullptr;
+    bool activity_ = false;
+    int activityPhase_ = 0;
+    QBasicTimer activityTimer_;
 };
 
 }  // namespace quil

@@ -1,5 +1,6 @@
 #include "GalleryScenes.h"
 
+#include "GalleryCreditsScenes.h"
 #include "GalleryMemoryFeedbackScenes.h"
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -252,6 +253,7 @@ std::vector<Scene> allScenes() {
         {"version-badges", versionBadgesScene()},
     };
     for (auto& scene : memoryAndFeedbackScenes()) scenes.push_back(std::move(scene));
+    for (auto& scene : creditsScenes()) scenes.push_back(std::move(scene));
     return scenes;
 }
 
