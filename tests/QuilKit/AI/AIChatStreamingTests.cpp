@@ -260,12 +260,16 @@ TEST(AIChatStream, UnreadPiecesAreBounded) {
     EXPECT_EQ(read, QuilAIChatStream::maxUnreadPieces);
     EXPECT_EQ(kind, HttpError::Kind::responseTooLarge);
 
-    // The byte bound too: one piece beyond it is refused outright.
-    QuilAIChatStream big([](std::stop_token, QuilAIChatStream::Writer& out) {
+    // The byte bound too: one piece beyond it is refused outright. Again the reader waits for
+    // the writer, or a piece taken early would make room for the next.
+    std::atomic<bool> written{false};
+    QuilAIChatStream big([&](std::stop_token, QuilAIChatStream::Writer& out) {
         EXPECT_TRUE(out.yield(std::string(QuilAIChatStream::maxUnreadBytes - 1, 'a')));
         EXPECT_FALSE(out.yield("bc"));
         EXPECT_TRUE(out.ended());
+        written = true;
     });
+    while (!written) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(big.next()->size(), QuilAIChatStream::maxUnreadBytes - 1);
     EXPECT_THROW(big.next(), HttpError);
 }
