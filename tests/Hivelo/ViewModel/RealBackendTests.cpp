@@ -2,6 +2,7 @@
 // temporary home: ticks at the configured interval, the live status written on each tick with
 // the kernel's figures, one write of config.json per change, and a safe shutdown that resumes
 // a child it froze and removes the live status.
+#include "HiveloCLI/CLITestSupport.h"
 #include "Hivelo/ViewModel/QtMainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
@@ -22,56 +23,16 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A sleeping child of this test, resumed, killed and reaped when the guard goes.
-class SleepingChild {
-public:
-    SleepingChild() {
-        const std::string program = std::string(TEST_HELPERS_DIR) + "/cli_sleeper";
-        const std::string parent = std::to_string(::getpid());
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-        waitForState('S');
-    }
-    ~SleepingChild() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGCONT);
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    pid_t pid() const { return pid_; }
-
-    // The state letter of /proc/<pid>/stat, after waiting briefly for `wanted`.
-    std::optional<char> waitForState(char wanted) const {
-        std::optional<char> state;
-        for (int i = 0; i < 200; ++i) {
-            std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto close = stat.rfind(')');
-            state = close == std::string::npos || close + 2 >= stat.size() ? std::nullopt
-                                                                           : std::optional<char>(stat[close + 2]);
-            if (state == wanted) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        return state;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 ino_t inodeOf(const fs::path& file) {
     struct stat st {};
@@ -101,7 +62,7 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
     stored.sampleIntervalSeconds = 1;
     hivelo::RAMConfigStore().saveConfig(stored);
     const fs::path configFile = hivelo::RAMConfigStore().configURL();
-    SleepingChild child;
+    auto child = clitest::Child::sleeper(clitest::sleeperPath());
     ASSERT_GT(child.pid(), 0);
 
     hivelo::RAMStudioServices::Options options;
@@ -151,9 +112,9 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
     EXPECT_EQ(hivelo::RAMConfigStore().loadConfig(), vm->config());
 
     vm->services().freezeService->freezePID(child.pid(), "cli_sleeper", "test.sleeper", std::nullopt, 0);
-    ASSERT_EQ(child.waitForState('T'), 'T');
+    ASSERT_EQ(clitest::waitForState(child.pid(), 'T'), 'T');
     vm->performSafeShutdownCleanup();
-    EXPECT_NE(child.waitForState('S'), 'T');
+    EXPECT_NE(clitest::waitForState(child.pid(), 'S'), 'T');
     EXPECT_FALSE(fs::exists(liveStatus));
     runEventLoop(1'500ms);
     EXPECT_FALSE(fs::exists(liveStatus)) << "a tick after the shutdown wrote the live status again";

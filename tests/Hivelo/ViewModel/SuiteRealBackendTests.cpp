@@ -2,6 +2,7 @@
 // loop, in a temporary home: real child processes stopped and listed by the command-line tool,
 // a sibling's command (written and signalled by other processes) running an offload whose steps
 // reach the live-status file and whose result reaches the history file, and a thaw of all.
+#include "HiveloCLI/CLITestSupport.h"
 #include "Hivelo/ViewModel/KitMainActorBridge.h"
 #include "Hivelo/ViewModel/QtMainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
@@ -25,57 +26,16 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A sleeping child of this test, resumed, killed and reaped when the guard goes.
-class Child {
-public:
-    Child() {
-        const std::string program = std::string(TEST_HELPERS_DIR) + "/cli_sleeper";
-        const std::string parent = std::to_string(::getpid());
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(parent.c_str()), nullptr};
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGCONT);
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    pid_t pid() const { return pid_; }
-
-    // The state letter of /proc/<pid>/stat once it is `wanted`, or the last one seen in 2 s.
-    std::optional<char> waitForState(char wanted) const {
-        std::optional<char> state;
-        for (int i = 0; i < 200; ++i) {
-            std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-            std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const auto close = stat.rfind(')');
-            state = close == std::string::npos || close + 2 >= stat.size() ? std::nullopt
-                                                                           : std::optional<char>(stat[close + 2]);
-            if (state == wanted) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        return state;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 // Runs a program to its end; its standard output, or none when it did not exit with 0.
 std::optional<std::string> run(const std::string& command) {
@@ -107,11 +67,11 @@ TEST(ViewModelSuiteRealBackends, FreezesChildrenServesASiblingsOffloadAndThawsAl
     hivelo::HiveloConfiguration stored;
     stored.sampleIntervalSeconds = 10;  // ticks stay out of the way
     hivelo::RAMConfigStore().saveConfig(stored);
-    std::vector<std::unique_ptr<Child>> children;
+    std::vector<std::unique_ptr<clitest::Child>> children;
     for (int i = 0; i < 3; ++i) {
-        children.push_back(std::make_unique<Child>());
+        children.push_back(std::make_unique<clitest::Child>(clitest::Child::sleeper(clitest::sleeperPath())));
         ASSERT_GT(children.back()->pid(), 0);
-        ASSERT_EQ(children.back()->waitForState('S'), 'S');
+        ASSERT_EQ(clitest::waitForState(children.back()->pid(), 'S'), 'S');
     }
 
     auto scheduler = std::make_shared<hivelo::QtMainActorScheduler>();
@@ -130,7 +90,7 @@ TEST(ViewModelSuiteRealBackends, FreezesChildrenServesASiblingsOffloadAndThawsAl
     for (const auto& child : children) group.pids.push_back(child->pid());
     group.leadPID = group.pids.front();
     vm->freezeGroup(group);
-    for (const auto& child : children) EXPECT_EQ(child->waitForState('T'), 'T') << child->pid();
+    for (const auto& child : children) EXPECT_EQ(clitest::waitForState(child->pid(), 'T'), 'T') << child->pid();
     const auto frozen = run(std::string(HIVELO_CLI_PATH) + " frozen --json");
     ASSERT_TRUE(frozen);
     const auto listed = platform::json::parse(*frozen);
@@ -164,7 +124,7 @@ TEST(ViewModelSuiteRealBackends, FreezesChildrenServesASiblingsOffloadAndThawsAl
     ASSERT_TRUE(run(helper("suite_sender") + " hiveloThawAll Varnok Hivelo --enqueue"));
     ASSERT_TRUE(run(helper("notification_post") + " com.nivaro.suite.command.hivelo"));
     ASSERT_TRUE(runUntil([&] { return vm->frozenRecords().empty(); }));
-    for (const auto& child : children) EXPECT_EQ(child->waitForState('S'), 'S') << child->pid();
+    for (const auto& child : children) EXPECT_EQ(clitest::waitForState(child->pid(), 'S'), 'S') << child->pid();
 
     vm->performSafeShutdownCleanup();
     vm.reset();
