@@ -29,23 +29,6 @@ using quil::QuilTextStyle;
 
 std::string bytes(std::int64_t count) { return quil::QuilByteFormatter::format(count); }
 
-// A rounded rectangle behind its content.
-class FilledBox final : public QWidget {
-public:
-    FilledBox(QColor fill, double radius) : fill_(fill), radius_(radius) { setAttribute(Qt::WA_TranslucentBackground); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), radius_), fill_);
-    }
-
-private:
-    QColor fill_;
-    double radius_;
-};
-
 std::string timeOfDay(platform::dates::TimePoint when) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
@@ -53,7 +36,7 @@ std::string timeOfDay(platform::dates::TimePoint when) {
 }
 
 QWidget* swapTile(const SwapFileEntry& entry) {
-    auto* tile = new FilledBox(qcolor(T::surface2), 8);
+    auto* tile = ui::roundedFill(qcolor(T::surface2), 8);
     tile->setAccessibleName(ui::text(entry.name));
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -131,7 +114,7 @@ QWidget* PagingHeadroomCard::buildContent() {
                 detailKV(model().text("Compressor Events", "Sıkıştırma İşlemi"),
                          QLocale().toString(static_cast<qulonglong>(s.compressionsTotal)).toStdString()),
             });
-    auto* divider = new FilledBox(qcolor(T::borderSubtle), 0);
+    auto* divider = ui::roundedFill(qcolor(T::borderSubtle), 0);
     divider->setFixedHeight(1);
     auto* space = column(
         10, {
@@ -142,7 +125,7 @@ QWidget* PagingHeadroomCard::buildContent() {
     warning_ = nullptr;
     if (s.volumeHeadroom.isHeadroomLow()) {
         const QColor warning = qcolor(T::warning);
-        auto* box = new FilledBox(ui::withAlpha(warning, 0.14), 8);
+        auto* box = ui::roundedFill(ui::withAlpha(warning, 0.14), 8);
         box->setObjectName(QStringLiteral("headroomWarning"));
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(8, 8, 8, 8);

@@ -148,16 +148,8 @@ void QuilAppBudgetEditorBlock::clearCaps() {
 }
 
 void QuilAppBudgetEditorBlock::scheduleSync() {
-    if (syncPending_) return;
-    syncPending_ = true;
     // Announcements come before the store's values change; the view reads them afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            syncPending_ = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); });
 }
 
 void QuilAppBudgetEditorBlock::sync() {

@@ -227,16 +227,8 @@ std::string QuilCreditsAuthBlock::connectionCodeHint(QuilLanguage language) {
 }
 
 void QuilCreditsAuthBlock::scheduleSync() {
-    if (syncPending_) return;
-    syncPending_ = true;
     // Announcements come before the store's values change; the view reads them afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            syncPending_ = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); });
 }
 
 void QuilCreditsAuthBlock::sync() {

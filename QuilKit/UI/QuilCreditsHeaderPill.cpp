@@ -177,16 +177,8 @@ void QuilCreditsHeaderPill::togglePopover() {
 }
 
 void QuilCreditsHeaderPill::scheduleSync() {
-    if (syncPending_) return;
-    syncPending_ = true;
     // Announcements come before the values change; the view reads them afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            syncPending_ = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); });
 }
 
 void QuilCreditsHeaderPill::sync() {

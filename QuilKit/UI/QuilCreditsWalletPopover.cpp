@@ -278,16 +278,8 @@ std::string QuilCreditsWalletPopover::signedOutExplanation(QuilLanguage language
 }
 
 void QuilCreditsWalletPopover::scheduleSync() {
-    if (syncPending_) return;
-    syncPending_ = true;
     // Announcements come before the values change; the view reads them afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            syncPending_ = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); });
 }
 
 void QuilCreditsWalletPopover::sync() {

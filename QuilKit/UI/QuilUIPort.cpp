@@ -1,6 +1,8 @@
 #include "QuilKit/UI/QuilUIPort.h"
 
 #include <QFrame>
+#include <QMetaObject>
+#include <QWidget>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
@@ -475,6 +477,40 @@ QScrollArea* glassScrollArea(QWidget* parent) {
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     return scroll;
+}
+
+namespace {
+class RoundedFill final : public QWidget {
+public:
+    RoundedFill(QColor fill, double radius, QWidget* parent) : QWidget(parent), fill_(fill), radius_(radius) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), radius_), fill_);
+    }
+
+private:
+    QColor fill_;
+    double radius_;
+};
+}  // namespace
+
+QWidget* roundedFill(const QColor& fill, double radius, QWidget* parent) { return new RoundedFill(fill, radius, parent); }
+
+void runOnceOnNextPass(QObject* owner, bool& pending, std::function<void()> action) {
+    if (pending) return;
+    pending = true;
+    QMetaObject::invokeMethod(
+        owner,
+        [&pending, action = std::move(action)] {
+            pending = false;
+            action();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace quil::ui

@@ -56,6 +56,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,15 @@ QScrollArea* glassScrollArea(QWidget* parent);
 
 // A label that shows its text as plain text (never as markup) in one font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false);
+
+// A widget that only fills its whole rectangle as a continuous rounded rectangle: the backdrop of
+// tiles and panels laid out with other widgets on top.
+QWidget* roundedFill(const QColor& fill, double radius, QWidget* parent = nullptr);
+
+// Calls `action` once on the next pass of the event loop, however often it is asked before then;
+// `pending` is the owner's flag for it. Views use it for change announcements that come before
+// the values change, so they read the values afterwards. Nothing runs once `owner` is gone.
+void runOnceOnNextPass(QObject* owner, bool& pending, std::function<void()> action);
 
 }  // namespace ui
 }  // namespace quil

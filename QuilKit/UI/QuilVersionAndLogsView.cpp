@@ -79,23 +79,6 @@ private:
     QColor color_;
 };
 
-// A layout on a continuous rounded fill.
-class RoundedFill final : public QWidget {
-public:
-    RoundedFill(QColor fill, double radius) : fill_(fill), radius_(radius) { setAttribute(Qt::WA_TranslucentBackground); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), radius_), fill_);
-    }
-
-private:
-    QColor fill_;
-    double radius_;
-};
-
 // The close control: the symbol alone, without button chrome.
 class PlainSymbolButton final : public QAbstractButton {
 public:
@@ -366,7 +349,7 @@ QWidget* QuilVersionAndLogsView::buildVersionCard() {
                            ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true));
 
     auto chip = [](const QString& title, const QString& value) {
-        auto* fill = new RoundedFill(ui::color(T::surface2), 6);
+        auto* fill = ui::roundedFill(ui::color(T::surface2), 6);
         auto* l = new QHBoxLayout(fill);
         l->setContentsMargins(8, 4, 8, 4);
         l->setSpacing(4);
@@ -522,7 +505,7 @@ void QuilVersionAndLogsView::showReleases() {
     }
     const QColor accent = ui::color(accentColor(palette_));
     for (const auto& record : releases_) {
-        auto* fill = new RoundedFill(ui::color(T::surface1), 10);
+        auto* fill = ui::roundedFill(ui::color(T::surface1), 10);
         fill->setObjectName(ui::text(record.id()));
         auto* v = new QVBoxLayout(fill);
         v->setContentsMargins(10, 10, 10, 10);
