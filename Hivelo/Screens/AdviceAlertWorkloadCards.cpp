@@ -51,7 +51,7 @@ QWidget* AdvisorBanner::buildContent() {
     title->setElides(true);
     chip_ = nullptr;
     if (showsReclaimableChip(advice.reclaimableCandidateBytes)) {
-        chip_ = new CapsuleBadge({}, "~" + quil::QuilByteFormatter::format(advice.reclaimableCandidateBytes),
+        chip_ = new CapsuleBadge({}, std::string("~").append(quil::QuilByteFormatter::format(advice.reclaimableCandidateBytes)),
                                  ui::font(10.5, QuilFontWeight::bold, QuilFontDesign::monospaced), color,
                                  ui::withAlpha(color, 0.2), 7, 2);
         chip_->setObjectName(QStringLiteral("reclaimableChip"));

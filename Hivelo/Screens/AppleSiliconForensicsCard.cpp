@@ -198,7 +198,7 @@ QWidget* AppleSiliconForensicsCard::compressorPanel() {
                                    ui::font(11, QuilFontWeight::bold, QuilFontDesign::monospaced), color,
                                    ui::withAlpha(color, 0.22), 6, 1.5);
     ratio->setObjectName(QStringLiteral("ratioCapsule"));
-    auto* saved = new SymbolText({}, "+" + bytes(s.compressionSavedBytes()),
+    auto* saved = new SymbolText({}, std::string("+").append(bytes(s.compressionSavedBytes())),
                                  ui::font(16, QuilFontWeight::bold, QuilFontDesign::monospaced), qcolor(T::success));
     saved->setObjectName(QStringLiteral("savedBytes"));
     auto* caption = new SymbolText({}, model().text("free RAM gained", "ek RAM kazancı"),

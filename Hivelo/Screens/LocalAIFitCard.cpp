@@ -44,7 +44,7 @@ QWidget* tierCard(const AIModelFitEvaluation& evaluation, quil::QuilLanguage lan
     const QColor color = qcolor(fitStatusColor(evaluation.status));
     auto* label = new SymbolText({}, evaluation.tier.label,
                                  ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced), qcolor(T::textPrimary));
-    auto* required = new SymbolText({}, "~" + bytes(evaluation.tier.requiredBytes),
+    auto* required = new SymbolText({}, std::string("~").append(bytes(evaluation.tier.requiredBytes)),
                                     ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
                                     qcolor(T::textMuted));
     auto* examples = new SymbolText({}, evaluation.tier.examples, ui::font(9.5), qcolor(T::textSecondary));
