@@ -4,6 +4,7 @@
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/dates.h"
 #include "platform/files.h"
+#include "platform/icu_library.h"
 #include "platform/journal.h"
 #include "platform/json_fields.h"
 #include "platform/paths.h"
@@ -15,8 +16,6 @@
 #include <map>
 #include <memory>
 #include <system_error>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 namespace quil {
 namespace fs = std::filesystem;
@@ -42,8 +41,12 @@ UChar32 codePointBefore(std::string_view text, std::size_t index) {
     if (index == 0) return U_SENTINEL;
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     auto i = static_cast<int32_t>(index);
-    UChar32 c;
-    U8_PREV(s, 0, i, c);
+    // U8_PREV, with ICU's body for multi-byte sequences reached through the loaded library.
+    UChar32 c = s[--i];
+    if (!U8_IS_SINGLE(c)) {
+        const auto* icu = platform::icu::library();
+        c = icu ? icu->utf8PrevCharSafeBody(s, 0, &i, c, -1) : U_SENTINEL;
+    }
     return c < 0 ? 0xFFFD : c;
 }
 
@@ -60,8 +63,11 @@ std::size_t codePointLength(std::string_view text, std::size_t index) {
 bool isWordCharacter(UChar32 c) {
     if (c < 0) return false;
     if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (c == 0x200C || c == 0x200D || u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    switch (u_charType(c)) {
+    if (c == 0x200C || c == 0x200D) return true;
+    const auto* icu = platform::icu::library();
+    if (!icu) return false;
+    if (icu->hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    switch (icu->charType(c)) {
         case U_NON_SPACING_MARK:
         case U_ENCLOSING_MARK:
         case U_COMBINING_SPACING_MARK:
@@ -75,7 +81,11 @@ bool isWordBoundary(std::string_view text, std::size_t index) {
     return isWordCharacter(codePointBefore(text, index)) != isWordCharacter(codePointAt(text, index));
 }
 
-bool isWhiteSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool isWhiteSpace(UChar32 c) {
+    if (c < 0) return false;
+    const auto* icu = platform::icu::library();
+    return icu ? icu->isUWhiteSpace(c) : (c == ' ' || (c >= '\t' && c <= '\r'));
+}
 
 std::size_t skipWhiteSpace(std::string_view text, std::size_t index) {
     while (index < text.size() && isWhiteSpace(codePointAt(text, index))) index += codePointLength(text, index);

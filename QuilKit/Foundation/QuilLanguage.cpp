@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "platform/icu_library.h"
 #include "platform/user_defaults.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
 
 namespace quil {
 namespace {
@@ -100,20 +99,22 @@ bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 // Case-insensitive (Unicode case folding) comparison for the language menus.
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-    auto toUtf16 = [](std::string_view s) {
+    const auto* icu = platform::icu::library();
+    if (!icu) return a.compare(b);
+    auto toUtf16 = [icu](std::string_view s) {
         std::u16string out(s.size() + 1, u'\0');
         int32_t length = 0;
         UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, s.data(),
+        icu->strFromUTF8(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, s.data(),
                       static_cast<int32_t>(s.size()), &status);
         out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
         return out;
     };
     auto ua = toUtf16(a), ub = toUtf16(b);
     UErrorCode status = U_ZERO_ERROR;
-    int result = u_strCaseCompare(reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
-                                  reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()),
-                                  U_FOLD_CASE_DEFAULT, &status);
+    int result = icu->strCaseCompare(reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                                        reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()),
+                                     U_FOLD_CASE_DEFAULT, &status);
     return U_SUCCESS(status) ? result : a.compare(b);
 }
 

@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
 #include "platform/files.h"
+#include "platform/icu_library.h"
 #include "platform/json_fields.h"
 #include "platform/lzfse.h"
 #include "platform/paths.h"
@@ -10,9 +11,6 @@
 #include <any>
 #include <cctype>
 #include <fmt/format.h>
-#include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
-#include <unicode/utext.h>
 
 namespace quil {
 namespace {
@@ -30,26 +28,34 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
             if (!(i < s.size() && s[i - 1] == '\r' && s[i] == '\n')) out.push_back(i);
         return out;
     }
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    const auto* icu = platform::icu::library();
+    struct Closer {
+        void operator()(UBreakIterator* it) const { platform::icu::library()->breakClose(it); }
+    };
+    thread_local std::unique_ptr<UBreakIterator, Closer> iterator = [icu] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> bi(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<UBreakIterator, Closer> bi(icu ? icu->breakOpen(UBRK_CHARACTER, "", nullptr, 0, &status)
+                                                       : nullptr);
         return U_SUCCESS(status) ? std::move(bi) : nullptr;
     }();
-    UErrorCode status = U_ZERO_ERROR;
-    UText* text = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
-    if (iterator && U_SUCCESS(status)) {
-        iterator->setText(text, status);
+    if (iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        UText* text = icu->textOpenUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
         if (U_SUCCESS(status)) {
-            for (int32_t b = iterator->next(); b != icu::BreakIterator::DONE; b = iterator->next())
-                out.push_back(static_cast<std::size_t>(b));
+            icu->breakSetUText(iterator.get(), text, &status);
+            if (U_SUCCESS(status)) {
+                icu->breakFirst(iterator.get());
+                for (int32_t b = icu->breakNext(iterator.get()); b != UBRK_DONE; b = icu->breakNext(iterator.get()))
+                    out.push_back(static_cast<std::size_t>(b));
+            }
+            // Detach before the UText goes away.
+            UErrorCode ignored = U_ZERO_ERROR;
+            UText* emptyText = icu->textOpenUTF8(nullptr, "", 0, &ignored);
+            icu->breakSetUText(iterator.get(), emptyText, &ignored);
+            icu->textClose(emptyText);
         }
-        // Detach before the UText goes away.
-        UErrorCode ignored = U_ZERO_ERROR;
-        UText* emptyText = utext_openUTF8(nullptr, "", 0, &ignored);
-        iterator->setText(emptyText, ignored);
-        utext_close(emptyText);
+        icu->textClose(text);
     }
-    utext_close(text);
     if (out.back() != s.size()) {
         // Without a usable iterator, fall back to code points.
         out.assign(1, 0);
@@ -67,16 +73,64 @@ bool isBoundary(const std::vector<std::size_t>& boundaries, std::size_t offset) 
 
 // Text comparisons follow canonical equivalence, so keys and looked-up texts are compared in NFC.
 std::string canonical(std::string_view s) {
+    const auto* icu = platform::icu::library();
+    if (!icu || s.size() > INT32_MAX) return std::string(s);
+    // ASCII is its own NFC.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(s);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || s.size() > INT32_MAX) return std::string(s);
-    icu::StringPiece piece(s.data(), static_cast<int32_t>(s.size()));
-    if (nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(s);
-    status = U_ZERO_ERROR;
+    const UNormalizer2* nfc = icu->getNFCInstance(&status);
+    if (U_FAILURE(status)) return std::string(s);
+    // Ill-formed bytes are passed through as they stand and nothing composes across them; the
+    // well-formed runs between them are normalised in UTF-16.
     std::string out;
-    icu::StringByteSink<std::string> sink(&out);
-    nfc->normalizeUTF8(0, piece, sink, nullptr, status);
-    return U_SUCCESS(status) ? out : std::string(s);
+    out.reserve(s.size());
+    bool failed = false;
+    auto appendRun = [&](std::string_view run) {
+        if (run.empty() || failed) return;
+        UErrorCode code = U_ZERO_ERROR;
+        int32_t length = 0;
+        std::u16string wide(run.size(), u'\0');
+        icu->strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &length, run.data(),
+                         static_cast<int32_t>(run.size()), &code);
+        wide.resize(U_SUCCESS(code) ? static_cast<std::size_t>(length) : 0);
+        std::u16string normal(wide.size() * 3 + 1, u'\0');
+        length = icu->normalize(nfc, wide.data(), static_cast<int32_t>(wide.size()), normal.data(),
+                                static_cast<int32_t>(normal.size()), &code);
+        if (code == U_BUFFER_OVERFLOW_ERROR) {
+            code = U_ZERO_ERROR;
+            normal.assign(static_cast<std::size_t>(length), u'\0');
+            length = icu->normalize(nfc, wide.data(), static_cast<int32_t>(wide.size()), normal.data(), length, &code);
+        }
+        if (U_FAILURE(code)) {
+            failed = true;
+            return;
+        }
+        normal.resize(static_cast<std::size_t>(length));
+        std::string narrow(normal.size() * 3, '\0');
+        icu->strToUTF8(narrow.data(), static_cast<int32_t>(narrow.size()), &length, normal.data(),
+                       static_cast<int32_t>(normal.size()), &code);
+        if (U_FAILURE(code)) {
+            failed = true;
+            return;
+        }
+        out.append(narrow.data(), static_cast<std::size_t>(length));
+    };
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const auto size = static_cast<int32_t>(s.size());
+    int32_t runStart = 0;
+    for (int32_t i = 0; i < size;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, size, c);
+        if (c < 0) {
+            appendRun(s.substr(static_cast<std::size_t>(runStart), static_cast<std::size_t>(start - runStart)));
+            out.append(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            runStart = i;
+        }
+    }
+    appendRun(s.substr(static_cast<std::size_t>(runStart)));
+    return failed ? std::string(s) : out;
 }
 
 bool hasLzfseExtension(const fs::path& file) {

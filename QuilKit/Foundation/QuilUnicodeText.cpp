@@ -1,16 +1,10 @@
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
+#include "platform/icu_library.h"
+
 #include <map>
 #include <memory>
-#include <unicode/ubrk.h>
-#include <unicode/ucol.h>
-#include <unicode/uloc.h>
-#include <unicode/uchar.h>
-#include <unicode/unorm2.h>
-#include <unicode/ustring.h>
-#include <unicode/utext.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 #include <algorithm>
 #include <vector>
 
@@ -19,20 +13,25 @@ namespace {
 
 using UString = std::u16string;
 
+// ICU, opened on first use; null without one (then texts are handled by code points or bytes).
+const platform::icu::Library* icu() { return platform::icu::library(); }
+
 // ICU counts in 32-bit lengths; the texts handled here are names and short fields.
 constexpr std::size_t kMaxText = std::size_t{1} << 28;
 
 UString toUTF16(std::string_view text) {
     if (text.empty()) return {};
     if (text.size() > kMaxText) text = text.substr(0, kMaxText);
+    const auto* lib = icu();
+    if (!lib) return {};
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+    lib->strFromUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
                          &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
     UString out(static_cast<std::size_t>(length), u'\0');
     status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+    lib->strFromUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
                          &status);
     if (U_FAILURE(status)) return {};
     return out;
@@ -40,64 +39,73 @@ UString toUTF16(std::string_view text) {
 
 std::string toUTF8(const UString& text) {
     if (text.empty()) return {};
+    const auto* lib = icu();
+    if (!lib) return {};
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+    lib->strToUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
                        &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
     std::string out(static_cast<std::size_t>(length), '\0');
     status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+    lib->strToUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
                        &status);
     if (U_FAILURE(status)) return {};
     return out;
 }
 
 UString lower16(const UString& text) {
-    if (text.empty()) return {};
+    const auto* lib = icu();
+    if (text.empty() || !lib) return text;
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = u_strToLower(nullptr, 0, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    int32_t length = lib->strToLower(nullptr, 0, text.data(), static_cast<int32_t>(text.size()), "", &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
     UString out(static_cast<std::size_t>(length), u'\0');
     status = U_ZERO_ERROR;
-    u_strToLower(out.data(), length, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    lib->strToLower(out.data(), length, text.data(), static_cast<int32_t>(text.size()), "", &status);
     return U_FAILURE(status) ? text : out;
 }
 
 UString nfc16(const UString& text) {
-    if (text.empty()) return {};
+    const auto* lib = icu();
+    if (text.empty() || !lib) return text;
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    const UNormalizer2* nfc = lib->getNFCInstance(&status);
     if (U_FAILURE(status)) return text;
-    int32_t length = unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), nullptr, 0, &status);
+    int32_t length = lib->normalize(nfc, text.data(), static_cast<int32_t>(text.size()), nullptr, 0, &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
     UString out(static_cast<std::size_t>(length), u'\0');
     status = U_ZERO_ERROR;
-    unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), out.data(), length, &status);
+    lib->normalize(nfc, text.data(), static_cast<int32_t>(text.size()), out.data(), length, &status);
     return U_FAILURE(status) ? text : out;
 }
 
 struct BreakIteratorCloser {
-    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+    void operator()(UBreakIterator* it) const {
+        if (it) icu()->breakClose(it);
+    }
 };
 struct TextCloser {
-    void operator()(UText* t) const { utext_close(t); }
+    void operator()(UText* t) const {
+        if (t) icu()->textClose(t);
+    }
 };
 
 // Byte offsets of the first `count` character boundaries after 0 (fewer at the end of the text).
 std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t count) {
     std::vector<std::size_t> out;
-    if (text.empty() || count == 0) return out;
+    const auto* lib = icu();
+    if (text.empty() || count == 0 || !lib) return out;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, TextCloser> ut(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+        lib->textOpenUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> it(lib->breakOpen(UBRK_CHARACTER, "", nullptr, 0, &status));
     if (U_FAILURE(status)) return out;
-    ubrk_setUText(it.get(), ut.get(), &status);
+    lib->breakSetUText(it.get(), ut.get(), &status);
     if (U_FAILURE(status)) return out;
-    ubrk_first(it.get());
+    lib->breakFirst(it.get());
     while (out.size() < count) {
-        int32_t next = ubrk_next(it.get());
+        int32_t next = lib->breakNext(it.get());
         if (next == UBRK_DONE) break;
         out.push_back(static_cast<std::size_t>(next));
     }
@@ -105,7 +113,9 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t 
 }
 
 struct CollatorCloser {
-    void operator()(UCollator* c) const { ucol_close(c); }
+    void operator()(UCollator* c) const {
+        if (c) icu()->collatorClose(c);
+    }
 };
 using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
@@ -114,22 +124,24 @@ using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 UCollator* caseInsensitiveCollator(std::string_view locale) {
     thread_local std::map<std::string, CollatorPtr, std::less<>> collators;
     if (auto it = collators.find(locale); it != collators.end()) return it->second.get();
+    const auto* lib = icu();
+    if (!lib) return nullptr;
     std::string id(locale);
     // A C or POSIX environment gives ICU the en_US_POSIX locale, whose order is the C locale's
     // (every capital before every small letter); names are then ordered by the root rules.
     std::string openID = id;
     if (openID.empty()) {
-        openID = uloc_getDefault();
+        openID = lib->localeGetDefault();
         if (openID.find("POSIX") != std::string::npos) openID.clear();
     }
     UErrorCode status = U_ZERO_ERROR;
-    CollatorPtr collator(ucol_open(openID.c_str(), &status));
+    CollatorPtr collator(lib->collatorOpen(openID.c_str(), &status));
     if (U_FAILURE(status) || !collator) {
         status = U_ZERO_ERROR;
-        collator.reset(ucol_open("", &status));
+        collator.reset(lib->collatorOpen("", &status));
         if (U_FAILURE(status)) collator.reset();
     }
-    if (collator) ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    if (collator) lib->collatorSetStrength(collator.get(), UCOL_SECONDARY);
     UCollator* raw = collator.get();
     collators.emplace(std::move(id), std::move(collator));
     return raw;
@@ -191,11 +203,20 @@ bool isValidUTF8(std::string_view text) {
     return true;
 }
 
-std::string lowercased(std::string_view text) { return toUTF8(lower16(toUTF16(text))); }
+std::string lowercased(std::string_view text) {
+    if (!icu()) return std::string(text);
+    return toUTF8(lower16(toUTF16(text)));
+}
 
-std::string composed(std::string_view text) { return toUTF8(nfc16(toUTF16(text))); }
+std::string composed(std::string_view text) {
+    if (!icu()) return std::string(text);
+    return toUTF8(nfc16(toUTF16(text)));
+}
 
-std::string caseFolded(std::string_view text) { return toUTF8(nfc16(lower16(toUTF16(text)))); }
+std::string caseFolded(std::string_view text) {
+    if (!icu()) return std::string(text);
+    return toUTF8(nfc16(lower16(toUTF16(text))));
+}
 
 std::size_t firstCharacterLength(std::string_view text) {
     auto b = characterBoundaries(text, 1);
@@ -219,7 +240,7 @@ std::string alphanumericsOnly(std::string_view text) {
         int32_t start = i;
         UChar32 c;
         U16_NEXT(in.data(), i, length, c);
-        if (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) out.append(in, start, i - start);
+        if (U_MASK(icu()->charType(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) out.append(in, start, i - start);
     }
     return toUTF8(out);
 }
@@ -228,7 +249,7 @@ int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, std:
     UCollator* collator = caseInsensitiveCollator(locale);
     const UString ua = toUTF16(a), ub = toUTF16(b);
     if (!collator) return ua < ub ? -1 : (ub < ua ? 1 : 0);
-    switch (ucol_strcoll(collator, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
+    switch (icu()->collatorCompare(collator, ua.data(), static_cast<int32_t>(ua.size()), ub.data(),
                          static_cast<int32_t>(ub.size()))) {
         case UCOL_LESS: return -1;
         case UCOL_GREATER: return 1;

@@ -90,7 +90,8 @@ TEST_F(HiveloCLIEndToEnd, StatusJsonCarriesTheKernelFigures) {
 
 // What the dynamic loader maps for the tool (it lists them and stops before main): libraries a
 // status never calls into stay out, so a quick command does not pay for loading them. The
-// journal, the session bus, windows and OpenSSL's random fallback open theirs on first use.
+// journal, the session bus, windows, text handling (ICU) and OpenSSL's random fallback open
+// theirs on first use.
 TEST_F(HiveloCLIEndToEnd, StartsWithoutLibrariesAStatusNeverUses) {
     std::string listing;
     {
@@ -100,8 +101,8 @@ TEST_F(HiveloCLIEndToEnd, StartsWithoutLibrariesAStatusNeverUses) {
         listing = run.out;
     }
     ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
-    for (const char* library : {"libsystemd", "libxcb", "libX11", "libcrypto", "libgcrypt", "libcurl", "libsecret",
-                                "libtesseract", "libgio", "libQt"})
+    for (const char* library : {"libsystemd", "libxcb", "libX11", "libcrypto", "libgcrypt", "libicu", "libcurl",
+                                "libsecret", "libtesseract", "libgio", "libQt"})
         EXPECT_EQ(listing.find(library), std::string::npos) << library << " is loaded:\n" << listing;
 }
 

@@ -182,6 +182,14 @@ TEST(QuilCatalog, CanonicallyEquivalentTextsMatch) {
     EXPECT_EQ(catalog.lookup(std::nullopt, "Re\u0301sume\u0301 2"), "Lebenslauf 2");
 }
 
+// Ill-formed bytes stay as they are; the well-formed text around them is still composed.
+TEST(QuilCatalog, IllFormedBytesPassThroughComparison) {
+    LoadedLanguageCatalog catalog({{"Caf\u00e9\xff!", "Bozuk"}, {"\xc3 Re\u0301sume\u0301", "Ayrik"}}, {});
+    EXPECT_EQ(catalog.lookup(std::nullopt, "Cafe\u0301\xff!"), "Bozuk");
+    EXPECT_EQ(catalog.lookup(std::nullopt, "\xc3 R\u00e9sum\u00e9"), "Ayrik");
+    EXPECT_EQ(catalog.lookup(std::nullopt, "Cafe\u0301!"), std::nullopt);
+}
+
 TEST_F(LocalizationStoreFolders, FoldersMergeKeyByKeyHighestPrecedenceFirst) {
     // The German example: the custom folder beats the shared one for Refresh; Quit comes from the shared one.
     writeTextFile(custom() / "de.json", R"({"strings": {"Refresh": "Aktualisieren"}})");
