@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fstream>
 
 using namespace platform;
 using platform::testing::FakeRunningApps;
@@ -17,16 +18,24 @@ namespace {
 
 const std::string kSession = "/user.slice/user-1000.slice/user@1000.service";
 
-// A fixture /proc with cgroup and stat files, and desktop entries in two data folders.
+// A fixture /proc with cgroup and stat files, the cgroup tree those files name, and desktop
+// entries in two data folders.
 class SessionFixture {
 public:
     std::filesystem::path proc() const { return dir_ / "proc"; }
+    std::filesystem::path cgroups() const { return dir_ / "cgroup"; }
     std::filesystem::path userApps() const { return dir_ / "home/applications"; }
     std::filesystem::path systemApps() const { return dir_ / "usr/applications"; }
 
     void process(std::int32_t pid, std::int32_t ppid, std::uint64_t start, const std::string& cgroupText,
                  const std::string& comm = "proc") {
         writeTextFile(proc() / std::to_string(pid) / "cgroup", cgroupText);
+        // The unified hierarchy's line places the process in the tree too.
+        if (cgroupText.starts_with("0::/")) {
+            const auto path = cgroups() / cgroupText.substr(4, cgroupText.find('\n') - 4) / "cgroup.procs";
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::app) << pid << "\n";
+        }
         writeTextFile(proc() / std::to_string(pid) / "stat",
                       fmt::format("{} ({}) S {} 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 {} 1000 10 0\n", pid, comm, ppid,
                                   start));
@@ -43,6 +52,7 @@ public:
                                       std::string locale = "en_US.UTF-8") const {
         SessionRunningApplications::Options o;
         o.procRoot = proc();
+        o.cgroupRoot = cgroups();
         o.applicationFolders = {userApps(), systemApps()};
         o.uid = 1000;
         o.hasDisplay = display;
@@ -202,6 +212,48 @@ TEST(SessionRunningApplications, MatchesUnitsToDesktopEntries) {
     EXPECT_EQ(reader.applicationScope(501), "app-gnome-org.gnome.Terminal-500.scope");
     EXPECT_EQ(reader.applicationScope(903), std::nullopt);
     EXPECT_EQ(reader.applicationScope(999), std::nullopt);
+}
+
+// Units come from the user manager's cgroup tree: the first application unit on each path,
+// with the processes of its sub-groups; systemd's named hierarchy where there is no unified one.
+TEST(SessionRunningApplications, ListsUnitsFromTheManagersCgroupTree) {
+    struct Case {
+        std::string hierarchy;  // folder below the cgroup root
+        std::string groupOfChild;  // where the second process sits, below the manager
+        std::optional<std::int32_t> lead;  // the listed application's pid
+    } cases[] = {
+        {"", "app.slice/app-gnome-org.gnome.Terminal-7.scope/sub", 500},
+        {"", "app.slice/app-org.gnome.Terminal.slice/app-gnome-org.gnome.Terminal-7.scope", 500},
+        {"systemd/", "app.slice/app-gnome-org.gnome.Terminal-7.scope", 500},
+        {"unified/", "app.slice/app-gnome-org.gnome.Terminal-7.scope/sub/deeper", 500},
+        // Not below this user's manager, or below no application unit.
+        {"", "../../user-1001.slice/user@1001.service/app.slice/app-gnome-org.gnome.Terminal-7.scope", std::nullopt},
+        {"", "session.slice/vte-spawn-1.scope", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hierarchy + c.groupOfChild);
+        SessionFixture f;
+        f.entry(f.systemApps(), "org.gnome.Terminal.desktop", app("Terminal"));
+        // Only the tree places the processes: their cgroup files name none.
+        f.process(500, 1, 100, "");
+        f.process(501, 500, 101, "");
+        const auto manager = f.cgroups() / c.hierarchy / "user.slice/user-1000.slice/user@1000.service";
+        writeTextFile(manager / c.groupOfChild / "cgroup.procs", "500\n501\n");
+        writeTextFile(manager / "app.slice/cgroup.procs", "");
+        auto apps = f.reader().list();
+        if (!c.lead) {
+            EXPECT_TRUE(apps.empty());
+            continue;
+        }
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_EQ(apps[0].pid, *c.lead);
+        EXPECT_EQ(apps[0].scopeUnit, "app-gnome-org.gnome.Terminal-7.scope");
+    }
+    // No cgroup tree at all: no units, and nothing fails.
+    SessionFixture bare;
+    bare.process(500, 1, 100, "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-x-1.scope\n");
+    std::filesystem::remove_all(bare.cgroups());
+    EXPECT_TRUE(bare.reader().list().empty());
 }
 
 TEST(SessionRunningApplications, WindowsGiveTheActiveApplicationOnlyWithADisplay) {

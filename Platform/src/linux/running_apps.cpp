@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -272,6 +273,70 @@ std::optional<procfs::StatFields> statOf(const std::filesystem::path& procRoot, 
     return procfs::parseStat(*text);
 }
 
+// The processes listed in a cgroup folder and every folder below it.
+void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
+    if (procfs::readAt(folderFd, "cgroup.procs", text)) {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const auto end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+            std::int32_t pid = 0;
+            bool digits = !line.empty() && line.size() < 10;
+            for (char c : line) {
+                if (c < '0' || c > '9') {
+                    digits = false;
+                    break;
+                }
+                pid = pid * 10 + (c - '0');
+            }
+            if (digits && pid > 0) pids.push_back(pid);
+        }
+    }
+    if (depth > 32) return;
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || entry->d_name[0] == '.') continue;
+        const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (child < 0) continue;
+        collectProcesses(child, pids, text, depth + 1);
+        ::close(child);
+    }
+    ::closedir(dir);
+}
+
+// Walks the manager's folders down to the first application unit on each path (app.slice,
+// session.slice and the like are passed through), as the unit of a process is the first
+// application unit below the manager in its cgroup path.
+void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std::int32_t>>& units, std::string& text,
+                  int depth) {
+    if (depth > 32) return;
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || entry->d_name[0] == '.') continue;
+        const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (child < 0) continue;
+        if (desktop::isApplicationUnitName(entry->d_name))
+            collectProcesses(child, units[entry->d_name], text, 0);
+        else
+            collectUnits(child, units, text, depth + 1);
+        ::close(child);
+    }
+    ::closedir(dir);
+}
+
 SessionRunningApplications::Options sessionOptions() {
     SessionRunningApplications::Options options;
     options.windows = x11WindowOwnersFromEnvironment();
@@ -304,21 +369,35 @@ std::optional<std::string> SessionRunningApplications::applicationScope(std::int
     return desktop::applicationUnitInCgroup(text, options_.uid.value_or(static_cast<std::uint32_t>(::getuid())));
 }
 
-std::vector<RunningApplication> SessionRunningApplications::list() {
-    ProcfsProcessTable table(options_.procRoot);
-    std::vector<std::int32_t> pids;
-    table.listPids(pids);
+std::unordered_map<std::string, std::vector<std::int32_t>> SessionRunningApplications::applicationUnitProcesses() const {
+    std::unordered_map<std::string, std::vector<std::int32_t>> units;
+    const std::string uid = std::to_string(options_.uid.value_or(static_cast<std::uint32_t>(::getuid())));
+    const std::string manager = "user.slice/user-" + uid + ".slice/user@" + uid + ".service";
+    // The unified hierarchy names units exactly; on hybrid setups systemd's own named hierarchy
+    // does too.
+    for (const char* hierarchy : {"", "unified/", "systemd/"}) {
+        const std::string folder = options_.cgroupRoot.native() + "/" + hierarchy + manager;
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string text;
+        collectUnits(fd, units, text, 0);
+        ::close(fd);
+        return units;
+    }
+    return units;
+}
 
+std::vector<RunningApplication> SessionRunningApplications::list() {
     // Members of each application unit.
     std::unordered_map<std::string, std::vector<UnitMember>> units;
     std::unordered_map<std::int32_t, std::string> unitOfPid;
-    for (std::int32_t pid : pids) {
-        auto unit = applicationScope(pid);
-        if (!unit) continue;
-        auto stat = statOf(options_.procRoot, pid);
-        if (!stat) continue;
-        units[*unit].push_back({pid, stat->ppid, stat->startTime});
-        unitOfPid.emplace(pid, *unit);
+    for (auto& [unit, pids] : applicationUnitProcesses()) {
+        for (std::int32_t pid : pids) {
+            auto stat = statOf(options_.procRoot, pid);
+            if (!stat) continue;
+            units[unit].push_back({pid, stat->ppid, stat->startTime});
+            unitOfPid.emplace(pid, unit);
+        }
     }
 
     const std::vector<std::filesystem::path> folders =

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -28,6 +29,9 @@ class SessionRunningApplications : public RunningApplications {
 public:
     struct Options {
         std::filesystem::path procRoot = "/proc";
+        // The cgroup file system: application units are listed from the user manager's tree
+        // below it (the unified hierarchy, else systemd's named one).
+        std::filesystem::path cgroupRoot = "/sys/fs/cgroup";
         // Folders searched for desktop entries, highest precedence first; empty means
         // $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS/applications.
         std::vector<std::filesystem::path> applicationFolders;
@@ -47,6 +51,9 @@ public:
     void setWindowOwners(std::shared_ptr<WindowOwners> windows);
 
 private:
+    // The processes of each application unit below the user manager, in one walk of its tree.
+    std::unordered_map<std::string, std::vector<std::int32_t>> applicationUnitProcesses() const;
+
     Options options_;
     std::mutex windowsMutex_;
     std::shared_ptr<WindowOwners> windows_;
