@@ -16,6 +16,19 @@ using UString = std::u16string;
 // ICU, opened on first use; null without one (then texts are handled by code points or bytes).
 const platform::icu::Library* icu() { return platform::icu::library(); }
 
+// ASCII texts (command words, keys) are their own NFC and lower-case by A-Z alone, which spares
+// a short-lived program loading ICU for them.
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 // ICU counts in 32-bit lengths; the texts handled here are names and short fields.
 constexpr std::size_t kMaxText = std::size_t{1} << 28;
 
@@ -204,16 +217,19 @@ bool isValidUTF8(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
+    if (isASCII(text)) return asciiLowercased(text);
     if (!icu()) return std::string(text);
     return toUTF8(lower16(toUTF16(text)));
 }
 
 std::string composed(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
     if (!icu()) return std::string(text);
     return toUTF8(nfc16(toUTF16(text)));
 }
 
 std::string caseFolded(std::string_view text) {
+    if (isASCII(text)) return asciiLowercased(text);
     if (!icu()) return std::string(text);
     return toUTF8(nfc16(lower16(toUTF16(text))));
 }
