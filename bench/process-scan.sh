@@ -10,7 +10,9 @@
 # Use a Release build and a quiet machine.
 #
 #   bench/process-scan.sh [path/to/process_scan_bench] [runs] [sizes...]
-#   (BIG=N sets how many of the extra processes pass the size limit; 10 by default)
+#   (BIG=N sets how many of the extra processes pass the size limit; 10 by default. SCANS=N
+#   makes each side do N scans in one run: `process_scan_bench --scans N` against `ps` run N
+#   times by `sh`, which puts the per-scan cost before the cost of starting the program.)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,6 +21,7 @@ runs="${2:-15}"
 shift 2 2>/dev/null || shift $#
 sizes=("$@")
 big="${BIG:-10}"
+scans="${SCANS:-1}"
 ((${#sizes[@]})) || sizes=(100 1100)
 if [[ -z "$bin" ]]; then
     bin="$(ls -t "$root"/build/*/bench/process_scan_bench 2>/dev/null | head -n 1 || true)"
@@ -41,7 +44,7 @@ export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XD
 # sleepers of its own, `big` of them holding about 12 MB each so that some rows pass the size
 # limit, checks both sides work, runs the pairs, ends the sleepers.
 measure() {
-    local bin="$1" runs="$2" size="$3" paired="$4" big="$5" i count
+    local bin="$1" runs="$2" size="$3" paired="$4" big="$5" scans="$6" i count a b
     count="$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l)"
     for ((i = 0; i < big; i++)); do
         perl -e '$x = "a" x 12_000_000; sleep 100000' &
@@ -51,8 +54,13 @@ measure() {
     sleep 1  # the big ones are filling their memory
     echo "processes:  $(find /proc -maxdepth 1 -name '[0-9]*' | wc -l) listed, ps prints $(ps -eo pid,ppid,rss,vsz,stat,comm | tail -n +2 | wc -l)"
     echo "scan:       $("$bin")"
-    "$paired" -n "$runs" --warmup 2 --label-a "process_scan_bench" --label-b "ps -eo pid,ppid,rss,vsz,stat,comm" \
-        "$bin" "ps -eo pid,ppid,rss,vsz,stat,comm"
+    a="$bin" b="ps -eo pid,ppid,rss,vsz,stat,comm"
+    if ((scans > 1)); then
+        a="$bin --scans $scans"
+        b="sh -c 'i=0; while [ \$i -lt $scans ]; do ps -eo pid,ppid,rss,vsz,stat,comm; i=\$((i + 1)); done'"
+    fi
+    "$paired" -n "$runs" --warmup 2 --label-a "process_scan_bench ($scans scan(s))" \
+        --label-b "ps -eo pid,ppid,rss,vsz,stat,comm ($scans run(s))" "$a" "$b"
     # The sleepers are ours: jobs of this shell.
     kill $(jobs -p) 2>/dev/null || true
     wait 2>/dev/null || true
@@ -69,5 +77,5 @@ if ((${#namespace[@]})); then echo "namespace:  ${namespace[*]}"; else echo "nam
 for size in "${sizes[@]}"; do
     echo
     echo "== about $size processes"
-    "${namespace[@]}" bash -c "$(declare -f measure); measure '$bin' '$runs' '$size' '$root/bench/paired.py' '$big'"
+    "${namespace[@]}" bash -c "$(declare -f measure); measure '$bin' '$runs' '$size' '$root/bench/paired.py' '$big' '$scans'"
 done
