@@ -182,7 +182,7 @@ TEST_F(OverviewTab, ForensicsWithoutGPUAndWithCulprits) {
     AppleSiliconForensicsCard card(model);
     ASSERT_EQ(card.culpritChips().size(), 2u);
     EXPECT_TRUE(showsText(card, "42% load"));
-    EXPECT_TRUE(showsText(card, "Neural Engine (NPU)"));
+    EXPECT_TRUE(showsText(card, "NPU Memory"));
     click(card.culpritChips()[0]);
     EXPECT_EQ(model.calls.back(), "inspectGroup:org.mozilla.firefox");
 
@@ -196,7 +196,7 @@ TEST_F(OverviewTab, ForensicsWithoutGPUAndWithCulprits) {
     EXPECT_TRUE(card.findChild<QLabel*>("noGPU"));
     EXPECT_EQ(card.findChild<GPUMemoryBar*>("gpuBar"), nullptr);
     EXPECT_TRUE(card.culpritChips().empty());
-    EXPECT_FALSE(showsText(card, "Neural Engine (NPU)"));
+    EXPECT_FALSE(showsText(card, "NPU Memory"));
 }
 
 TEST_F(OverviewTab, ThrashingPanelFollowsTheSwapRates) {
@@ -230,6 +230,7 @@ TEST_F(OverviewTab, AIFitCardCollapsedByDefaultKeepsPillAndPrep) {
 
 TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     model.configValue.expandAIFitCard = true;
+    model.aiFitValue.recommendedWiredLimitCommand = "gpu-limit --set 28672";
     LocalAIFitCard card(model);
     ASSERT_TRUE(card.tierGrid());
     const auto& tiles = card.tierGrid()->cells();
@@ -239,7 +240,7 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
         EXPECT_EQ(static_cast<FilledPanel*>(tiles[i])->border().has_value(), fitsNow) << i;
     }
     click(card.copyButton());
-    EXPECT_EQ(model.calls.back(), "copyShellCommand:sudo sysctl iogpu.wired_limit_mb=28672");
+    EXPECT_EQ(model.calls.back(), "copyShellCommand:gpu-limit --set 28672");
 
     model.aiFitValue.recommendedWiredLimitCommand.reset();
     model.aiFitValue.evaluations.clear();
