@@ -25,7 +25,8 @@ QWidget* metricRow(const std::string& label, const std::string& value) {
     l->setElides(true);
     auto* v = new SymbolText({}, value, ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
                              qcolor(T::textPrimary));
-    auto* r = row(6, {l, nullptr, v});
+    // The value goes below its label where a narrow panel has no room for both.
+    auto* r = new RowOrColumn(l, v, 6, 1);
     r->setAccessibleName(ui::text(label + ": " + value));
     return r;
 }
