@@ -165,7 +165,7 @@ QWidget* AppleSiliconForensicsCard::compressorPanel() {
                                    ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
     return panel({
         panelHeading("arrow.down.right.and.arrow.up.left",
-                model().text("zswap/zram Memory Compressor", "zswap/zram Bellek Sıkıştırıcı"), color, ratio),
+                     model().text("zswap/zram Memory Compressor", "zswap/zram Bellek Sıkıştırıcı"), color, ratio),
         row(6, {saved, caption, nullptr}, Qt::AlignBottom),
         metricRow(model().text("Original Uncompressed", "Sıkıştırılan Ham Veri"),
                   bytes(s.uncompressedInCompressorBytes)),

@@ -77,7 +77,7 @@ QWidget* CollapsibleCard::buildContent() {
     connect(toggle, &QAbstractButton::clicked, this, &CollapsibleCard::toggleExpanded);
     toggle_ = toggle;
     QWidget* trailing = headerTrailing();
-    // The toggle, a gap of at least 8 and the trailing items, 10 apart.
+    // The trailing items sit 10 from the toggle around a gap of at least 8.
     QWidget* header = toggle;
     if (trailing) {
         trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
