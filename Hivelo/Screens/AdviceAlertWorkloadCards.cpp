@@ -20,18 +20,6 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
-// A text that wraps onto as many lines as it needs.
-QLabel* wrappingText(const std::string& text, QFont font, QColor color) {
-    auto* label = new QLabel(ui::text(text));
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
 }  // namespace
 
 // MARK: AdvisorBanner
@@ -82,8 +70,6 @@ ActiveAlertsCard::ActiveAlertsCard(StudioScreenModel& model, QWidget* parent) : 
 }
 
 QWidget* ActiveAlertsCard::buildContent() {
-    auto* heading = new SymbolText("bell.badge.fill", model().text("Active Memory Alerts", "Aktif Bellek Alarmları"),
-                                   ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::danger));
     auto* clear = new quil::QuilButton(ui::text(model().text("Clear All", "Tümünü Temizle")),
                                        quil::QuilGlassButtonStyle{false});
     clear->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -91,7 +77,9 @@ QWidget* ActiveAlertsCard::buildContent() {
     connect(clear, &QAbstractButton::clicked, this, [this] { model().setActiveAlerts({}); });
     clearAll_ = clear;
 
-    std::vector<QWidget*> items{row(8, {heading, nullptr, clear})};
+    std::vector<QWidget*> items{heading("bell.badge.fill", model().text("Active Memory Alerts", "Aktif Bellek Alarmları"),
+                                        ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::danger),
+                                        clear)};
     dismiss_.clear();
     const auto& alerts = model().activeAlerts();
     for (std::size_t i = 0; i < std::min(alerts.size(), kVisibleAlertCount); ++i) {
@@ -126,16 +114,15 @@ HeavyWorkloadsCard::HeavyWorkloadsCard(StudioScreenModel& model, QWidget* parent
 QWidget* HeavyWorkloadsCard::buildContent() {
     const auto& insights = model().workloadInsights();
     const QColor accent = qcolor(quil::accentColor(model().config().palette));
-    auto* heading = new SymbolText("cpu.fill",
-                                   model().text("Detected Heavy Workloads & Quick Optimizations",
-                                                "Tespit Edilen Ağır İş Yükleri & Hızlı Optimizasyonlar"),
-                                   ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    heading->setElides(true);
     auto* count = new SymbolText({}, workloadCountText(insights.size(), model().language()),
                                  ui::font(QuilTextStyle::caption, std::nullopt, QuilFontDesign::monospaced),
                                  qcolor(T::textMuted));
     count->setObjectName(QStringLiteral("workloadCount"));
-    std::vector<QWidget*> items{row(8, {heading, nullptr, count})};
+    std::vector<QWidget*> items{heading("cpu.fill",
+                                        model().text("Detected Heavy Workloads & Quick Optimizations",
+                                                     "Tespit Edilen Ağır İş Yükleri & Hızlı Optimizasyonlar"),
+                                        ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary),
+                                        count)};
 
     actions_.clear();
     for (const auto& insight : insights) {

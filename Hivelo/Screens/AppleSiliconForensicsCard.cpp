@@ -1,13 +1,11 @@
 #include "Hivelo/Screens/AppleSiliconForensicsCard.h"
 
-#include "Hivelo/Screens/OverviewActionParts.h"
 #include "Hivelo/Screens/OverviewInsightFigures.h"
 #include "Hivelo/Screens/RAMColorSemantics.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 
@@ -27,7 +25,8 @@ QWidget* metricRow(const std::string& label, const std::string& value) {
     l->setElides(true);
     auto* v = new SymbolText({}, value, ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
                              qcolor(T::textPrimary));
-    auto* r = row(6, {l, nullptr, v});
+    // The value goes below its label where a narrow panel has no room for both.
+    auto* r = new RowOrColumn(l, v, 6, 1);
     r->setAccessibleName(ui::text(label + ": " + value));
     return r;
 }
@@ -44,32 +43,9 @@ QWidget* miniPill(const std::string& label, const std::optional<std::string>& va
     return pill;
 }
 
-QLabel* wrappingText(const std::string& text, QFont font, QColor color) {
-    auto* label = new QLabel(ui::text(text));
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
-QWidget* divider() {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, qcolor(T::borderSubtle));
-    line->setPalette(p);
-    return line;
-}
-
 // A panel's heading: symbol and title in the panel's colour, then an optional trailing element.
-QWidget* heading(const std::string& symbol, const std::string& title, QColor color, QWidget* trailing) {
-    auto* label = new SymbolText(symbol, title, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), color);
-    label->setElides(true);
-    return row(6, {label, nullptr, trailing});
+QWidget* panelHeading(const std::string& symbol, const std::string& title, QColor color, QWidget* trailing) {
+    return heading(symbol, title, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), color, trailing, 6);
 }
 
 QWidget* panel(std::vector<QWidget*> items) {
@@ -102,54 +78,38 @@ void GPUMemoryBar::paintEvent(QPaintEvent*) {
 // MARK: AppleSiliconForensicsCard
 
 AppleSiliconForensicsCard::AppleSiliconForensicsCard(StudioScreenModel& model, QWidget* parent)
-    : ModelCard(model, 13, 12, parent) {
+    : CollapsibleCard(model, &HiveloConfiguration::expandForensicsCard, "waveform.path.ecg.rectangle.fill", parent) {
     refresh();
 }
 
-void AppleSiliconForensicsCard::toggleExpanded() {
-    HiveloConfiguration config = model().config();
-    config.expandForensicsCard = !config.expandForensicsCard;
-    model().setConfig(std::move(config));
+std::string AppleSiliconForensicsCard::title() const {
+    // This system's GPU and compressor are Linux's, wherever the original names another system's.
+    return model().text("GPU Memory · zswap/zram Compressor · Thrashing Radar",
+                        "GPU Belleği · zswap/zram Sıkıştırıcı · Swap Çırpınma Radarı");
 }
 
-QWidget* AppleSiliconForensicsCard::buildContent() {
-    const bool expanded = model().config().expandForensicsCard;
-    auto* header = headerRow();
+QWidget* AppleSiliconForensicsCard::headerTrailing() {
     grid_ = nullptr;
     culprits_.clear();
-    if (!expanded) return column(0, {header});
-    grid_ = AdaptiveGrid::adaptive(kPanelMinWidth, kPanelSpacing, kPanelSpacing, Qt::AlignTop);
-    grid_->setObjectName(QStringLiteral("panelGrid"));
-    grid_->addCell(unifiedGPUPanel());
-    grid_->addCell(compressorPanel());
-    grid_->addCell(swapThrashingPanel());
-    return column(12, {header, divider(), grid_});
-}
-
-QWidget* AppleSiliconForensicsCard::headerRow() {
     const auto& s = model().snapshot();
-    const bool expanded = model().config().expandForensicsCard;
-    // This system's GPU and compressor are Linux's, wherever the original names another system's.
-    auto* toggle = new DisclosureToggle(expanded, "waveform.path.ecg.rectangle.fill",
-                                        model().text("GPU Memory · zswap/zram Compressor · Thrashing Radar",
-                                                     "GPU Belleği · zswap/zram Sıkıştırıcı · Swap Çırpınma Radarı"));
-    toggle->setObjectName(QStringLiteral("forensicsToggle"));
-    connect(toggle, &QAbstractButton::clicked, this, &AppleSiliconForensicsCard::toggleExpanded);
-    toggle_ = toggle;
-
     pills_.clear();
     if (s.unifiedGPU) pills_.push_back(miniPill("GPU", bytes(s.unifiedGPU->inUseSystemBytes), qcolor(gpuColor(*s.unifiedGPU))));
     pills_.push_back(miniPill("ZRAM", ratioText(s.compressionRatio()), qcolor(RAMColorSemantics::compressedColor)));
     const SwapThrashingSeverity severity = s.thrashingSeverity();
     pills_.push_back(miniPill(model().text(titleEN(severity), titleTR(severity)), std::nullopt,
                               qcolor(forensicsSeverityColor(severity))));
-    std::vector<QWidget*> strip(pills_.begin(), pills_.end());
-    auto* pillRow = row(6, strip);
-    pillRow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* spacer = new QWidget;
-    spacer->setFixedWidth(8);
-    spacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return row(10, {toggle, spacer, nullptr, pillRow});
+    return row(6, std::vector<QWidget*>(pills_.begin(), pills_.end()));
+}
+
+std::vector<QWidget*> AppleSiliconForensicsCard::body() {
+    grid_ = AdaptiveGrid::adaptive(kPanelMinWidth, kPanelSpacing, kPanelSpacing, Qt::AlignTop);
+    grid_->setFillsWidth(true);
+    grid_->setStretchesCells(true);
+    grid_->setObjectName(QStringLiteral("panelGrid"));
+    grid_->addCell(unifiedGPUPanel());
+    grid_->addCell(compressorPanel());
+    grid_->addCell(swapThrashingPanel());
+    return {grid_};
 }
 
 QWidget* AppleSiliconForensicsCard::unifiedGPUPanel() {
@@ -164,7 +124,7 @@ QWidget* AppleSiliconForensicsCard::unifiedGPUPanel() {
         load = text;
     }
     std::vector<QWidget*> items{
-        heading("cube.transparent.fill", model().text("GPU Memory / DRM", "GPU Belleği / DRM"), cyan, load)};
+        panelHeading("cube.transparent.fill", model().text("GPU Memory / DRM", "GPU Belleği / DRM"), cyan, load)};
     if (!gpu) {
         auto* none = wrappingText(model().text("No GPU accelerator detected on this host.",
                                                "Bu sistemde GPU hızlandırıcısı tespit edilmedi."),
@@ -187,7 +147,7 @@ QWidget* AppleSiliconForensicsCard::unifiedGPUPanel() {
     items.push_back(
         metricRow(model().text("GPU Headroom (LLM/3D)", "GPU Boşluğu (LLM/3D)"), bytes(gpu->headroomBytes())));
     const std::int64_t neural = model().totalNeuralFootprintBytes();
-    if (neural >= 1) items.push_back(metricRow(model().text("Neural Engine (NPU)", "Neural Engine (NPU)"), bytes(neural)));
+    if (neural >= 1) items.push_back(metricRow(model().text("NPU Memory", "NPU Belleği"), bytes(neural)));
     return panel(items);
 }
 
@@ -204,8 +164,8 @@ QWidget* AppleSiliconForensicsCard::compressorPanel() {
     auto* caption = new SymbolText({}, model().text("free RAM gained", "ek RAM kazancı"),
                                    ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
     return panel({
-        heading("arrow.down.right.and.arrow.up.left",
-                model().text("zswap/zram Memory Compressor", "zswap/zram Bellek Sıkıştırıcı"), color, ratio),
+        panelHeading("arrow.down.right.and.arrow.up.left",
+                     model().text("zswap/zram Memory Compressor", "zswap/zram Bellek Sıkıştırıcı"), color, ratio),
         row(6, {saved, caption, nullptr}, Qt::AlignBottom),
         metricRow(model().text("Original Uncompressed", "Sıkıştırılan Ham Veri"),
                   bytes(s.uncompressedInCompressorBytes)),
@@ -222,13 +182,9 @@ QWidget* AppleSiliconForensicsCard::swapThrashingPanel() {
     auto* capsule = new CapsuleBadge({}, model().text(titleEN(severity), titleTR(severity)),
                                      ui::font(9.5, QuilFontWeight::bold), color, ui::withAlpha(color, 0.22), 6, 2);
     capsule->setObjectName(QStringLiteral("severityCapsule"));
-    auto* title = new SymbolText(forensicsSeveritySymbol(severity),
-                                 model().text("Swap Thrashing & SSD TBW", "Swap Çırpınma & SSD TBW"),
-                                 ui::font(QuilTextStyle::caption, QuilFontWeight::bold), color);
-    title->setObjectName(QStringLiteral("thrashingHeading"));
-    title->setElides(true);
     std::vector<QWidget*> items{
-        row(6, {title, nullptr, capsule}),
+        panelHeading(forensicsSeveritySymbol(severity),
+                     model().text("Swap Thrashing & SSD TBW", "Swap Çırpınma & SSD TBW"), color, capsule),
         wrappingText(model().text(summaryEN(severity), summaryTR(severity)), ui::font(QuilTextStyle::caption2),
                      qcolor(T::textSecondary)),
         metricRow("Swap-In / Swap-Out", quil::QuilByteFormatter::formatRate(s.swapInBytesPerSec) + " · " +

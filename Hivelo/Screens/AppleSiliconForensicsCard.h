@@ -3,9 +3,7 @@
 // reader, or its no-GPU state), the kernel's memory compressor (zswap/zram) and the swap
 // thrashing verdict with the applications that page in most. A strip of three pills in the header
 // sums the panels up while the card is closed; whether it is open is kept in the configuration.
-#include "Hivelo/Screens/OverviewCardParts.h"
-
-class QAbstractButton;
+#include "Hivelo/Screens/OverviewActionParts.h"
 
 namespace hivelo {
 
@@ -27,14 +25,13 @@ private:
     UnifiedGPUMemorySnapshot gpu_;
 };
 
-class AppleSiliconForensicsCard final : public ModelCard {
+class AppleSiliconForensicsCard final : public CollapsibleCard {
     Q_OBJECT
 public:
     static constexpr double kPanelMinWidth = 225, kPanelSpacing = 10;
 
     explicit AppleSiliconForensicsCard(StudioScreenModel& model, QWidget* parent = nullptr);
 
-    QAbstractButton* toggleButton() const { return toggle_; }
     // The header's pills, left to right.
     const std::vector<QWidget*>& pills() const { return pills_; }
     // The three panels' grid; none while collapsed.
@@ -42,19 +39,16 @@ public:
     // One chip per page-in culprit, in the model's order.
     const std::vector<QAbstractButton*>& culpritChips() const { return culprits_; }
 
-    // Inverts expandForensicsCard and hands the whole configuration back to the model.
-    void toggleExpanded();
-
 protected:
-    QWidget* buildContent() override;
+    std::string title() const override;
+    QWidget* headerTrailing() override;
+    std::vector<QWidget*> body() override;
 
 private:
-    QWidget* headerRow();
     QWidget* unifiedGPUPanel();
     QWidget* compressorPanel();
     QWidget* swapThrashingPanel();
 
-    QAbstractButton* toggle_ = nullptr;
     std::vector<QWidget*> pills_;
     AdaptiveGrid* grid_ = nullptr;
     std::vector<QAbstractButton*> culprits_;

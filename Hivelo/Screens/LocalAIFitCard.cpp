@@ -1,13 +1,13 @@
 #include "Hivelo/Screens/LocalAIFitCard.h"
 
-#include "Hivelo/Screens/OverviewActionParts.h"
 #include "Hivelo/Screens/OverviewInsightFigures.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/QuilButton.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
-#include <QFrame>
+#include <QLabel>
+
 
 namespace hivelo {
 namespace {
@@ -19,16 +19,6 @@ using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
 std::string bytes(std::int64_t count) { return quil::QuilByteFormatter::format(count); }
-
-QWidget* divider() {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, qcolor(T::borderSubtle));
-    line->setPalette(p);
-    return line;
-}
 
 QWidget* summaryMetric(const std::string& title, const std::string& value, QColor color) {
     auto* t = new SymbolText({}, title, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
@@ -47,13 +37,14 @@ QWidget* tierCard(const AIModelFitEvaluation& evaluation, quil::QuilLanguage lan
     auto* required = new SymbolText({}, std::string("~").append(bytes(evaluation.tier.requiredBytes)),
                                     ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
                                     qcolor(T::textMuted));
-    auto* examples = new SymbolText({}, evaluation.tier.examples, ui::font(9.5), qcolor(T::textSecondary));
-    examples->setElides(true);
+    // Wrapped rather than cut where a narrow tile has no room for the whole list.
+    auto* examples = wrappingText(evaluation.tier.examples, ui::font(9.5), qcolor(T::textSecondary));
     auto* badge = new CapsuleBadge({}, fitStatusBadge(evaluation.status, language), ui::font(9.5, QuilFontWeight::bold),
                                    color, ui::withAlpha(color, 0.18), 6, 2);
     badge->setObjectName(QStringLiteral("statusBadge"));
-    auto* tile = new FilledPanel(column(4, {row(6, {label, nullptr, required}), examples, badge}), qcolor(T::surface2),
-                                 9, 9, 9);
+    // The requirement goes below the label where a narrow tile has no room for both.
+    auto* tile = new FilledPanel(column(4, {new RowOrColumn(label, required, 6, 2), examples, badge}),
+                                 qcolor(T::surface2), 9, 9, 9);
     if (evaluation.status == AIModelFitStatus::fitsNow)
         tile->setBorder(ui::withAlpha(color, 0.35));
     tile->setObjectName(QStringLiteral("tierCard"));
@@ -62,39 +53,27 @@ QWidget* tierCard(const AIModelFitEvaluation& evaluation, quil::QuilLanguage lan
 
 }  // namespace
 
-LocalAIFitCard::LocalAIFitCard(StudioScreenModel& model, QWidget* parent) : ModelCard(model, 13, 12, parent) {
+LocalAIFitCard::LocalAIFitCard(StudioScreenModel& model, QWidget* parent)
+    : CollapsibleCard(model, &HiveloConfiguration::expandAIFitCard, "brain.head.profile", parent) {
     refresh();
 }
 
-void LocalAIFitCard::toggleExpanded() {
-    HiveloConfiguration config = model().config();
-    config.expandAIFitCard = !config.expandAIFitCard;
-    model().setConfig(std::move(config));
+std::string LocalAIFitCard::title() const {
+    return model().text("Local AI / LLM Fit & Heavy Session Prep", "Yerel AI / LLM Uyumu & Ağır Oturum Hazırlığı");
 }
 
-QWidget* LocalAIFitCard::buildContent() {
-    const auto& report = model().aiFitReport();
-    const bool expanded = model().config().expandAIFitCard;
-    const quil::QuilLanguage language = model().language();
-
-    auto* toggle = new DisclosureToggle(expanded, "brain.head.profile",
-                                        model().text("Apple Silicon Local AI / LLM Fit & Heavy Session Prep",
-                                                     "Apple Silicon Yerel AI / LLM Uyumu & Ağır Oturum Hazırlığı"));
-    toggle->setObjectName(QStringLiteral("aiFitToggle"));
-    connect(toggle, &QAbstractButton::clicked, this, &LocalAIFitCard::toggleExpanded);
-    toggle_ = toggle;
-    auto* spacer = new QWidget;
-    spacer->setFixedWidth(8);
-    spacer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-
+QWidget* LocalAIFitCard::headerTrailing() {
+    grid_ = nullptr;
+    copy_ = nullptr;
     pill_ = nullptr;
-    if (const auto best = hivelo::bestFitPill(report.evaluations, language)) {
+    if (const auto best = hivelo::bestFitPill(model().aiFitReport().evaluations, model().language())) {
         const QColor color = qcolor(best->color);
         pill_ = new CapsuleBadge({}, best->text, ui::font(10, QuilFontWeight::bold, QuilFontDesign::monospaced), color,
                                  ui::withAlpha(color, 0.18), 8, 3);
         pill_->setObjectName(QStringLiteral("bestFitPill"));
     }
-    auto* prep = glassButton(model().text("Prep Mac", "Oturuma Hazırla"), "sparkles", prepButtonIsActive(report),
+    auto* prep = glassButton(model().text("Prep System", "Oturuma Hazırla"), "sparkles",
+                             prepButtonIsActive(model().aiFitReport()),
                              ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
     prep->setToolTip(ui::text(model().text(
         "Freeze idle heavy apps & browser tabs while keeping Audio, Mic, Active CPU/IO & Whitelisted apps untouched",
@@ -103,32 +82,34 @@ QWidget* LocalAIFitCard::buildContent() {
     prep->setObjectName(QStringLiteral("prepButton"));
     connect(prep, &QAbstractButton::clicked, this, [this] { model().prepareForHeavyWorkload(); });
     prep_ = prep;
-    auto* header = row(10, {toggle, spacer, nullptr, pill_, prep});
+    return row(10, {pill_, prep});
+}
 
-    grid_ = nullptr;
-    copy_ = nullptr;
-    if (!expanded) return column(0, {header});
-
+std::vector<QWidget*> LocalAIFitCard::body() {
+    const auto& report = model().aiFitReport();
+    const quil::QuilLanguage language = model().language();
+    // The ceiling is the GPU reader's working-set figure, or a share of RAM without a GPU.
     auto* summary =
-        row(10, {summaryMetric(model().text("Available Now (Metal)", "Şu An Hazır (Metal)"),
+        row(10, {summaryMetric(model().text("Available Now (GPU)", "Şu An Hazır (GPU)"),
                                bytes(report.availableNowBytes), qcolor(T::success)),
                  summaryMetric(model().text("After 1-Click Prep", "Hazırlık Sonrası Tahmini"),
                                bytes(report.projectedAvailableAfterPrepBytes), qcolor(kOverviewCyan)),
-                 summaryMetric(model().text("Metal GPU Ceiling", "Metal GPU Tavanı"), bytes(report.metalCeilingBytes),
+                 summaryMetric(model().text("GPU Memory Ceiling", "GPU Bellek Tavanı"), bytes(report.metalCeilingBytes),
                                qcolor(quil::accentColor(model().config().palette)))});
     grid_ = AdaptiveGrid::adaptive(kTierMinWidth, kTierSpacing, kTierSpacing, Qt::AlignVCenter);
+    grid_->setFillsWidth(true);
+    grid_->setStretchesCells(true);
     grid_->setObjectName(QStringLiteral("tierGrid"));
     for (const auto& evaluation : report.evaluations) grid_->addCell(tierCard(evaluation, language));
-    std::vector<QWidget*> items{header, divider(), summary, grid_};
+    std::vector<QWidget*> items{summary, grid_};
 
     if (report.recommendedWiredLimitCommand) {
         const std::string command = *report.recommendedWiredLimitCommand;
         const QColor violet = qcolor(kOverviewViolet);
         auto* icon = new SymbolText("terminal.fill", {}, ui::font(QuilTextStyle::caption), violet);
         auto* title = new SymbolText({},
-                                     model().text("Unlock Higher Apple Silicon GPU Ceiling (Temporary until reboot)",
-                                                  "Apple Silicon GPU Bellek Sınırını Artır (Yeniden başlatmaya kadar "
-                                                  "geçerli)"),
+                                     model().text("Unlock a Higher GPU Memory Ceiling (Temporary until reboot)",
+                                                  "GPU Bellek Sınırını Artır (Yeniden başlatmaya kadar geçerli)"),
                                      ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::textPrimary));
         title->setElides(true);
         auto* commandText = new SymbolText({}, command, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
@@ -146,7 +127,7 @@ QWidget* LocalAIFitCard::buildContent() {
         strip->setObjectName(QStringLiteral("wiredLimitStrip"));
         items.push_back(strip);
     }
-    return column(12, items);
+    return items;
 }
 
 }  // namespace hivelo

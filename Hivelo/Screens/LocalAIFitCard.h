@@ -1,22 +1,20 @@
 #pragma once
 // The overview's collapsible local-AI fit card: which sizes of local language model fit into
-// memory now, after a one-click preparation, or only with a raised GPU wired limit; the
-// preparation button and, where the engine recommends one, the limit command to copy. Whether it
-// is open is kept in the configuration (closed by default).
-#include "Hivelo/Screens/OverviewCardParts.h"
-
-class QAbstractButton;
+// memory now, after a one-click preparation, or only with a raised GPU memory limit; the
+// preparation button and, where the engine recommends one (only for a GPU whose reader reports a
+// wired limit), the limit command to copy. Whether it is open is kept in the configuration
+// (closed by default).
+#include "Hivelo/Screens/OverviewActionParts.h"
 
 namespace hivelo {
 
-class LocalAIFitCard final : public ModelCard {
+class LocalAIFitCard final : public CollapsibleCard {
     Q_OBJECT
 public:
     static constexpr double kTierMinWidth = 148, kTierSpacing = 8;
 
     explicit LocalAIFitCard(StudioScreenModel& model, QWidget* parent = nullptr);
 
-    QAbstractButton* toggleButton() const { return toggle_; }
     QAbstractButton* prepButton() const { return prep_; }
     // The best-fit pill; none when no tier fits now or after preparation.
     CapsuleBadge* bestFitPill() const { return pill_; }
@@ -25,14 +23,12 @@ public:
     // The wired-limit strip's Copy button; none without a recommended command or while collapsed.
     QAbstractButton* copyButton() const { return copy_; }
 
-    // Inverts expandAIFitCard and hands the whole configuration back to the model.
-    void toggleExpanded();
-
 protected:
-    QWidget* buildContent() override;
+    std::string title() const override;
+    QWidget* headerTrailing() override;
+    std::vector<QWidget*> body() override;
 
 private:
-    QAbstractButton* toggle_ = nullptr;
     QAbstractButton* prep_ = nullptr;
     CapsuleBadge* pill_ = nullptr;
     AdaptiveGrid* grid_ = nullptr;

@@ -24,17 +24,6 @@ using quil::QuilTextStyle;
 
 std::string bytes(std::int64_t count) { return quil::QuilByteFormatter::format(count); }
 
-QLabel* wrappingText(const std::string& text, QFont font, QColor color) {
-    auto* label = new QLabel(ui::text(text));
-    label->setWordWrap(true);
-    label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
-
 QWidget* diffRowLine(const AppMemoryDiffRow& diffRow, QColor tint, QColor accent, quil::QuilLanguage language) {
     auto* name = new SymbolText({}, diffRow.displayName, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
                                 qcolor(T::textPrimary));
@@ -76,51 +65,6 @@ QWidget* diffColumn(const std::string& title, const std::string& symbol, QColor 
 }
 
 }  // namespace
-
-// MARK: FittingTitleRow
-
-FittingTitleRow::FittingTitleRow(QWidget* title, QWidget* trailing, QWidget* parent)
-    : QWidget(parent), title_(title), trailing_(trailing) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    title_->setParent(this);
-    trailing_->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-bool FittingTitleRow::fits(int width) const {
-    return title_->sizeHint().width() + 10 + 8 + 10 + trailing_->sizeHint().width() <= width;
-}
-
-int FittingTitleRow::heightForWidth(int width) const {
-    if (fits(width)) return std::max(title_->sizeHint().height(), trailing_->sizeHint().height());
-    return title_->sizeHint().height() + 8 + trailing_->sizeHint().height();
-}
-
-QSize FittingTitleRow::sizeHint() const {
-    const int w = title_->sizeHint().width() + 28 + trailing_->sizeHint().width();
-    return {w, heightForWidth(w)};
-}
-
-QSize FittingTitleRow::minimumSizeHint() const {
-    const int w = std::max(title_->minimumSizeHint().width(), trailing_->sizeHint().width());
-    return {w, heightForWidth(w)};
-}
-
-void FittingTitleRow::resizeEvent(QResizeEvent*) {
-    stacked_ = !fits(width());
-    const QSize t = title_->sizeHint();
-    const QSize b = trailing_->sizeHint();
-    if (!stacked_) {
-        const int h = height();
-        title_->setGeometry(0, (h - t.height()) / 2, std::min(t.width(), width() - b.width() - 28), t.height());
-        trailing_->setGeometry(width() - b.width(), (h - b.height()) / 2, b.width(), b.height());
-    } else {
-        title_->setGeometry(0, 0, std::min(t.width(), width()), t.height());
-        trailing_->setGeometry(0, t.height() + 8, std::min(b.width(), width()), b.height());
-    }
-}
 
 // MARK: MemorySnapshotDiffCard
 
@@ -189,14 +133,16 @@ QWidget* MemorySnapshotDiffCard::activeDiffBody(const MemoryDiffReport& report) 
     actions_ = {copy, retake, clear};
     auto* buttons = row(6, {copy, retake, clear});
     buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    titleRow_ = new FittingTitleRow(title, buttons);
+    // Title and buttons share a row (10 apart around a gap of at least 8) where they fit.
+    titleRow_ = new RowOrColumn(title, buttons, 10 + 8 + 10, 8);
 
     auto* chips = AdaptiveGrid::adaptive(155, 8, 8, Qt::AlignVCenter);
+    chips->setFillsWidth(true);
     const std::pair<std::string, std::int64_t> deltas[] = {
         {model().text("Physical RAM", "Fiziksel RAM"), report.physicalUsedDeltaBytes},
         {model().text("Compressed", "Sıkıştırılmış"), report.compressedDeltaBytes},
         {model().text("SSD Swap", "SSD Swap"), report.swapUsedDeltaBytes},
-        {model().text("Unified GPU", "Birleşik GPU"), report.gpuInUseDeltaBytes},
+        {model().text("GPU Memory", "GPU Belleği"), report.gpuInUseDeltaBytes},
     };
     for (const auto& [chipTitle, delta] : deltas) {
         auto* t = new SymbolText({}, chipTitle, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
@@ -222,6 +168,7 @@ QWidget* MemorySnapshotDiffCard::activeDiffBody(const MemoryDiffReport& report) 
         apps = none;
     } else {
         auto* grid = AdaptiveGrid::adaptive(300, 12, 10, Qt::AlignTop);
+        grid->setFillsWidth(true);
         grid->setObjectName(QStringLiteral("diffColumns"));
         if (!report.topGrowers.empty())
             grid->addCell(diffColumn(model().text("Top RAM Growers", "En Çok Büyüyenler"), "arrow.up.right",

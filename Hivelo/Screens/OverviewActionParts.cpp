@@ -18,75 +18,28 @@ namespace ui = quil::ui;
 
 int ceilInt(double value) { return static_cast<int>(std::ceil(value)); }
 double symbolSide(const QFont& font) { return QFontMetricsF(font).height() * 0.95; }
-constexpr double kGap = 4;
 
 QFont titleFont() { return ui::font(quil::QuilTextStyle::callout, quil::QuilFontWeight::bold); }
 QFont chevronFont() { return ui::font(10.5, quil::QuilFontWeight::bold); }
 
 }  // namespace
 
-// MARK: PlainButton
-
-PlainButton::PlainButton(std::string symbol, std::string text, QFont font, QColor color, QWidget* parent)
-    : QAbstractButton(parent), symbol_(std::move(symbol)), text_(std::move(text)), font_(std::move(font)), color_(color) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setText(ui::text(text_));
-    setAccessibleName(ui::text(text_.empty() ? symbol_ : text_));
-}
-
-void PlainButton::setCapsule(QColor fill, double hPad, double vPad) {
-    fill_ = fill;
-    hPad_ = hPad;
-    vPad_ = vPad;
-    updateGeometry();
-    update();
-}
-
-QSize PlainButton::sizeHint() const {
-    const QFontMetricsF m(font_);
-    double w = text_.empty() ? 0 : m.horizontalAdvance(ui::text(text_));
-    if (!symbol_.empty()) w += symbolSide(font_) + (text_.empty() ? 0 : kGap);
-    return {ceilInt(w + 2 * hPad_) + 1, ceilInt(m.height() + 2 * vPad_)};
-}
-
-void PlainButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r(rect());
-    if (fill_) painter.fillPath(ui::capsule(r), *fill_);
-    QRectF content = r.adjusted(hPad_, 0, -hPad_, 0);
-    if (!symbol_.empty()) {
-        const double side = symbolSide(font_);
-        ui::drawSymbol(painter, QRectF(content.left(), r.center().y() - side / 2, side, side), symbol_, color_);
-        content.setLeft(content.left() + side + kGap);
-    }
-    if (text_.empty()) return;
-    painter.setFont(font_);
-    painter.setPen(color_);
-    painter.drawText(content.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     ui::text(text_));
-}
-
 // MARK: DisclosureToggle
 
 DisclosureToggle::DisclosureToggle(bool expanded, std::string symbol, std::string title, QWidget* parent)
-    : QAbstractButton(parent), expanded_(expanded), symbol_(std::move(symbol)), title_(std::move(title)) {
+    : QAbstractButton(parent),
+      expanded_(expanded),
+      title_(std::move(symbol), std::move(title), titleFont(), qcolor(T::textPrimary), kSymbolGap) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setText(ui::text(title_));
-    setAccessibleName(ui::text(title_));
+    setText(ui::text(title_.text));
+    setAccessibleName(ui::text(title_.text));
 }
 
 QSize DisclosureToggle::sizeHint() const {
-    const QFontMetricsF m(titleFont());
-    return {ceilInt(kChevronWidth + kSpacing + symbolSide(titleFont()) + kSymbolGap +
-                    m.horizontalAdvance(ui::text(title_))) +
-                1,
-            ceilInt(m.height())};
+    const QSize title = title_.sizeHint();
+    return {ceilInt(kChevronWidth + kSpacing) + title.width(), title.height()};
 }
 
 QSize DisclosureToggle::minimumSizeHint() const {
@@ -96,21 +49,57 @@ QSize DisclosureToggle::minimumSizeHint() const {
 void DisclosureToggle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r(rect());
     const double chevron = QFontMetricsF(chevronFont()).height();
     ui::drawSymbol(painter,
                    QRectF(r.left() + (kChevronWidth - chevron) / 2, r.center().y() - chevron / 2, chevron, chevron),
                    expanded_ ? "chevron.down" : "chevron.right", qcolor(T::textSecondary));
-    double x = r.left() + kChevronWidth + kSpacing;
-    const double side = symbolSide(titleFont());
-    ui::drawSymbol(painter, QRectF(x, r.center().y() - side / 2, side, side), symbol_, qcolor(T::textPrimary));
-    x += side + kSymbolGap;
-    painter.setFont(titleFont());
-    painter.setPen(qcolor(T::textPrimary));
-    const QRectF text(x, r.top(), std::max(0.0, r.right() - x + 1), r.height());
-    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     QFontMetricsF(titleFont()).elidedText(ui::text(title_), Qt::ElideRight, text.width()));
+    title_.paint(painter, r.adjusted(kChevronWidth + kSpacing, 0, 0, 0), true);
+}
+
+// MARK: CollapsibleCard
+
+CollapsibleCard::CollapsibleCard(StudioScreenModel& model, bool HiveloConfiguration::*flag, std::string symbol,
+                                 QWidget* parent, bool divided)
+    : ModelCard(model, 13, 12, parent), flag_(flag), symbol_(std::move(symbol)), divided_(divided) {}
+
+bool CollapsibleCard::isExpanded() const { return model().config().*flag_; }
+
+void CollapsibleCard::toggleExpanded() {
+    HiveloConfiguration config = model().config();
+    config.*flag_ = !(config.*flag_);
+    model().setConfig(std::move(config));
+}
+
+QWidget* CollapsibleCard::buildContent() {
+    const bool expanded = isExpanded();
+    auto* toggle = new DisclosureToggle(expanded, symbol_, title());
+    connect(toggle, &QAbstractButton::clicked, this, &CollapsibleCard::toggleExpanded);
+    toggle_ = toggle;
+    QWidget* trailing = headerTrailing();
+    // The trailing items sit 10 from the toggle around a gap of at least 8.
+    QWidget* header = toggle;
+    if (trailing) {
+        trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        header = new RowOrColumn(toggle, trailing, 10 + 8 + 10, 8);
+    }
+    if (!expanded) return column(0, {header});
+    std::vector<QWidget*> items{header};
+    if (divided_) items.push_back(divider());
+    for (auto* item : body()) items.push_back(item);
+    return column(12, items);
+}
+
+// MARK: heading
+
+QWidget* heading(const std::string& symbol, const std::string& title, QFont font, QColor color, QWidget* trailing,
+                 double rowGap) {
+    auto* label = new SymbolText(symbol, title, std::move(font), color);
+    label->setElides(true);
+    label->setObjectName(QStringLiteral("heading"));
+    if (!trailing) return label;
+    trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return new RowOrColumn(label, trailing, rowGap, 6);
 }
 
 // MARK: FilledPanel

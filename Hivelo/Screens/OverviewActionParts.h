@@ -1,7 +1,7 @@
 #pragma once
-// Pieces of the overview's advice and analysis cards: the plain (borderless) button with an
-// optional capsule behind it, the collapsible cards' header toggle, a panel on a filled rounded
-// rectangle, and the kit's buttons as these cards use them.
+// Pieces of the overview's advice and analysis cards: the collapsible card with its header toggle,
+// a card's or panel's heading, a panel on a filled rounded rectangle, and the kit's buttons as
+// these cards use them.
 #include "Hivelo/Screens/OverviewCardParts.h"
 
 #include <QAbstractButton>
@@ -15,32 +15,6 @@ class QuilButton;
 
 namespace hivelo {
 
-// A symbol and/or a text in one font and colour; the whole label takes clicks. With a fill the
-// label sits on a capsule of it, padded as given.
-class PlainButton final : public QAbstractButton {
-    Q_OBJECT
-public:
-    PlainButton(std::string symbol, std::string text, QFont font, QColor color, QWidget* parent = nullptr);
-    void setCapsule(QColor fill, double hPad, double vPad);
-
-    const std::string& symbol() const { return symbol_; }
-    const std::string& label() const { return text_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string symbol_;
-    std::string text_;
-    QFont font_;
-    QColor color_;
-    std::optional<QColor> fill_;
-    double hPad_ = 0;
-    double vPad_ = 0;
-};
-
 // The header of a collapsible card: chevron (down while expanded), symbol and title; the whole
 // label takes clicks.
 class DisclosureToggle final : public QAbstractButton {
@@ -50,7 +24,7 @@ public:
 
     DisclosureToggle(bool expanded, std::string symbol, std::string title, QWidget* parent = nullptr);
     bool expanded() const { return expanded_; }
-    const std::string& title() const { return title_; }
+    const std::string& title() const { return title_.text; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -59,9 +33,44 @@ protected:
 
 private:
     bool expanded_;
-    std::string symbol_;
-    std::string title_;
+    SymbolLabel title_;
 };
+
+// A card that opens and closes on its header's toggle and keeps that state in a configuration
+// flag. The header holds the toggle and, at their natural size, the trailing items (below the
+// title where the row is too narrow for both); while open, a divider and the body follow.
+class CollapsibleCard : public ModelCard {
+    Q_OBJECT
+public:
+    QAbstractButton* toggleButton() const { return toggle_; }
+    bool isExpanded() const;
+    // Inverts the flag and hands the whole configuration back to the model, which saves it.
+    void toggleExpanded();
+
+protected:
+    // Padding 13, corner radius 12; the divider only where the card draws one.
+    CollapsibleCard(StudioScreenModel& model, bool HiveloConfiguration::*flag, std::string symbol,
+                    QWidget* parent = nullptr, bool divided = true);
+    // The title in the language.
+    virtual std::string title() const = 0;
+    // The header's trailing items, built first on every refresh; none gives no trailing row.
+    virtual QWidget* headerTrailing() = 0;
+    // The rows below the divider, built only while open.
+    virtual std::vector<QWidget*> body() = 0;
+    QWidget* buildContent() final;
+
+private:
+    bool HiveloConfiguration::*flag_;
+    std::string symbol_;
+    bool divided_;
+    QAbstractButton* toggle_ = nullptr;
+};
+
+// A heading: symbol and title in one font and colour, cut with an ellipsis only where even a line
+// of its own is too narrow; with a trailing element it shares the row where both fit, else the
+// element goes below.
+QWidget* heading(const std::string& symbol, const std::string& title, QFont font, QColor color,
+                 QWidget* trailing = nullptr, double rowGap = 8);
 
 // Content on a filled rounded rectangle, with an optional 1 pt inner border.
 class FilledPanel final : public QWidget {

@@ -5,6 +5,8 @@
 #include "QuilKit/UI/QuilUIPort.h"
 
 #include <QFontMetricsF>
+#include <QFrame>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
@@ -70,13 +72,43 @@ QWidget* detailKV(const std::string& label, const std::string& value) {
     return r;
 }
 
+// MARK: SymbolLabel
+
+static double symbolSide(const QFont& font) { return QFontMetricsF(font).height() * 0.95; }
+
+QSize SymbolLabel::sizeHint() const {
+    const QFontMetricsF m(font);
+    double w = text.empty() ? 0 : m.horizontalAdvance(ui::text(text));
+    if (!symbol.empty()) w += symbolSide(symbolFont.value_or(font)) + (text.empty() ? 0 : gap);
+    return {ceilInt(w + 2 * hPad) + 1, ceilInt(m.height() + 2 * vPad)};
+}
+
+void SymbolLabel::paint(QPainter& painter, const QRectF& rect, bool elide) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (fill) painter.fillPath(ui::capsule(rect), *fill);
+    QRectF content = rect.adjusted(hPad, 0, -hPad, 0);
+    if (!symbol.empty()) {
+        const double side = symbolSide(symbolFont.value_or(font));
+        ui::drawSymbol(painter, QRectF(content.left(), rect.center().y() - side / 2, side, side), symbol,
+                       symbolColor.value_or(color));
+        content.setLeft(content.left() + side + gap);
+    }
+    if (text.empty()) return;
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = ui::text(text);
+    painter.drawText(content.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     elide ? QFontMetricsF(font).elidedText(shown, Qt::ElideRight, content.width() + 1) : shown);
+}
+
 // MARK: SymbolText
 
 SymbolText::SymbolText(std::string symbol, std::string text, QFont font, QColor color, QWidget* parent)
-    : QWidget(parent), symbol_(std::move(symbol)), text_(std::move(text)), font_(std::move(font)), color_(color) {
+    : QWidget(parent), label_(std::move(symbol), std::move(text), std::move(font), color) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(ui::text(text_));
+    setAccessibleName(ui::text(label_.text));
 }
 
 void SymbolText::setElides(bool elides) {
@@ -85,90 +117,108 @@ void SymbolText::setElides(bool elides) {
     updateGeometry();
 }
 
-static double symbolSide(const QFont& font) { return QFontMetricsF(font).height() * 0.95; }
-constexpr double kSymbolGap = 5;
-
 void SymbolText::setSymbolColor(QColor color) {
-    symbolColor_ = color;
+    label_.symbolColor = color;
     update();
 }
 
 void SymbolText::setSymbolFont(QFont font) {
-    symbolFont_ = std::move(font);
+    label_.symbolFont = std::move(font);
     updateGeometry();
     update();
 }
 
-QSize SymbolText::sizeHint() const {
-    const QFontMetricsF m(font_);
-    double w = m.horizontalAdvance(ui::text(text_));
-    if (!symbol_.empty()) w += symbolSide(symbolFont_.value_or(font_)) + (text_.empty() ? 0 : kSymbolGap);
-    return {ceilInt(w) + 1, ceilInt(m.height())};
-}
-
 QSize SymbolText::minimumSizeHint() const {
     if (!elides_) return sizeHint();
-    return {ceilInt(QFontMetricsF(font_).horizontalAdvance(QStringLiteral("…")) * 2), sizeHint().height()};
+    return {ceilInt(QFontMetricsF(label_.font).horizontalAdvance(QStringLiteral("…")) * 2), sizeHint().height()};
 }
 
 void SymbolText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QRectF r(rect());
-    if (!symbol_.empty()) {
-        const double side = symbolSide(symbolFont_.value_or(font_));
-        ui::drawSymbol(painter, QRectF(r.left(), r.center().y() - side / 2, side, side), symbol_,
-                       symbolColor_.value_or(color_));
-        r.setLeft(r.left() + side + kSymbolGap);
-    }
-    painter.setFont(font_);
-    painter.setPen(color_);
-    const QString text = ui::text(text_);
-    painter.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     QFontMetricsF(font_).elidedText(text, Qt::ElideRight, r.width() + 1));
+    label_.paint(painter, QRectF(rect()), true);
 }
 
 // MARK: CapsuleBadge
 
 CapsuleBadge::CapsuleBadge(std::string symbol, std::string text, QFont font, QColor foreground, QColor fill,
                            double hPad, double vPad, QWidget* parent)
-    : QWidget(parent),
-      symbol_(std::move(symbol)),
-      text_(std::move(text)),
-      font_(std::move(font)),
-      foreground_(foreground),
-      fill_(fill),
-      hPad_(hPad),
-      vPad_(vPad) {
+    : SymbolText(std::move(symbol), std::move(text), std::move(font), foreground, parent) {
+    label_.gap = 4;
+    label_.fill = fill;
+    label_.hPad = hPad;
+    label_.vPad = vPad;
+}
+
+// MARK: PlainButton
+
+PlainButton::PlainButton(std::string symbol, std::string text, QFont font, QColor color, QWidget* parent)
+    : QAbstractButton(parent), label_(std::move(symbol), std::move(text), std::move(font), color, 4) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(ui::text(text_));
+    setCursor(Qt::PointingHandCursor);
+    setText(ui::text(label_.text));
+    setAccessibleName(ui::text(label_.text.empty() ? label_.symbol : label_.text));
 }
 
-QSize CapsuleBadge::sizeHint() const {
-    const QFontMetricsF m(font_);
-    double w = m.horizontalAdvance(ui::text(text_)) + 2 * hPad_;
-    if (!symbol_.empty()) w += symbolSide(font_) + 4;
-    return {ceilInt(w), ceilInt(m.height() + 2 * vPad_)};
+void PlainButton::setCapsule(QColor fill, double hPad, double vPad) {
+    label_.fill = fill;
+    label_.hPad = hPad;
+    label_.vPad = vPad;
+    updateGeometry();
+    update();
 }
 
-void CapsuleBadge::paintEvent(QPaintEvent*) {
+void PlainButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r(rect());
-    painter.fillPath(ui::capsule(r), fill_);
-    QRectF content = r.adjusted(hPad_, 0, -hPad_, 0);
-    if (!symbol_.empty()) {
-        const double side = symbolSide(font_);
-        ui::drawSymbol(painter, QRectF(content.left(), r.center().y() - side / 2, side, side), symbol_, foreground_);
-        content.setLeft(content.left() + side + 4);
+    label_.paint(painter, QRectF(rect()), false);
+}
+
+// MARK: RowOrColumn
+
+RowOrColumn::RowOrColumn(QWidget* leading, QWidget* trailing, double rowGap, double columnSpacing, QWidget* parent)
+    : QWidget(parent), leading_(leading), trailing_(trailing), rowGap_(rowGap), columnSpacing_(columnSpacing) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    leading_->setParent(this);
+    trailing_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool RowOrColumn::fits(int width) const {
+    return leading_->sizeHint().width() + rowGap_ + trailing_->sizeHint().width() <= width;
+}
+
+int RowOrColumn::heightForWidth(int width) const {
+    const int lead = leading_->sizeHint().height();
+    const int trail = trailing_->sizeHint().height();
+    if (fits(width)) return std::max(lead, trail);
+    return lead + roundedSpacing(columnSpacing_) + trail;
+}
+
+QSize RowOrColumn::sizeHint() const {
+    const int w = ceilInt(leading_->sizeHint().width() + rowGap_ + trailing_->sizeHint().width());
+    return {w, heightForWidth(w)};
+}
+
+QSize RowOrColumn::minimumSizeHint() const {
+    const int w = std::max(leading_->minimumSizeHint().width(), trailing_->sizeHint().width());
+    return {w, heightForWidth(w)};
+}
+
+void RowOrColumn::resizeEvent(QResizeEvent*) {
+    stacked_ = !fits(width());
+    const QSize lead = leading_->sizeHint();
+    const QSize trail = trailing_->sizeHint();
+    if (!stacked_) {
+        const int h = height();
+        leading_->setGeometry(0, (h - lead.height()) / 2, lead.width(), lead.height());
+        trailing_->setGeometry(width() - trail.width(), (h - trail.height()) / 2, trail.width(), trail.height());
+    } else {
+        leading_->setGeometry(0, 0, std::min(lead.width(), width()), lead.height());
+        trailing_->setGeometry(0, lead.height() + roundedSpacing(columnSpacing_), std::min(trail.width(), width()),
+                               trail.height());
     }
-    painter.setFont(font_);
-    painter.setPen(foreground_);
-    painter.drawText(content.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     ui::text(text_));
 }
 
 // MARK: AdaptiveGrid
@@ -195,6 +245,16 @@ AdaptiveGrid* AdaptiveGrid::fixed(int columns, double spacing, double rowSpacing
     return new AdaptiveGrid(std::nullopt, columns, spacing, rowSpacing, alignment);
 }
 
+void AdaptiveGrid::setFillsWidth(bool fills) {
+    fillsWidth_ = fills;
+    updateGeometry();
+}
+
+void AdaptiveGrid::setStretchesCells(bool stretches) {
+    stretchesCells_ = stretches;
+    updateGeometry();
+}
+
 void AdaptiveGrid::addCell(QWidget* cell) {
     cell->setParent(this);
     cells_.push_back(cell);
@@ -203,7 +263,9 @@ void AdaptiveGrid::addCell(QWidget* cell) {
 
 int AdaptiveGrid::columns(int width) const {
     if (!minColumnWidth_) return fixedColumns_;
-    return std::max(1, static_cast<int>(std::floor((width + spacing_) / (*minColumnWidth_ + spacing_))));
+    const int fit = std::max(1, static_cast<int>(std::floor((width + spacing_) / (*minColumnWidth_ + spacing_))));
+    if (fillsWidth_ && !cells_.empty()) return std::min(fit, static_cast<int>(cells_.size()));
+    return fit;
 }
 
 double AdaptiveGrid::columnWidth(int width) const {
@@ -256,7 +318,7 @@ void AdaptiveGrid::resizeEvent(QResizeEvent*) {
         for (std::size_t i = start; i < std::min(cells_.size(), start + n); ++i) {
             QWidget* cell = cells_[i];
             const double x = static_cast<double>(i - start) * (cw + spacing_);
-            const int h = cellHeight(cell, cw);
+            const int h = stretchesCells_ ? tallest : cellHeight(cell, cw);
             double top = y;
             if (alignment_ & Qt::AlignVCenter) top = y + (tallest - h) / 2.0;
             // A cell that keeps its own width sits at the column's leading edge.
@@ -298,6 +360,27 @@ QWidget* row(double spacing, std::vector<QWidget*> items, Qt::Alignment alignmen
             layout->addStretch(1);
     }
     return host;
+}
+
+QLabel* wrappingText(const std::string& text, QFont font, QColor color) {
+    auto* label = new QLabel(ui::text(text));
+    label->setWordWrap(true);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+QWidget* divider() {
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette p = line->palette();
+    p.setColor(QPalette::Window, qcolor(T::borderSubtle));
+    line->setPalette(p);
+    return line;
 }
 
 }  // namespace hivelo

@@ -1,10 +1,11 @@
 #pragma once
 // Small pieces the overview's cards are built from: the card that redraws from the screens'
-// model, the label-and-value row, a line of text with a leading symbol, a capsule badge and the
-// grid of adaptive or fixed columns.
+// model, the label-and-value row, the symbol-and-text label (as a text, a badge and a plain
+// button), the row that stacks when narrow and the grid of adaptive or fixed columns.
 #include "Hivelo/Screens/StudioScreenModel.h"
 #include "QuilKit/Foundation/QuilColor.h"
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QWidget>
 
@@ -12,6 +13,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QLabel;
+class QPainter;
 
 namespace quil {
 class QuilGlassCard;
@@ -47,56 +51,104 @@ private:
 // (11.5 pt semibold monospaced, textPrimary).
 QWidget* detailKV(const std::string& label, const std::string& value);
 
+// A symbol and/or a one-line text in one font and colour, optionally on a capsule: measured and
+// painted the same way wherever the cards show one (plain texts, badges, plain buttons, titles).
+struct SymbolLabel {
+    SymbolLabel(std::string symbol, std::string text, QFont font, QColor color, double gap = 5)
+        : symbol(std::move(symbol)), text(std::move(text)), font(std::move(font)), color(color), gap(gap) {}
+
+    std::string symbol;
+    std::string text;
+    QFont font;
+    QColor color;
+    double gap = 5;  // between the symbol and the text
+    std::optional<QColor> symbolColor;
+    std::optional<QFont> symbolFont;
+    std::optional<QColor> fill;  // a capsule behind the label
+    double hPad = 0;
+    double vPad = 0;
+
+    QSize sizeHint() const;
+    // Cut with an ellipsis when `rect` is narrower than the label.
+    void paint(QPainter& painter, const QRectF& rect, bool elide) const;
+};
+
 // A one-line text with an optional leading symbol, in one font and colour.
-class SymbolText final : public QWidget {
+class SymbolText : public QWidget {
     Q_OBJECT
 public:
     SymbolText(std::string symbol, std::string text, QFont font, QColor color, QWidget* parent = nullptr);
-    const std::string& text() const { return text_; }
+    const std::string& text() const { return label_.text; }
+    const std::string& symbol() const { return label_.symbol; }
     // Cuts the text with an ellipsis when narrower than its hint, instead of growing.
     void setElides(bool elides);
     // The symbol in its own colour and size (by default the text's).
     void setSymbolColor(QColor color);
     void setSymbolFont(QFont font);
-    QSize sizeHint() const override;
+    QSize sizeHint() const override { return label_.sizeHint(); }
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    SymbolLabel label_;
 
 private:
-    std::string symbol_;
-    std::string text_;
-    QFont font_;
-    QColor color_;
-    std::optional<QColor> symbolColor_;
-    std::optional<QFont> symbolFont_;
     bool elides_ = false;
 };
 
 // A text (with an optional leading symbol) on a capsule.
-class CapsuleBadge final : public QWidget {
+class CapsuleBadge final : public SymbolText {
     Q_OBJECT
 public:
     CapsuleBadge(std::string symbol, std::string text, QFont font, QColor foreground, QColor fill, double hPad,
                  double vPad, QWidget* parent = nullptr);
-    const std::string& text() const { return text_; }
-    const std::string& symbol() const { return symbol_; }
-    QColor foreground() const { return foreground_; }
-    QSize sizeHint() const override;
+    QColor foreground() const { return label_.color; }
+};
+
+// A symbol and/or a text in one font and colour; the whole label takes clicks. With a fill the
+// label sits on a capsule of it, padded as given.
+class PlainButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    PlainButton(std::string symbol, std::string text, QFont font, QColor color, QWidget* parent = nullptr);
+    void setCapsule(QColor fill, double hPad, double vPad);
+
+    const std::string& symbol() const { return label_.symbol; }
+    const std::string& label() const { return label_.text; }
+    QSize sizeHint() const override { return label_.sizeHint(); }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::string symbol_;
-    std::string text_;
-    QFont font_;
-    QColor foreground_;
-    QColor fill_;
-    double hPad_;
-    double vPad_;
+    SymbolLabel label_;
+};
+
+// Two widgets side by side where both fit the width at their natural widths with at least
+// `rowGap` between them (the trailing one at the far edge), else stacked with `columnSpacing`
+// between them; the leading one is cut to the width when even alone it does not fit.
+class RowOrColumn final : public QWidget {
+    Q_OBJECT
+public:
+    RowOrColumn(QWidget* leading, QWidget* trailing, double rowGap, double columnSpacing, QWidget* parent = nullptr);
+    bool isStacked() const { return stacked_; }
+    bool fits(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* leading_;
+    QWidget* trailing_;
+    double rowGap_;
+    double columnSpacing_;
+    bool stacked_ = false;
 };
 
 // Cells in columns of equal width: as many as fit at `minColumnWidth` (at least one), or a fixed
@@ -108,6 +160,11 @@ public:
     static AdaptiveGrid* fixed(int columns, double spacing, double rowSpacing, Qt::Alignment alignment);
 
     void addCell(QWidget* cell);
+    // With fewer cells than the columns that fit, the cells share the whole width instead of
+    // leaving empty columns (for a fixed set of panels, not for a list of tiles).
+    void setFillsWidth(bool fills);
+    // Cells take their row's full height (the tallest cell's) instead of their own.
+    void setStretchesCells(bool stretches);
     const std::vector<QWidget*>& cells() const { return cells_; }
     int columns(int width) const;
 
@@ -130,6 +187,8 @@ private:
     double spacing_;
     double rowSpacing_;
     Qt::Alignment alignment_;
+    bool fillsWidth_ = false;
+    bool stretchesCells_ = false;
     std::vector<QWidget*> cells_;
 };
 
@@ -137,6 +196,10 @@ private:
 QWidget* column(double spacing, std::vector<QWidget*> items, Qt::Alignment alignment = Qt::AlignLeft);
 // Items stretched between, where a null item stands for a flexible space.
 QWidget* row(double spacing, std::vector<QWidget*> items, Qt::Alignment alignment = Qt::AlignVCenter);
+// A text that wraps onto as many lines as it needs.
+QLabel* wrappingText(const std::string& text, QFont font, QColor color);
+// A 1 pt line in borderSubtle.
+QWidget* divider();
 
 QColor qcolor(const quil::QuilColor& color);
 

@@ -154,7 +154,7 @@ std::string fitStatusBadge(AIModelFitStatus status, L language) {
         case AIModelFitStatus::fitsNow: return screenText("Ready Now", "Hemen Çalışır", language);
         case AIModelFitStatus::fitsAfterPrep: return screenText("Ready After Prep", "Hazırlık Sonrası", language);
         case AIModelFitStatus::needsWiredLimitIncrease:
-            return screenText("Raise iogpu Limit", "iogpu Limiti Gerekir", language);
+            return screenText("Raise GPU Limit", "GPU Limiti Gerekir", language);
         case AIModelFitStatus::exceedsPhysicalRAM: return screenText("Needs More RAM", "RAM Yetersiz", language);
     }
     return {};

@@ -46,6 +46,9 @@ OverviewMemoryView::OverviewMemoryView(StudioScreenModel& model, QWidget* parent
     pagingGrid_ = AdaptiveGrid::adaptive(kPagingGridMinWidth, kGridSpacing, kGridSpacing, Qt::AlignTop);
     pagingGrid_->addCell(new SwapFilesMapCard(model_));
     pagingGrid_->addCell(new PagingHeadroomCard(model_));
+    // Two cards each: on a wide window they share the row rather than leave a column empty.
+    memoryGrid_->setFillsWidth(true);
+    pagingGrid_->setFillsWidth(true);
 
     items_ = {
         new AdvisorBanner(model_),

@@ -173,7 +173,7 @@ TEST(OverviewInsightFigures, FitStatusTable) {
     EXPECT_EQ(fitStatusColor(S::needsWiredLimitIncrease), kOverviewViolet);
     EXPECT_EQ(fitStatusColor(S::exceedsPhysicalRAM), T::textMuted);
     EXPECT_EQ(fitStatusBadge(S::fitsAfterPrep, L::en), "Ready After Prep");
-    EXPECT_EQ(fitStatusBadge(S::needsWiredLimitIncrease, L::tr), "iogpu Limiti Gerekir");
+    EXPECT_EQ(fitStatusBadge(S::needsWiredLimitIncrease, L::tr), "GPU Limiti Gerekir");
     EXPECT_EQ(fitStatusBadge(S::exceedsPhysicalRAM, L::tr), "RAM Yetersiz");
 }
 

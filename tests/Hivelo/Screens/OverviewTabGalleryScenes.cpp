@@ -119,7 +119,7 @@ UnifiedMemoryFitReport fixtureFitReport() {
     const auto& tiers = LocalAIModelTier::standardTiers();
     for (std::size_t i = 0; i < tiers.size() && i < 5; ++i)
         report.evaluations.emplace_back(tiers[i], statuses[i], 0);
-    report.recommendedWiredLimitCommand = "sudo sysctl iogpu.wired_limit_mb=28672";
+    // No command: Linux's GPU reader reports no wired limit, so the engine never recommends one.
     return report;
 }
 

@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <memory>
+#include <regex>
+
 namespace {
 
 using namespace hivelo;
@@ -182,7 +185,7 @@ TEST_F(OverviewTab, ForensicsWithoutGPUAndWithCulprits) {
     AppleSiliconForensicsCard card(model);
     ASSERT_EQ(card.culpritChips().size(), 2u);
     EXPECT_TRUE(showsText(card, "42% load"));
-    EXPECT_TRUE(showsText(card, "Neural Engine (NPU)"));
+    EXPECT_TRUE(showsText(card, "NPU Memory"));
     click(card.culpritChips()[0]);
     EXPECT_EQ(model.calls.back(), "inspectGroup:org.mozilla.firefox");
 
@@ -196,7 +199,7 @@ TEST_F(OverviewTab, ForensicsWithoutGPUAndWithCulprits) {
     EXPECT_TRUE(card.findChild<QLabel*>("noGPU"));
     EXPECT_EQ(card.findChild<GPUMemoryBar*>("gpuBar"), nullptr);
     EXPECT_TRUE(card.culpritChips().empty());
-    EXPECT_FALSE(showsText(card, "Neural Engine (NPU)"));
+    EXPECT_FALSE(showsText(card, "NPU Memory"));
 }
 
 TEST_F(OverviewTab, ThrashingPanelFollowsTheSwapRates) {
@@ -230,6 +233,7 @@ TEST_F(OverviewTab, AIFitCardCollapsedByDefaultKeepsPillAndPrep) {
 
 TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     model.configValue.expandAIFitCard = true;
+    model.aiFitValue.recommendedWiredLimitCommand = "gpu-limit --set 28672";
     LocalAIFitCard card(model);
     ASSERT_TRUE(card.tierGrid());
     const auto& tiles = card.tierGrid()->cells();
@@ -239,7 +243,7 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
         EXPECT_EQ(static_cast<FilledPanel*>(tiles[i])->border().has_value(), fitsNow) << i;
     }
     click(card.copyButton());
-    EXPECT_EQ(model.calls.back(), "copyShellCommand:sudo sysctl iogpu.wired_limit_mb=28672");
+    EXPECT_EQ(model.calls.back(), "copyShellCommand:gpu-limit --set 28672");
 
     model.aiFitValue.recommendedWiredLimitCommand.reset();
     model.aiFitValue.evaluations.clear();
@@ -338,6 +342,120 @@ TEST_F(OverviewTab, TabShowsAndHidesItsConditionalCards) {
     EXPECT_EQ(view.memoryGrid()->columns(2 * 380 + 14), 2);
     EXPECT_EQ(view.memoryGrid()->columns(2 * 380 + 13), 1);
     EXPECT_EQ(view.pagingGrid()->columns(2 * 340 + 13), 1);
+}
+
+// MARK: wording and fit
+
+using CardFactory = QWidget* (*)(StudioScreenModel&);
+template <class Card>
+QWidget* make(StudioScreenModel& model) {
+    return new Card(model);
+}
+
+struct CardCase {
+    const char* name;
+    CardFactory make;
+};
+const CardCase kCards[] = {
+    {"advisor", make<AdvisorBanner>},
+    {"alerts", make<ActiveAlertsCard>},
+    {"workloads", make<HeavyWorkloadsCard>},
+    {"forensics", make<AppleSiliconForensicsCard>},
+    {"ai-fit", make<LocalAIFitCard>},
+    {"diff", make<MemorySnapshotDiffCard>},
+};
+
+// Every text a card shows or speaks: plain texts, badges, labels, buttons, tooltips.
+std::vector<std::string> everyText(const QWidget& root) {
+    std::vector<std::string> out = texts(root);
+    for (auto* w : root.findChildren<QWidget*>()) {
+        if (auto* b = dynamic_cast<QAbstractButton*>(w)) out.push_back(b->text().toStdString());
+        out.push_back(w->toolTip().toStdString());
+        out.push_back(w->accessibleName().toStdString());
+    }
+    return out;
+}
+
+// The texts a card draws in less room than they need (cut with an ellipsis or clipped).
+std::vector<std::string> cutTexts(const QWidget& card) {
+    std::vector<std::string> cut;
+    for (auto* w : card.findChildren<QWidget*>()) {
+        std::string text;
+        if (auto* s = dynamic_cast<SymbolText*>(w))
+            text = s->text();
+        else if (auto* t = dynamic_cast<DisclosureToggle*>(w))
+            text = t->title();
+        else
+            continue;
+        if (w->isVisibleTo(&card) && (w->width() < w->sizeHint().width() || w->height() < w->sizeHint().height()))
+            cut.push_back(text);
+    }
+    return cut;
+}
+
+void openEverything(FakeStudioScreenModel& model) {
+    model.configValue.expandForensicsCard = true;
+    model.configValue.expandAIFitCard = true;
+    model.aiFitValue.recommendedWiredLimitCommand = "gpu-limit --set 28672";
+}
+
+TEST_F(OverviewTab, CardsNameNoMacOnlyThings) {
+    const std::regex macOnly(R"(\b(Apple|Mac|macOS|Metal|iogpu|Neural Engine|Finder|Keychain|Dock)\b)");
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        screensgallery::fillOverviewFixture(model, language);
+        model.languageValue = language;
+        openEverything(model);
+        for (const auto& c : kCards) {
+            std::unique_ptr<QWidget> card(c.make(model));
+            for (const auto& text : everyText(*card))
+                EXPECT_FALSE(std::regex_search(text, macOnly)) << c.name << ": " << text;
+        }
+        model.diffValue.reset();  // the empty-baseline invitation too
+        MemorySnapshotDiffCard empty(model);
+        for (const auto& text : everyText(empty)) EXPECT_FALSE(std::regex_search(text, macOnly)) << text;
+    }
+}
+
+// The widths the gallery draws the cards at: on their own, and in the narrow tab.
+TEST_F(OverviewTab, TitlesAndFiguresKeepTheirWholeTextAtTheGalleryWidths) {
+    const int narrowTab = 640 - 2 * static_cast<int>(OverviewMemoryView::kInset);
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        screensgallery::fillOverviewFixture(model, language);
+        model.languageValue = language;
+        openEverything(model);
+        for (const auto& c : kCards) {
+            for (int width : {900, 760, narrowTab}) {
+                std::unique_ptr<QWidget> card(c.make(model));
+                card->setAttribute(Qt::WA_DontShowOnScreen);
+                card->resize(width, card->heightForWidth(width));
+                card->show();
+                settle();
+                EXPECT_EQ(cutTexts(*card), std::vector<std::string>()) << c.name << " at " << width << " in "
+                                                                       << (language == quil::QuilLanguage::tr ? "tr" : "en");
+            }
+        }
+    }
+}
+
+TEST_F(OverviewTab, FixedSetsOfPanelsShareTheWholeRowAndItsHeight) {
+    model.configValue.expandAIFitCard = true;
+    AppleSiliconForensicsCard forensics(model);
+    LocalAIFitCard fit(model);
+    OverviewMemoryView view(model);
+    // However wide, no column stays empty beside the cells.
+    EXPECT_EQ(forensics.panelGrid()->columns(4000), 3);
+    EXPECT_EQ(fit.tierGrid()->columns(4000), static_cast<int>(model.aiFitValue.evaluations.size()));
+    EXPECT_EQ(view.pagingGrid()->columns(4000), 2);
+    EXPECT_EQ(forensics.panelGrid()->columns(2 * 225 + 10), 2);
+
+    forensics.setAttribute(Qt::WA_DontShowOnScreen);
+    forensics.resize(1100, forensics.heightForWidth(1100));
+    forensics.show();
+    settle();
+    const auto& panels = forensics.panelGrid()->cells();
+    ASSERT_EQ(panels.size(), 3u);
+    for (auto* panel : panels) EXPECT_EQ(panel->height(), panels[2]->height());
+    EXPECT_GE(panels[2]->geometry().right() + 1, forensics.panelGrid()->width() - 1);
 }
 
 // MARK: persisted collapse flags
