@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -244,7 +245,14 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     connect(refreshButton, &QAbstractButton::clicked, this, [this] { model_.refreshNow(); });
     refreshButton_ = refreshButton;
 
-    auto* searchAndFilters = row(10, {searchField, row(10, {userApps_, frozenOnly_, leaks_})});
+    // The field grows up to its widest, the checkboxes follow it, spare width stays at the end.
+    auto* searchAndFilters = new QWidget;
+    auto* filtersLayout = new QHBoxLayout(searchAndFilters);
+    filtersLayout->setContentsMargins(0, 0, 0, 0);
+    filtersLayout->setSpacing(10);
+    filtersLayout->addWidget(searchField, 1);
+    for (auto* box : {userApps_, frozenOnly_, leaks_}) filtersLayout->addWidget(box);
+    filtersLayout->addStretch(0);
     auto* sortAndRefresh = row(8, {sortPicker_, refreshButton});
     sortAndRefresh->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(new RowOrColumn(searchAndFilters, sortAndRefresh, 8, 8, -1));
