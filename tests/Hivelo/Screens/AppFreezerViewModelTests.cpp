@@ -141,7 +141,8 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
         ASSERT_TRUE(runUntil([&] { return childRow() != nullptr; }));
         // This machine's processes besides the child are listed too.
         EXPECT_GE(view.listedGroups().size(), 2u);
-        EXPECT_EQ(childRow()->group().childProcesses.front().pid, child.pid());
+        // The group is the child alone, so the click below can signal nothing else.
+        ASSERT_EQ(childRow()->group().pids, std::vector<std::int32_t>{child.pid()});
 
         auto* freeze = childRow()->findChild<quil::QuilButton*>("actionButton");
         ASSERT_TRUE(freeze);
