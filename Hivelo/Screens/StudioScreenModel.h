@@ -5,6 +5,9 @@
 //
 // stateChanged() follows every change of the published state; screens redraw on it.
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
+#include "HiveloCore/Insights/AppMemoryBudgetAction.h"
+#include "HiveloCore/Insights/AppMemorySamplePoint.h"
+#include "HiveloCore/Insights/AppMemoryTrend.h"
 #include "HiveloCore/Insights/HeavyWorkloadInsight.h"
 #include "HiveloCore/Insights/MemoryAlertEvent.h"
 #include "HiveloCore/Insights/MemoryDiffReport.h"
@@ -17,6 +20,9 @@
 #include "QuilKit/Suite/QuilSuiteApp.h"
 
 #include <QObject>
+
+#include <map>
+#include <optional>
 
 #include <string>
 #include <string_view>
@@ -67,6 +73,39 @@ public:
     virtual void captureMemoryBaseline() = 0;
     virtual void copyDiffMarkdownReport() = 0;
     virtual void clearMemoryBaseline() = 0;
+
+    // The App Freezer tab, its rows and the app memory inspector sheet.
+    virtual const std::vector<AppMemoryGroup>& appGroups() const = 0;
+    virtual const std::map<std::string, AppMemoryTrend>& appTrends() const = 0;
+    // Of every group, listed or not.
+    virtual int suspectedLeakCount() const = 0;
+    virtual int freezableBrowserRendererCount() const = 0;
+    virtual bool hasFrozenRecords() const = 0;
+    virtual bool isOverBudget(const AppMemoryGroup& group) const = 0;
+    // The group the inspector shows; none while it is closed or once the group has gone.
+    virtual std::optional<AppMemoryGroup> inspectedGroup() const = 0;
+    // Oldest first.
+    virtual std::vector<AppMemorySamplePoint> sampleHistory(const std::string& groupID) const = 0;
+    virtual void closeInspector() = 0;
+    virtual void freezeIdleBrowserRenderers(std::int64_t minimumMB) = 0;
+    virtual void freezeTopIdleApps(int limit) = 0;
+    virtual void thawAllFrozenApps() = 0;
+    virtual void refreshNow() = 0;
+    // A row names its processes as they were when the list was read: an operation on a pid that
+    // another process has taken since is refused, never signalled.
+    virtual void freezeGroup(const AppMemoryGroup& group) = 0;
+    virtual void thawGroup(const AppMemoryGroup& group) = 0;
+    virtual void freezeSingleProcess(const ProcessMemoryRow& process, const AppMemoryGroup& group) = 0;
+    virtual void thawSingleProcess(const ProcessMemoryRow& process) = 0;
+    virtual void toggleWhitelist(const AppMemoryGroup& group) = 0;
+    virtual void copyAppForensicsMarkdown(const AppMemoryGroup& group) = 0;
+    virtual void upsertBudgetRule(const std::string& groupID, const std::string& displayName,
+                                  std::int64_t maxMemoryMB, AppMemoryBudgetAction action) = 0;
+    virtual void removeBudgetRule(const std::string& id) = 0;
+    // Hands the process tree at `pid` to Varnok's tool in the background and reports how it
+    // ended as a toast; `isProcess` picks the process wording over the application's.
+    virtual void killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) = 0;
+    virtual void inspectInVarnok(std::int32_t pid, const std::string& name) = 0;
 
 Q_SIGNALS:
     void stateChanged();

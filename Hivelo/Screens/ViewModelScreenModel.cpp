@@ -1,12 +1,21 @@
 #include "Hivelo/Screens/ViewModelScreenModel.h"
 
+#include "Hivelo/Screens/AppFreezerRowFigures.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
+#include "QuilKit/Foundation/QuilText.h"
+#include "platform/processes.h"
+
+#include <QMetaObject>
+#include <QPointer>
 
 namespace hivelo {
 
 ViewModelScreenModel::ViewModelScreenModel(RAMStudioViewModel& viewModel, QObject* parent)
     : StudioScreenModel(parent), viewModel_(viewModel) {
     connect(&viewModel_, &RAMStudioViewModel::publishedStateChanged, this, &StudioScreenModel::stateChanged);
+    // Ahead of the screens, which redraw on the published change that follows.
+    connect(&viewModel_, &RAMStudioViewModel::appGroupsChanged, this, &ViewModelScreenModel::recordListedProcesses);
+    recordListedProcesses();
 }
 
 quil::QuilLanguage ViewModelScreenModel::language() const { return viewModel_.language(); }
@@ -43,5 +52,123 @@ void ViewModelScreenModel::copyShellCommand(const std::string& command) { viewMo
 void ViewModelScreenModel::captureMemoryBaseline() { viewModel_.captureMemoryBaseline(); }
 void ViewModelScreenModel::copyDiffMarkdownReport() { viewModel_.copyDiffMarkdownReport(); }
 void ViewModelScreenModel::clearMemoryBaseline() { viewModel_.clearMemoryBaseline(); }
+
+// The App Freezer tab, its rows and the app memory inspector sheet.
+ViewModelScreenModel::~ViewModelScreenModel() {
+    // Each run stops its tool on the request; its toast goes nowhere once this object has gone.
+    for (auto& kill : kills_) kill.thread.request_stop();
+    kills_.clear();
+}
+
+const std::vector<AppMemoryGroup>& ViewModelScreenModel::appGroups() const { return viewModel_.appGroups(); }
+const std::map<std::string, AppMemoryTrend>& ViewModelScreenModel::appTrends() const { return viewModel_.appTrends(); }
+int ViewModelScreenModel::suspectedLeakCount() const { return viewModel_.suspectedLeakCount(); }
+int ViewModelScreenModel::freezableBrowserRendererCount() const { return viewModel_.freezableBrowserRendererCount(); }
+bool ViewModelScreenModel::hasFrozenRecords() const { return !viewModel_.frozenRecords().empty(); }
+bool ViewModelScreenModel::isOverBudget(const AppMemoryGroup& group) const { return viewModel_.isOverBudget(group); }
+std::optional<AppMemoryGroup> ViewModelScreenModel::inspectedGroup() const { return viewModel_.inspectedGroup(); }
+std::vector<AppMemorySamplePoint> ViewModelScreenModel::sampleHistory(const std::string& groupID) const {
+    return viewModel_.sampleHistory(groupID);
+}
+void ViewModelScreenModel::closeInspector() { viewModel_.setInspectedGroupID(std::nullopt); }
+void ViewModelScreenModel::freezeIdleBrowserRenderers(std::int64_t minimumMB) {
+    viewModel_.freezeIdleBrowserRenderers(minimumMB);
+}
+void ViewModelScreenModel::freezeTopIdleApps(int limit) { viewModel_.freezeTopIdleApps(limit); }
+void ViewModelScreenModel::thawAllFrozenApps() { viewModel_.thawAllFrozenApps(); }
+void ViewModelScreenModel::refreshNow() { viewModel_.refreshNow(); }
+
+void ViewModelScreenModel::recordListedProcesses() {
+    // Read right after the scan is published, so a pid reused later is told apart.
+    listedStartTimes_.clear();
+    auto& table = platform::processes();
+    for (const auto& group : viewModel_.appGroups()) {
+        for (const auto pid : group.pids) {
+            if (const auto start = table.startTime(pid)) listedStartTimes_[pid] = *start;
+        }
+    }
+}
+
+bool ViewModelScreenModel::refuseStaleRow(std::span<const std::int32_t> pids, const std::string& name) {
+    auto& table = platform::processes();
+    for (const auto pid : pids) {
+        const auto now = table.startTime(pid);
+        if (!now) continue;  // gone: nothing there to signal
+        const auto listed = listedStartTimes_.find(pid);
+        if (listed != listedStartTimes_.end() && listed->second == *now) continue;
+        viewModel_.showToast(quil::quilText(name + " changed since the list was read; try again on the fresh list",
+                                            name + " liste okunduktan sonra değişti; yenilenen listede tekrar deneyin",
+                                            std::nullopt, viewModel_.language()),
+                             true);
+        viewModel_.refreshNow();
+        return true;
+    }
+    return false;
+}
+
+void ViewModelScreenModel::freezeGroup(const AppMemoryGroup& group) {
+    if (!refuseStaleRow(group.pids, group.displayName)) viewModel_.freezeGroup(group);
+}
+void ViewModelScreenModel::thawGroup(const AppMemoryGroup& group) {
+    // Resumes only recorded processes, each by the identity its record holds.
+    viewModel_.thawGroup(group);
+}
+void ViewModelScreenModel::freezeSingleProcess(const ProcessMemoryRow& process, const AppMemoryGroup& group) {
+    const std::int32_t pid[] = {process.pid};
+    if (!refuseStaleRow(pid, process.name)) viewModel_.freezeSingleProcess(process, group);
+}
+void ViewModelScreenModel::thawSingleProcess(const ProcessMemoryRow& process) {
+    const std::int32_t pid[] = {process.pid};
+    if (!refuseStaleRow(pid, process.name)) viewModel_.thawSingleProcess(process);
+}
+void ViewModelScreenModel::toggleWhitelist(const AppMemoryGroup& group) { viewModel_.toggleWhitelist(group); }
+void ViewModelScreenModel::copyAppForensicsMarkdown(const AppMemoryGroup& group) {
+    viewModel_.copyAppForensicsMarkdown(group);
+}
+void ViewModelScreenModel::upsertBudgetRule(const std::string& groupID, const std::string& displayName,
+                                            std::int64_t maxMemoryMB, AppMemoryBudgetAction action) {
+    viewModel_.upsertBudgetRule(groupID, displayName, maxMemoryMB, action);
+}
+void ViewModelScreenModel::removeBudgetRule(const std::string& id) { viewModel_.removeBudgetRule(id); }
+
+void ViewModelScreenModel::killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) {
+    const auto language = viewModel_.language();
+    const std::string pidText = std::to_string(pid);
+    if (!isKillablePID(pid)) {
+        viewModel_.showToast(quil::quilText("PID " + pidText + " cannot be killed", "PID " + pidText + " sonlandırılamaz",
+                                            std::nullopt, language),
+                             true);
+        return;
+    }
+    const std::int32_t pids[] = {pid};
+    if (refuseStaleRow(pids, name)) return;
+    std::erase_if(kills_, [](const Kill& kill) { return kill.done->load(); });
+    auto bus = viewModel_.services().commandBus;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    QPointer<ViewModelScreenModel> self(this);
+    std::jthread thread([bus, done, self, pid, name, isProcess, language](std::stop_token stop) {
+        auto& commands = bus ? *bus : quil::QuilSuiteCommandBus::shared();
+        const auto result =
+            commands.execute(quil::QuilSuiteCommandKind::varnokProcessTree, quil::QuilSuiteApp::hivelo,
+                             quil::QuilSuiteApp::varnok, pid, name, std::nullopt, true, false, {}, 45.0, stop);
+        const auto toast = appFreezerKillOutcome(result, pid, name, isProcess, language);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, toast] {
+                if (self) self->viewModel_.showToast(toast.text, toast.isError);
+            },
+            Qt::QueuedConnection);
+        done->store(true);
+    });
+    kills_.push_back({std::move(thread), std::move(done)});
+}
+
+void ViewModelScreenModel::inspectInVarnok(std::int32_t pid, const std::string& name) {
+    if (!isKillablePID(pid)) return;
+    auto bus = viewModel_.services().commandBus;
+    auto& commands = bus ? *bus : quil::QuilSuiteCommandBus::shared();
+    commands.send(quil::QuilSuiteCommandKind::varnokInspectPID, quil::QuilSuiteApp::hivelo, quil::QuilSuiteApp::varnok,
+                  pid, name, std::nullopt, true, true);
+}
 
 }  // namespace hivelo

@@ -3,6 +3,13 @@
 // to its operations, and its publishedStateChanged() becomes stateChanged().
 #include "Hivelo/Screens/StudioScreenModel.h"
 
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <thread>
+
 namespace hivelo {
 
 class RAMStudioViewModel;
@@ -39,8 +46,48 @@ public:
     void copyDiffMarkdownReport() override;
     void clearMemoryBaseline() override;
 
+    // The App Freezer tab, its rows and the app memory inspector sheet.
+    ~ViewModelScreenModel() override;
+    const std::vector<AppMemoryGroup>& appGroups() const override;
+    const std::map<std::string, AppMemoryTrend>& appTrends() const override;
+    int suspectedLeakCount() const override;
+    int freezableBrowserRendererCount() const override;
+    bool hasFrozenRecords() const override;
+    bool isOverBudget(const AppMemoryGroup& group) const override;
+    std::optional<AppMemoryGroup> inspectedGroup() const override;
+    std::vector<AppMemorySamplePoint> sampleHistory(const std::string& groupID) const override;
+    void closeInspector() override;
+    void freezeIdleBrowserRenderers(std::int64_t minimumMB) override;
+    void freezeTopIdleApps(int limit) override;
+    void thawAllFrozenApps() override;
+    void refreshNow() override;
+    void freezeGroup(const AppMemoryGroup& group) override;
+    void thawGroup(const AppMemoryGroup& group) override;
+    void freezeSingleProcess(const ProcessMemoryRow& process, const AppMemoryGroup& group) override;
+    void thawSingleProcess(const ProcessMemoryRow& process) override;
+    void toggleWhitelist(const AppMemoryGroup& group) override;
+    void copyAppForensicsMarkdown(const AppMemoryGroup& group) override;
+    void upsertBudgetRule(const std::string& groupID, const std::string& displayName, std::int64_t maxMemoryMB,
+                          AppMemoryBudgetAction action) override;
+    void removeBudgetRule(const std::string& id) override;
+    void killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) override;
+    void inspectInVarnok(std::int32_t pid, const std::string& name) override;
+
 private:
     RAMStudioViewModel& viewModel_;
+
+    // The App Freezer tab, its rows and the app memory inspector sheet.
+    // Start times of the listed groups' processes, read when the list is published.
+    void recordListedProcesses();
+    // Whether a pid of the row now belongs to another process than the one listed; says so in
+    // a toast and asks for a fresh list.
+    bool refuseStaleRow(std::span<const std::int32_t> pids, const std::string& name);
+    std::map<std::int32_t, std::uint64_t> listedStartTimes_;
+    struct Kill {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Kill> kills_;
 };
 
 }  // namespace hivelo

@@ -3,6 +3,8 @@
 // the view model would, and every operation is recorded instead of carried out.
 #include "Hivelo/Screens/StudioScreenModel.h"
 
+#include <map>
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -80,6 +82,86 @@ public:
     void captureMemoryBaseline() override { calls.push_back("captureMemoryBaseline"); }
     void copyDiffMarkdownReport() override { calls.push_back("copyDiffMarkdownReport"); }
     void clearMemoryBaseline() override { calls.push_back("clearMemoryBaseline"); }
+
+    // The App Freezer tab, its rows and the app memory inspector sheet.
+    std::vector<hivelo::AppMemoryGroup> groupsValue;
+    std::map<std::string, hivelo::AppMemoryTrend> trendsValue;
+    int leakCountValue = 0;
+    int rendererCountValue = 0;
+    bool hasFrozenValue = false;
+    std::set<std::string> overBudgetIDs;
+    std::optional<std::string> inspectedIDValue;
+    std::map<std::string, std::vector<hivelo::AppMemorySamplePoint>> samplesValue;
+
+    const std::vector<hivelo::AppMemoryGroup>& appGroups() const override { return groupsValue; }
+    const std::map<std::string, hivelo::AppMemoryTrend>& appTrends() const override { return trendsValue; }
+    int suspectedLeakCount() const override { return leakCountValue; }
+    int freezableBrowserRendererCount() const override { return rendererCountValue; }
+    bool hasFrozenRecords() const override { return hasFrozenValue; }
+    bool isOverBudget(const hivelo::AppMemoryGroup& group) const override { return overBudgetIDs.contains(group.id); }
+    std::optional<hivelo::AppMemoryGroup> inspectedGroup() const override {
+        for (const auto& g : groupsValue) {
+            if (inspectedIDValue && g.id == *inspectedIDValue) return g;
+        }
+        return std::nullopt;
+    }
+    std::vector<hivelo::AppMemorySamplePoint> sampleHistory(const std::string& groupID) const override {
+        auto found = samplesValue.find(groupID);
+        return found == samplesValue.end() ? std::vector<hivelo::AppMemorySamplePoint>{} : found->second;
+    }
+    void closeInspector() override {
+        calls.push_back("closeInspector");
+        inspectedIDValue.reset();
+        publish();
+    }
+    void freezeIdleBrowserRenderers(std::int64_t minimumMB) override {
+        calls.push_back("freezeIdleBrowserRenderers:" + std::to_string(minimumMB));
+    }
+    void freezeTopIdleApps(int limit) override { calls.push_back("freezeTopIdleApps:" + std::to_string(limit)); }
+    void thawAllFrozenApps() override { calls.push_back("thawAllFrozenApps"); }
+    void refreshNow() override { calls.push_back("refreshNow"); }
+    void freezeGroup(const hivelo::AppMemoryGroup& group) override { calls.push_back("freezeGroup:" + group.id); }
+    void thawGroup(const hivelo::AppMemoryGroup& group) override { calls.push_back("thawGroup:" + group.id); }
+    void freezeSingleProcess(const hivelo::ProcessMemoryRow& process, const hivelo::AppMemoryGroup& group) override {
+        calls.push_back("freezeSingleProcess:" + std::to_string(process.pid) + ":" + group.id);
+    }
+    void thawSingleProcess(const hivelo::ProcessMemoryRow& process) override {
+        calls.push_back("thawSingleProcess:" + std::to_string(process.pid));
+    }
+    void toggleWhitelist(const hivelo::AppMemoryGroup& group) override { calls.push_back("toggleWhitelist:" + group.id); }
+    void copyAppForensicsMarkdown(const hivelo::AppMemoryGroup& group) override {
+        calls.push_back("copyAppForensicsMarkdown:" + group.id);
+    }
+    // Updates the rule stored under the group id, else adds one, as the view model does.
+    void upsertBudgetRule(const std::string& groupID, const std::string& displayName, std::int64_t maxMemoryMB,
+                          hivelo::AppMemoryBudgetAction action) override {
+        calls.push_back("upsertBudgetRule:" + groupID + ":" + std::to_string(maxMemoryMB));
+        auto& rules = configValue.appBudgetRules;
+        auto found = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.groupID == groupID; });
+        if (found == rules.end()) {
+            hivelo::AppMemoryBudgetRule rule;
+            rule.id = "rule-" + groupID;
+            rule.groupID = groupID;
+            rules.push_back(rule);
+            found = rules.end() - 1;
+        }
+        found->displayName = displayName;
+        found->maxMemoryMB = maxMemoryMB;
+        found->action = action;
+        publish();
+    }
+    void removeBudgetRule(const std::string& id) override {
+        calls.push_back("removeBudgetRule:" + id);
+        std::erase_if(configValue.appBudgetRules, [&](const auto& r) { return r.id == id; });
+        publish();
+    }
+    void killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) override {
+        calls.push_back(std::string(isProcess ? "killProcessTree:process:" : "killProcessTree:app:") +
+                        std::to_string(pid) + ":" + name);
+    }
+    void inspectInVarnok(std::int32_t pid, const std::string& name) override {
+        calls.push_back("inspectInVarnok:" + std::to_string(pid) + ":" + name);
+    }
 };
 
 }  // namespace screenstest
