@@ -5,9 +5,16 @@
 //
 // stateChanged() follows every change of the published state; screens redraw on it.
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
+#include "HiveloCore/Insights/HeavyWorkloadInsight.h"
+#include "HiveloCore/Insights/MemoryAlertEvent.h"
+#include "HiveloCore/Insights/MemoryDiffReport.h"
+#include "HiveloCore/Insights/UnifiedMemoryFitReport.h"
+#include "HiveloCore/Memory/MemoryAdvisorSummary.h"
+#include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Memory/MemoryHistoryPoint.h"
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/Suite/QuilSuiteApp.h"
 
 #include <QObject>
 
@@ -34,6 +41,32 @@ public:
 
     // The text of the current language.
     std::string text(std::string_view en, std::string_view tr) const;
+
+    // The overview's advice, alerts, workloads and analysis cards.
+    virtual const MemoryAdvisorSummary& advisorSummary() const = 0;
+    // Newest first.
+    virtual const std::vector<MemoryAlertEvent>& activeAlerts() const = 0;
+    virtual void setActiveAlerts(std::vector<MemoryAlertEvent> alerts) = 0;
+    virtual const std::vector<HeavyWorkloadInsight>& workloadInsights() const = 0;
+    virtual bool isOffloading() const = 0;
+    // Asked afresh on every draw: a sibling can be installed or removed at any time.
+    virtual bool isSuiteAppInstalled(quil::QuilSuiteApp app) const = 0;
+    virtual std::int64_t totalNeuralFootprintBytes() const = 0;
+    // At most three groups, the fastest pager first.
+    virtual std::vector<AppMemoryGroup> topPagingCulprits() const = 0;
+    virtual const UnifiedMemoryFitReport& aiFitReport() const = 0;
+    virtual const std::optional<MemoryDiffReport>& latestDiffReport() const = 0;
+
+    virtual void executeAdvisorAction() = 0;
+    virtual void dismissAlert(const MemoryAlertEvent& alert) = 0;
+    virtual void performWorkloadInsightAction(const HeavyWorkloadInsight& insight) = 0;
+    // Opens the memory inspector on the group.
+    virtual void inspectGroup(const std::string& groupID) = 0;
+    virtual void prepareForHeavyWorkload() = 0;
+    virtual void copyShellCommand(const std::string& command) = 0;
+    virtual void captureMemoryBaseline() = 0;
+    virtual void copyDiffMarkdownReport() = 0;
+    virtual void clearMemoryBaseline() = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -19,6 +19,26 @@ public:
     const HiveloConfiguration& config() const override;
     void setConfig(HiveloConfiguration config) override;
 
+    const MemoryAdvisorSummary& advisorSummary() const override;
+    const std::vector<MemoryAlertEvent>& activeAlerts() const override;
+    void setActiveAlerts(std::vector<MemoryAlertEvent> alerts) override;
+    const std::vector<HeavyWorkloadInsight>& workloadInsights() const override;
+    bool isOffloading() const override;
+    bool isSuiteAppInstalled(quil::QuilSuiteApp app) const override;
+    std::int64_t totalNeuralFootprintBytes() const override;
+    std::vector<AppMemoryGroup> topPagingCulprits() const override;
+    const UnifiedMemoryFitReport& aiFitReport() const override;
+    const std::optional<MemoryDiffReport>& latestDiffReport() const override;
+    void executeAdvisorAction() override;
+    void dismissAlert(const MemoryAlertEvent& alert) override;
+    void performWorkloadInsightAction(const HeavyWorkloadInsight& insight) override;
+    void inspectGroup(const std::string& groupID) override;
+    void prepareForHeavyWorkload() override;
+    void copyShellCommand(const std::string& command) override;
+    void captureMemoryBaseline() override;
+    void copyDiffMarkdownReport() override;
+    void clearMemoryBaseline() override;
+
 private:
     RAMStudioViewModel& viewModel_;
 };

@@ -18,7 +18,6 @@
 namespace hivelo {
 namespace {
 
-constexpr std::size_t kMetaCacheReserve = 512;
 constexpr std::size_t kRowReserve = 384;
 constexpr std::size_t kGroupReserve = 128;
 
@@ -54,35 +53,14 @@ ProcessMemoryScanner::ProcessMemoryScanner(int onlineProcessors)
 std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t minimumMemoryBytes,
                                                                   platform::dates::TimePoint now) {
     auto& table = platform::processes();
-
-    // Borrow the pid buffer; a scan running at the same time simply starts with a fresh one.
-    std::vector<std::int32_t> pids;
-    {
-        std::lock_guard guard(lock_);
-        pids.swap(pidScratch_);
-    }
-    auto returnBuffer = [&] {
-        std::lock_guard guard(lock_);
-        if (pids.capacity() > pidScratch_.capacity()) pidScratch_.swap(pids);
-    };
-    table.listPids(pids);
-    if (pids.empty()) {
-        returnBuffer();
-        return {};
-    }
+    // One scan at a time: each measures its rates from the one before, and the caches are
+    // updated in place, so a process seen in the last scan costs no allocation here.
+    std::lock_guard guard(lock_);
+    table.listPids(pidScratch_);
+    if (pidScratch_.empty()) return {};
 
     const std::uint32_t selfUid = table.selfUid();
-    std::unordered_map<std::int32_t, CachedProcMeta> oldMeta;
-    std::unordered_map<std::int32_t, CachedUsageSample> oldUsage;
-    {
-        std::lock_guard guard(lock_);
-        oldMeta = metaCache_;
-        oldUsage = usageCache_;
-    }
-    std::unordered_map<std::int32_t, CachedProcMeta> newMeta;
-    std::unordered_map<std::int32_t, CachedUsageSample> newUsage;
-    newMeta.reserve(std::max(kMetaCacheReserve, oldMeta.size()));
-    newUsage.reserve(std::max(kMetaCacheReserve, oldUsage.size()));
+    const std::uint64_t scan = ++scanCount_;
     std::vector<ProcessMemoryRow> rows;
     rows.reserve(kRowReserve);
 
@@ -101,7 +79,7 @@ std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t m
         return passesFirstFilter(info) && isRow(info);
     };
 
-    for (const std::int32_t pid : pids) {
+    for (const std::int32_t pid : pidScratch_) {
         if (pid < 1) continue;
         auto info = table.readWithDiskIOIf(pid, wantsDiskIO);
         if (!info || !passesFirstFilter(*info)) continue;
@@ -109,32 +87,32 @@ std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t m
         const bool ownUser = info->uid == selfUid;
 
         double cpuPercent = 0, diskRate = 0, pageInRate = 0;
-        if (auto old = oldUsage.find(pid); old != oldUsage.end() && old->second.startTime == info->startTime) {
-            const auto& before = old->second;
-            const double seconds = std::chrono::duration<double>(now - before.sampledAt).count();
+        auto [usage, fresh] = usageCache_.try_emplace(pid);
+        CachedUsageSample& sample = usage->second;
+        if (!fresh && sample.startTime == info->startTime) {
+            const double seconds = std::chrono::duration<double>(now - sample.sampledAt).count();
             if (seconds > kMinimumRateIntervalSeconds) {
-                cpuPercent = std::min(100.0 * counterRate(info->cpuTimeNs, before.cpuTimeNs, seconds) / 1e9,
+                cpuPercent = std::min(100.0 * counterRate(info->cpuTimeNs, sample.cpuTimeNs, seconds) / 1e9,
                                       maximumCPUPercent_);
-                if (info->diskIOBytes && before.diskIOBytes)
-                    diskRate = counterRate(*info->diskIOBytes, *before.diskIOBytes, seconds);
-                pageInRate = counterRate(info->pageIns, before.pageIns, seconds);
+                if (info->diskIOBytes && sample.diskIOBytes)
+                    diskRate = counterRate(*info->diskIOBytes, *sample.diskIOBytes, seconds);
+                pageInRate = counterRate(info->pageIns, sample.pageIns, seconds);
             }
         }
         // Stored before the size test, so a process that grows past it has CPU and page-in rates
         // at once (a disk rate from its next scan: only rows have their disk counters read).
-        newUsage.insert_or_assign(pid, CachedUsageSample{info->startTime, info->cpuTimeNs, info->diskIOBytes,
-                                                         info->pageIns, now});
+        sample = CachedUsageSample{info->startTime, info->cpuTimeNs, info->diskIOBytes, info->pageIns, now, scan};
 
         if (!isRow(*info)) continue;
 
         std::string name, path;
-        if (auto meta = oldMeta.find(pid); meta != oldMeta.end() && meta->second.startTime == info->startTime) {
+        if (auto meta = metaCache_.find(pid); meta != metaCache_.end() && meta->second.startTime == info->startTime) {
             name = meta->second.name;
             path = meta->second.path;
-            newMeta.insert_or_assign(pid, meta->second);
+            meta->second.seenInScan = scan;
         } else {
             std::tie(name, path) = resolveNameAndPath(pid);
-            if (!name.empty()) newMeta.insert_or_assign(pid, CachedProcMeta{info->startTime, name, path});
+            if (!name.empty()) metaCache_.insert_or_assign(pid, CachedProcMeta{info->startTime, name, path, scan});
         }
         if (name.empty()) continue;
 
@@ -143,12 +121,9 @@ std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t m
                           pageInRate, cpuPercent, diskRate, stopped, ownUser);
     }
 
-    {
-        std::lock_guard guard(lock_);
-        metaCache_ = std::move(newMeta);
-        usageCache_ = std::move(newUsage);
-    }
-    returnBuffer();
+    // What this scan did not keep is forgotten: gone, past the filters, or no longer a row.
+    std::erase_if(usageCache_, [scan](const auto& entry) { return entry.second.seenInScan != scan; });
+    std::erase_if(metaCache_, [scan](const auto& entry) { return entry.second.seenInScan != scan; });
     return rows;
 }
 

@@ -38,7 +38,8 @@ public:
     explicit ProcessMemoryScanner(int onlineProcessors);
 
     // One row for every process that is stopped or uses at least `minimumMemoryBytes`, in the
-    // kernel's listing order. Rates come from the previous scan's counters. Never fails.
+    // kernel's listing order. Rates come from the previous scan's counters; scans of one scanner
+    // run one at a time. Never fails.
     std::vector<ProcessMemoryRow> scanProcesses(std::int64_t minimumMemoryBytes, platform::dates::TimePoint now);
 
     // The sorted application groups of one scan (largest first). Keeps no state.
@@ -82,6 +83,7 @@ private:
         std::uint64_t startTime = 0;  // clock ticks since boot: tells a reused pid apart
         std::string name;
         std::string path;
+        std::uint64_t seenInScan = 0;
     };
     struct CachedUsageSample {
         std::uint64_t startTime = 0;
@@ -89,13 +91,15 @@ private:
         std::optional<std::uint64_t> diskIOBytes;  // none when the kernel would not tell
         std::uint64_t pageIns = 0;
         platform::dates::TimePoint sampledAt{};
+        std::uint64_t seenInScan = 0;
     };
 
     double maximumCPUPercent_;
-    std::mutex lock_;  // guards the three below
+    std::mutex lock_;  // held through a scan; guards the four below
     std::unordered_map<std::int32_t, CachedProcMeta> metaCache_;
     std::unordered_map<std::int32_t, CachedUsageSample> usageCache_;
     std::vector<std::int32_t> pidScratch_;  // reused between scans, only ever grown
+    std::uint64_t scanCount_ = 0;
 };
 
 }  // namespace hivelo

@@ -3,6 +3,9 @@
 // the view model would, and every operation is recorded instead of carried out.
 #include "Hivelo/Screens/StudioScreenModel.h"
 
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace screenstest {
@@ -30,6 +33,53 @@ public:
     }
 
     void publish() { Q_EMIT stateChanged(); }
+
+    // The overview's advice, alerts, workloads and analysis cards.
+    hivelo::MemoryAdvisorSummary advisorValue;
+    std::vector<hivelo::MemoryAlertEvent> alertsValue;
+    std::vector<hivelo::HeavyWorkloadInsight> workloadsValue;
+    bool offloadingValue = false;
+    std::set<quil::QuilSuiteApp> installedApps;
+    std::int64_t neuralFootprintValue = 0;
+    std::vector<hivelo::AppMemoryGroup> culpritsValue;
+    hivelo::UnifiedMemoryFitReport aiFitValue;
+    std::optional<hivelo::MemoryDiffReport> diffValue;
+
+    // The operations called, in order, by name; the argument (an alert or insight id, a group id
+    // or a command) after a colon.
+    std::vector<std::string> calls;
+
+    const hivelo::MemoryAdvisorSummary& advisorSummary() const override { return advisorValue; }
+    const std::vector<hivelo::MemoryAlertEvent>& activeAlerts() const override { return alertsValue; }
+    void setActiveAlerts(std::vector<hivelo::MemoryAlertEvent> alerts) override {
+        calls.push_back("setActiveAlerts");
+        alertsValue = std::move(alerts);
+        publish();
+    }
+    const std::vector<hivelo::HeavyWorkloadInsight>& workloadInsights() const override { return workloadsValue; }
+    bool isOffloading() const override { return offloadingValue; }
+    bool isSuiteAppInstalled(quil::QuilSuiteApp app) const override { return installedApps.contains(app); }
+    std::int64_t totalNeuralFootprintBytes() const override { return neuralFootprintValue; }
+    std::vector<hivelo::AppMemoryGroup> topPagingCulprits() const override { return culpritsValue; }
+    const hivelo::UnifiedMemoryFitReport& aiFitReport() const override { return aiFitValue; }
+    const std::optional<hivelo::MemoryDiffReport>& latestDiffReport() const override { return diffValue; }
+
+    void executeAdvisorAction() override { calls.push_back("executeAdvisorAction"); }
+    // Removes by id, as the view model does.
+    void dismissAlert(const hivelo::MemoryAlertEvent& alert) override {
+        calls.push_back("dismissAlert:" + alert.id);
+        std::erase_if(alertsValue, [&](const auto& a) { return a.id == alert.id; });
+        publish();
+    }
+    void performWorkloadInsightAction(const hivelo::HeavyWorkloadInsight& insight) override {
+        calls.push_back("performWorkloadInsightAction:" + insight.id);
+    }
+    void inspectGroup(const std::string& groupID) override { calls.push_back("inspectGroup:" + groupID); }
+    void prepareForHeavyWorkload() override { calls.push_back("prepareForHeavyWorkload"); }
+    void copyShellCommand(const std::string& command) override { calls.push_back("copyShellCommand:" + command); }
+    void captureMemoryBaseline() override { calls.push_back("captureMemoryBaseline"); }
+    void copyDiffMarkdownReport() override { calls.push_back("copyDiffMarkdownReport"); }
+    void clearMemoryBaseline() override { calls.push_back("clearMemoryBaseline"); }
 };
 
 }  // namespace screenstest

@@ -1,5 +1,7 @@
 #include "ScreensGalleryScenes.h"
 
+#include "OverviewTabGalleryScenes.h"
+
 #include "Hivelo/Screens/LiveTelemetryChartsSection.h"
 #include "Hivelo/Screens/MemoryAndSwapCards.h"
 #include "Hivelo/Screens/OverviewCardParts.h"
@@ -184,6 +186,7 @@ std::vector<Scene> allScenes() {
                               m.snapshotValue.volumeHeadroom.availableBytes = 9'400'000'000;
                           })});
     }
+    for (auto& scene : overviewTabScenes()) scenes.push_back(std::move(scene));
     useLocale(quil::QuilLanguage::en);
     return scenes;
 }

@@ -15,19 +15,10 @@ using hivelo::HiveloConfiguration;
 using hivelo::ProcessMemoryRow;
 using hivelo::RAMStudioViewModel;
 using platform::ProcessSignal;
+using viewmodeltest::Toast;
 using viewmodeltest::ViewModelEnvironment;
 
 namespace {
-
-struct Toast {
-    std::string message;
-    bool isError = false;
-    bool operator==(const Toast&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Toast& toast) {
-    return out << (toast.isError ? "error: " : "") << '"' << toast.message << '"';
-}
 
 // Two processes of one application and a third of another user; every toast shown is kept.
 struct FreezerBench {

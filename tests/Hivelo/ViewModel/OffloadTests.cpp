@@ -21,6 +21,7 @@ using hivelo::OffloadResult;
 using hivelo::RAMStudioViewModel;
 using platform::ProcessSignal;
 using platform::ScopedOverride;
+using viewmodeltest::Toast;
 using viewmodeltest::ViewModelEnvironment;
 using namespace std::chrono_literals;
 
@@ -56,16 +57,6 @@ public:
     }
     std::function<void()> onSleep;
 };
-
-struct Toast {
-    std::string message;
-    bool isError = false;
-    bool operator==(const Toast&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Toast& toast) {
-    return out << (toast.isError ? "error: " : "") << '"' << toast.message << '"';
-}
 
 // A small machine: three quarters of its memory is one chunk, so a wave maps one chunk unless a
 // test gives it more room. The mapper and sleeper are in place before the services are made.

@@ -15,16 +15,6 @@
 
 namespace viewmodeltest {
 
-struct Toast {
-    std::string message;
-    bool isError = false;
-    bool operator==(const Toast&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Toast& toast) {
-    return out << (toast.isError ? "error: " : "") << '"' << toast.message << '"';
-}
-
 // Keeps every call, so a test sees that the old contents were cleared before the new text.
 class RecordingPasteboard final : public quil::QuilPasteboard {
 public:

@@ -65,9 +65,10 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-    // Waits until the child's resident size reaches `bytes`.
+    // Waits until the child's resident size reaches `bytes`; a loaded machine may take a while
+    // to fault in a couple of hundred MiB, so the bound is generous.
     bool waitForResident(std::int64_t bytes) const {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 6000; ++i) {
             std::ifstream in("/proc/" + std::to_string(pid_) + "/statm");
             std::int64_t size = 0, residentPages = 0;
             if (in >> size >> residentPages && residentPages * ::sysconf(_SC_PAGESIZE) >= bytes) return true;

@@ -24,6 +24,7 @@ using platform::ScopedOverride;
 using quil::QuilSuiteApp;
 using quil::QuilSuiteCommandEnvelope;
 using quil::QuilSuiteCommandKind;
+using viewmodeltest::Toast;
 using viewmodeltest::ViewModelEnvironment;
 using namespace std::chrono_literals;
 
@@ -46,16 +47,6 @@ class NoSleep final : public hivelo::OffloadSleeper {
 public:
     void sleep(std::chrono::milliseconds, std::stop_token) override {}
 };
-
-struct Toast {
-    std::string message;
-    bool isError = false;
-    bool operator==(const Toast&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Toast& toast) {
-    return out << (toast.isError ? "error: " : "") << '"' << toast.message << '"';
-}
 
 // Five heavy idle applications, an editor of two processes and a process of another user; a
 // small machine, so a wave maps one chunk.

@@ -30,10 +30,22 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace viewmodeltest {
+
+// A toast the view model showed, as tests compare them.
+struct Toast {
+    std::string message;
+    bool isError = false;
+    bool operator==(const Toast&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Toast& toast) {
+    return out << (toast.isError ? "error: " : "") << '"' << toast.message << '"';
+}
 
 struct RecordedTick {
     double at = 0;  // seconds of virtual time

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -273,6 +274,42 @@ TEST_F(ProcessScanner, EmptyListingKeepsTheCaches) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_DOUBLE_EQ(rows[0].cpuPercent, 50);  // against the scan at 0 s
     EXPECT_EQ(rows[0].name, "worker");         // still cached for this start time
+}
+
+// A process left out of one scan loses its baseline and cached name: when it is back, it has
+// no rates from the older sample and its name is looked up again.
+TEST_F(ProcessScanner, ProcessesLeftOutOfAScanAreForgotten) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeProcessTable&, std::int32_t)> leaveOut;
+    } cases[] = {
+        {"gone from the listing", [](FakeProcessTable& t, std::int32_t pid) { t.vanishAfterListing(pid); }},
+        {"below the first filter",
+         [](FakeProcessTable& t, std::int32_t pid) {
+             t.update(pid, [](ProcessInfo& p) { p.residentBytes = p.physicalFootprintBytes = 1'000; });
+         }},
+    };
+    std::int32_t pid = 800;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessMemoryScanner fresh{16};
+        auto p = proc(pid, kOtherUid, 20'000'000, 20'000'000);
+        table.add(proc(pid + 1, kOwnUid, 20'000'000, 20'000'000), "/usr/bin/neighbour");  // keeps listings non-empty
+        table.add(p, "/usr/bin/before");
+        ASSERT_EQ(find(fresh.scanProcesses(kLimit, kT0), pid)->name, "before");
+
+        c.leaveOut(table, pid);
+        EXPECT_EQ(find(fresh.scanProcesses(kLimit, at(2)), pid), nullptr);
+
+        p.cpuTimeNs = 3 * kSecondNs;
+        table.add(p, "/usr/bin/after");
+        const auto rows = fresh.scanProcesses(kLimit, at(4));
+        const ProcessMemoryRow* row = find(rows, pid);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->name, "after");
+        EXPECT_EQ(row->cpuPercent, 0);
+        pid += 2;
+    }
 }
 
 TEST(ProcessScannerPaths, LastComponentAndOutermostBundle) {

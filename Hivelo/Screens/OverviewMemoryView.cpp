@@ -1,0 +1,76 @@
+#include "Hivelo/Screens/OverviewMemoryView.h"
+
+#include "Hivelo/Screens/AdviceAlertWorkloadCards.h"
+#include "Hivelo/Screens/AppleSiliconForensicsCard.h"
+#include "Hivelo/Screens/LiveTelemetryChartsSection.h"
+#include "Hivelo/Screens/LocalAIFitCard.h"
+#include "Hivelo/Screens/MemoryAndSwapCards.h"
+#include "Hivelo/Screens/MemorySnapshotDiffCard.h"
+#include "Hivelo/Screens/SwapFilesAndPagingCards.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace hivelo {
+
+OverviewMemoryView::OverviewMemoryView(StudioScreenModel& model, QWidget* parent)
+    : QScrollArea(parent), model_(model) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The studio's ground shows through the scroll area, as behind every card.
+    setAttribute(Qt::WA_TranslucentBackground);
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Window, Qt::transparent);
+    setPalette(clear);
+    setAutoFillBackground(false);
+    viewport()->setPalette(clear);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+
+    column_ = new QWidget;
+    column_->setAttribute(Qt::WA_TranslucentBackground);
+    column_->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(column_);
+    const int inset = static_cast<int>(kInset);
+    layout->setContentsMargins(inset, inset, inset, inset);
+    layout->setSpacing(static_cast<int>(kSpacing));
+
+    alerts_ = new ActiveAlertsCard(model_);
+    workloads_ = new HeavyWorkloadsCard(model_);
+    memoryGrid_ = AdaptiveGrid::adaptive(kMemoryGridMinWidth, kGridSpacing, kGridSpacing, Qt::AlignVCenter);
+    memoryGrid_->addCell(new PhysicalMemoryCard(model_));
+    memoryGrid_->addCell(new SwapEngineCard(model_));
+    pagingGrid_ = AdaptiveGrid::adaptive(kPagingGridMinWidth, kGridSpacing, kGridSpacing, Qt::AlignTop);
+    pagingGrid_->addCell(new SwapFilesMapCard(model_));
+    pagingGrid_->addCell(new PagingHeadroomCard(model_));
+
+    items_ = {
+        new AdvisorBanner(model_),
+        alerts_,
+        memoryGrid_,
+        new AppleSiliconForensicsCard(model_),
+        new LocalAIFitCard(model_),
+        new MemorySnapshotDiffCard(model_),
+        workloads_,
+        new LiveTelemetryChartsSection(model_),
+        pagingGrid_,
+    };
+    for (auto* item : items_) layout->addWidget(item);
+    layout->addStretch(1);
+    setWidget(column_);
+
+    updateVisibility();
+    // After the cards, which rebuild on the next turn of the event loop too.
+    connect(&model_, &StudioScreenModel::stateChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { updateVisibility(); }); });
+}
+
+void OverviewMemoryView::updateVisibility() {
+    alerts_->setVisible(!model_.activeAlerts().empty());
+    workloads_->setVisible(!model_.workloadInsights().empty());
+}
+
+}  // namespace hivelo
