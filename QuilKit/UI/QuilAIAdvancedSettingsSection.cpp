@@ -11,10 +11,14 @@
 #include "QuilKit/UI/QuilGlassInputField.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quil {
 namespace {
@@ -146,6 +150,12 @@ void QuilAIAdvancedSettingsSection::sync() {
     heading_->setText(ui::text(say("Manual Endpoint & Model Override", "Manuel Uç Nokta & Model Ayarı")));
     endpointLabel_->setText(ui::text(say("Endpoint", "Uç Nokta")));
     modelLabel_->setText(ui::text(say("Model ID", "Model Kimliği")));
+    // A 72 pt column, widened for a language whose labels need more, so both fields start together.
+    const QFontMetricsF metrics(endpointLabel_->font());
+    const int labelWidth = static_cast<int>(std::ceil(std::max({72.0, metrics.horizontalAdvance(endpointLabel_->text()),
+                                                                metrics.horizontalAdvance(modelLabel_->text())})));
+    endpointLabel_->setFixedWidth(labelWidth);
+    modelLabel_->setFixedWidth(labelWidth);
     const QuilAIConfig config = config_.get();
     setShownText(endpoint_, config.endpointURL);
     setShownText(model_, config.model);

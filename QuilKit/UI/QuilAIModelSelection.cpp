@@ -3,6 +3,7 @@
 #include "QuilKit/AI/QuilCreditsAccountManager.h"
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 
 namespace quil::QuilAIModelSelection {
 namespace {
@@ -42,7 +43,7 @@ QuilAIConfig applyModelSelection(const QuilUnifiedModelRowItem& row, const QuilA
                     row.ollamaTag ? *row.ollamaTag : row.apiModelId);
     const auto spec = document.provider(row.providerId);
     if (row.isLocal) {
-        // A local OpenAI-compatible server: the client sends it no key (loopback endpoint).
+        // A local OpenAI-compatible server, keyless: the own key belongs to another address.
         const std::string base = spec ? spec->defaultBaseUrl : std::string(kLMStudioBase);
         const std::string path = spec ? spec->chatPath : std::string(kDefaultChatPath);
         return make(QuilAIProvider::openAI, withoutOuterSlashes(base) + path, row.apiModelId);
@@ -53,6 +54,12 @@ QuilAIConfig applyModelSelection(const QuilUnifiedModelRowItem& row, const QuilA
                                ? withoutOuterSlashes(spec->defaultBaseUrl) + spec->chatPath
                                : std::string(aiProvider::openAIChatCompletionsURL);
     return make(QuilAIProvider::openAI, std::move(endpoint), row.apiModelId);
+}
+
+bool ownKeyApplies(const QuilAIConfig& config, std::string_view savedForEndpoint) {
+    if (config.provider != QuilAIProvider::openAI) return false;
+    const auto saved = webAddress::origin(savedForEndpoint);
+    return saved && webAddress::origin(config.endpointURL) == saved;
 }
 
 std::optional<QuilUnifiedModelRowItem> preferredRow(const std::vector<QuilUnifiedModelRowItem>& rows,

@@ -25,6 +25,12 @@ bool isRowSelected(const QuilAIConfig& config, const QuilUnifiedModelRowItem& ro
 QuilAIConfig applyModelSelection(const QuilUnifiedModelRowItem& row, const QuilAIConfig& current,
                                  const QuilAIModelCatalogDocument& document);
 
+// Whether the host's own key, saved while the configuration named `savedForEndpoint`, may go with
+// `config`: only to an OpenAI-compatible endpoint of that same origin (scheme, host and port).
+// A model choice that moves the configuration to a local server or to an address the catalogue
+// names therefore goes without the key until one is saved for it.
+bool ownKeyApplies(const QuilAIConfig& config, std::string_view savedForEndpoint);
+
 // The first row whose id or API model id equals one of `identifiers` (ignoring case), tried in order.
 std::optional<QuilUnifiedModelRowItem> preferredRow(const std::vector<QuilUnifiedModelRowItem>& rows,
                                                     const std::vector<std::string_view>& identifiers);

@@ -286,13 +286,13 @@ void QuilAIQuickPicksCard::sync() {
             case Pick::freeLocal:
                 title = ui::text(say("Free (Local)", "Ücretsiz (Yerel)"));
                 if (row.isInstalledLocally) {
-                    badge = ui::text(say("Ready on Mac", "Mac'te Hazır"));
-                    description = ui::text(say("Runs right on your Mac with zero credits.",
+                    badge = ui::text(say("Ready on Linux", "Linux'ta Hazır"));
+                    description = ui::text(say("Runs right on your computer with zero credits.",
                                                "Kredi harcamadan doğrudan bilgisayarınızda çalışır."));
                 } else {
                     badge = ui::text(say("Offline", "Çevrimdışı"));
                     description =
-                        ui::text(say("Runs free on your Mac when Ollama is open.",
+                        ui::text(say("Runs free on your computer when Ollama is open.",
                                      "Ollama kuruluysa kredi harcamadan bilgisayarınızda ücretsiz çalışır."));
                 }
                 break;
