@@ -374,14 +374,19 @@ QWidget* QuilAIModelBrowser::buildContent() {
     column->addWidget(chipsHost);
 
     list_ = ui::glassScrollArea(nullptr);
+    for (QWidget* layer : {static_cast<QWidget*>(list_), list_->viewport()}) {
+        layer->setAttribute(Qt::WA_TranslucentBackground);
+        layer->setAutoFillBackground(false);
+    }
     list_->setMinimumHeight(160);
     list_->setMaximumHeight(260);
     auto* listHost = ui::clearWidget();
     listColumn_ = ui::column(listHost, 6);
-    listColumn_->setContentsMargins(0, 2, 0, 2);
+    listColumn_->setContentsMargins(0, 2, 10, 2);  // room for the scroll indicator
     listColumn_->addStretch(1);
     list_->setWidget(listHost);
     list_->setWidgetResizable(true);
+    listHost->setAutoFillBackground(false);  // setWidget turned it on; the tiles sit on the glass
     column->addWidget(list_);
     empty_ = ui::plainLabel({}, ui::font(11.5), ui::color(T::textMuted));
     empty_->setContentsMargins(0, 12, 0, 12);
