@@ -131,7 +131,8 @@ void QuilButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setOpacity(look.opacity);
+    // A button that cannot be pressed now is dimmed, as the desktop's own controls are.
+    painter.setOpacity(isEnabled() ? look.opacity : look.opacity * 0.45);
     const QRectF bounds(rect());
     if (look.scale != 1) {
         painter.translate(bounds.center());

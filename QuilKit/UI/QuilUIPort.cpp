@@ -63,6 +63,7 @@ constexpr SymbolRow kSymbols[] = {
     {"cube.transparent.fill", 0xe9fe},                       // view_in_ar
     {"curlybraces", 0xead3},                                 // data_object
     {"cylinder.split.1x2.fill", 0xe1db},                     // storage
+    {"desktopcomputer", 0xe30c},                             // desktop_windows
     {"dial.medium.fill", 0xe9e4},                            // speed
     {"doc.on.clipboard", 0xe14f},                            // content_paste
     {"doc.on.doc", 0xe14d},                                  // content_copy

@@ -1,5 +1,6 @@
 #include "GalleryScenes.h"
 
+#include "GalleryAISettingsScenes.h"
 #include "GalleryCreditsScenes.h"
 #include "GalleryMemoryFeedbackScenes.h"
 
@@ -254,6 +255,7 @@ std::vector<Scene> allScenes() {
     };
     for (auto& scene : memoryAndFeedbackScenes()) scenes.push_back(std::move(scene));
     for (auto& scene : creditsScenes()) scenes.push_back(std::move(scene));
+    for (auto& scene : aiSettingsScenes()) scenes.push_back(std::move(scene));
     return scenes;
 }
 

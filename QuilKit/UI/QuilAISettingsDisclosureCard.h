@@ -1,0 +1,41 @@
+#pragma once
+// The AI settings card's collapsible panel: a glass card whose whole header row (chevron and
+// title) opens and closes it. The content is made when the panel opens and dropped when it closes.
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace quil {
+
+class QuilAISettingsDisclosureCard : public QWidget {
+    Q_OBJECT
+public:
+    using ContentBuilder = std::function<QWidget*()>;
+
+    QuilAISettingsDisclosureCard(ContentBuilder content, QWidget* parent = nullptr);
+
+    bool isExpanded() const { return content_ != nullptr; }
+    // Builds or drops the content; announces nothing.
+    void setExpanded(bool expanded);
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+
+    QAbstractButton* header() const { return header_; }
+    QWidget* content() const { return content_; }
+
+signals:
+    // A click on the header asks for the other state; the owner decides through setExpanded.
+    void toggleRequested(bool expand);
+
+private:
+    ContentBuilder build_;
+    QString title_;
+    QAbstractButton* header_ = nullptr;
+    QVBoxLayout* stack_ = nullptr;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace quil
