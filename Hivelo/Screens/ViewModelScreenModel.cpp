@@ -44,4 +44,29 @@ void ViewModelScreenModel::captureMemoryBaseline() { viewModel_.captureMemoryBas
 void ViewModelScreenModel::copyDiffMarkdownReport() { viewModel_.copyDiffMarkdownReport(); }
 void ViewModelScreenModel::clearMemoryBaseline() { viewModel_.clearMemoryBaseline(); }
 
+// The Active Swap Offload tab and the budget rules card.
+const std::vector<OffloadResult>& ViewModelScreenModel::offloadHistory() const { return viewModel_.offloadHistory(); }
+const std::optional<quil::HiveloOffloadLiveProgress>& ViewModelScreenModel::activeOffloadBanner() const {
+    return viewModel_.activeOffloadBanner();
+}
+OffloadMode ViewModelScreenModel::selectedOffloadMode() const { return viewModel_.selectedOffloadMode(); }
+double ViewModelScreenModel::customOffloadTargetMB() const { return viewModel_.customOffloadTargetMB(); }
+DynamicLimitsProfile ViewModelScreenModel::dynamicLimits() const { return viewModel_.dynamicLimits(); }
+const HardwareMemoryProfile& ViewModelScreenModel::hardwareProfile() const { return viewModel_.hardwareProfile(); }
+const std::vector<AppMemoryGroup>& ViewModelScreenModel::appGroups() const { return viewModel_.appGroups(); }
+const std::vector<AppMemoryBudgetViolation>& ViewModelScreenModel::activeBudgetViolations() const {
+    return viewModel_.activeBudgetViolations();
+}
+void ViewModelScreenModel::setSelectedOffloadMode(OffloadMode mode) { viewModel_.setSelectedOffloadMode(mode); }
+void ViewModelScreenModel::setCustomOffloadTargetMB(double targetMB) { viewModel_.setCustomOffloadTargetMB(targetMB); }
+void ViewModelScreenModel::runOffload(OffloadMode mode, std::int64_t targetMB) { viewModel_.runOffload(mode, targetMB); }
+void ViewModelScreenModel::cancelOffload() { viewModel_.cancelOffload(); }
+void ViewModelScreenModel::upsertBudgetRule(const std::string& groupID, const std::string& displayName,
+                                            std::int64_t maxMemoryMB, AppMemoryBudgetAction action) {
+    viewModel_.upsertBudgetRule(groupID, displayName, maxMemoryMB, action);
+}
+void ViewModelScreenModel::toggleBudgetRule(const std::string& id) { viewModel_.toggleBudgetRule(id); }
+void ViewModelScreenModel::removeBudgetRule(const std::string& id) { viewModel_.removeBudgetRule(id); }
+void ViewModelScreenModel::showToast(const std::string& message, bool isError) { viewModel_.showToast(message, isError); }
+
 }  // namespace hivelo
