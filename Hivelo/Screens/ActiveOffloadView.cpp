@@ -197,7 +197,6 @@ QWidget* OffloadEngineCard::modeCard(OffloadMode mode, bool selected, QColor acc
     button->setCheckable(true);
     button->setChecked(selected);
     button->setObjectName(QString::fromStdString("mode-" + rawValue(mode)));
-    button->setAccessibleName(ui::text(modeTitle(mode, language)));
     connect(button, &QAbstractButton::clicked, this, [this, mode] {
         // The mode first, then its default budget from the one reading of the limits.
         const DynamicLimitsProfile limits = model_.dynamicLimits();

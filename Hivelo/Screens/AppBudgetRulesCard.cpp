@@ -9,6 +9,7 @@
 #include "QuilKit/UI/QuilGlassInputField.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -372,29 +373,55 @@ void AppBudgetRulesCard::sync() {
     rulesHolder_->layout()->addWidget(rules_);
 }
 
+namespace {
+
+// Whether the combo box holds exactly these entries; a refill would close an open list.
+bool holds(const QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries) {
+    if (combo->count() != static_cast<int>(entries.size())) return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i) != entries[static_cast<std::size_t>(i)].first ||
+            combo->itemData(i).toString() != entries[static_cast<std::size_t>(i)].second)
+            return false;
+    return true;
+}
+
+// Refills the combo box when its entries changed, unless its list is open (the next change
+// catches up), and selects `current`.
+void fill(QComboBox* combo, const std::vector<std::pair<QString, QString>>& entries, int current) {
+    const QSignalBlocker quiet(combo);
+    if (!holds(combo, entries) && !combo->view()->isVisible()) {
+        combo->clear();
+        for (const auto& [text, data] : entries) combo->addItem(text, data);
+    }
+    if (!combo->view()->isVisible()) combo->setCurrentIndex(std::max(0, current));
+}
+
+}  // namespace
+
 void AppBudgetRulesCard::fillPicker(const std::vector<AppMemoryGroup>& regular) {
-    const QSignalBlocker quiet(picker_);
-    picker_->clear();
     picker_->setAccessibleName(ui::text(model_.text("App", "Uygulama")));
-    picker_->addItem(ui::text(model_.text("Choose running app…", "Çalışan uygulama seçin…")), QString());
-    for (const auto& group : regular)
-        picker_->addItem(ui::text(budgetPickerEntryText(group)), QString::fromStdString(group.id));
-    const int index = picker_->findData(QString::fromStdString(form_.selectedGroupID));
-    picker_->setCurrentIndex(std::max(0, index));
+    std::vector<std::pair<QString, QString>> entries{
+        {ui::text(model_.text("Choose running app…", "Çalışan uygulama seçin…")), QString()}};
+    int current = 0;
+    for (const auto& group : regular) {
+        if (group.id == form_.selectedGroupID) current = static_cast<int>(entries.size());
+        entries.emplace_back(ui::text(budgetPickerEntryText(group)), QString::fromStdString(group.id));
+    }
+    fill(picker_, entries, current);
     picker_->setMinimumWidth(static_cast<int>(kPickerMinWidth));
     picker_->setMaximumWidth(static_cast<int>(kPickerMaxWidth));
 }
 
 void AppBudgetRulesCard::fillActions() {
-    const QSignalBlocker quiet(actionPicker_);
-    actionPicker_->clear();
     actionPicker_->setAccessibleName(ui::text(model_.text("Action", "Aksiyon")));
+    std::vector<std::pair<QString, QString>> entries;
     int current = 0;
     for (std::size_t i = 0; i < kAllAppMemoryBudgetActions.size(); ++i) {
-        actionPicker_->addItem(ui::text(budgetActionTitle(kAllAppMemoryBudgetActions[i], model_.language())));
+        entries.emplace_back(ui::text(budgetActionTitle(kAllAppMemoryBudgetActions[i], model_.language())),
+                             QString::fromStdString(rawValue(kAllAppMemoryBudgetActions[i])));
         if (kAllAppMemoryBudgetActions[i] == form_.action) current = static_cast<int>(i);
     }
-    actionPicker_->setCurrentIndex(current);
+    fill(actionPicker_, entries, current);
 }
 
 QWidget* AppBudgetRulesCard::rulesList() {

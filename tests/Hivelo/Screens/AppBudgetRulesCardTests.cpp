@@ -125,6 +125,11 @@ TEST_F(BudgetCard, LimitAndActionStayForTheNextRule) {
     card.limitStepper()->incrementButton()->click();
     card.actionPicker()->setCurrentIndex(2);
     choose(card, "org.mozilla.firefox");
+    // A scan tick between choosing and adding changes the entries' sizes, not the choice.
+    model.appGroupsValue[0].totalFootprintBytes += 50'000'000;
+    model.publish();
+    settle();
+    EXPECT_EQ(card.appPicker()->currentText().toStdString(), "Firefox (3.45 GB)");
     card.addButton()->click();
     choose(card, "com.visualstudio.code");
     card.addButton()->click();
