@@ -18,6 +18,12 @@
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
+// The offload tab and the budget rules card.
+#include "HiveloCore/Insights/AppMemoryBudgetViolation.h"
+#include "HiveloCore/Memory/DynamicLimitsProfile.h"
+#include "HiveloCore/Memory/HardwareMemoryProfile.h"
+#include "HiveloCore/Offload/OffloadResult.h"
+#include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 
 #include <QObject>
 
@@ -106,6 +112,22 @@ public:
     // ended as a toast; `isProcess` picks the process wording over the application's.
     virtual void killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) = 0;
     virtual void inspectInVarnok(std::int32_t pid, const std::string& name) = 0;
+    // The Active Swap Offload tab and the budget rules card.
+    // Newest first.
+    virtual const std::vector<OffloadResult>& offloadHistory() const = 0;
+    virtual const std::optional<quil::HiveloOffloadLiveProgress>& activeOffloadBanner() const = 0;
+    virtual OffloadMode selectedOffloadMode() const = 0;
+    virtual double customOffloadTargetMB() const = 0;
+    virtual DynamicLimitsProfile dynamicLimits() const = 0;
+    virtual const HardwareMemoryProfile& hardwareProfile() const = 0;
+    virtual const std::vector<AppMemoryBudgetViolation>& activeBudgetViolations() const = 0;
+    // Both saved into the configuration by the studio.
+    virtual void setSelectedOffloadMode(OffloadMode mode) = 0;
+    virtual void setCustomOffloadTargetMB(double targetMB) = 0;
+    virtual void runOffload(OffloadMode mode, std::int64_t targetMB) = 0;
+    virtual void cancelOffload() = 0;
+    virtual void toggleBudgetRule(const std::string& id) = 0;
+    virtual void showToast(const std::string& message, bool isError) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -125,6 +125,22 @@ void ViewModelScreenModel::toggleWhitelist(const AppMemoryGroup& group) { viewMo
 void ViewModelScreenModel::copyAppForensicsMarkdown(const AppMemoryGroup& group) {
     viewModel_.copyAppForensicsMarkdown(group);
 }
+// The Active Swap Offload tab and the budget rules card.
+const std::vector<OffloadResult>& ViewModelScreenModel::offloadHistory() const { return viewModel_.offloadHistory(); }
+const std::optional<quil::HiveloOffloadLiveProgress>& ViewModelScreenModel::activeOffloadBanner() const {
+    return viewModel_.activeOffloadBanner();
+}
+OffloadMode ViewModelScreenModel::selectedOffloadMode() const { return viewModel_.selectedOffloadMode(); }
+double ViewModelScreenModel::customOffloadTargetMB() const { return viewModel_.customOffloadTargetMB(); }
+DynamicLimitsProfile ViewModelScreenModel::dynamicLimits() const { return viewModel_.dynamicLimits(); }
+const HardwareMemoryProfile& ViewModelScreenModel::hardwareProfile() const { return viewModel_.hardwareProfile(); }
+const std::vector<AppMemoryBudgetViolation>& ViewModelScreenModel::activeBudgetViolations() const {
+    return viewModel_.activeBudgetViolations();
+}
+void ViewModelScreenModel::setSelectedOffloadMode(OffloadMode mode) { viewModel_.setSelectedOffloadMode(mode); }
+void ViewModelScreenModel::setCustomOffloadTargetMB(double targetMB) { viewModel_.setCustomOffloadTargetMB(targetMB); }
+void ViewModelScreenModel::runOffload(OffloadMode mode, std::int64_t targetMB) { viewModel_.runOffload(mode, targetMB); }
+void ViewModelScreenModel::cancelOffload() { viewModel_.cancelOffload(); }
 void ViewModelScreenModel::upsertBudgetRule(const std::string& groupID, const std::string& displayName,
                                             std::int64_t maxMemoryMB, AppMemoryBudgetAction action) {
     viewModel_.upsertBudgetRule(groupID, displayName, maxMemoryMB, action);
@@ -170,5 +186,7 @@ void ViewModelScreenModel::inspectInVarnok(std::int32_t pid, const std::string& 
     commands.send(quil::QuilSuiteCommandKind::varnokInspectPID, quil::QuilSuiteApp::hivelo, quil::QuilSuiteApp::varnok,
                   pid, name, std::nullopt, true, true);
 }
+void ViewModelScreenModel::toggleBudgetRule(const std::string& id) { viewModel_.toggleBudgetRule(id); }
+void ViewModelScreenModel::showToast(const std::string& message, bool isError) { viewModel_.showToast(message, isError); }
 
 }  // namespace hivelo

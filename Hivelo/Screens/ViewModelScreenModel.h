@@ -72,6 +72,20 @@ public:
     void removeBudgetRule(const std::string& id) override;
     void killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) override;
     void inspectInVarnok(std::int32_t pid, const std::string& name) override;
+    // The Active Swap Offload tab and the budget rules card.
+    const std::vector<OffloadResult>& offloadHistory() const override;
+    const std::optional<quil::HiveloOffloadLiveProgress>& activeOffloadBanner() const override;
+    OffloadMode selectedOffloadMode() const override;
+    double customOffloadTargetMB() const override;
+    DynamicLimitsProfile dynamicLimits() const override;
+    const HardwareMemoryProfile& hardwareProfile() const override;
+    const std::vector<AppMemoryBudgetViolation>& activeBudgetViolations() const override;
+    void setSelectedOffloadMode(OffloadMode mode) override;
+    void setCustomOffloadTargetMB(double targetMB) override;
+    void runOffload(OffloadMode mode, std::int64_t targetMB) override;
+    void cancelOffload() override;
+    void toggleBudgetRule(const std::string& id) override;
+    void showToast(const std::string& message, bool isError) override;
 
 private:
     RAMStudioViewModel& viewModel_;

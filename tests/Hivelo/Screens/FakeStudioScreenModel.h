@@ -3,9 +3,10 @@
 // the view model would, and every operation is recorded instead of carried out.
 #include "Hivelo/Screens/StudioScreenModel.h"
 
-#include <map>
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,35 +133,76 @@ public:
     void copyAppForensicsMarkdown(const hivelo::AppMemoryGroup& group) override {
         calls.push_back("copyAppForensicsMarkdown:" + group.id);
     }
-    // Updates the rule stored under the group id, else adds one, as the view model does.
-    void upsertBudgetRule(const std::string& groupID, const std::string& displayName, std::int64_t maxMemoryMB,
-                          hivelo::AppMemoryBudgetAction action) override {
-        calls.push_back("upsertBudgetRule:" + groupID + ":" + std::to_string(maxMemoryMB));
-        auto& rules = configValue.appBudgetRules;
-        auto found = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.groupID == groupID; });
-        if (found == rules.end()) {
-            hivelo::AppMemoryBudgetRule rule;
-            rule.id = "rule-" + groupID;
-            rule.groupID = groupID;
-            rules.push_back(rule);
-            found = rules.end() - 1;
-        }
-        found->displayName = displayName;
-        found->maxMemoryMB = maxMemoryMB;
-        found->action = action;
-        publish();
-    }
-    void removeBudgetRule(const std::string& id) override {
-        calls.push_back("removeBudgetRule:" + id);
-        std::erase_if(configValue.appBudgetRules, [&](const auto& r) { return r.id == id; });
-        publish();
-    }
     void killProcessTree(std::int32_t pid, const std::string& name, bool isProcess) override {
         calls.push_back(std::string(isProcess ? "killProcessTree:process:" : "killProcessTree:app:") +
                         std::to_string(pid) + ":" + name);
     }
     void inspectInVarnok(std::int32_t pid, const std::string& name) override {
         calls.push_back("inspectInVarnok:" + std::to_string(pid) + ":" + name);
+    }
+    // The Active Swap Offload tab and the budget rules card. Calls are recorded with every
+    // argument after colons; the setters and rule operations also change the state and publish,
+    // as the view model does.
+    std::vector<hivelo::OffloadResult> offloadHistoryValue;
+    std::optional<quil::HiveloOffloadLiveProgress> bannerValue;
+    hivelo::OffloadMode offloadModeValue = hivelo::OffloadMode::balancedPulse;
+    double offloadTargetValue = 4096;
+    hivelo::DynamicLimitsProfile limitsValue;
+    hivelo::HardwareMemoryProfile hardwareValue;
+    std::vector<hivelo::AppMemoryBudgetViolation> violationsValue;
+
+    const std::vector<hivelo::OffloadResult>& offloadHistory() const override { return offloadHistoryValue; }
+    const std::optional<quil::HiveloOffloadLiveProgress>& activeOffloadBanner() const override { return bannerValue; }
+    hivelo::OffloadMode selectedOffloadMode() const override { return offloadModeValue; }
+    double customOffloadTargetMB() const override { return offloadTargetValue; }
+    hivelo::DynamicLimitsProfile dynamicLimits() const override { return limitsValue; }
+    const hivelo::HardwareMemoryProfile& hardwareProfile() const override { return hardwareValue; }
+    const std::vector<hivelo::AppMemoryBudgetViolation>& activeBudgetViolations() const override {
+        return violationsValue;
+    }
+    void setSelectedOffloadMode(hivelo::OffloadMode mode) override {
+        calls.push_back("setSelectedOffloadMode:" + hivelo::rawValue(mode));
+        offloadModeValue = mode;
+        publish();
+    }
+    void setCustomOffloadTargetMB(double targetMB) override {
+        std::ostringstream text;
+        text << targetMB;
+        calls.push_back("setCustomOffloadTargetMB:" + text.str());
+        offloadTargetValue = targetMB;
+        publish();
+    }
+    void runOffload(hivelo::OffloadMode mode, std::int64_t targetMB) override {
+        calls.push_back("runOffload:" + hivelo::rawValue(mode) + ":" + std::to_string(targetMB));
+    }
+    void cancelOffload() override { calls.push_back("cancelOffload"); }
+    // Replaces the rule of the same group id (switched on again) or appends one, ids "rule-<n>".
+    void upsertBudgetRule(const std::string& groupID, const std::string& displayName, std::int64_t maxMemoryMB,
+                          hivelo::AppMemoryBudgetAction action) override {
+        calls.push_back("upsertBudgetRule:" + groupID + ":" + displayName + ":" + std::to_string(maxMemoryMB) + ":" +
+                        hivelo::rawValue(action));
+        auto& rules = configValue.appBudgetRules;
+        auto it = std::find_if(rules.begin(), rules.end(), [&](const auto& r) { return r.groupID == groupID; });
+        const std::string id = it != rules.end() ? it->id : "rule-" + std::to_string(rules.size() + 1);
+        hivelo::AppMemoryBudgetRule rule(id, groupID, displayName, maxMemoryMB, action, true);
+        if (it != rules.end()) *it = rule;
+        else rules.push_back(rule);
+        publish();
+    }
+    void toggleBudgetRule(const std::string& id) override {
+        calls.push_back("toggleBudgetRule:" + id);
+        for (auto& rule : configValue.appBudgetRules)
+            if (rule.id == id) rule.isEnabled = !rule.isEnabled;
+        publish();
+    }
+    void removeBudgetRule(const std::string& id) override {
+        calls.push_back("removeBudgetRule:" + id);
+        std::erase_if(configValue.appBudgetRules, [&](const auto& r) { return r.id == id; });
+        std::erase_if(violationsValue, [&](const auto& v) { return v.rule.id == id; });
+        publish();
+    }
+    void showToast(const std::string& message, bool isError) override {
+        calls.push_back("showToast:" + message + ":" + (isError ? "error" : "info"));
     }
 };
 

@@ -1,6 +1,7 @@
 // Renders the application's screens with fixture data to PNG files for review.
 //   hivelo_screens_gallery <output folder>
 #include "../AppFreezerGalleryScenes.h"
+#include "../OffloadBudgetGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
 #include "support/GalleryMain.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     return testsupport::runGallery(argc, argv, [] {
         auto scenes = screensgallery::allScenes();
         for (auto& scene : screensgallery::appFreezerScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::offloadBudgetScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
