@@ -15,6 +15,13 @@
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
+// The floating RAM HUD and the tray popover.
+#include "HiveloCore/Offload/OffloadMode.h"
+#include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
+#include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
+#include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
+#include "QuilKit/Suite/QuilSuiteCommandKind.h"
 
 #include <QObject>
 
@@ -67,6 +74,29 @@ public:
     virtual void captureMemoryBaseline() = 0;
     virtual void copyDiffMarkdownReport() = 0;
     virtual void clearMemoryBaseline() = 0;
+
+    // The floating RAM HUD and the tray popover.
+    // Largest effective memory first.
+    virtual const std::vector<AppMemoryGroup>& appGroups() const = 0;
+    virtual const std::vector<FrozenProcessRecord>& frozenRecords() const = 0;
+    virtual const std::optional<quil::HiveloOffloadLiveProgress>& activeOffloadBanner() const = 0;
+    // Siblings' live status, dropped by the studio once stale.
+    virtual const std::optional<quil::TelmarLiveStatus>& suiteTelmarStatus() const = 0;
+    virtual const std::optional<quil::VarnokLiveStatus>& suiteVarnokStatus() const = 0;
+    // Idle browser renderers that freezeIdleBrowserRenderers would take.
+    virtual std::size_t freezableBrowserRendererCount() const = 0;
+    virtual void runOffload(OffloadMode mode, std::int64_t targetMB) = 0;
+    virtual void cancelOffload() = 0;
+    virtual void dismissOffloadBanner() = 0;
+    virtual void freezeGroup(const AppMemoryGroup& group) = 0;
+    virtual void thawGroup(const AppMemoryGroup& group) = 0;
+    virtual void thawAllFrozenApps() = 0;
+    virtual void freezeIdleBrowserRenderers(std::int64_t minimumMB) = 0;
+    virtual void showToast(const std::string& message, bool isError) = 0;
+    // Through the suite's shared command bus; the outcome is not reported.
+    virtual void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
+                                  std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
+                                  std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -1,6 +1,8 @@
 #include "Hivelo/Screens/ViewModelScreenModel.h"
 
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
+// The floating RAM HUD and the tray popover.
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 
 namespace hivelo {
 
@@ -43,5 +45,40 @@ void ViewModelScreenModel::copyShellCommand(const std::string& command) { viewMo
 void ViewModelScreenModel::captureMemoryBaseline() { viewModel_.captureMemoryBaseline(); }
 void ViewModelScreenModel::copyDiffMarkdownReport() { viewModel_.copyDiffMarkdownReport(); }
 void ViewModelScreenModel::clearMemoryBaseline() { viewModel_.clearMemoryBaseline(); }
+
+// The floating RAM HUD and the tray popover.
+const std::vector<AppMemoryGroup>& ViewModelScreenModel::appGroups() const { return viewModel_.appGroups(); }
+const std::vector<FrozenProcessRecord>& ViewModelScreenModel::frozenRecords() const {
+    return viewModel_.frozenRecords();
+}
+const std::optional<quil::HiveloOffloadLiveProgress>& ViewModelScreenModel::activeOffloadBanner() const {
+    return viewModel_.activeOffloadBanner();
+}
+const std::optional<quil::TelmarLiveStatus>& ViewModelScreenModel::suiteTelmarStatus() const {
+    return viewModel_.suiteTelmarStatus();
+}
+const std::optional<quil::VarnokLiveStatus>& ViewModelScreenModel::suiteVarnokStatus() const {
+    return viewModel_.suiteVarnokStatus();
+}
+std::size_t ViewModelScreenModel::freezableBrowserRendererCount() const {
+    return viewModel_.freezableBrowserRendererProcesses().size();
+}
+void ViewModelScreenModel::runOffload(OffloadMode mode, std::int64_t targetMB) { viewModel_.runOffload(mode, targetMB); }
+void ViewModelScreenModel::cancelOffload() { viewModel_.cancelOffload(); }
+void ViewModelScreenModel::dismissOffloadBanner() { viewModel_.dismissOffloadBanner(); }
+void ViewModelScreenModel::freezeGroup(const AppMemoryGroup& group) { viewModel_.freezeGroup(group); }
+void ViewModelScreenModel::thawGroup(const AppMemoryGroup& group) { viewModel_.thawGroup(group); }
+void ViewModelScreenModel::thawAllFrozenApps() { viewModel_.thawAllFrozenApps(); }
+void ViewModelScreenModel::freezeIdleBrowserRenderers(std::int64_t minimumMB) {
+    viewModel_.freezeIdleBrowserRenderers(minimumMB);
+}
+void ViewModelScreenModel::showToast(const std::string& message, bool isError) { viewModel_.showToast(message, isError); }
+void ViewModelScreenModel::sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from,
+                                            quil::QuilSuiteApp to, std::optional<std::int32_t> targetPID,
+                                            std::optional<std::string> targetName, std::optional<std::string> payload,
+                                            bool launchIfNeeded, bool bringToFront) {
+    quil::QuilSuiteCommandBus::shared().send(kind, from, to, targetPID, std::move(targetName), std::move(payload),
+                                             launchIfNeeded, bringToFront);
+}
 
 }  // namespace hivelo

@@ -39,6 +39,25 @@ public:
     void copyDiffMarkdownReport() override;
     void clearMemoryBaseline() override;
 
+    // The floating RAM HUD and the tray popover.
+    const std::vector<AppMemoryGroup>& appGroups() const override;
+    const std::vector<FrozenProcessRecord>& frozenRecords() const override;
+    const std::optional<quil::HiveloOffloadLiveProgress>& activeOffloadBanner() const override;
+    const std::optional<quil::TelmarLiveStatus>& suiteTelmarStatus() const override;
+    const std::optional<quil::VarnokLiveStatus>& suiteVarnokStatus() const override;
+    std::size_t freezableBrowserRendererCount() const override;
+    void runOffload(OffloadMode mode, std::int64_t targetMB) override;
+    void cancelOffload() override;
+    void dismissOffloadBanner() override;
+    void freezeGroup(const AppMemoryGroup& group) override;
+    void thawGroup(const AppMemoryGroup& group) override;
+    void thawAllFrozenApps() override;
+    void freezeIdleBrowserRenderers(std::int64_t minimumMB) override;
+    void showToast(const std::string& message, bool isError) override;
+    void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
+                          std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
+                          std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override;
+
 private:
     RAMStudioViewModel& viewModel_;
 };

@@ -80,6 +80,56 @@ public:
     void captureMemoryBaseline() override { calls.push_back("captureMemoryBaseline"); }
     void copyDiffMarkdownReport() override { calls.push_back("copyDiffMarkdownReport"); }
     void clearMemoryBaseline() override { calls.push_back("clearMemoryBaseline"); }
+
+    // The floating RAM HUD and the tray popover. Their operations go to `calls` too, with every
+    // argument: "runOffload:gentleFreeze:1024", "freezeGroup:<group id>", "showToast:<text>:false".
+    struct SuiteSend {
+        quil::QuilSuiteCommandKind kind;
+        quil::QuilSuiteApp from;
+        quil::QuilSuiteApp to;
+        std::optional<std::int32_t> targetPID;
+        std::optional<std::string> targetName;
+        std::optional<std::string> payload;
+        bool launchIfNeeded;
+        bool bringToFront;
+        bool operator==(const SuiteSend&) const = default;
+    };
+    std::vector<hivelo::AppMemoryGroup> appGroupsValue;
+    std::vector<hivelo::FrozenProcessRecord> frozenValue;
+    std::optional<quil::HiveloOffloadLiveProgress> bannerValue;
+    std::optional<quil::TelmarLiveStatus> telmarValue;
+    std::optional<quil::VarnokLiveStatus> varnokValue;
+    std::size_t browserRenderersValue = 0;
+    // Every suite command sent, in order (also named in `calls`).
+    std::vector<SuiteSend> suiteSends;
+
+    const std::vector<hivelo::AppMemoryGroup>& appGroups() const override { return appGroupsValue; }
+    const std::vector<hivelo::FrozenProcessRecord>& frozenRecords() const override { return frozenValue; }
+    const std::optional<quil::HiveloOffloadLiveProgress>& activeOffloadBanner() const override { return bannerValue; }
+    const std::optional<quil::TelmarLiveStatus>& suiteTelmarStatus() const override { return telmarValue; }
+    const std::optional<quil::VarnokLiveStatus>& suiteVarnokStatus() const override { return varnokValue; }
+    std::size_t freezableBrowserRendererCount() const override { return browserRenderersValue; }
+    void runOffload(hivelo::OffloadMode mode, std::int64_t targetMB) override {
+        calls.push_back("runOffload:" + hivelo::rawValue(mode) + ":" + std::to_string(targetMB));
+    }
+    void cancelOffload() override { calls.push_back("cancelOffload"); }
+    void dismissOffloadBanner() override { calls.push_back("dismissOffloadBanner"); }
+    void freezeGroup(const hivelo::AppMemoryGroup& group) override { calls.push_back("freezeGroup:" + group.id); }
+    void thawGroup(const hivelo::AppMemoryGroup& group) override { calls.push_back("thawGroup:" + group.id); }
+    void thawAllFrozenApps() override { calls.push_back("thawAllFrozenApps"); }
+    void freezeIdleBrowserRenderers(std::int64_t minimumMB) override {
+        calls.push_back("freezeIdleBrowserRenderers:" + std::to_string(minimumMB));
+    }
+    void showToast(const std::string& message, bool isError) override {
+        calls.push_back("showToast:" + message + (isError ? ":true" : ":false"));
+    }
+    void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
+                          std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
+                          std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override {
+        calls.push_back("sendSuiteCommand:" + std::string(quil::rawValue(kind)));
+        suiteSends.push_back({kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded,
+                              bringToFront});
+    }
 };
 
 }  // namespace screenstest

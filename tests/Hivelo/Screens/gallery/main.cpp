@@ -1,8 +1,13 @@
 // Renders the application's screens with fixture data to PNG files for review.
 //   hivelo_screens_gallery <output folder>
+#include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
 #include "support/GalleryMain.h"
 
 int main(int argc, char** argv) {
-    return testsupport::runGallery(argc, argv, [] { return screensgallery::allScenes(); });
+    return testsupport::runGallery(argc, argv, [] {
+        auto scenes = screensgallery::allScenes();
+        for (auto& scene : screensgallery::glanceSurfaceScenes()) scenes.push_back(std::move(scene));
+        return scenes;
+    });
 }
