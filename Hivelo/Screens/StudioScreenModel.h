@@ -6,30 +6,33 @@
 // stateChanged() follows every change of the published state; screens redraw on it.
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 #include "HiveloCore/Insights/AppMemoryBudgetAction.h"
+#include "HiveloCore/Insights/AppMemoryBudgetViolation.h"
 #include "HiveloCore/Insights/AppMemorySamplePoint.h"
 #include "HiveloCore/Insights/AppMemoryTrend.h"
 #include "HiveloCore/Insights/HeavyWorkloadInsight.h"
 #include "HiveloCore/Insights/MemoryAlertEvent.h"
 #include "HiveloCore/Insights/MemoryDiffReport.h"
 #include "HiveloCore/Insights/UnifiedMemoryFitReport.h"
-#include "HiveloCore/Memory/MemoryAdvisorSummary.h"
-#include "HiveloCore/Processes/AppMemoryGroup.h"
-#include "HiveloCore/Memory/MemoryHistoryPoint.h"
-#include "HiveloCore/Memory/VirtualMemorySnapshot.h"
-#include "QuilKit/Foundation/QuilLanguage.h"
-#include "QuilKit/Suite/QuilSuiteApp.h"
-// The offload tab and the budget rules card.
-#include "HiveloCore/Insights/AppMemoryBudgetViolation.h"
 #include "HiveloCore/Memory/DynamicLimitsProfile.h"
 #include "HiveloCore/Memory/HardwareMemoryProfile.h"
+#include "HiveloCore/Memory/MemoryAdvisorSummary.h"
+#include "HiveloCore/Memory/MemoryHistoryPoint.h"
+#include "HiveloCore/Memory/VirtualMemorySnapshot.h"
+#include "HiveloCore/Offload/OffloadMode.h"
 #include "HiveloCore/Offload/OffloadResult.h"
+#include "HiveloCore/Processes/AppMemoryGroup.h"
+#include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
+#include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
+#include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
+#include "QuilKit/Suite/QuilSuiteApp.h"
+#include "QuilKit/Suite/QuilSuiteCommandKind.h"
 
 #include <QObject>
 
 #include <map>
 #include <optional>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +131,16 @@ public:
     virtual void cancelOffload() = 0;
     virtual void toggleBudgetRule(const std::string& id) = 0;
     virtual void showToast(const std::string& message, bool isError) = 0;
+    // The floating RAM HUD and the tray popover.
+    virtual const std::vector<FrozenProcessRecord>& frozenRecords() const = 0;
+    // Siblings' live status, dropped by the studio once stale.
+    virtual const std::optional<quil::TelmarLiveStatus>& suiteTelmarStatus() const = 0;
+    virtual const std::optional<quil::VarnokLiveStatus>& suiteVarnokStatus() const = 0;
+    virtual void dismissOffloadBanner() = 0;
+    // Through the suite's shared command bus; the outcome is not reported.
+    virtual void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
+                                  std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
+                                  std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -3,6 +3,7 @@
 #include "Hivelo/Screens/AppFreezerRowFigures.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
 #include "QuilKit/Foundation/QuilText.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "platform/processes.h"
 
 #include <QMetaObject>
@@ -188,5 +189,24 @@ void ViewModelScreenModel::inspectInVarnok(std::int32_t pid, const std::string& 
 }
 void ViewModelScreenModel::toggleBudgetRule(const std::string& id) { viewModel_.toggleBudgetRule(id); }
 void ViewModelScreenModel::showToast(const std::string& message, bool isError) { viewModel_.showToast(message, isError); }
+// The floating RAM HUD and the tray popover.
+const std::vector<FrozenProcessRecord>& ViewModelScreenModel::frozenRecords() const {
+    return viewModel_.frozenRecords();
+}
+const std::optional<quil::TelmarLiveStatus>& ViewModelScreenModel::suiteTelmarStatus() const {
+    return viewModel_.suiteTelmarStatus();
+}
+const std::optional<quil::VarnokLiveStatus>& ViewModelScreenModel::suiteVarnokStatus() const {
+    return viewModel_.suiteVarnokStatus();
+}
+void ViewModelScreenModel::dismissOffloadBanner() { viewModel_.dismissOffloadBanner(); }
+void ViewModelScreenModel::sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from,
+                                            quil::QuilSuiteApp to, std::optional<std::int32_t> targetPID,
+                                            std::optional<std::string> targetName, std::optional<std::string> payload,
+                                            bool launchIfNeeded, bool bringToFront) {
+    auto bus = viewModel_.services().commandBus;
+    auto& commands = bus ? *bus : quil::QuilSuiteCommandBus::shared();
+    commands.send(kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded, bringToFront);
+}
 
 }  // namespace hivelo

@@ -86,6 +86,14 @@ public:
     void cancelOffload() override;
     void toggleBudgetRule(const std::string& id) override;
     void showToast(const std::string& message, bool isError) override;
+    // The floating RAM HUD and the tray popover.
+    const std::vector<FrozenProcessRecord>& frozenRecords() const override;
+    const std::optional<quil::TelmarLiveStatus>& suiteTelmarStatus() const override;
+    const std::optional<quil::VarnokLiveStatus>& suiteVarnokStatus() const override;
+    void dismissOffloadBanner() override;
+    void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
+                          std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
+                          std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override;
 
 private:
     RAMStudioViewModel& viewModel_;

@@ -204,6 +204,36 @@ public:
     void showToast(const std::string& message, bool isError) override {
         calls.push_back("showToast:" + message + ":" + (isError ? "error" : "info"));
     }
+    // The floating RAM HUD and the tray popover. Their operations go to `calls` too, with every
+    // argument: "runOffload:gentleFreeze:1024", "freezeGroup:<group id>", "showToast:<text>:info".
+    struct SuiteSend {
+        quil::QuilSuiteCommandKind kind;
+        quil::QuilSuiteApp from;
+        quil::QuilSuiteApp to;
+        std::optional<std::int32_t> targetPID;
+        std::optional<std::string> targetName;
+        std::optional<std::string> payload;
+        bool launchIfNeeded;
+        bool bringToFront;
+        bool operator==(const SuiteSend&) const = default;
+    };
+    std::vector<hivelo::FrozenProcessRecord> frozenValue;
+    std::optional<quil::TelmarLiveStatus> telmarValue;
+    std::optional<quil::VarnokLiveStatus> varnokValue;
+    // Every suite command sent, in order (also named in `calls`).
+    std::vector<SuiteSend> suiteSends;
+
+    const std::vector<hivelo::FrozenProcessRecord>& frozenRecords() const override { return frozenValue; }
+    const std::optional<quil::TelmarLiveStatus>& suiteTelmarStatus() const override { return telmarValue; }
+    const std::optional<quil::VarnokLiveStatus>& suiteVarnokStatus() const override { return varnokValue; }
+    void dismissOffloadBanner() override { calls.push_back("dismissOffloadBanner"); }
+    void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
+                          std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
+                          std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override {
+        calls.push_back("sendSuiteCommand:" + std::string(quil::rawValue(kind)));
+        suiteSends.push_back({kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded,
+                              bringToFront});
+    }
 };
 
 }  // namespace screenstest

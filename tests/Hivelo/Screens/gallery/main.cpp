@@ -2,6 +2,7 @@
 //   hivelo_screens_gallery <output folder>
 #include "../AppFreezerGalleryScenes.h"
 #include "../OffloadBudgetGalleryScenes.h"
+#include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
 #include "support/GalleryMain.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
         auto scenes = screensgallery::allScenes();
         for (auto& scene : screensgallery::appFreezerScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::offloadBudgetScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::glanceSurfaceScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
