@@ -193,7 +193,7 @@ TEST_F(ShellProgram, SigtermResumesAFrozenChildAndRemovesTheLiveStatus) {
     clitest::Child child = clitest::Child::sleeper(clitest::sleeperPath());
     hivelo::ProcessFreezeService freezer;
     freezer.freezePID(child.pid(), "cli_sleeper", "test.sleeper", std::nullopt, 1'000'000);
-    ASSERT_EQ(clitest::processState(child.pid()), 'T');
+    ASSERT_EQ(clitest::waitForState(child.pid(), 'T'), 'T');
 
     AppProcess app(home.path());
     ASSERT_TRUE(waitUntilRunning()) << app.errors();
