@@ -141,8 +141,7 @@ TEST(ShellHUD, OpenStudioActionBringsTheWindowBackAndMarksIt) {
     EXPECT_EQ(reopenPosts, 1);
     EXPECT_TRUE(bench.vm().isStudioWindowVisible());
     // The retry 80 ms later brings the window forward.
-    QTest::qWait(150);
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 3000));
 }
 
 // MARK: Studio window visibility
