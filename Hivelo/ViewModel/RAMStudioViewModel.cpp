@@ -377,6 +377,9 @@ void RAMStudioViewModel::performSafeShutdownCleanup() {
     RAMStudioServices& s = *services_;
     log("lifecycle", "Performing safe shutdown cleanup (thawing frozen apps & detaching mmap pools)");
     s.pressureObserver->stop();
+    // Nothing may be frozen after the thaw below: a wave, the automatic freezer or a command
+    // that reaches the service from now on is refused there.
+    s.freezeService->refuseNewFreezes();
 
     // A wave still running could freeze an application after the thaw below: stop it and let
     // it give its memory back first.

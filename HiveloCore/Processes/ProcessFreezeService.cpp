@@ -130,6 +130,9 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
     case Kind::stateFileFailed:
         description_ = fmt::format("The frozen-process file {} cannot be used: {}", name_, reason);
         break;
+    case Kind::shuttingDown:
+        description_ = "Hivelo is quitting and freezes nothing more: " + name_;
+        break;
     }
 }
 
@@ -141,6 +144,9 @@ ProcessFreezeError ProcessFreezeError::noEligibleProcesses(std::string name) {
 }
 ProcessFreezeError ProcessFreezeError::signalFailed(std::int32_t pid, std::int32_t errnoCode) {
     return ProcessFreezeError(Kind::signalFailed, {}, pid, errnoCode);
+}
+ProcessFreezeError ProcessFreezeError::shuttingDown(std::string name) {
+    return ProcessFreezeError(Kind::shuttingDown, std::move(name), 0, 0);
 }
 ProcessFreezeError ProcessFreezeError::stateFileFailed(const std::filesystem::path& file, const std::string& reason) {
     return ProcessFreezeError(Kind::stateFileFailed, file.string(), 0, 0, reason);
@@ -363,6 +369,7 @@ FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& g
     const OwnProcess self = OwnProcess::current();
 
     Transaction transaction(*this);
+    if (refusingFreezes_) throw ProcessFreezeError::shuttingDown(group.displayName);
     auto& table = transaction.table();
     struct Candidate {
         std::int32_t pid;
@@ -433,6 +440,7 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
         throw ProcessFreezeError::protectedProcess(processName);
 
     Transaction transaction(*this);
+    if (refusingFreezes_) throw ProcessFreezeError::shuttingDown(processName);
     auto check = checkSignallable(pid, true, self);
     if (check.verdict == Verdict::gone) throw ProcessFreezeError::signalFailed(pid, ESRCH);
     if (check.verdict != Verdict::allowed) throw ProcessFreezeError::protectedProcess(processName);
@@ -461,6 +469,16 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
     }
     replacedByPID_.erase(pid);
     return record;
+}
+
+void ProcessFreezeService::refuseNewFreezes() {
+    std::lock_guard lock(mutex_);
+    refusingFreezes_ = true;
+}
+
+bool ProcessFreezeService::isRefusingFreezes() const {
+    std::lock_guard lock(mutex_);
+    return refusingFreezes_;
 }
 
 bool ProcessFreezeService::thawPID(std::int32_t pid) {

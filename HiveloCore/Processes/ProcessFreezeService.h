@@ -39,7 +39,7 @@ namespace hivelo {
 // English in every interface language; the application shows it as it is.
 class ProcessFreezeError : public std::exception {
 public:
-    enum class Kind { protectedProcess, noEligibleProcesses, signalFailed, stateFileFailed };
+    enum class Kind { protectedProcess, noEligibleProcesses, signalFailed, stateFileFailed, shuttingDown };
 
     static ProcessFreezeError protectedProcess(std::string name);
     static ProcessFreezeError noEligibleProcesses(std::string name);
@@ -47,6 +47,8 @@ public:
     // The frozen-process file (or its lock) could not be read, locked or written; `name` is the
     // path, `reason` says why.
     static ProcessFreezeError stateFileFailed(const std::filesystem::path& file, const std::string& reason);
+    // The service no longer freezes (the program is ending); `name` is what was to be frozen.
+    static ProcessFreezeError shuttingDown(std::string name);
 
     Kind kind() const { return kind_; }
     const std::string& name() const { return name_; }  // protectedProcess, noEligibleProcesses, stateFileFailed
@@ -117,6 +119,10 @@ public:
     // nothing was resumed, or, when only the last write failed, the resumed processes' records
     // are still in the file until the next operation drops them.
     bool thawPID(std::int32_t pid);
+    // From now on every freeze throws shuttingDown and stops nothing; thawing goes on. A freeze
+    // already past the check finishes first, so a thawAll() after this call meets its records.
+    void refuseNewFreezes();
+    bool isRefusingFreezes() const;
     // Resumes only recorded processes: the group's own records and its processes that have one.
     int thawGroup(const AppMemoryGroup& group);
     int thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid);
@@ -152,7 +158,8 @@ private:
         return bootID_.empty() ? std::nullopt : std::optional<std::string>(bootID_);
     }
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    bool refusingFreezes_ = false;  // guarded by mutex_
     const std::filesystem::path stateFileURL_;
     const NoticeHandler onNotice_;
     const std::string bootID_;  // of this boot; empty when unreadable

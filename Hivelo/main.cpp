@@ -1,0 +1,65 @@
+// The windowed application: one instance per user session, the delegate with its view model,
+// the studio window and the event loop. Termination signals end it through the same clean-up
+// as Quit, on the event loop.
+#include "Hivelo/Shell/HiveloApp.h"
+#include "Hivelo/Shell/HiveloAppDelegate.h"
+#include "Hivelo/ViewModel/KitMainActorBridge.h"
+#include "Hivelo/ViewModel/QtMainActorScheduler.h"
+#include "Hivelo/ViewModel/RAMStudioServices.h"
+#include "QuilKit/Foundation/QuilMainActor.h"
+#include "QuilKit/UI/QuilAppInstance.h"
+#include "QuilKit/UI/QuilGroundBackground.h"
+#include "QuilKit/UI/QuilPasteboard.h"
+#include "platform/termination_signals.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <iostream>
+#include <memory>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Hivelo"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Hivelo"));
+    QApplication::setDesktopFileName(QStringLiteral("com.nivaro.Hivelo"));
+
+    // A second launch asks the first to bring its window back and ends before starting the engine.
+    QPointer<hivelo::HiveloAppDelegate> delegatePointer;
+    quil::QuilAppInstance instance("Hivelo", [&delegatePointer] {
+        if (delegatePointer) delegatePointer->applicationShouldHandleReopen();
+    });
+    if (instance.role() == quil::QuilAppInstance::Role::secondary) return 0;
+
+    auto scheduler = std::make_shared<hivelo::QtMainActorScheduler>();
+    quil::QuilScopedMainActorBinding mainActor(std::make_shared<hivelo::KitMainActorBridge>(scheduler));
+
+    hivelo::HiveloAppDelegate::Options options;
+    options.scheduler = scheduler;
+    options.services = hivelo::RAMStudioServices::make();
+    // The HUD's view goes here; until then the panel shows its own ground.
+    hivelo::HiveloAppDelegate delegate(std::move(options));
+    delegatePointer = &delegate;
+    delegate.viewModel().setPasteboard(
+        std::shared_ptr<quil::QuilPasteboard>(&quil::QuilPasteboard::general(), [](quil::QuilPasteboard*) {}));
+
+    // The studio window's root view goes here; until then the window shows the kit's ground.
+    hivelo::HiveloApp application(delegate, [](hivelo::RAMStudioViewModel& vm) -> QWidget* {
+        return new quil::QuilGroundBackground(vm.config().palette);
+    });
+
+    std::string whyNot;
+    auto signalWatch = platform::watchTerminationSignals(
+        [&delegate](int) {
+            QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.terminateForSystemRequest(); },
+                                      Qt::QueuedConnection);
+        },
+        &whyNot);
+    if (!signalWatch) std::cerr << "Hivelo: termination signals end the program at once: " << whyNot << '\n';
+
+    delegate.applicationDidFinishLaunching();
+    const int status = QApplication::exec();
+    // Ends before the delegate: a signal from now on has its default action again.
+    signalWatch.reset();
+    return status;
+}
