@@ -1,0 +1,79 @@
+#include "TrayGalleryScenes.h"
+
+#include "TrayFixtures.h"
+
+#include "Hivelo/Shell/Tray/RAMTrayBitmapRenderer.h"
+#include "QuilKit/UI/QuilUIPort.h"
+
+#include <QPainter>
+
+namespace traygallery {
+
+namespace {
+
+using hivelo::MemoryPressureLevel;
+using hivelo::RAMTrayDisplayStyle;
+
+constexpr double kScale = 3;
+
+QImage sheet(bool dark, bool semantic) {
+    struct Row {
+        const char* label;
+        hivelo::VirtualMemorySnapshot snapshot;
+    };
+    const Row rows[] = {
+        {"normal 42% · no swap", traytest::sample(42, 0)},
+        {"warning 63% · 1.2 GB", traytest::sample(63, 1'200'000'000, MemoryPressureLevel::warning)},
+        {"normal 80% · 9.96 GB", traytest::sample(80, 9'960'000'000)},
+        {"critical 93% · 12 GB", traytest::sample(93, 12'000'000'000, MemoryPressureLevel::critical)},
+    };
+    const RAMTrayDisplayStyle styles[] = {RAMTrayDisplayStyle::stackedDual, RAMTrayDisplayStyle::compactInline,
+                                          RAMTrayDisplayStyle::gaugeAndPercent, RAMTrayDisplayStyle::iconOnly};
+    const QColor panel = dark ? QColor(32, 33, 36) : QColor(236, 236, 236);
+    const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
+    const int labelWidth = 190, cell = 130 * kScale / 3 * 3, rowHeight = int(22 * kScale) + 12, top = 34;
+    QImage image(labelWidth + int(std::size(styles)) * (cell + 16), top + int(std::size(rows)) * rowHeight + 8,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(panel);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(quil::ui::font(12, quil::QuilFontWeight::semibold));
+    p.setPen(ink);
+    p.drawText(QRectF(10, 6, labelWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("%1 · %2").arg(dark ? "dark" : "light", semantic ? "pressure colours" : "plain"));
+    const char* styleNames[] = {"stackedDual", "compactInline", "gaugeAndPercent", "iconOnly"};
+    for (int c = 0; c < int(std::size(styles)); ++c) {
+        p.drawText(QRectF(labelWidth + c * (cell + 16), 6, cell, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromLatin1(styleNames[c]));
+    }
+    for (int r = 0; r < int(std::size(rows)); ++r) {
+        const double y = top + r * rowHeight;
+        p.setFont(quil::ui::font(11));
+        p.setPen(ink);
+        p.drawText(QRectF(10, y, labelWidth - 16, 22 * kScale), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(rows[r].label));
+        for (int c = 0; c < int(std::size(styles)); ++c) {
+            const auto picture = hivelo::RAMTrayBitmapRenderer::render(rows[r].snapshot,
+                                                                       traytest::trayConfig(styles[c], semantic), dark);
+            const QSizeF size = picture.size() * kScale;
+            picture.paint(p, QRectF(QPointF(labelWidth + c * (cell + 16), y), size),
+                          picture.isTemplate() ? std::optional<QColor>(ink) : std::nullopt);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+std::vector<Scene> pictureScenes() {
+    std::vector<Scene> scenes;
+    for (const bool dark : {true, false}) {
+        for (const bool semantic : {true, false}) {
+            scenes.push_back({std::string("tray-pictures-") + (dark ? "dark" : "light") + (semantic ? "-coloured" : "-plain"),
+                              sheet(dark, semantic)});
+        }
+    }
+    return scenes;
+}
+
+}  // namespace traygallery
