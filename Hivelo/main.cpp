@@ -1,6 +1,8 @@
 // The windowed application: one instance per user session, the delegate with its view model,
 // the studio window and the event loop. Termination signals end it through the same clean-up
 // as Quit, on the event loop.
+#include "Hivelo/Screens/FloatingRAMHUDView.h"
+#include "Hivelo/Screens/ViewModelScreenModel.h"
 #include "Hivelo/Shell/HiveloApp.h"
 #include "Hivelo/Shell/HiveloAppDelegate.h"
 #include "Hivelo/ViewModel/KitMainActorBridge.h"
@@ -37,9 +39,16 @@ int main(int argc, char** argv) {
     hivelo::HiveloAppDelegate::Options options;
     options.scheduler = scheduler;
     options.services = hivelo::RAMStudioServices::make();
-    // The HUD's view goes here; until then the panel shows its own ground.
+    // The screens read the view model through this binding; it outlives every view, which the
+    // delegate's panels and windows own.
+    std::unique_ptr<hivelo::ViewModelScreenModel> screenModel;
+    options.hudContent = [&screenModel](hivelo::RAMStudioViewModel&, std::function<void()> onOpenStudio,
+                                        std::function<void()> onClose) -> QWidget* {
+        return new hivelo::FloatingRAMHUDView(*screenModel, std::move(onOpenStudio), std::move(onClose));
+    };
     hivelo::HiveloAppDelegate delegate(std::move(options));
     delegatePointer = &delegate;
+    screenModel = std::make_unique<hivelo::ViewModelScreenModel>(delegate.viewModel());
     delegate.viewModel().setPasteboard(
         std::shared_ptr<quil::QuilPasteboard>(&quil::QuilPasteboard::general(), [](quil::QuilPasteboard*) {}));
 

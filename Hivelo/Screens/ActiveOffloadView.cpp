@@ -63,12 +63,6 @@ using quil::QuilTextStyle;
 
 std::string bytes(std::int64_t count) { return quil::QuilByteFormatter::format(count); }
 
-QLabel* wrappingText(const std::string& text, QFont font, QColor color) {
-    auto* label = ui::plainLabel(ui::text(text), font, color, true);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
-
 std::string timeOfDay(platform::dates::TimePoint when) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
     return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).time(), QLocale::ShortFormat).toStdString();
@@ -345,7 +339,7 @@ QWidget* LatestOffloadResultCard::buildContent() {
                                   ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::warning),
                                   ui::withAlpha(qcolor(T::warning), 0.22), 8, 3);
         badge_->setObjectName(QStringLiteral("pressureGuardBadge"));
-        titleRow_ = new FittingTitleRow(title, badge_);
+        titleRow_ = new RowOrColumn(title, badge_, 10 + 8 + 10, 8);
         titleLine = titleRow_;
     }
 

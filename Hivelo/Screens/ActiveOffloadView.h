@@ -18,7 +18,6 @@ class QuilOffloadProgressBanner;
 
 namespace hivelo {
 
-class FittingTitleRow;
 class OffloadSlot;
 
 // The engine card. Its parts are rebuilt from the model on the turn after a change, except the
@@ -89,7 +88,7 @@ public:
     const std::vector<QColor>& figureColors() const { return colors_; }
     // Present only when the guard stopped the newest run.
     CapsuleBadge* pressureGuardBadge() const { return badge_; }
-    FittingTitleRow* titleRow() const { return titleRow_; }
+    RowOrColumn* titleRow() const { return titleRow_; }
 
 protected:
     QWidget* buildContent() override;
@@ -101,7 +100,7 @@ private:
     std::vector<SymbolText*> lines_;
     std::vector<QColor> colors_;
     CapsuleBadge* badge_ = nullptr;
-    FittingTitleRow* titleRow_ = nullptr;
+    RowOrColumn* titleRow_ = nullptr;
 };
 
 // One run of the history: on one line where it fits, else the time, mode and duration above the

@@ -35,11 +35,12 @@ int heightAt(QWidget* widget, int width) {
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
-// Two parts side by side when they fit the width (the second at its natural width, trailing),
+// Two parts side by side when they fit the width (the first filling the row, the second at its
+// natural width, trailing),
 // else one above the other, leading.
-class RowOrColumn final : public QWidget {
+class FillingRowOrColumn final : public QWidget {
 public:
-    RowOrColumn(QWidget* first, QWidget* second, int rowSpacing, int columnSpacing, int firstMinimumWidth,
+    FillingRowOrColumn(QWidget* first, QWidget* second, int rowSpacing, int columnSpacing, int firstMinimumWidth,
                 std::function<void(bool)> onArrangement = {})
         : first_(first), second_(second), rowSpacing_(rowSpacing), columnSpacing_(columnSpacing),
           firstMinimumWidth_(firstMinimumWidth), onArrangement_(std::move(onArrangement)) {
@@ -255,7 +256,7 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     filtersLayout->addStretch(0);
     auto* sortAndRefresh = row(8, {sortPicker_, refreshButton});
     sortAndRefresh->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(new RowOrColumn(searchAndFilters, sortAndRefresh, 8, 8, -1));
+    layout->addWidget(new FillingRowOrColumn(searchAndFilters, sortAndRefresh, 8, 8, -1));
 
     // List card.
     auto* listBox = new QWidget;
@@ -411,7 +412,7 @@ void AppFreezerView::rebuildBanner() {
         controlsLayout->setAlignment(autoThaw, isRow ? Qt::AlignRight : Qt::AlignLeft);
     };
 
-    auto* content = new RowOrColumn(descriptionRow, controls, 24, 10, 300, arrange);
+    auto* content = new FillingRowOrColumn(descriptionRow, controls, 24, 10, 300, arrange);
     content->setObjectName("bannerContent");
     // Never rebuilt from a handler of its own controls: their changes reach it on the next pass.
     delete bannerContent_;

@@ -80,13 +80,6 @@ private:
     AppIconCache::Icon icon_;
 };
 
-// A 1 pt line in the subtle border colour.
-QWidget* divider() {
-    auto* line = ui::roundedFill(qcolor(T::borderSubtle), 0);
-    line->setFixedHeight(1);
-    return line;
-}
-
 QHBoxLayout* paddedRow(QWidget* host, int h, int v, int spacing) {
     auto* layout = new QHBoxLayout(host);
     layout->setContentsMargins(h, v, h, v);
