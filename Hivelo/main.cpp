@@ -2,6 +2,7 @@
 // the studio window and the event loop. Termination signals end it through the same clean-up
 // as Quit, on the event loop.
 #include "Hivelo/Screens/FloatingRAMHUDView.h"
+#include "Hivelo/Screens/MenuBarRAMPopoverView.h"
 #include "Hivelo/Screens/ViewModelScreenModel.h"
 #include "Hivelo/Shell/HiveloApp.h"
 #include "Hivelo/Shell/HiveloAppDelegate.h"
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
     options.hudContent = [&screenModel](hivelo::RAMStudioViewModel&, std::function<void()> onOpenStudio,
                                         std::function<void()> onClose) -> QWidget* {
         return new hivelo::FloatingRAMHUDView(*screenModel, std::move(onOpenStudio), std::move(onClose));
+    };
+    options.trayPopoverContent = [&screenModel](std::function<void()> onOpenStudio, QWidget* parent) -> QWidget* {
+        // Quit goes through the application's quit guard like the menu's.
+        return new hivelo::MenuBarRAMPopoverView(*screenModel, std::move(onOpenStudio), [] { QApplication::quit(); },
+                                                 parent);
     };
     hivelo::HiveloAppDelegate delegate(std::move(options));
     delegatePointer = &delegate;

@@ -54,6 +54,7 @@ HiveloAppDelegate::HiveloAppDelegate(Options options, QObject* parent)
       hotkeyManager_(std::make_unique<quil::QuilGlobalHotkeyManager>(
           options.hotkeyBackend ? std::move(options.hotkeyBackend) : quil::QuilHotkeyBackend::forCurrentPlatform())),
       hudContent_(std::move(options.hudContent)),
+      trayPopoverContent_(std::move(options.trayPopoverContent)),
       presentQuitAlert_(options.presentQuitAlert ? std::move(options.presentQuitAlert) : showQuitAlertBox) {}
 
 HiveloAppDelegate::~HiveloAppDelegate() {
@@ -112,9 +113,28 @@ void HiveloAppDelegate::applicationDidFinishLaunching() {
 }
 
 void HiveloAppDelegate::installTrayController() {
-    // The tray controller goes here: it is created on the view model, gets the telemetry updates
-    // (onTelemetryUpdated: render the status item) and the configuration updates
-    // (onConfigUpdated: sync with the configuration), then syncs once with the configuration.
+    if (trayController_) return;
+    MenuBarRAMController::Hooks hooks;
+    hooks.openStudio = [this, alive = std::weak_ptr<int>(life_)] {
+        if (!alive.lock()) return;
+        openStudioWindow();
+        viewModel_->setStudioWindowVisible(true);
+    };
+    hooks.toggleHUD = [this, alive = std::weak_ptr<int>(life_)] {
+        if (alive.lock()) toggleFloatingHUD();
+    };
+    hooks.makePopoverContent = trayPopoverContent_;
+    trayController_ = std::make_unique<MenuBarRAMController>(*viewModel_, std::move(hooks));
+    QPointer<MenuBarRAMController> tray(trayController_.get());
+    viewModel_->setOnTelemetryUpdated([tray](const VirtualMemorySnapshot& snapshot,
+                                             const std::vector<MemoryHistoryPoint>& history,
+                                             const HiveloConfiguration& config) {
+        if (tray) tray->renderStatusItem(snapshot, history, config);
+    });
+    viewModel_->setOnConfigUpdated([tray](const HiveloConfiguration&) {
+        if (tray) tray->syncWithConfiguration();
+    });
+    trayController_->syncWithConfiguration();
 }
 
 bool HiveloAppDelegate::launchKeepsWindowsHidden(bool startMinimized,

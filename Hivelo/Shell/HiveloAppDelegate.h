@@ -6,6 +6,7 @@
 // asks first while blocking work runs; the clean-up at exit makes sure nothing stays frozen.
 //
 // Everything here runs on the GUI thread, which is the view model's main actor.
+#include "Hivelo/Shell/Tray/MenuBarRAMController.h"
 #include "Hivelo/ViewModel/MainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
@@ -73,6 +74,8 @@ public:
         // None: the hot keys of the current platform.
         std::unique_ptr<quil::QuilHotkeyBackend> hotkeyBackend;
         HUDContentFactory hudContent;
+        // The tray popover's content; none: the popover opens empty.
+        MenuBarRAMController::PopoverContentFactory trayPopoverContent;
         // None: a warning message box.
         QuitAlertPresenter presentQuitAlert;
     };
@@ -166,7 +169,10 @@ private:
     bool cleanedUp_ = false;
 
     HUDContentFactory hudContent_;
+    MenuBarRAMController::PopoverContentFactory trayPopoverContent_;
     QuitAlertPresenter presentQuitAlert_;
+    // Ends before the view model it draws from.
+    std::unique_ptr<MenuBarRAMController> trayController_;
 
     bool visibilitySyncPending_ = false;
     // Where the HUD was last placed or stored; a move elsewhere is the user's.

@@ -61,7 +61,7 @@ TEST_F(AppMemoryInspector, PresetsUpdateTheShownRuleAndTheHighlightFollows) {
 
     QTest::mouseClick(button(sheet, "preset-2048"), Qt::LeftButton);
     settle();
-    EXPECT_EQ(model.calls, (std::vector<std::string>{"upsertBudgetRule:com.slack.Slack:2048"}));
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"upsertBudgetRule:com.slack.Slack:Slack:2048:alertOnly"}));
     ASSERT_EQ(model.configValue.appBudgetRules.size(), 1u);
     EXPECT_EQ(activePresets(sheet), (std::vector<int>{2048}));
 

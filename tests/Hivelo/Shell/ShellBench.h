@@ -77,8 +77,7 @@ public:
             return answerCancelAndQuit;
         };
         delegate_ = std::make_unique<hivelo::HiveloAppDelegate>(std::move(options));
-        // Every finished sample tick; the tray would take these.
-        delegate_->viewModel().setOnTelemetryUpdated([this](const auto&, const auto&, const auto&) { ++ticks; });
+        countTicks();
         env.scheduler->runReady();
         return *delegate_;
     }
@@ -86,8 +85,15 @@ public:
     // Created, launched and 0.12 s on: the window decision has been made.
     hivelo::HiveloAppDelegate& launch() {
         create().applicationDidFinishLaunching();
+        // The launch gave the ticks to the tray item; the tests count them instead.
+        countTicks();
         env.scheduler->advanceSeconds(0.13);
         return *delegate_;
+    }
+
+    // Every finished sample tick.
+    void countTicks() {
+        delegate_->viewModel().setOnTelemetryUpdated([this](const auto&, const auto&, const auto&) { ++ticks; });
     }
 
     // Lets window events arrive and the jobs they post run.
