@@ -538,16 +538,7 @@ ActiveOffloadView::ActiveOffloadView(StudioScreenModel& model, QWidget* parent) 
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // The studio's ground shows through, as behind every card.
-    setAttribute(Qt::WA_TranslucentBackground);
-    QPalette clear = palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    clear.setColor(QPalette::Window, Qt::transparent);
-    setPalette(clear);
-    setAutoFillBackground(false);
-    viewport()->setPalette(clear);
-    viewport()->setAutoFillBackground(false);
-    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    showGroundThrough(this);
 
     column_ = new QWidget;
     column_->setAttribute(Qt::WA_TranslucentBackground);

@@ -65,8 +65,8 @@ std::vector<AppFreezerBadge> appFreezerRowBadges(const AppMemoryGroup& group, co
     add(trend && trend->isSuspectedLeak, text("LEAK?", "SIZINTI?", language), T::danger);
     add(group.isThrashingSwap(), text("THRASH", "SWAP I/O", language), T::danger,
         fmt::format("{:.1f} page-ins/s", group.pageInsPerSec));
-    add(group.totalNeuralFootprintBytes >= 1, "ANE", kViolet,
-        "Apple Neural Engine: " + quil::QuilByteFormatter::format(group.totalNeuralFootprintBytes));
+    add(group.totalNeuralFootprintBytes >= 1, "NPU", kViolet,
+        text("NPU memory: ", "NPU belleği: ", language) + quil::QuilByteFormatter::format(group.totalNeuralFootprintBytes));
     add(isOverBudget, text("BUDGET!", "BÜTÇE!", language), T::danger);
     return badges;
 }

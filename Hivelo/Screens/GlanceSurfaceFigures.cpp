@@ -55,7 +55,7 @@ std::size_t frozenApplicationCount(const std::vector<FrozenProcessRecord>& recor
 }
 
 std::string compressorDetailText(const VirtualMemorySnapshot& snapshot) {
-    return fmt::format("{:.2f}× XNU", snapshot.compressionRatio());
+    return fmt::format("{:.2f}×", snapshot.compressionRatio());
 }
 
 std::string swapFilesDetailText(std::size_t count) { return fmt::format("{} files", count); }

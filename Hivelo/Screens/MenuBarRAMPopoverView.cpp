@@ -121,14 +121,7 @@ MenuBarRAMPopoverView::MenuBarRAMPopoverView(StudioScreenModel& model, std::func
     // The scrolled sections.
     scroll_ = ui::glassScrollArea(this);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette clear = scroll_->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    clear.setColor(QPalette::Window, Qt::transparent);
-    scroll_->setPalette(clear);
-    scroll_->viewport()->setPalette(clear);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    showGroundThrough(scroll_);
     auto* sections = new QWidget;
     sections->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(sections);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -371,6 +372,18 @@ QLabel* wrappingText(const std::string& text, QFont font, QColor color) {
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
     return label;
+}
+
+void showGroundThrough(QScrollArea* scroll) {
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette clear = scroll->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    clear.setColor(QPalette::Window, Qt::transparent);
+    scroll->setPalette(clear);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setPalette(clear);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->viewport()->setAttribute(Qt::WA_TranslucentBackground);
 }
 
 QWidget* divider() {

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPainter;
+class QScrollArea;
 
 namespace quil {
 class QuilGlassCard;
@@ -200,6 +201,9 @@ QWidget* row(double spacing, std::vector<QWidget*> items, Qt::Alignment alignmen
 QLabel* wrappingText(const std::string& text, QFont font, QColor color);
 // A 1 pt line in borderSubtle.
 QWidget* divider();
+
+// Lets the studio's ground show through the scroll area and its viewport, as behind every card.
+void showGroundThrough(QScrollArea* scroll);
 
 QColor qcolor(const quil::QuilColor& color);
 

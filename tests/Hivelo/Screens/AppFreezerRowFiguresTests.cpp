@@ -53,13 +53,13 @@ TEST(AppFreezerRowBadges, EveryBadgeInOrderAndEachBoundary) {
     AppMemoryTrend leak("x", 0, 0, 0, 1, true);
     auto all = appFreezerRowBadges(g, &leak, true, kAccent, QuilLanguage::en);
     EXPECT_EQ(texts(all), (std::vector<std::string>{"ACTIVE", "FROZEN", "LOCKED", "AUDIO", "MIC", "ACTIVE WORK",
-                                                    "LEAK?", "THRASH", "ANE", "BUDGET!"}));
+                                                    "LEAK?", "THRASH", "NPU", "BUDGET!"}));
     EXPECT_EQ(all[1].color, kAccent);
     EXPECT_EQ(all[7].help, "12.0 page-ins/s");
-    EXPECT_EQ(all[8].help, "Apple Neural Engine: 1 B");
+    EXPECT_EQ(all[8].help, "NPU memory: 1 B");
     EXPECT_EQ(texts(appFreezerRowBadges(g, &leak, true, kAccent, QuilLanguage::tr)),
               (std::vector<std::string>{"AKTİF", "DONUK", "KORUMALI", "SES", "MİKROFON", "AKTİF İŞLEM", "SIZINTI?",
-                                        "SWAP I/O", "ANE", "BÜTÇE!"}));
+                                        "SWAP I/O", "NPU", "BÜTÇE!"}));
 
     auto plain = freezable();
     plain.pageInsPerSec = 11.99;

@@ -176,7 +176,7 @@ TEST_F(HUD, FigureDetailsWithAndWithoutCompressorAndSwap) {
         FloatingRAMHUDView hud(model, [] {}, [] {});
         std::vector<std::string> details;
         for (auto* d : hud.metricDetails()) details.push_back(d->text());
-        EXPECT_EQ(details, (std::vector<std::string>{"21.47 GB", "2.32× XNU", "3 files", "Headroom"}));
+        EXPECT_EQ(details, (std::vector<std::string>{"21.47 GB", "2.32×", "3 files", "Headroom"}));
     }
     model.snapshotValue.compressedBytes = 0;
     model.snapshotValue.swapFiles.clear();
@@ -184,7 +184,7 @@ TEST_F(HUD, FigureDetailsWithAndWithoutCompressorAndSwap) {
     FloatingRAMHUDView hud(model, [] {}, [] {});
     std::vector<std::string> details;
     for (auto* d : hud.metricDetails()) details.push_back(d->text());
-    EXPECT_EQ(details, (std::vector<std::string>{"21.47 GB", "1.00× XNU", "0 files", "Boşluk"}));
+    EXPECT_EQ(details, (std::vector<std::string>{"21.47 GB", "1.00×", "0 files", "Boşluk"}));
     EXPECT_EQ(hud.metricValues()[1]->text(), "0 B");
 }
 

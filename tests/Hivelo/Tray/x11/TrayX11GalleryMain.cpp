@@ -1,12 +1,14 @@
 // Renders the popover opened from the tray item in a real tray (Xvfb and trayer) to PNG:
 //   hivelo_tray_x11_gallery <output folder>      writes tray-popover-x11.png
-// The popover holds a stand-in content here; the screens' gallery shows the popover view itself.
+// The popover holds the application's popover view over the view model with fakes.
 // Without Xvfb or trayer it says why and writes nothing.
 #include "TrayHost.h"
 #include "X11TestSupport.h"
 
 #include "../../ViewModel/ViewModelEnvironment.h"
 
+#include "Hivelo/Screens/MenuBarRAMPopoverView.h"
+#include "Hivelo/Screens/ViewModelScreenModel.h"
 #include "Hivelo/Shell/Tray/MenuBarRAMController.h"
 #include "Platform/testing/xvfb_server.h"
 #include "QuilKit/UI/QuilUIPort.h"
@@ -25,27 +27,6 @@ namespace x11test {
 bool haveServer() { return true; }
 std::string whyNoServer() { return {}; }
 }  // namespace x11test
-
-namespace {
-
-class StandInContent final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor(24, 26, 32));
-        p.setPen(QColor(120, 130, 150));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-        p.setPen(Qt::white);
-        p.setFont(quil::ui::font(13, quil::QuilFontWeight::semibold));
-        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("popover content\n412 × 590"));
-    }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     platform::testing::XvfbServer server("1280x800x24");
@@ -75,7 +56,10 @@ int main(int argc, char** argv) {
             c.useSemanticTrayColors = true;
         });
         hivelo::MenuBarRAMController::Hooks hooks;
-        hooks.makePopoverContent = [](std::function<void()>, QWidget* parent) { return new StandInContent(parent); };
+        hivelo::ViewModelScreenModel screenModel(vm);
+        hooks.makePopoverContent = [&screenModel](std::function<void()> onOpenStudio, QWidget* parent) -> QWidget* {
+            return new hivelo::MenuBarRAMPopoverView(screenModel, std::move(onOpenStudio), [] {}, parent);
+        };
         hivelo::MenuBarRAMController controller(vm, hooks);
         controller.syncWithConfiguration();
         hivelo::VirtualMemorySnapshot s;
