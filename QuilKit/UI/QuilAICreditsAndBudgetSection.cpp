@@ -168,17 +168,9 @@ QuilAICreditsAndBudgetSection::QuilAICreditsAndBudgetSection(QuilAIUnifiedSettin
     outColumn->addWidget(authHost_);
     column->addWidget(signedOut_);
 
-    errorBanner_ = new QuilRoundedSurface(ui::withAlpha(ui::color(T::danger), 0.16), 8);
-    auto* banner = ui::row(errorBanner_, 6);
-    banner->setContentsMargins(9, 9, 9, 9);
-    auto* glyphBox = ui::clearWidget();
-    auto* glyphColumn = ui::column(glyphBox, 0);
-    glyphColumn->setContentsMargins(0, 1, 0, 0);
-    glyphColumn->addWidget(new QuilSymbolGlyph("exclamationmark.triangle.fill", 11, ui::color(T::warning)));
-    glyphColumn->addStretch(1);
-    banner->addWidget(glyphBox);
-    errorLabel_ = ui::plainLabel({}, ui::font(11.5), ui::color(T::textPrimary), true);
-    banner->addWidget(errorLabel_, 1);
+    const auto banner = makeCreditsErrorBanner(9, 11.5);
+    errorBanner_ = banner.surface;
+    errorLabel_ = banner.label;
     column->addWidget(errorBanner_);
 
     ui::column(this, 0)->addWidget(new QuilGlassCard(16, 14, content));

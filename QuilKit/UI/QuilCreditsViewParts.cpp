@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -179,4 +180,21 @@ QWidget* clearWidget(QWidget* parent) {
 }
 
 }  // namespace ui
+
+QuilCreditsErrorBanner makeCreditsErrorBanner(int padding, double fontSize) {
+    QuilCreditsErrorBanner banner;
+    banner.surface = new QuilRoundedSurface(ui::withAlpha(ui::color(QuilGlassTokens::danger), 0.16), 8);
+    auto* row = ui::row(banner.surface, 6);
+    row->setContentsMargins(padding, padding, padding, padding);
+    auto* glyphBox = ui::clearWidget();
+    auto* glyphColumn = ui::column(glyphBox, 0);
+    glyphColumn->setContentsMargins(0, 1, 0, 0);
+    glyphColumn->addWidget(new QuilSymbolGlyph("exclamationmark.triangle.fill", 11, ui::color(QuilGlassTokens::warning)));
+    glyphColumn->addStretch(1);
+    row->addWidget(glyphBox);
+    banner.label = ui::plainLabel({}, ui::font(fontSize), ui::color(QuilGlassTokens::textPrimary), true);
+    row->addWidget(banner.label, 1);
+    return banner;
+}
+
 }  // namespace quil

@@ -11,6 +11,7 @@
 #include <string>
 
 class QHBoxLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace quil {
@@ -120,5 +121,12 @@ QHBoxLayout* row(QWidget* host, int spacing);
 // A plain widget that paints nothing of its own.
 QWidget* clearWidget(QWidget* parent = nullptr);
 }  // namespace ui
+
+// The credits store's last error: a warning glyph beside the wrapped text, on a faint danger fill.
+struct QuilCreditsErrorBanner {
+    QuilRoundedSurface* surface = nullptr;
+    QLabel* label = nullptr;
+};
+QuilCreditsErrorBanner makeCreditsErrorBanner(int padding, double fontSize);
 
 }  // namespace quil

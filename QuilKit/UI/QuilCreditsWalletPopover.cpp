@@ -223,17 +223,9 @@ QuilCreditsWalletPopover::QuilCreditsWalletPopover(QuilCreditsAccountStore& stor
     layout->addWidget(signedOut_);
 
     // The store's last error.
-    errorBanner_ = new QuilRoundedSurface(ui::withAlpha(ui::color(T::danger), 0.16), 8);
-    auto* banner = ui::row(errorBanner_, 6);
-    banner->setContentsMargins(8, 8, 8, 8);
-    auto* glyphBox = ui::clearWidget();
-    auto* glyphLayout = ui::column(glyphBox, 0);
-    glyphLayout->setContentsMargins(0, 1, 0, 0);
-    glyphLayout->addWidget(new QuilSymbolGlyph("exclamationmark.triangle.fill", 11, ui::color(T::warning)));
-    glyphLayout->addStretch(1);
-    banner->addWidget(glyphBox);
-    errorLabel_ = ui::plainLabel({}, ui::font(11), ui::color(T::textPrimary), true);
-    banner->addWidget(errorLabel_, 1);
+    const auto banner = makeCreditsErrorBanner(8, 11);
+    errorBanner_ = banner.surface;
+    errorLabel_ = banner.label;
     layout->addWidget(errorBanner_);
 
     storeSubscription_ = store_.objectWillChange.subscribe([this] { scheduleSync(); });
