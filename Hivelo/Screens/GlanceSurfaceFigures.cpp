@@ -111,7 +111,7 @@ std::vector<GlanceStatRow> popoverStatRows(const VirtualMemorySnapshot& snapshot
         {text("SSD Swap Used", "SSD Swap"), swapStatText(snapshot), RAMColorSemantics::swapColor},
     };
     if (snapshot.unifiedGPU && snapshot.unifiedGPU->inUseSystemBytes >= 1) {
-        rows.push_back({text("Unified GPU", "Birleşik GPU"),
+        rows.push_back({text("GPU Memory", "GPU Belleği"),
                         quil::QuilByteFormatter::format(snapshot.unifiedGPU->inUseSystemBytes), kGlanceCyan});
     } else {
         rows.push_back({text("SSD Headroom", "SSD Boş Alan"),

@@ -170,7 +170,7 @@ std::string RAMStudioViewModel::makeAppForensicsMarkdown(const AppMemoryGroup& g
     lines.push_back("- **" + peakLabel + ":** " + bytesText(group.peakFootprintBytes));
     if (group.totalWiredBytes >= 1) lines.push_back("- **Wired (Swap Edilemez):** " + bytesText(group.totalWiredBytes));
     if (group.totalNeuralFootprintBytes >= 1)
-        lines.push_back("- **Apple Neural Engine (ANE):** " + bytesText(group.totalNeuralFootprintBytes));
+        lines.push_back("- **NPU:** " + bytesText(group.totalNeuralFootprintBytes));
     lines.push_back("- **CPU:** " + oneDecimal(group.cpuPercent) + "% · **Page-In:** " + oneDecimal(group.pageInsPerSec) +
                     "/s (" + groupedCount(group.pageInsTotal, language) + " total)");
     if (trend != appTrends_.end()) {

@@ -9,7 +9,7 @@ const CaseTexts& textsOf(AIModelFitStatus status) {
     static const CaseTexts table[] = {
         {"Ready Now", "Hemen Çalışır"},
         {"Ready After Prep", "Hazırlık Sonrası"},
-        {"Raise iogpu Limit", "iogpu Limiti Gerekir"},
+        {"Raise GPU Limit", "GPU Limiti Gerekir"},
         {"Needs More RAM", "RAM Yetersiz"},
     };
     return table[static_cast<int>(status)];

@@ -79,8 +79,8 @@ std::vector<HeavyWorkloadInsight> HeavyWorkloadDetector::detect(const std::vecto
             insights.emplace_back(
                 "llm-runners", "Local AI / LLM & ML Runtimes", "Yerel Yapay Zeka / LLM & ML Süreçleri", llm.memory,
                 llm.processes,
-                "Unload idle LLM weights from Apple Silicon Unified Memory immediately with `ollama ps` / `ollama stop`.",
-                "Kullanılmayan LLM ağırlıklarını Apple Silicon Birleşik Belleğinden anında boşaltmak için `ollama ps` / "
+                "Unload idle LLM weights from memory immediately with `ollama ps` / `ollama stop`.",
+                "Kullanılmayan LLM ağırlıklarını bellekten anında boşaltmak için `ollama ps` / "
                 "`ollama stop` kullanın.",
                 "ollama ps", HeavyWorkloadActionKind::copyCommand);
         else

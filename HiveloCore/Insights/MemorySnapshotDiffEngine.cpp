@@ -158,7 +158,7 @@ std::string MemorySnapshotDiffEngine::makeMarkdownReport(const MemoryDiffReport&
                     signedBytes(report.compressedDeltaBytes));
     lines.push_back(text("- **SSD Swap Delta:** ", "- **SSD Swap Farkı:** ") + signedBytes(report.swapUsedDeltaBytes));
     if (report.gpuInUseDeltaBytes != 0)
-        lines.push_back(text("- **Unified GPU Delta:** ", "- **Unified GPU Farkı:** ") +
+        lines.push_back(text("- **GPU Memory Delta:** ", "- **GPU Bellek Farkı:** ") +
                         signedBytes(report.gpuInUseDeltaBytes));
     lines.emplace_back();
 

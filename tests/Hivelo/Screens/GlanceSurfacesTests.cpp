@@ -424,7 +424,7 @@ TEST_F(Popover, MemoryCardRowsRingAndTheFourthRow) {
     model.languageValue = quil::QuilLanguage::tr;
     model.publish();
     settle();
-    EXPECT_EQ(rows().back(), "Birleşik GPU=1.50 GB");
+    EXPECT_EQ(rows().back(), "GPU Belleği=1.50 GB");
     EXPECT_EQ(popoverStatRows(model.snapshotValue, model.configValue.palette, model.languageValue).back().color,
               kGlanceCyan);
     EXPECT_EQ(view->ringGauge()->percent(), 0);

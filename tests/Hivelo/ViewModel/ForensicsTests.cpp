@@ -125,7 +125,7 @@ TEST(ViewModelForensics, ReportLeavesOutWhatIsMissingAndCapsTheChildRows) {
     EXPECT_EQ(report.find("Bundle ID"), std::string::npos);
     EXPECT_EQ(report.find("Wired (Swap"), std::string::npos);
     EXPECT_NE(report.find("- **Physical Footprint:** 300.0 MB\n"), std::string::npos);
-    EXPECT_NE(report.find("- **Apple Neural Engine (ANE):** 2.0 MB\n"), std::string::npos);
+    EXPECT_NE(report.find("- **NPU:** 2.0 MB\n"), std::string::npos);
     EXPECT_NE(report.find("- **CPU:** 0.0% · **Page-In:** 0.0/s (0 total)\n"), std::string::npos);
     EXPECT_NE(report.find("- **Growth Trend:** +3.0 MB/min (SUSPECTED LEAK)\n"), std::string::npos);
     EXPECT_NE(report.find("## Child Processes (25)\n"), std::string::npos);

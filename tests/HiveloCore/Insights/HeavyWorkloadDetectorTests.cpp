@@ -78,10 +78,9 @@ TEST(HeavyWorkloadDetector, InsightTextsCommandsAndActions) {
               HeavyWorkloadInsight(
                   "llm-runners", "Local AI / LLM & ML Runtimes", "Yerel Yapay Zeka / LLM & ML Süreçleri", 600'000'000,
                   3,
-                  "Unload idle LLM weights from Apple Silicon Unified Memory immediately with `ollama ps` / `ollama "
-                  "stop`.",
-                  "Kullanılmayan LLM ağırlıklarını Apple Silicon Birleşik Belleğinden anında boşaltmak için `ollama "
-                  "ps` / `ollama stop` kullanın.",
+                  "Unload idle LLM weights from memory immediately with `ollama ps` / `ollama stop`.",
+                  "Kullanılmayan LLM ağırlıklarını bellekten anında boşaltmak için `ollama ps` / `ollama stop` "
+                  "kullanın.",
                   "ollama ps", HeavyWorkloadActionKind::copyCommand));
 
     // Matched by bundle id only: no display name says ollama, so the generic tip and ps command.

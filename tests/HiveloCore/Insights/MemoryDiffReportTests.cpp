@@ -32,7 +32,7 @@ TEST(MemoryDiffReport, FullReportInEnglishAndTurkish) {
               "- **Physical RAM Delta:** -1.50 GB\n"
               "- **Compressed Delta:** 0 B\n"
               "- **SSD Swap Delta:** +6.0 MB\n"
-              "- **Unified GPU Delta:** -250.0 MB\n"
+              "- **GPU Memory Delta:** -250.0 MB\n"
               "\n"
               "## Top Memory Growers\n"
               "| Application | Before | After | Delta | Procs |\n"
@@ -54,7 +54,7 @@ TEST(MemoryDiffReport, FullReportInEnglishAndTurkish) {
               "- **Fiziksel RAM Farkı:** -1.50 GB\n"
               "- **Sıkıştırılmış Fark:** 0 B\n"
               "- **SSD Swap Farkı:** +6.0 MB\n"
-              "- **Unified GPU Farkı:** -250.0 MB\n"
+              "- **GPU Bellek Farkı:** -250.0 MB\n"
               "\n"
               "## En Çok Büyüyen Uygulamalar\n"
               "| Uygulama | Önce | Sonra | Fark | Süreç |\n"
@@ -99,7 +99,7 @@ TEST(MemoryDiffReport, EmptyReportAndPartialSections) {
     shrinkersOnly.topGrowers.clear();
     text = MemorySnapshotDiffEngine::makeMarkdownReport(shrinkersOnly, QuilLanguage::tr);
     EXPECT_EQ(text.find("Büyüyen"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("- **Unified GPU Farkı:** -250.0 MB\n\n## En Çok Azalan / Serbest Kalan Uygulamalar\n"
+    EXPECT_TRUE(text.ends_with("- **GPU Bellek Farkı:** -250.0 MB\n\n## En Çok Azalan / Serbest Kalan Uygulamalar\n"
                                "| Uygulama | Önce | Sonra | Fark |\n|---|---:|---:|---:|\n"
                                "| Gone *(Kapandı)* | 50.0 MB | 0 B | -50.0 MB |\n"
                                "| Mail | 100.0 MB | 95.0 MB | -5.0 MB |\n"))

@@ -208,7 +208,7 @@ TEST(AIModelFitStatus, TitlesAndRawValues) {
     } cases[] = {
         {S::fitsNow, "fitsNow", "Ready Now", "Hemen Çalışır"},
         {S::fitsAfterPrep, "fitsAfterPrep", "Ready After Prep", "Hazırlık Sonrası"},
-        {S::needsWiredLimitIncrease, "needsWiredLimitIncrease", "Raise iogpu Limit", "iogpu Limiti Gerekir"},
+        {S::needsWiredLimitIncrease, "needsWiredLimitIncrease", "Raise GPU Limit", "GPU Limiti Gerekir"},
         {S::exceedsPhysicalRAM, "exceedsPhysicalRAM", "Needs More RAM", "RAM Yetersiz"},
     };
     for (const auto& c : cases) {
