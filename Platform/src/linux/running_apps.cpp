@@ -273,6 +273,27 @@ std::optional<procfs::StatFields> statOf(const std::filesystem::path& procRoot, 
     return procfs::parseStat(*text);
 }
 
+// Calls `visit(name, fd)` for each folder right below `folderFd` (never through a link); the
+// descriptor is closed after the visit.
+template <class Visit>
+void forEachSubfolder(int folderFd, Visit visit) {
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || entry->d_name[0] == '.') continue;
+        const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (child < 0) continue;
+        visit(entry->d_name, child);
+        ::close(child);
+    }
+    ::closedir(dir);
+}
+
 // The processes listed in a cgroup folder and every folder below it.
 void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
     if (procfs::readAt(folderFd, "cgroup.procs", text)) {
@@ -294,21 +315,7 @@ void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string
         }
     }
     if (depth > 32) return;
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || entry->d_name[0] == '.') continue;
-        const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (child < 0) continue;
-        collectProcesses(child, pids, text, depth + 1);
-        ::close(child);
-    }
-    ::closedir(dir);
+    forEachSubfolder(folderFd, [&](const char*, int child) { collectProcesses(child, pids, text, depth + 1); });
 }
 
 // Walks the manager's folders down to the first application unit on each path (app.slice,
@@ -317,24 +324,12 @@ void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string
 void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std::int32_t>>& units, std::string& text,
                   int depth) {
     if (depth > 32) return;
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || entry->d_name[0] == '.') continue;
-        const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (child < 0) continue;
-        if (desktop::isApplicationUnitName(entry->d_name))
-            collectProcesses(child, units[entry->d_name], text, 0);
+    forEachSubfolder(folderFd, [&](const char* name, int child) {
+        if (desktop::isApplicationUnitName(name))
+            collectProcesses(child, units[name], text, 0);
         else
             collectUnits(child, units, text, depth + 1);
-        ::close(child);
-    }
-    ::closedir(dir);
+    });
 }
 
 SessionRunningApplications::Options sessionOptions() {
