@@ -44,24 +44,10 @@ QImage tabScene(quil::QuilLanguage language, int width) {
     useLocale(language);
     FakeStudioScreenModel model;
     fillOverviewFixture(model, language);
-    auto* root = new quil::QuilGroundBackground(quil::QuilProductPalette::deepCobalt);
-    auto* view = new OverviewMemoryView(model, root);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    root->setAttribute(Qt::WA_DontShowOnScreen);
-    root->resize(width, 400);
-    view->setGeometry(0, 0, width, 400);
-    root->show();
-    QApplication::processEvents();
-    const int height = view->column()->heightForWidth(width) > 0 ? view->column()->heightForWidth(width)
-                                                                 : view->column()->sizeHint().height();
-    root->setFixedSize(width, height);
-    view->setGeometry(0, 0, width, height);
-    QApplication::processEvents();
-    QImage image(root->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    root->render(&image);
-    delete root;
-    return image;
+    return renderWholeTab(width, [&model](QWidget* ground) -> std::pair<QScrollArea*, QWidget*> {
+        auto* view = new OverviewMemoryView(model, ground);
+        return {view, view->column()};
+    });
 }
 
 }  // namespace

@@ -140,6 +140,26 @@ void fillFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
     model.historyValue = fixtureHistory();
 }
 
+QImage renderWholeTab(int width, const std::function<std::pair<QScrollArea*, QWidget*>(QWidget* ground)>& make) {
+    auto* root = new quil::QuilGroundBackground(quil::QuilProductPalette::deepCobalt);
+    const auto [view, column] = make(root);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    root->setAttribute(Qt::WA_DontShowOnScreen);
+    root->resize(width, 400);
+    view->setGeometry(0, 0, width, 400);
+    root->show();
+    QApplication::processEvents();
+    const int height = column->heightForWidth(width) > 0 ? column->heightForWidth(width) : column->sizeHint().height();
+    root->setFixedSize(width, height);
+    view->setGeometry(0, 0, width, height);
+    QApplication::processEvents();
+    QImage image(root->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    root->render(&image);
+    delete root;
+    return image;
+}
+
 QImage renderOnGround(QWidget* widget, int width) {
     constexpr int kMargin = 20;
     auto* root = new quil::QuilGroundBackground(quil::QuilProductPalette::deepCobalt);

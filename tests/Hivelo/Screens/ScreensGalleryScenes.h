@@ -5,6 +5,10 @@
 #include "FakeStudioScreenModel.h"
 
 #include <QImage>
+#include <QScrollArea>
+
+#include <functional>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -29,6 +33,10 @@ void fillFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage l
 // Draws `widget` on the ground at `width` points wide, as tall as it asks for at that width,
 // with 20 points of ground round it. Takes ownership of the widget.
 QImage renderOnGround(QWidget* widget, int width);
+
+// Draws a tab's scroll view on the ground at `width`, as tall as its column, so the whole tab
+// shows. `make` builds the view on the ground it is given and returns it with its column.
+QImage renderWholeTab(int width, const std::function<std::pair<QScrollArea*, QWidget*>(QWidget* ground)>& make);
 
 std::vector<Scene> allScenes();
 
