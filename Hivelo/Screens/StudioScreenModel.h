@@ -22,6 +22,10 @@
 #include "HiveloCore/Offload/OffloadResult.h"
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "HiveloCore/Storage/DiskPoolAllocation.h"
+#include "HiveloCore/Storage/MountedRAMDisk.h"
+#include "HiveloCore/Storage/VirtualSparseDisk.h"
+#include "Hivelo/ViewModel/RAMStudioTab.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
@@ -141,6 +145,16 @@ public:
     virtual void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                                   std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                                   std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) = 0;
+    // The studio window's sidebar (StudioSidebarView).
+    virtual RAMStudioTab selectedTab() const = 0;
+    virtual void setSelectedTab(RAMStudioTab value) = 0;
+    virtual const std::vector<DiskPoolAllocation>& activeDiskPools() const = 0;
+    virtual const std::vector<VirtualSparseDisk>& virtualSparseDisks() const = 0;
+    virtual const std::vector<MountedRAMDisk>& mountedRAMDisks() const = 0;
+    virtual std::int64_t totalReclaimedFromFrozenAppsBytes() const = 0;
+    virtual std::int64_t selfFootprintBytes() const = 0;
+    // Launches or activates an installed sibling; otherwise an error toast says it is not installed.
+    virtual void openCompanionApp(quil::QuilSuiteApp app) = 0;
 
 Q_SIGNALS:
     void stateChanged();

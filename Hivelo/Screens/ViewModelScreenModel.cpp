@@ -209,4 +209,22 @@ void ViewModelScreenModel::sendSuiteCommand(quil::QuilSuiteCommandKind kind, qui
     commands.send(kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded, bringToFront);
 }
 
+// The studio window's sidebar (StudioSidebarView).
+RAMStudioTab ViewModelScreenModel::selectedTab() const { return viewModel_.selectedTab(); }
+void ViewModelScreenModel::setSelectedTab(RAMStudioTab value) { viewModel_.setSelectedTab(value); }
+const std::vector<DiskPoolAllocation>& ViewModelScreenModel::activeDiskPools() const {
+    return viewModel_.activeDiskPools();
+}
+const std::vector<VirtualSparseDisk>& ViewModelScreenModel::virtualSparseDisks() const {
+    return viewModel_.virtualSparseDisks();
+}
+const std::vector<MountedRAMDisk>& ViewModelScreenModel::mountedRAMDisks() const {
+    return viewModel_.mountedRAMDisks();
+}
+std::int64_t ViewModelScreenModel::totalReclaimedFromFrozenAppsBytes() const {
+    return viewModel_.totalReclaimedFromFrozenAppsBytes();
+}
+std::int64_t ViewModelScreenModel::selfFootprintBytes() const { return viewModel_.selfFootprintBytes(); }
+void ViewModelScreenModel::openCompanionApp(quil::QuilSuiteApp app) { viewModel_.openCompanionApp(app); }
+
 }  // namespace hivelo

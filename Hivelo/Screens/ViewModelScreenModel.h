@@ -94,6 +94,15 @@ public:
     void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                           std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                           std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override;
+    // The studio window's sidebar (StudioSidebarView).
+    RAMStudioTab selectedTab() const override;
+    void setSelectedTab(RAMStudioTab value) override;
+    const std::vector<DiskPoolAllocation>& activeDiskPools() const override;
+    const std::vector<VirtualSparseDisk>& virtualSparseDisks() const override;
+    const std::vector<MountedRAMDisk>& mountedRAMDisks() const override;
+    std::int64_t totalReclaimedFromFrozenAppsBytes() const override;
+    std::int64_t selfFootprintBytes() const override;
+    void openCompanionApp(quil::QuilSuiteApp app) override;
 
 private:
     RAMStudioViewModel& viewModel_;

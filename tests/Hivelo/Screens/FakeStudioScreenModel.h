@@ -234,6 +234,29 @@ public:
         suiteSends.push_back({kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded,
                               bringToFront});
     }
+    // The studio window's sidebar (StudioSidebarView). setSelectedTab records
+    // "setSelectedTab:<tab>", stores and publishes; openCompanionApp records "openCompanionApp:<app>".
+    hivelo::RAMStudioTab selectedTabValue = hivelo::RAMStudioTab::overview;
+    std::vector<hivelo::DiskPoolAllocation> diskPoolsValue;
+    std::vector<hivelo::VirtualSparseDisk> sparseDisksValue;
+    std::vector<hivelo::MountedRAMDisk> ramDisksValue;
+    std::int64_t reclaimedFromFrozenValue = 0;
+    std::int64_t selfFootprintValue = 0;
+
+    hivelo::RAMStudioTab selectedTab() const override { return selectedTabValue; }
+    void setSelectedTab(hivelo::RAMStudioTab value) override {
+        calls.push_back("setSelectedTab:" + hivelo::rawValue(value));
+        selectedTabValue = value;
+        publish();
+    }
+    const std::vector<hivelo::DiskPoolAllocation>& activeDiskPools() const override { return diskPoolsValue; }
+    const std::vector<hivelo::VirtualSparseDisk>& virtualSparseDisks() const override { return sparseDisksValue; }
+    const std::vector<hivelo::MountedRAMDisk>& mountedRAMDisks() const override { return ramDisksValue; }
+    std::int64_t totalReclaimedFromFrozenAppsBytes() const override { return reclaimedFromFrozenValue; }
+    std::int64_t selfFootprintBytes() const override { return selfFootprintValue; }
+    void openCompanionApp(quil::QuilSuiteApp app) override {
+        calls.push_back("openCompanionApp:" + std::string(quil::rawValue(app)));
+    }
 };
 
 }  // namespace screenstest
