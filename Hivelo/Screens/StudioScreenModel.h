@@ -12,16 +12,22 @@
 #include "HiveloCore/Insights/HeavyWorkloadInsight.h"
 #include "HiveloCore/Insights/MemoryAlertEvent.h"
 #include "HiveloCore/Insights/MemoryDiffReport.h"
+#include "HiveloCore/Insights/ReclaimableCacheCategory.h"
 #include "HiveloCore/Insights/UnifiedMemoryFitReport.h"
 #include "HiveloCore/Memory/DynamicLimitsProfile.h"
 #include "HiveloCore/Memory/HardwareMemoryProfile.h"
 #include "HiveloCore/Memory/MemoryAdvisorSummary.h"
 #include "HiveloCore/Memory/MemoryHistoryPoint.h"
+#include "HiveloCore/Memory/MountedStorageVolume.h"
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 #include "HiveloCore/Offload/OffloadMode.h"
 #include "HiveloCore/Offload/OffloadResult.h"
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "HiveloCore/Storage/DiskPoolAllocation.h"
+#include "HiveloCore/Storage/PoolAllocationMode.h"
+#include "HiveloCore/Storage/PoolStressReport.h"
+#include "HiveloCore/Storage/PoolVerificationReport.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
@@ -141,6 +147,30 @@ public:
     virtual void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                                   std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                                   std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) = 0;
+
+    // The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
+    virtual const std::vector<MountedStorageVolume>& mountedVolumes() const = 0;
+    // Newest first.
+    virtual const std::vector<DiskPoolAllocation>& activeDiskPools() const = 0;
+    // By pool id.
+    virtual const std::map<std::string, PoolVerificationReport>& poolVerifications() const = 0;
+    virtual const std::map<std::string, PoolStressReport>& poolStressReports() const = 0;
+    virtual const std::optional<std::string>& isStressTestingPoolID() const = 0;
+    virtual bool isVerifyingPool(const std::string& poolID) const = 0;
+    virtual bool isCreatingPool() const = 0;
+    virtual const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const = 0;
+    virtual bool isScanningCaches() const = 0;
+    virtual void refreshAllStorageAndVirtualDisks() = 0;
+    virtual void selectStorageVolume(const MountedStorageVolume& volume) = 0;
+    // The folder dialog's texts; the chosen folder (none when cancelled) goes to choosePoolDirectory.
+    virtual std::string poolDirectoryPanelPrompt() const = 0;
+    virtual std::string poolDirectoryPanelMessage() const = 0;
+    virtual void choosePoolDirectory(const std::optional<std::string>& chosenFolder) = 0;
+    virtual void createDiskPool(const std::string& name, std::int64_t sizeMB, PoolAllocationMode mode) = 0;
+    virtual void verifyDiskPool(const DiskPoolAllocation& pool) = 0;
+    virtual void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) = 0;
+    virtual void releaseDiskPool(const DiskPoolAllocation& pool) = 0;
+    virtual void scanReclaimableCaches() = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -95,6 +95,27 @@ public:
                           std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                           std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override;
 
+    // The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
+    const std::vector<MountedStorageVolume>& mountedVolumes() const override;
+    const std::vector<DiskPoolAllocation>& activeDiskPools() const override;
+    const std::map<std::string, PoolVerificationReport>& poolVerifications() const override;
+    const std::map<std::string, PoolStressReport>& poolStressReports() const override;
+    const std::optional<std::string>& isStressTestingPoolID() const override;
+    bool isVerifyingPool(const std::string& poolID) const override;
+    bool isCreatingPool() const override;
+    const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const override;
+    bool isScanningCaches() const override;
+    void refreshAllStorageAndVirtualDisks() override;
+    void selectStorageVolume(const MountedStorageVolume& volume) override;
+    std::string poolDirectoryPanelPrompt() const override;
+    std::string poolDirectoryPanelMessage() const override;
+    void choosePoolDirectory(const std::optional<std::string>& chosenFolder) override;
+    void createDiskPool(const std::string& name, std::int64_t sizeMB, PoolAllocationMode mode) override;
+    void verifyDiskPool(const DiskPoolAllocation& pool) override;
+    void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) override;
+    void releaseDiskPool(const DiskPoolAllocation& pool) override;
+    void scanReclaimableCaches() override;
+
 private:
     RAMStudioViewModel& viewModel_;
 
