@@ -4,6 +4,7 @@
 // scriptable fake, so every state of a card can be drawn exactly. Later screens add members here.
 //
 // stateChanged() follows every change of the published state; screens redraw on it.
+#include "Hivelo/ViewModel/RAMStudioTab.h"
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 #include "HiveloCore/Insights/AppMemoryBudgetAction.h"
 #include "HiveloCore/Insights/AppMemoryBudgetViolation.h"
@@ -12,11 +13,13 @@
 #include "HiveloCore/Insights/HeavyWorkloadInsight.h"
 #include "HiveloCore/Insights/MemoryAlertEvent.h"
 #include "HiveloCore/Insights/MemoryDiffReport.h"
+#include "HiveloCore/Insights/ReclaimableCacheCategory.h"
 #include "HiveloCore/Insights/UnifiedMemoryFitReport.h"
 #include "HiveloCore/Memory/DynamicLimitsProfile.h"
 #include "HiveloCore/Memory/HardwareMemoryProfile.h"
 #include "HiveloCore/Memory/MemoryAdvisorSummary.h"
 #include "HiveloCore/Memory/MemoryHistoryPoint.h"
+#include "HiveloCore/Memory/MountedStorageVolume.h"
 #include "HiveloCore/Memory/VirtualMemorySnapshot.h"
 #include "HiveloCore/Offload/OffloadMode.h"
 #include "HiveloCore/Offload/OffloadResult.h"
@@ -24,8 +27,10 @@
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Storage/DiskPoolAllocation.h"
 #include "HiveloCore/Storage/MountedRAMDisk.h"
+#include "HiveloCore/Storage/PoolAllocationMode.h"
+#include "HiveloCore/Storage/PoolStressReport.h"
+#include "HiveloCore/Storage/PoolVerificationReport.h"
 #include "HiveloCore/Storage/VirtualSparseDisk.h"
-#include "Hivelo/ViewModel/RAMStudioTab.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
@@ -148,6 +153,7 @@ public:
     // The studio window's sidebar (StudioSidebarView).
     virtual RAMStudioTab selectedTab() const = 0;
     virtual void setSelectedTab(RAMStudioTab value) = 0;
+    // Newest first.
     virtual const std::vector<DiskPoolAllocation>& activeDiskPools() const = 0;
     virtual const std::vector<VirtualSparseDisk>& virtualSparseDisks() const = 0;
     virtual const std::vector<MountedRAMDisk>& mountedRAMDisks() const = 0;
@@ -155,6 +161,28 @@ public:
     virtual std::int64_t selfFootprintBytes() const = 0;
     // Launches or activates an installed sibling; otherwise an error toast says it is not installed.
     virtual void openCompanionApp(quil::QuilSuiteApp app) = 0;
+
+    // The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
+    virtual const std::vector<MountedStorageVolume>& mountedVolumes() const = 0;
+    // By pool id.
+    virtual const std::map<std::string, PoolVerificationReport>& poolVerifications() const = 0;
+    virtual const std::map<std::string, PoolStressReport>& poolStressReports() const = 0;
+    virtual const std::optional<std::string>& isStressTestingPoolID() const = 0;
+    virtual bool isVerifyingPool(const std::string& poolID) const = 0;
+    virtual bool isCreatingPool() const = 0;
+    virtual const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const = 0;
+    virtual bool isScanningCaches() const = 0;
+    virtual void refreshAllStorageAndVirtualDisks() = 0;
+    virtual void selectStorageVolume(const MountedStorageVolume& volume) = 0;
+    // The folder dialog's texts; the chosen folder (none when cancelled) goes to choosePoolDirectory.
+    virtual std::string poolDirectoryPanelPrompt() const = 0;
+    virtual std::string poolDirectoryPanelMessage() const = 0;
+    virtual void choosePoolDirectory(const std::optional<std::string>& chosenFolder) = 0;
+    virtual void createDiskPool(const std::string& name, std::int64_t sizeMB, PoolAllocationMode mode) = 0;
+    virtual void verifyDiskPool(const DiskPoolAllocation& pool) = 0;
+    virtual void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) = 0;
+    virtual void releaseDiskPool(const DiskPoolAllocation& pool) = 0;
+    virtual void scanReclaimableCaches() = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -227,4 +227,47 @@ std::int64_t ViewModelScreenModel::totalReclaimedFromFrozenAppsBytes() const {
 std::int64_t ViewModelScreenModel::selfFootprintBytes() const { return viewModel_.selfFootprintBytes(); }
 void ViewModelScreenModel::openCompanionApp(quil::QuilSuiteApp app) { viewModel_.openCompanionApp(app); }
 
+// The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
+const std::vector<MountedStorageVolume>& ViewModelScreenModel::mountedVolumes() const {
+    return viewModel_.mountedVolumes();
+}
+const std::map<std::string, PoolVerificationReport>& ViewModelScreenModel::poolVerifications() const {
+    return viewModel_.poolVerifications();
+}
+const std::map<std::string, PoolStressReport>& ViewModelScreenModel::poolStressReports() const {
+    return viewModel_.poolStressReports();
+}
+const std::optional<std::string>& ViewModelScreenModel::isStressTestingPoolID() const {
+    return viewModel_.isStressTestingPoolID();
+}
+bool ViewModelScreenModel::isVerifyingPool(const std::string& poolID) const { return viewModel_.isVerifyingPool(poolID); }
+bool ViewModelScreenModel::isCreatingPool() const { return viewModel_.isCreatingPool(); }
+const std::vector<ReclaimableCacheCategory>& ViewModelScreenModel::reclaimableCaches() const {
+    return viewModel_.reclaimableCaches();
+}
+bool ViewModelScreenModel::isScanningCaches() const { return viewModel_.isScanningCaches(); }
+void ViewModelScreenModel::refreshAllStorageAndVirtualDisks() { viewModel_.refreshAllStorageAndVirtualDisks(); }
+void ViewModelScreenModel::selectStorageVolume(const MountedStorageVolume& volume) {
+    viewModel_.selectStorageVolume(volume);
+}
+std::string ViewModelScreenModel::poolDirectoryPanelPrompt() const { return viewModel_.poolDirectoryPanelPrompt(); }
+std::string ViewModelScreenModel::poolDirectoryPanelMessage() const { return viewModel_.poolDirectoryPanelMessage(); }
+void ViewModelScreenModel::choosePoolDirectory(const std::optional<std::string>& chosenFolder) {
+    viewModel_.choosePoolDirectory(chosenFolder);
+}
+void ViewModelScreenModel::createDiskPool(const std::string& name, std::int64_t sizeMB, PoolAllocationMode mode) {
+    viewModel_.createDiskPool(name, sizeMB, mode);
+}
+void ViewModelScreenModel::verifyDiskPool(const DiskPoolAllocation& pool) {
+    viewModel_.verifyDiskPool(pool);
+    // The view model publishes nothing when a verification starts, only when it ends; the
+    // pool's buttons must lock now.
+    Q_EMIT stateChanged();
+}
+void ViewModelScreenModel::stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) {
+    viewModel_.stressWriteDiskPool(pool, megabytes);
+}
+void ViewModelScreenModel::releaseDiskPool(const DiskPoolAllocation& pool) { viewModel_.releaseDiskPool(pool); }
+void ViewModelScreenModel::scanReclaimableCaches() { viewModel_.scanReclaimableCaches(); }
+
 }  // namespace hivelo

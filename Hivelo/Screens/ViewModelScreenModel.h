@@ -104,6 +104,26 @@ public:
     std::int64_t selfFootprintBytes() const override;
     void openCompanionApp(quil::QuilSuiteApp app) override;
 
+    // The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
+    const std::vector<MountedStorageVolume>& mountedVolumes() const override;
+    const std::map<std::string, PoolVerificationReport>& poolVerifications() const override;
+    const std::map<std::string, PoolStressReport>& poolStressReports() const override;
+    const std::optional<std::string>& isStressTestingPoolID() const override;
+    bool isVerifyingPool(const std::string& poolID) const override;
+    bool isCreatingPool() const override;
+    const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const override;
+    bool isScanningCaches() const override;
+    void refreshAllStorageAndVirtualDisks() override;
+    void selectStorageVolume(const MountedStorageVolume& volume) override;
+    std::string poolDirectoryPanelPrompt() const override;
+    std::string poolDirectoryPanelMessage() const override;
+    void choosePoolDirectory(const std::optional<std::string>& chosenFolder) override;
+    void createDiskPool(const std::string& name, std::int64_t sizeMB, PoolAllocationMode mode) override;
+    void verifyDiskPool(const DiskPoolAllocation& pool) override;
+    void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) override;
+    void releaseDiskPool(const DiskPoolAllocation& pool) override;
+    void scanReclaimableCaches() override;
+
 private:
     RAMStudioViewModel& viewModel_;
 

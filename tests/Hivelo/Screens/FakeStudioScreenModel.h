@@ -237,7 +237,6 @@ public:
     // The studio window's sidebar (StudioSidebarView). setSelectedTab records
     // "setSelectedTab:<tab>", stores and publishes; openCompanionApp records "openCompanionApp:<app>".
     hivelo::RAMStudioTab selectedTabValue = hivelo::RAMStudioTab::overview;
-    std::vector<hivelo::DiskPoolAllocation> diskPoolsValue;
     std::vector<hivelo::VirtualSparseDisk> sparseDisksValue;
     std::vector<hivelo::MountedRAMDisk> ramDisksValue;
     std::int64_t reclaimedFromFrozenValue = 0;
@@ -249,7 +248,6 @@ public:
         selectedTabValue = value;
         publish();
     }
-    const std::vector<hivelo::DiskPoolAllocation>& activeDiskPools() const override { return diskPoolsValue; }
     const std::vector<hivelo::VirtualSparseDisk>& virtualSparseDisks() const override { return sparseDisksValue; }
     const std::vector<hivelo::MountedRAMDisk>& mountedRAMDisks() const override { return ramDisksValue; }
     std::int64_t totalReclaimedFromFrozenAppsBytes() const override { return reclaimedFromFrozenValue; }
@@ -257,6 +255,52 @@ public:
     void openCompanionApp(quil::QuilSuiteApp app) override {
         calls.push_back("openCompanionApp:" + std::string(quil::rawValue(app)));
     }
+    // The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
+    // Operations go to `calls` with their arguments: "createDiskPool:<name>:<MiB>:<mode>",
+    // "verifyDiskPool:<id>", "stressWriteDiskPool:<id>:<MiB>", "releaseDiskPool:<id>",
+    // "selectStorageVolume:<id>", "choosePoolDirectory:<folder or none>",
+    // "refreshAllStorageAndVirtualDisks", "scanReclaimableCaches".
+    std::vector<hivelo::MountedStorageVolume> volumesValue;
+    std::vector<hivelo::DiskPoolAllocation> poolsValue;
+    std::map<std::string, hivelo::PoolVerificationReport> verificationsValue;
+    std::map<std::string, hivelo::PoolStressReport> stressReportsValue;
+    std::optional<std::string> stressingPoolValue;
+    std::set<std::string> verifyingPoolsValue;
+    bool creatingPoolValue = false;
+    std::vector<hivelo::ReclaimableCacheCategory> cachesValue;
+    bool scanningCachesValue = false;
+
+    const std::vector<hivelo::MountedStorageVolume>& mountedVolumes() const override { return volumesValue; }
+    const std::vector<hivelo::DiskPoolAllocation>& activeDiskPools() const override { return poolsValue; }
+    const std::map<std::string, hivelo::PoolVerificationReport>& poolVerifications() const override {
+        return verificationsValue;
+    }
+    const std::map<std::string, hivelo::PoolStressReport>& poolStressReports() const override {
+        return stressReportsValue;
+    }
+    const std::optional<std::string>& isStressTestingPoolID() const override { return stressingPoolValue; }
+    bool isVerifyingPool(const std::string& poolID) const override { return verifyingPoolsValue.count(poolID) > 0; }
+    bool isCreatingPool() const override { return creatingPoolValue; }
+    const std::vector<hivelo::ReclaimableCacheCategory>& reclaimableCaches() const override { return cachesValue; }
+    bool isScanningCaches() const override { return scanningCachesValue; }
+    void refreshAllStorageAndVirtualDisks() override { calls.push_back("refreshAllStorageAndVirtualDisks"); }
+    void selectStorageVolume(const hivelo::MountedStorageVolume& volume) override {
+        calls.push_back("selectStorageVolume:" + volume.id);
+    }
+    std::string poolDirectoryPanelPrompt() const override { return text("Select Disk / Folder", "Disk / Klasör Seç"); }
+    std::string poolDirectoryPanelMessage() const override { return text("Choose a folder.", "Bir klasör seçin."); }
+    void choosePoolDirectory(const std::optional<std::string>& chosenFolder) override {
+        calls.push_back("choosePoolDirectory:" + chosenFolder.value_or("none"));
+    }
+    void createDiskPool(const std::string& name, std::int64_t sizeMB, hivelo::PoolAllocationMode mode) override {
+        calls.push_back("createDiskPool:" + name + ":" + std::to_string(sizeMB) + ":" + hivelo::rawValue(mode));
+    }
+    void verifyDiskPool(const hivelo::DiskPoolAllocation& pool) override { calls.push_back("verifyDiskPool:" + pool.id); }
+    void stressWriteDiskPool(const hivelo::DiskPoolAllocation& pool, std::int64_t megabytes) override {
+        calls.push_back("stressWriteDiskPool:" + pool.id + ":" + std::to_string(megabytes));
+    }
+    void releaseDiskPool(const hivelo::DiskPoolAllocation& pool) override { calls.push_back("releaseDiskPool:" + pool.id); }
+    void scanReclaimableCaches() override { calls.push_back("scanReclaimableCaches"); }
 };
 
 }  // namespace screenstest

@@ -35,7 +35,7 @@ void fillSidebarFixture(FakeStudioScreenModel& model, quil::QuilLanguage languag
         model.reclaimedFromFrozenValue = 1'500 * MB;
         DiskPoolAllocation pool;
         pool.name = "Pool A";
-        model.diskPoolsValue = {pool, pool};
+        model.poolsValue = {pool, pool};
         VirtualSparseDisk mounted;
         mounted.name = "Scratch";
         mounted.isMounted = true;

@@ -105,7 +105,7 @@ TEST_F(Sidebar, BadgesCountApplicationsAndMountedDisks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.frozenValue = c.frozen;
-        model.diskPoolsValue.assign(c.pools, DiskPoolAllocation{});
+        model.poolsValue.assign(c.pools, DiskPoolAllocation{});
         model.sparseDisksValue = c.sparse;
         model.ramDisksValue.assign(c.ramDisks, MountedRAMDisk{});
         model.publish();

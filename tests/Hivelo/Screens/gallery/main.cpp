@@ -1,6 +1,7 @@
 // Renders the application's screens with fixture data to PNG files for review.
 //   hivelo_screens_gallery <output folder>
 #include "../AppFreezerGalleryScenes.h"
+#include "../DiskLabGalleryScenes.h"
 #include "../OffloadBudgetGalleryScenes.h"
 #include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
         for (auto& scene : screensgallery::offloadBudgetScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::glanceSurfaceScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::studioSidebarScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::diskLabScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
