@@ -9,6 +9,7 @@
 #include "QuilKit/Suite/QuilSuiteCommandKind.h"
 #include "QuilKit/UI/QuilHotkeyDescriptor.h"
 #include "QuilKit/UI/QuilWindowActivation.h"
+#include "QuilKit/UI/QuilX11.h"
 #include "platform/volumes.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ void HiveloAppDelegate::applicationDidFinishLaunching() {
                                    quil::QuilByteFormatter::format(hardware.physicalBytes) + ")",
                                "lifecycle");
 
+    applyTaskbarVisibility(vm.config());
     installTrayController();
     vm.setOnOpenStudioRequested([this, alive = std::weak_ptr<int>(life_)] {
         openStudioWindow();
@@ -131,7 +133,8 @@ void HiveloAppDelegate::installTrayController() {
                                              const HiveloConfiguration& config) {
         if (tray) tray->renderStatusItem(snapshot, history, config);
     });
-    viewModel_->setOnConfigUpdated([tray](const HiveloConfiguration&) {
+    viewModel_->setOnConfigUpdated([this, alive = std::weak_ptr<int>(life_), tray](const HiveloConfiguration& config) {
+        if (alive.lock()) applyTaskbarVisibility(config);
         if (tray) tray->syncWithConfiguration();
     });
     trayController_->syncWithConfiguration();
@@ -191,14 +194,20 @@ bool HiveloAppDelegate::applicationShouldTerminate() {
     if (!presentQuitAlert_(quitAlert(vm.language()))) return false;
     // The work may have ended while the alert was up.
     if (!vm.hasActiveBlockingWork()) return true;
-    vm.cancelOffload();
+    cancelBlockingWorkThenQuit();
+    return false;
+}
+
+void HiveloAppDelegate::cancelBlockingWorkThenQuit() {
+    // The event loop keeps running while the work stops, so each operation's outcome (its
+    // record, or the undoing of what it made) is applied before the clean-up.
+    viewModel_->cancelAllBlockingWork();
     quitWaitDeadline_ = std::chrono::steady_clock::now() + kBlockingWorkQuitWait;
     auto* timer = new QTimer(this);
     timer->setInterval(50);
     connect(timer, &QTimer::timeout, this, [this] { finishQuitWhenBlockingWorkEnded(); });
     quitWaitTimer_ = timer;
     timer->start();
-    return false;
 }
 
 void HiveloAppDelegate::finishQuitWhenBlockingWorkEnded() {
@@ -217,8 +226,12 @@ void HiveloAppDelegate::quitNow() {
 }
 
 void HiveloAppDelegate::terminateForSystemRequest() {
-    if (cleanedUp_) return;
+    if (cleanedUp_ || quitWaitTimer_) return;
     viewModel_->services().logger->info("Termination requested by the system", "lifecycle");
+    if (!quitApproved_ && viewModel_->hasActiveBlockingWork()) {
+        cancelBlockingWorkThenQuit();
+        return;
+    }
     quitNow();
 }
 
@@ -290,6 +303,11 @@ bool HiveloAppDelegate::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Show:
+        // Sent before the window is mapped: the task-bar state goes with the mapping. A window
+        // manager drops the state of a window it withdraws, so every showing needs it again.
+        if (watched->isWidgetType() && isStudioWindowWidget(static_cast<QWidget*>(watched)))
+            applyTaskbarVisibility(viewModel_->config());
+        [[fallthrough]];
     case QEvent::Hide:
     case QEvent::Close:
     case QEvent::WindowStateChange:
@@ -473,6 +491,11 @@ void HiveloAppDelegate::toggleFloatingHUD() {
 }
 
 // MARK: The studio window
+
+void HiveloAppDelegate::applyTaskbarVisibility(const HiveloConfiguration& config) {
+    // X11 only: Wayland gives an application no say over the task bar.
+    if (QWidget* studio = studioWindow()) quil::x11::setSkipTaskbar(*studio, config.hideDockIcon);
+}
 
 void HiveloAppDelegate::openStudioWindow() {
     if (isStudioWindowShown() || (studioWindow() && studioWindow()->isVisible())) {

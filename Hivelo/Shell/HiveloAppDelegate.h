@@ -100,12 +100,14 @@ public:
     static bool launchKeepsWindowsHidden(bool startMinimized,
                                          const std::optional<quil::QuilSuiteCommandEnvelope>& pendingCommand);
     // The quit guard: true when the quit may go ahead now. With blocking work running it asks;
-    // "Cancel Task & Quit" cancels the work and quits once it has ended (or the wait ran out).
+    // "Cancel Task & Quit" cancels all of it (the offload wave and the disk operations) and
+    // quits once each has finished or undone what it made (or the wait ran out).
     bool applicationShouldTerminate();
     // The clean-up at exit; runs once, later calls do nothing.
     void applicationWillTerminate();
     // A termination request from the system (SIGTERM, SIGINT, SIGHUP, the session's logout): the
-    // same clean-up as Quit, without asking.
+    // same clean-up as Quit, without asking; blocking work is cancelled and waited for as
+    // "Cancel Task & Quit" does.
     void terminateForSystemRequest();
     static HiveloQuitAlert quitAlert(quil::QuilLanguage language);
 
@@ -140,6 +142,11 @@ public:
     static QWidget* studioWindow();
     static bool isStudioWindowShown();
 
+    // The "Dock icon" setting on Linux: with hideDockIcon the studio window stays out of the
+    // task bar (X11; nothing on Wayland). At launch, on every configuration change and every
+    // time the studio window is shown.
+    void applyTaskbarVisibility(const HiveloConfiguration& config);
+
     // The tray's part of the launch: creating the tray controller and handing it the telemetry
     // and configuration updates.
     void installTrayController();
@@ -155,6 +162,7 @@ private:
     void launchFollowUp(bool hideWindows);
     void recordHUDHidden();
     void runDataChangedReload();
+    void cancelBlockingWorkThenQuit();
     void finishQuitWhenBlockingWorkEnded();
     void quitNow();
 

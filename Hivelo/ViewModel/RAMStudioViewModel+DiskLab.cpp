@@ -8,6 +8,7 @@
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 #include "HiveloCore/Storage/DiskVolumeName.h"
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 
@@ -54,6 +55,18 @@ std::string describe(const std::exception_ptr& failure) {
     } catch (...) {
         return "Unknown error";
     }
+}
+
+// A failed operation's error toast; an operation cancelled by the quit is only logged.
+void reportFailure(RAMStudioViewModel& vm, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StorageOperationCancelled& cancelled) {
+        vm.services().logger->info(cancelled.what(), "disk-lab");
+        return;
+    } catch (...) {
+    }
+    vm.showToast(describe(failure), true);
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b) {
@@ -139,11 +152,12 @@ std::vector<DiskPoolAllocation> mergePoolRecords(std::vector<DiskPoolAllocation>
 }  // namespace
 
 void RAMStudioViewModel::runDiskWork(TaskPriority priority, std::function<void()> work,
-                                     std::function<void(RAMStudioViewModel&, std::exception_ptr)> apply) {
+                                     std::function<void(RAMStudioViewModel&, std::exception_ptr)> apply,
+                                     TaskHandle task) {
     MainActorScheduler* scheduler = scheduler_.get();
     std::weak_ptr<int> weakLife = life_;
     RAMStudioViewModel* self = this;
-    scheduler->runDetached(priority, [scheduler, weakLife, self, work = std::move(work), apply = std::move(apply)] {
+    scheduler->runDetached(priority, [scheduler, weakLife, self, task, work = std::move(work), apply = std::move(apply)] {
         std::exception_ptr failure;
         try {
             work();
@@ -153,6 +167,7 @@ void RAMStudioViewModel::runDiskWork(TaskPriority priority, std::function<void()
         scheduler->post([weakLife, self, apply, failure] {
             if (weakLife.lock()) apply(*self, failure);
         });
+        task.finish();
     });
 }
 
@@ -358,15 +373,16 @@ void RAMStudioViewModel::createDiskPool(const std::string& name, std::int64_t si
     const fs::path directory = config_.effectivePoolDirectoryURL();
     auto pool = std::make_shared<DiskPoolAllocation>();
     std::shared_ptr<RAMStudioServices> services = services_;
+    poolCreationTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated,
-        [services, directory, name, sizeMB, mode, pool] {
-            *pool = services->diskPoolService->createDiskBackedPool(directory, name, sizeMB, mode, true);
+        [services, directory, name, sizeMB, mode, pool, stop = poolCreationTask_.stopToken()] {
+            *pool = services->diskPoolService->createDiskBackedPool(directory, name, sizeMB, mode, true, stop);
         },
         [pool](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsCreatingPool(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             vm.setActiveDiskPools(vm.services_->diskPoolService->listActivePools());
@@ -377,7 +393,8 @@ void RAMStudioViewModel::createDiskPool(const std::string& name, std::int64_t si
             vm.showToast(vm.t("Mapped " + size + " " + titleEN(pool->allocationMode) + " pool (disk used: " + used + ")",
                               size + " " + titleTR(pool->allocationMode) + " havuz eşlendi (diskte: " + used + ")"),
                          false);
-        });
+        },
+        poolCreationTask_);
 }
 
 void RAMStudioViewModel::upsertPersistedDiskPool(const DiskPoolAllocation& pool) {
@@ -399,7 +416,7 @@ void RAMStudioViewModel::verifyDiskPool(const DiskPoolAllocation& pool) {
             if (auto found = vm.verifyingPoolIDs_.find(id); found != vm.verifyingPoolIDs_.end())
                 vm.verifyingPoolIDs_.erase(found);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             auto reports = vm.poolVerifications_;
@@ -419,13 +436,16 @@ void RAMStudioViewModel::stressWriteDiskPool(const DiskPoolAllocation& pool, std
     setIsStressTestingPoolID(pool.id);
     auto report = std::make_shared<PoolStressReport>();
     std::shared_ptr<RAMStudioServices> services = services_;
+    poolStressTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated,
-        [services, id = pool.id, megabytes, report] { *report = services->diskPoolService->stressWritePool(id, megabytes); },
+        [services, id = pool.id, megabytes, report, stop = poolStressTask_.stopToken()] {
+            *report = services->diskPoolService->stressWritePool(id, megabytes, stop);
+        },
         [report, id = pool.id, name = pool.name](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsStressTestingPoolID(std::nullopt);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             auto reports = vm.poolStressReports_;
@@ -438,7 +458,8 @@ void RAMStudioViewModel::stressWriteDiskPool(const DiskPoolAllocation& pool, std
             vm.showToast(vm.t(name + " wrote " + written + ": " + write + " MB/s write · " + read + " MB/s read",
                               name + " " + written + " yazdı: " + write + " MB/s yazma · " + read + " MB/s okuma"),
                          false);
-        });
+        },
+        poolStressTask_);
 }
 
 void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& pool) {
@@ -446,7 +467,13 @@ void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& pool) {
     // once that is done.
     if (isStressTestingPoolID_ == pool.id || isVerifyingPool(pool.id)) return;
     RAMStudioServices& s = *services_;
-    const bool released = s.diskPoolService->releasePool(pool.id);
+    bool released = false;
+    std::optional<std::string> deleteFailure;
+    try {
+        released = s.diskPoolService->releasePool(pool.id);
+    } catch (const DiskPoolError& error) {
+        deleteFailure = error.what();
+    }
     auto verifications = poolVerifications_;
     verifications.erase(pool.id);
     setPoolVerifications(std::move(verifications));
@@ -454,6 +481,15 @@ void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& pool) {
     stressReports.erase(pool.id);
     setPoolStressReports(std::move(stressReports));
     setActiveDiskPools(s.diskPoolService->listActivePools());
+    if (deleteFailure) {
+        // The file is still on the disk: its record stays, so the next launch maps it again
+        // instead of leaving it behind unknown.
+        publishAndSyncSuiteTelemetry(false);
+        showToast(t("Unmapped " + pool.name + ", but its file could not be deleted: " + *deleteFailure,
+                    pool.name + " kapatıldı, ancak dosyası silinemedi: " + *deleteFailure),
+                  true);
+        return;
+    }
     const std::string key = canonicalPath(pool.filePath);
     std::erase_if(persistedDiskPools_, [&](const DiskPoolAllocation& record) {
         return record.id == pool.id || canonicalPath(record.filePath) == key;
@@ -475,13 +511,16 @@ void RAMStudioViewModel::runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) {
     setIsBenchmarking(true);
     const fs::path directory = config_.effectivePoolDirectoryURL();
     auto result = std::make_shared<MmapBenchmarkResult>();
+    benchmarkTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated,
-        [directory, sampleSizeMB, result] { *result = DiskMemoryPoolService::runMemoryVsDiskBenchmark(directory, sampleSizeMB); },
+        [directory, sampleSizeMB, result, stop = benchmarkTask_.stopToken()] {
+            *result = DiskMemoryPoolService::runMemoryVsDiskBenchmark(directory, sampleSizeMB, stop);
+        },
         [result](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsBenchmarking(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             vm.setLatestBenchmark(*result);
@@ -491,7 +530,8 @@ void RAMStudioViewModel::runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) {
             vm.showToast(vm.t("Benchmark complete: RAM " + ram + " MB/s vs Cold SSD " + cold + " MB/s",
                               "Test tamamlandı: RAM " + ram + " MB/s · Soğuk SSD " + cold + " MB/s"),
                          false);
-        });
+        },
+        benchmarkTask_);
 }
 
 // MARK: RAM disks
@@ -509,15 +549,16 @@ void RAMStudioViewModel::createRAMDisk(const std::string& name, std::int64_t siz
     setIsManagingRAMDisk(true);
     const std::int64_t freeBytes = snapshot_.freeBytes;
     auto disk = std::make_shared<MountedRAMDisk>();
+    ramDiskTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated,
-        [filtered, sizeMB, freeBytes, disk] {
-            *disk = DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(filtered, sizeMB, freeBytes);
+        [filtered, sizeMB, freeBytes, disk, stop = ramDiskTask_.stopToken()] {
+            *disk = DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(filtered, sizeMB, freeBytes, stop);
         },
         [disk, sizeMB](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsManagingRAMDisk(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             vm.upsertPersistedRAMDiskSpec(PersistedRAMDiskSpec(
@@ -525,18 +566,21 @@ void RAMStudioViewModel::createRAMDisk(const std::string& name, std::int64_t siz
             vm.refreshAllStorageAndVirtualDisks();
             vm.showToast(vm.t("Mounted RAM-Disk at " + disk->mountPath, "RAM-Disk bağlandı: " + disk->mountPath), false);
             vm.startForcedTick();
-        });
+        },
+        ramDiskTask_);
 }
 
 void RAMStudioViewModel::ejectRAMDisk(const MountedRAMDisk& disk) {
     if (isManagingRAMDisk_) return;
     setIsManagingRAMDisk(true);
+    ramDiskTask_ = TaskHandle::start();
     runDiskWork(
-        TaskPriority::userInitiated, [disk] { DiskBenchmarkAndRAMDiskService::ejectRAMDisk(disk); },
+        TaskPriority::userInitiated,
+        [disk, stop = ramDiskTask_.stopToken()] { DiskBenchmarkAndRAMDiskService::ejectRAMDisk(disk, stop); },
         [disk](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsManagingRAMDisk(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             auto disks = vm.mountedRAMDisks_;
@@ -551,7 +595,8 @@ void RAMStudioViewModel::ejectRAMDisk(const MountedRAMDisk& disk) {
                               disk.volumeName + " RAM-Disk çıkarıldı — RAM geri alındı"),
                          false);
             vm.startForcedTick();
-        });
+        },
+        ramDiskTask_);
 }
 
 // MARK: Sparse-bundle virtual disks
@@ -563,15 +608,16 @@ void RAMStudioViewModel::createVirtualSparseDisk(const std::string& name, std::i
     auto disk = std::make_shared<VirtualSparseDisk>();
     auto created = std::make_shared<bool>(false);
     std::shared_ptr<RAMStudioServices> services = services_;
+    sparseDiskTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated,
-        [services, directory, name, sizeGB, disk, created] {
-            *disk = services->sparseDiskService->createAndMountVirtualDisk(directory, name, sizeGB, created.get());
+        [services, directory, name, sizeGB, disk, created, stop = sparseDiskTask_.stopToken()] {
+            *disk = services->sparseDiskService->createAndMountVirtualDisk(directory, name, sizeGB, created.get(), stop);
         },
         [disk, created, sizeGB](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsManagingSparseDisk(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             vm.upsertPersistedSparseDisk({disk->name, canonicalPath(disk->bundlePath), disk->isMounted, disk->createdAt});
@@ -590,7 +636,8 @@ void RAMStudioViewModel::createVirtualSparseDisk(const std::string& name, std::i
             vm.showToast(vm.t("Mounted the existing " + size + " GB virtual disk " + disk->name + " at " + place,
                               "Mevcut " + size + " GB sanal disk " + disk->name + " bağlandı: " + place),
                          false);
-        });
+        },
+        sparseDiskTask_);
 }
 
 void RAMStudioViewModel::toggleMountSparseDisk(const VirtualSparseDisk& disk) {
@@ -598,16 +645,17 @@ void RAMStudioViewModel::toggleMountSparseDisk(const VirtualSparseDisk& disk) {
     setIsManagingSparseDisk(true);
     std::shared_ptr<RAMStudioServices> services = services_;
     const bool unmount = disk.isMounted;
+    sparseDiskTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated,
-        [services, disk, unmount] {
+        [services, disk, unmount, stop = sparseDiskTask_.stopToken()] {
             if (unmount) services->sparseDiskService->detachVirtualDisk(disk);
-            else (void)services->sparseDiskService->mountVirtualDisk(disk.bundlePath, disk.name);
+            else (void)services->sparseDiskService->mountVirtualDisk(disk.bundlePath, disk.name, stop);
         },
         [disk, unmount](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsManagingSparseDisk(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             vm.upsertPersistedSparseDisk({disk.name, canonicalPath(disk.bundlePath), !unmount, disk.createdAt});
@@ -616,7 +664,8 @@ void RAMStudioViewModel::toggleMountSparseDisk(const VirtualSparseDisk& disk) {
                 vm.showToast(vm.t("Ejected virtual disk " + disk.name, disk.name + " sanal diski çıkarıldı"), false);
             else
                 vm.showToast(vm.t("Mounted virtual disk " + disk.name, disk.name + " sanal diski bağlandı"), false);
-        });
+        },
+        sparseDiskTask_);
 }
 
 void RAMStudioViewModel::compactVirtualSparseDisk(const VirtualSparseDisk& disk) {
@@ -624,12 +673,16 @@ void RAMStudioViewModel::compactVirtualSparseDisk(const VirtualSparseDisk& disk)
     setIsManagingSparseDisk(true);
     std::shared_ptr<RAMStudioServices> services = services_;
     auto reclaimed = std::make_shared<std::int64_t>(0);
+    sparseDiskTask_ = TaskHandle::start();
     runDiskWork(
-        TaskPriority::userInitiated, [services, disk, reclaimed] { *reclaimed = services->sparseDiskService->compactVirtualDisk(disk); },
+        TaskPriority::userInitiated,
+        [services, disk, reclaimed, stop = sparseDiskTask_.stopToken()] {
+            *reclaimed = services->sparseDiskService->compactVirtualDisk(disk, stop);
+        },
         [disk, reclaimed](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsManagingSparseDisk(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             vm.refreshAllStorageAndVirtualDisks();
@@ -638,19 +691,21 @@ void RAMStudioViewModel::compactVirtualSparseDisk(const VirtualSparseDisk& disk)
             vm.showToast(vm.t("Compacted " + disk.name + " — returned " + bytes + " to SSD",
                               disk.name + " sıkıştırıldı — SSD'ye " + bytes + " iade edildi"),
                          false);
-        });
+        },
+        sparseDiskTask_);
 }
 
 void RAMStudioViewModel::deleteVirtualSparseDisk(const VirtualSparseDisk& disk) {
     if (isManagingSparseDisk_) return;
     setIsManagingSparseDisk(true);
     std::shared_ptr<RAMStudioServices> services = services_;
+    sparseDiskTask_ = TaskHandle::start();
     runDiskWork(
         TaskPriority::userInitiated, [services, disk] { services->sparseDiskService->deleteVirtualDisk(disk); },
         [disk](RAMStudioViewModel& vm, std::exception_ptr failure) {
             vm.setIsManagingSparseDisk(false);
             if (failure) {
-                vm.showToast(describe(failure), true);
+                reportFailure(vm, failure);
                 return;
             }
             const std::string key = canonicalPath(disk.bundlePath);
@@ -664,7 +719,8 @@ void RAMStudioViewModel::deleteVirtualSparseDisk(const VirtualSparseDisk& disk) 
             vm.showToast(vm.t("Moved " + disk.name + ".sparsebundle to Trash",
                               disk.name + ".sparsebundle Çöp Sepetine taşındı"),
                          false);
-        });
+        },
+        sparseDiskTask_);
 }
 
 // MARK: Auto-restore flags and persisted records

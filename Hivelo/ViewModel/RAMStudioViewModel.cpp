@@ -6,6 +6,7 @@
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -373,6 +374,12 @@ bool RAMStudioViewModel::hasActiveBlockingWork() const {
            isStressTestingPoolID_.has_value();
 }
 
+void RAMStudioViewModel::cancelAllBlockingWork() {
+    offloadTask_.cancel();
+    for (const TaskHandle* task : {&poolCreationTask_, &poolStressTask_, &benchmarkTask_, &sparseDiskTask_, &ramDiskTask_})
+        task->cancel();
+}
+
 void RAMStudioViewModel::performSafeShutdownCleanup() {
     RAMStudioServices& s = *services_;
     log("lifecycle", "Performing safe shutdown cleanup (thawing frozen apps & detaching mmap pools)");
@@ -382,10 +389,19 @@ void RAMStudioViewModel::performSafeShutdownCleanup() {
     s.freezeService->refuseNewFreezes();
 
     // A wave still running could freeze an application after the thaw below: stop it and let
-    // it give its memory back first.
-    offloadTask_.cancel();
+    // it give its memory back first. Disk work stops at its next check and undoes what it
+    // made; the pools are detached only after it.
+    cancelAllBlockingWork();
     if (!offloadTask_.waitUntilFinished(kShutdownWaveWait))
         s.logger->warn("The offload wave did not stop in time; thawing anyway", "lifecycle");
+    const auto diskDeadline = std::chrono::steady_clock::now() + kShutdownWaveWait;
+    for (const TaskHandle* task : {&poolCreationTask_, &poolStressTask_, &benchmarkTask_, &sparseDiskTask_, &ramDiskTask_}) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(diskDeadline - std::chrono::steady_clock::now());
+        if (!task->waitUntilFinished(std::max(left, std::chrono::milliseconds(0)))) {
+            s.logger->warn("A disk operation did not stop in time; shutting down anyway", "lifecycle");
+            break;
+        }
+    }
     samplingTask_.cancel();
     volumeRefreshDebounceTask_.cancel();
     // Nothing queued for the main actor may act after this point: a late tick would publish the

@@ -112,7 +112,8 @@ public:
     static constexpr std::int64_t kDiffMaxRowsPerDirection = 10;
     static constexpr std::int64_t kMinimumOffloadTargetMB = 512;
     static constexpr std::int64_t kRendererMinimumBytes = 150'000'000;
-    // How long the quit waits for a cancelled offload wave to give its memory back.
+    // How long the safe shutdown waits for a cancelled offload wave to give its memory back,
+    // and then for the cancelled disk work to finish or undo what it made.
     static constexpr std::chrono::milliseconds kShutdownWaveWait{10'000};
 
     using TelemetryCallback =
@@ -340,8 +341,14 @@ public:
 
     void showToast(std::string message, bool isError);
     bool hasActiveBlockingWork() const;
-    // Saves the settings, thaws every process this application froze, detaches the pools
-    // (their files stay) and removes the live status. The view model does nothing afterwards.
+    // The quit's "cancel the task": stops the offload wave and every blocking disk operation
+    // (pool creation, stress write, benchmark, virtual and RAM disks) at its next check. Each
+    // finishes or undoes what it made, then clears its busy flag on the main actor as usual; a
+    // cancelled operation shows no toast.
+    void cancelAllBlockingWork();
+    // Cancels the blocking work and waits for it (bounded), saves the settings, thaws every
+    // process this application froze, detaches the pools (their files stay) and removes the
+    // live status. The view model does nothing afterwards.
     void performSafeShutdownCleanup();
 
     // MARK: Smart offload (RAMStudioViewModel+FreezerAndOffload.cpp)
@@ -684,14 +691,21 @@ private:
     void upsertPersistedRAMDiskSpec(PersistedRAMDiskSpec spec);
     void syncAutoRestoreIndicators();
     // Runs `work` off the main actor and `apply` with its outcome on the main actor while the
-    // view model exists.
+    // view model exists; `task` (when given) is finished once the outcome is posted, so a quit
+    // waiting on it sees the apply queued.
     void runDiskWork(TaskPriority priority, std::function<void()> work,
-                     std::function<void(RAMStudioViewModel&, std::exception_ptr)> apply);
+                     std::function<void(RAMStudioViewModel&, std::exception_ptr)> apply, TaskHandle task = {});
     // Every listing takes the next number; only the newest one's lists are applied.
     std::uint64_t storageGeneration_ = 0;
     std::multiset<std::string> verifyingPoolIDs_;
     TaskHandle samplingTask_;
     TaskHandle offloadTask_;
+    // The blocking disk operations, one at a time each (their busy flags say so).
+    TaskHandle poolCreationTask_;
+    TaskHandle poolStressTask_;
+    TaskHandle benchmarkTask_;
+    TaskHandle sparseDiskTask_;
+    TaskHandle ramDiskTask_;
     TaskHandle offloadBannerDismissTask_;
     TaskHandle volumeRefreshDebounceTask_;
     platform::dates::TimePoint lastOffloadPeerNotifyAt_ = platform::dates::TimePoint::min();

@@ -7,6 +7,7 @@
 #include "HiveloCore/Storage/DiskVolumeName.h"
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Storage/MountPointPresence.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
@@ -98,7 +99,11 @@ std::uint64_t DiskBenchmarkAndRAMDiskService::randomAccessWalk(const std::byte* 
 void DiskBenchmarkAndRAMDiskService::blackHole(std::uint64_t value) { gSink = value; }
 
 MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(const std::filesystem::path& directory,
-                                                                             std::int64_t sampleSizeMB) {
+                                                                             std::int64_t sampleSizeMB,
+                                                                             std::stop_token stop) {
+    // The scratch file and the memory go with the scopes below, so a stop leaves nothing.
+    const auto stopIfRequested = [&stop] { StorageOperationCancelled::throwIfRequested(stop, "benchmark"); };
+    stopIfRequested();
     platform::ensurePrivateDirectory(directory);
 
     const std::int64_t sampleMB = std::clamp(sampleSizeMB, minSampleSizeMB, maxSampleSizeMB);
@@ -121,6 +126,8 @@ MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(con
     blackHole(randomAccessWalk(region, sampleBytes, kRandomIterations));
     t1 = monotonicNanoseconds();
     result.ramRandomLatencyNs = std::max(seconds(t0, t1), 0.000001) * 1e9 / kRandomIterations;
+    ram.reset();
+    stopIfRequested();
 
     // The scratch file has no name (or loses it at once), so it never outlives the run.
     const std::string fallbackName = fmt::format("hivelo-bench-{}.tmp", platform::newUUIDString().substr(0, 8));
@@ -152,6 +159,7 @@ MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(con
         return 0;
     });
     mapping.reset();
+    stopIfRequested();
 
     // Phases 7-9: the file with the cache out of the way.
     const bool direct = file->enableDirectIO();
@@ -177,6 +185,7 @@ MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(con
     t0 = monotonicNanoseconds();
     while (moved < sampleBytes) {
         const std::int64_t count = std::min(kTransferBytes, sampleBytes - moved);
+        stopIfRequested();
         const std::int64_t n = posixStep("pwrite(benchmark)", [&] { return file->writeAt(buffer.get(), count, moved); });
         if (n == 0) break;
         moved += n;
@@ -193,6 +202,7 @@ MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(con
     t0 = monotonicNanoseconds();
     while (moved < sampleBytes) {
         const std::int64_t count = std::min(kTransferBytes, sampleBytes - moved);
+        stopIfRequested();
         const std::int64_t n = posixStep("pread(benchmark)", [&] { return file->readAt(buffer.get(), count, moved); });
         if (n == 0) break;
         moved += n;
@@ -208,6 +218,7 @@ MmapBenchmarkResult DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(con
     for (std::int64_t i = 0; i < reads; ++i) {
         state = state * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL;
         const auto offset = static_cast<std::int64_t>((state >> 33) % blocks) * kRandomBlockBytes;
+        stopIfRequested();
         posixStep("pread(benchmark)", [&] { return file->readAt(buffer.get(), kRandomBlockBytes, offset); });
     }
     t1 = monotonicNanoseconds();
@@ -287,13 +298,15 @@ std::int64_t DiskBenchmarkAndRAMDiskService::maxSafeRAMDiskMB(std::int64_t curre
 }
 
 MountedRAMDisk DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB,
-                                                                 std::int64_t currentFreeRAMBytes) {
+                                                                 std::int64_t currentFreeRAMBytes,
+                                                                 std::stop_token stop) {
     std::lock_guard creation(gCreationLock);
     const std::int64_t free = saturatingSubtract(std::max<std::int64_t>(currentFreeRAMBytes, 0), roomStillToFill());
     const std::int64_t cap = maxSafeRAMDiskMB(free, platform::kernel().physicalMemoryBytes());
     if (sizeMB < minRAMDiskMB || sizeMB > cap) throw DiskPoolError::ramDiskLimitExceeded(cap);
 
     const std::string name = filteredDiskVolumeName(volumeName, defaultRAMDiskVolumeName);
+    StorageOperationCancelled::throwIfRequested(stop, "RAM disk creation");
     auto& runner = diskToolRunner();
     const quil::QuilProcessResult attach =
         runner.run(DiskToolRunner::hdiutilPath, {"attach", "-nomount", fmt::format("ram://{}", sizeMB * kSectorsPerMiB)});
@@ -303,17 +316,20 @@ MountedRAMDisk DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(const std::stri
 
     std::exception_ptr startFailure;
     quil::QuilProcessResult erase;
+    const bool stopped = stop.stop_requested();
+    if (stopped) logRAMDisk(fmt::format("RAM disk creation stopped after {} was attached; detaching it", device));
     try {
-        erase = runner.run(DiskToolRunner::diskutilPath, {"erasevolume", "APFS", name, device});
+        if (!stopped) erase = runner.run(DiskToolRunner::diskutilPath, {"erasevolume", "APFS", name, device});
     } catch (...) {
         startFailure = std::current_exception();
     }
-    if (startFailure || erase.exitCode != 0) {
+    if (stopped || startFailure || erase.exitCode != 0) {
         // No half-made device stays attached.
         try {
             (void)runner.run(DiskToolRunner::hdiutilPath, {"detach", device, "-force"});
         } catch (const std::exception&) {
         }
+        if (stopped) throw StorageOperationCancelled("RAM disk creation");
         if (startFailure) std::rethrow_exception(startFailure);
         throw DiskPoolError::ramDiskCommandFailed(failureOutput(erase));
     }
@@ -361,7 +377,8 @@ std::vector<MountedRAMDisk> DiskBenchmarkAndRAMDiskService::discoverMountedRAMDi
     return disks;
 }
 
-void DiskBenchmarkAndRAMDiskService::ejectRAMDisk(const MountedRAMDisk& disk) {
+void DiskBenchmarkAndRAMDiskService::ejectRAMDisk(const MountedRAMDisk& disk, std::stop_token stop) {
+    StorageOperationCancelled::throwIfRequested(stop, "RAM disk eject");
     // A device number can be taken by another image once this disk is gone: never eject that.
     for (const auto& image : queryImagesOrThrow()) {
         if (image.deviceNode != disk.deviceNode) continue;

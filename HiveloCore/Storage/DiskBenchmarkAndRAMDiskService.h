@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,10 @@ struct DiskBenchmarkAndRAMDiskService {
     // parents) when missing. The scratch file leaves no name behind, whether the run succeeds
     // or throws. Blocks for the whole run. Throws the folder's std::system_error or
     // DiskPoolError: posixFailure for a failed step or I/O error, insufficientDiskSpace when the
-    // volume cannot hold the sample.
+    // volume cannot hold the sample; StorageOperationCancelled when `stop` is requested (looked
+    // at between phases and transfers).
     static MmapBenchmarkResult runMemoryVsDiskBenchmark(const std::filesystem::path& directory,
-                                                        std::int64_t sampleSizeMB);
+                                                        std::int64_t sampleSizeMB, std::stop_token stop = {});
 
     // The wrapping sum of one 64-bit word in every 64 bytes (word indices 0, 8, 16, …); 0 for a
     // region shorter than 8 bytes.
@@ -48,18 +50,21 @@ struct DiskBenchmarkAndRAMDiskService {
     // `volumeName` (filtered; "HiveloDisk" when nothing is left) and returns it mounted. The cap
     // is checked under a lock held for the whole creation, with the room that RAM disks made
     // here may still fill taken off `currentFreeRAMBytes`, so two creations cannot both pass it
-    // on the same free figure. A failed erase force-detaches the image. Throws DiskPoolError
+    // on the same free figure. A failed erase force-detaches the image, and so does a stop
+    // requested while the image was being attached (StorageOperationCancelled): no device stays
+    // attached unformatted. A stop seen before the attach runs nothing. Throws DiskPoolError
     // (ramDiskLimitExceeded before anything runs, ramDiskCommandFailed) or the runner's error.
     static MountedRAMDisk createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB,
-                                            std::int64_t currentFreeRAMBytes);
+                                            std::int64_t currentFreeRAMBytes, std::stop_token stop = {});
     // The RAM disks mounted now, whoever made them, sorted by name ignoring case. Queries the
     // attached images when none are given; a failed query throws DiskPoolError
     // (ramDiskCommandFailed) rather than report no disks, so none is re-created twice.
     static std::vector<MountedRAMDisk> discoverMountedRAMDisks(
         const std::optional<std::vector<AttachedDiskImageInfo>>& attachedImages = std::nullopt);
     // Detaches the disk, once, unforced. Refuses (ramDiskCommandFailed) when its device now
-    // serves another image. Throws DiskPoolError or the runner's error.
-    static void ejectRAMDisk(const MountedRAMDisk& disk);
+    // serves another image. Throws DiskPoolError or the runner's error; StorageOperationCancelled
+    // (nothing run) when `stop` was requested before the detach.
+    static void ejectRAMDisk(const MountedRAMDisk& disk, std::stop_token stop = {});
 };
 
 }  // namespace hivelo

@@ -6,6 +6,7 @@
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 #include "HiveloCore/Storage/DiskSpaceReservation.h"
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
@@ -25,6 +26,7 @@
 #include <fmt/format.h>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace hivelo {
 
@@ -39,6 +41,7 @@ constexpr std::int64_t kStressChunkBytes = 1'032'192;  // 1 MiB − 16 KiB
 constexpr std::int64_t kStressSkipBytes = 16'384;      // the first 16 KiB of every MiB stay untouched
 constexpr std::int64_t kStressMaxMB = 32'768;
 constexpr std::size_t kPatternWords = 8'192;  // 64 KiB
+constexpr std::uint64_t kSamplesPerStopCheck = 256;
 constexpr const char* kNoLongerMapped = "Selected disk pool is no longer mapped.";
 constexpr const char* kInvalidPoolSize = "Pool size must be between 16 MB and 2048 GB.";
 constexpr const char* kFileOutOfBounds = "Backing pool file size is outside supported bounds.";
@@ -154,8 +157,9 @@ DiskMemoryPoolService::~DiskMemoryPoolService() { detachAllPoolsKeepingFiles(); 
 
 DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& folder, const std::string& name,
                                                                std::int64_t sizeMB, PoolAllocationMode mode,
-                                                               bool verifyPages) {
+                                                               bool verifyPages, std::stop_token stop) {
     if (sizeMB < minPoolSizeMB || sizeMB > maxPoolSizeMB) throw DiskPoolError::invalidSize(kInvalidPoolSize);
+    StorageOperationCancelled::throwIfRequested(stop, "pool creation");
     const std::int64_t sizeBytes = mebibytesToBytes(sizeMB);
 
     platform::ensurePrivateDirectory(folder);
@@ -181,6 +185,7 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
 
     auto handle = std::make_shared<MappedHandle>();
     handle->file = std::move(file);
+    const auto stopIfRequested = [&stop] { StorageOperationCancelled::throwIfRequested(stop, "pool creation"); };
     try {
         try {
             handle->identity = handle->file->status().identity;
@@ -194,6 +199,7 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
                 throw DiskPoolError::posixFailure("fallocate", errorCodeOf(error));
             }
         }
+        stopIfRequested();
         try {
             handle->file->setLength(sizeBytes);
         } catch (const std::system_error& error) {
@@ -205,6 +211,7 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
             throw DiskPoolError::posixFailure("mmap", errorCodeOf(error));
         }
         handle->mapping->adviseRandomAccess();
+        stopIfRequested();
 
         const std::int64_t stride = strideFor(sizeMB * 1024);
         std::int64_t pagesTouched = 0;
@@ -220,6 +227,8 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
             platform::Sha256 hash;
             pagesTouched = forEachSampleOffset(sizeBytes, stride, [&](std::int64_t offset) {
                 const auto k = static_cast<std::uint64_t>(offset / stride);
+                // Each sample write may fault a page in from the disk: look now and then.
+                if (k % kSamplesPerStopCheck == 0) stopIfRequested();
                 const auto value = static_cast<std::uint8_t>((31 * k + 7) % 256);
                 base[offset] = static_cast<std::byte>(value);
                 hash.update(&value, 1);
@@ -244,6 +253,8 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
         record.pagesTouchedCount = pagesTouched;
         record.checksumHex = checksum;
         handle->canonicalFilePath = canonicalPath(filePath);
+        // The last look before the pool is entered; after it the pool is kept whole.
+        stopIfRequested();
     } catch (...) {
         // No half-made pool: unmap, close and delete the file we made.
         const platform::FileIdentity identity = handle->identity;
@@ -351,7 +362,9 @@ PoolVerificationReport DiskMemoryPoolService::verifyActivePool(const std::string
     return report;
 }
 
-PoolStressReport DiskMemoryPoolService::stressWritePool(const std::string& id, std::int64_t megabytes) {
+PoolStressReport DiskMemoryPoolService::stressWritePool(const std::string& id, std::int64_t megabytes,
+                                                       std::stop_token stop) {
+    StorageOperationCancelled::throwIfRequested(stop, "pool stress write");
     HandlePtr handle = lookUp(id, kNoLongerMapped);
     std::int64_t length = 0;
     std::string filePath, poolID;
@@ -411,6 +424,7 @@ PoolStressReport DiskMemoryPoolService::stressWritePool(const std::string& id, s
     const std::int64_t flushed = std::min(targetBytes, length);
     const std::uint64_t t0 = monotonicNanoseconds();
     for (const auto& chunk : chunks) {
+        StorageOperationCancelled::throwIfRequested(stop, "pool stress write");
         for (std::int64_t done = 0; done < chunk.length;) {
             const std::int64_t piece = std::min(patternSize, chunk.length - done);
             std::memcpy(base + chunk.offset + done, patternBytes, static_cast<std::size_t>(piece));
@@ -455,7 +469,10 @@ bool DiskMemoryPoolService::releasePool(const std::string& id) {
     try {
         // Only the file this pool mapped: a file put there since is not ours to delete.
         platform::dataFiles().removeIfSame(filePath, identity);
+    } catch (const std::system_error& error) {
+        throw DiskPoolError::posixFailure("unlink", errorCodeOf(error));
     } catch (const std::exception&) {
+        throw DiskPoolError::posixFailure("unlink", EIO);
     }
     return true;
 }
@@ -753,19 +770,21 @@ std::int64_t DiskMemoryPoolService::readActualDiskBytes(const fs::path& file) {
 }
 
 MmapBenchmarkResult DiskMemoryPoolService::runMemoryVsDiskBenchmark(const fs::path& directory,
-                                                                    std::int64_t sampleSizeMB) {
-    return DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(directory, sampleSizeMB);
+                                                                    std::int64_t sampleSizeMB, std::stop_token stop) {
+    return DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(directory, sampleSizeMB, std::move(stop));
 }
 
 MountedRAMDisk DiskMemoryPoolService::createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB,
-                                                       std::int64_t currentFreeRAMBytes) {
-    return DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(volumeName, sizeMB, currentFreeRAMBytes);
+                                                       std::int64_t currentFreeRAMBytes, std::stop_token stop) {
+    return DiskBenchmarkAndRAMDiskService::createSafeRAMDisk(volumeName, sizeMB, currentFreeRAMBytes, std::move(stop));
 }
 
 std::int64_t DiskMemoryPoolService::maxSafeRAMDiskMB(std::int64_t currentFreeRAMBytes) {
     return DiskBenchmarkAndRAMDiskService::maxSafeRAMDiskMB(currentFreeRAMBytes, platform::kernel().physicalMemoryBytes());
 }
 
-void DiskMemoryPoolService::ejectRAMDisk(const MountedRAMDisk& disk) { DiskBenchmarkAndRAMDiskService::ejectRAMDisk(disk); }
+void DiskMemoryPoolService::ejectRAMDisk(const MountedRAMDisk& disk, std::stop_token stop) {
+    DiskBenchmarkAndRAMDiskService::ejectRAMDisk(disk, std::move(stop));
+}
 
 }  // namespace hivelo

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ public:
 
     // Creates `folder` (0700, with its parents) when missing, then a pool file of `sizeMB` MiB in
     // it, maps it and enters it in the table. With `verifyPages` one byte per sample position and
-    // the last byte are written and their checksum kept. Throws DiskPoolError, or the folder's
-    // std::system_error. A failure leaves no file and no table entry behind.
+    // the last byte are written and their checksum kept. Throws DiskPoolError, the folder's
+    // std::system_error, or StorageOperationCancelled when `stop` was requested before the pool
+    // was entered. A failure or a stop leaves no file and no table entry behind.
     DiskPoolAllocation createDiskBackedPool(const std::filesystem::path& folder, const std::string& name,
-                                            std::int64_t sizeMB, PoolAllocationMode mode, bool verifyPages);
+                                            std::int64_t sizeMB, PoolAllocationMode mode, bool verifyPages,
+                                            std::stop_token stop = {});
 
     // The mapped pools with freshly measured disk use, newest first.
     std::vector<DiskPoolAllocation> listActivePools();
@@ -56,10 +59,13 @@ public:
     PoolVerificationReport verifyActivePool(const std::string& id);
     // Writes and reads back up to `megabytes` MiB through the mapping, never touching the sample
     // positions. Throws DiskPoolError (insufficientDiskSpace when the volume cannot hold the
-    // pages to be written).
-    PoolStressReport stressWritePool(const std::string& id, std::int64_t megabytes);
+    // pages to be written), or StorageOperationCancelled when `stop` is requested between chunks
+    // (the pool stays as it is: its sample bytes are never written).
+    PoolStressReport stressWritePool(const std::string& id, std::int64_t megabytes, std::stop_token stop = {});
 
-    // Unmaps the pool and deletes its file; false when the identifier is not mapped.
+    // Unmaps the pool and deletes its file; false when the identifier is not mapped. Throws
+    // DiskPoolError (posixFailure "unlink") when the file stays because it could not be deleted;
+    // the pool is unmapped all the same.
     bool releasePool(const std::string& id);
     // Unmaps every pool and deletes every pool file.
     void releaseAllPools();
@@ -92,11 +98,12 @@ public:
 
     // Forwards to DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark.
     static MmapBenchmarkResult runMemoryVsDiskBenchmark(const std::filesystem::path& directory,
-                                                        std::int64_t sampleSizeMB);
+                                                        std::int64_t sampleSizeMB, std::stop_token stop = {});
     // Forward to DiskBenchmarkAndRAMDiskService; the cap takes the machine's physical memory.
-    MountedRAMDisk createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB, std::int64_t currentFreeRAMBytes);
+    MountedRAMDisk createSafeRAMDisk(const std::string& volumeName, std::int64_t sizeMB, std::int64_t currentFreeRAMBytes,
+                                     std::stop_token stop = {});
     static std::int64_t maxSafeRAMDiskMB(std::int64_t currentFreeRAMBytes);
-    void ejectRAMDisk(const MountedRAMDisk& disk);
+    void ejectRAMDisk(const MountedRAMDisk& disk, std::stop_token stop = {});
 
 private:
     struct MappedHandle;

@@ -6,6 +6,7 @@
 #include "HiveloCore/Storage/DiskVolumeName.h"
 #include "HiveloCore/Storage/HDIUtilDiskInspector.h"
 #include "HiveloCore/Storage/MountPointPresence.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
@@ -116,7 +117,8 @@ std::optional<MountedStorageVolume> volumeHolding(const std::string& folder) {
 }  // namespace
 
 VirtualSparseDisk SparseBundleDiskService::createAndMountVirtualDisk(const fs::path& directory, const std::string& name,
-                                                                     std::int64_t sizeGB, bool* created) {
+                                                                     std::int64_t sizeGB, bool* created,
+                                                                     std::stop_token stop) {
     if (created) *created = false;
     if (sizeGB < minSparseDiskGB || sizeGB > maxSparseDiskGB) throw SparseDiskError::invalidSize(invalidSizeMessage);
     platform::ensurePrivateDirectory(directory);
@@ -125,19 +127,27 @@ VirtualSparseDisk SparseBundleDiskService::createAndMountVirtualDisk(const fs::p
     const fs::path bundle = directory / (volumeName + bundleExtension);
     std::error_code error;
     if (fs::exists(fs::symlink_status(bundle, error))) {
-        VirtualSparseDisk disk = mountVirtualDisk(bundle.string(), volumeName);
+        VirtualSparseDisk disk = mountVirtualDisk(bundle.string(), volumeName, stop);
         logInfo(fmt::format("Mounted the existing virtual disk {} ({}); no new disk was created", volumeName,
                             disk.bundlePath));
         return disk;
     }
+    StorageOperationCancelled::throwIfRequested(stop, "virtual disk creation");
     runStep({"create", "-size", fmt::format("{}g", sizeGB), "-type", "SPARSEBUNDLE", "-fs", "APFS", "-volname",
              volumeName, bundle.string()});
+    if (stop.stop_requested()) {
+        // Nothing had that name before: the bundle there now is the one just made.
+        if (isBundleFolder(bundle)) fs::remove_all(bundle, error);
+        logInfo(fmt::format("Virtual disk creation stopped; removed the new bundle {}", bundle.string()));
+        throw StorageOperationCancelled("virtual disk creation");
+    }
     if (created) *created = true;
     logInfo(fmt::format("Created the virtual disk {} of {} GB at {}", volumeName, sizeGB, bundle.string()));
     return mountVirtualDisk(bundle.string(), volumeName);
 }
 
-VirtualSparseDisk SparseBundleDiskService::mountVirtualDisk(const std::string& bundlePath, const std::string& volumeName) {
+VirtualSparseDisk SparseBundleDiskService::mountVirtualDisk(const std::string& bundlePath, const std::string& volumeName,
+                                                            std::stop_token stop) {
     const std::string canonical = HDIUtilDiskInspector::canonicalPath(bundlePath);
     auto measured = [&](std::optional<std::string> mountPath, std::optional<std::string> deviceNode) {
         VirtualSparseDisk disk;
@@ -157,6 +167,7 @@ VirtualSparseDisk SparseBundleDiskService::mountVirtualDisk(const std::string& b
         auto mountPoint = image->primaryMountPoint();
         if (mountPoint && mountPointIsPresent(*mountPoint)) return measured(*mountPoint, image->deviceNode);
     }
+    StorageOperationCancelled::throwIfRequested(stop, "virtual disk mount");
     const quil::QuilProcessResult attach = runStep({"attach", canonical});
 
     const auto image = attachedImageOf(queryImages(), canonical);
@@ -181,12 +192,16 @@ void SparseBundleDiskService::detachVirtualDisk(const VirtualSparseDisk& disk) {
     runStep({"detach", image->deviceNode});
 }
 
-std::int64_t SparseBundleDiskService::compactVirtualDisk(const VirtualSparseDisk& disk) {
+std::int64_t SparseBundleDiskService::compactVirtualDisk(const VirtualSparseDisk& disk, std::stop_token stop) {
+    StorageOperationCancelled::throwIfRequested(stop, "virtual disk compaction");
     const std::int64_t before = directoryAllocatedBytes(disk.bundlePath);
     const bool wasMounted = disk.isMounted;
     if (wasMounted) detachVirtualDisk(disk);
 
-    const quil::QuilProcessResult result = diskToolRunner().run(DiskToolRunner::hdiutilPath, {"compact", disk.bundlePath});
+    // Stopped while detaching: the disk goes back as it was, uncompacted.
+    const bool stopped = stop.stop_requested();
+    quil::QuilProcessResult result;
+    if (!stopped) result = diskToolRunner().run(DiskToolRunner::hdiutilPath, {"compact", disk.bundlePath});
     if (wasMounted) {
         try {
             (void)mountVirtualDisk(disk.bundlePath, disk.name);
@@ -194,6 +209,7 @@ std::int64_t SparseBundleDiskService::compactVirtualDisk(const VirtualSparseDisk
             logWarning(fmt::format("Could not mount {} again after compacting: {}", disk.bundlePath, error.what()));
         }
     }
+    if (stopped) throw StorageOperationCancelled("virtual disk compaction");
     if (result.exitCode != 0) {
         std::string output = result.stderrString();
         throw SparseDiskError::commandFailed(output.empty() ? result.stdoutString() : output);

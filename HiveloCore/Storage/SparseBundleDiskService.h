@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,19 +29,24 @@ public:
     // `sizeGB` GiB in it, then mounts it. When something of that name is there already nothing
     // is created: that bundle is mounted and reported with its own size; `created` (when given)
     // tells the two apart. Throws SparseDiskError, the folder's std::system_error, or the
-    // runner's error when the tool cannot start.
+    // runner's error when the tool cannot start. A stop requested before the bundle is mounted
+    // throws StorageOperationCancelled; a bundle made by this call is removed again first.
     VirtualSparseDisk createAndMountVirtualDisk(const std::filesystem::path& directory, const std::string& name,
-                                                std::int64_t sizeGB, bool* created = nullptr);
+                                                std::int64_t sizeGB, bool* created = nullptr, std::stop_token stop = {});
     // Mounts the bundle unless it is mounted already; returns it as found afterwards. Throws
     // SparseDiskError (also when the attached images cannot be listed: the bundle might be
-    // attached, and a second attach must never happen) or the runner's error.
-    VirtualSparseDisk mountVirtualDisk(const std::string& bundlePath, const std::string& volumeName);
+    // attached, and a second attach must never happen) or the runner's error;
+    // StorageOperationCancelled (nothing attached) when `stop` was requested before the attach.
+    VirtualSparseDisk mountVirtualDisk(const std::string& bundlePath, const std::string& volumeName,
+                                       std::stop_token stop = {});
     // Detaches the device the attached-image list shows for the bundle now; nothing when the
     // bundle is not attached. Throws SparseDiskError or the runner's error.
     void detachVirtualDisk(const VirtualSparseDisk& disk);
     // Detaches a mounted disk, hands the image's unused blocks back to the host disk, mounts it
-    // again when it was mounted, and returns the drop in allocated bytes (never negative).
-    std::int64_t compactVirtualDisk(const VirtualSparseDisk& disk);
+    // again when it was mounted, and returns the drop in allocated bytes (never negative). A
+    // stop requested before the compaction skips it, mounts the disk again as it was and throws
+    // StorageOperationCancelled.
+    std::int64_t compactVirtualDisk(const VirtualSparseDisk& disk, std::stop_token stop = {});
     // Detaches a mounted disk, then moves the bundle folder to the Trash, checking just before
     // the move that the folder there is still the one examined first. Throws SparseDiskError,
     // std::system_error (the Trash's or the file system's error) or the runner's error.

@@ -1,6 +1,7 @@
 #include "Platform/testing/faulty_data_files.h"
 
 #include <system_error>
+#include <utility>
 
 namespace platform::testing {
 namespace {
@@ -98,7 +99,25 @@ std::vector<bool> FaultyDataFiles::directIOAnswers() const {
     return directIOAnswers_;
 }
 
+void FaultyDataFiles::onStep(DataFileStep step, std::function<void()> action, int occurrence) {
+    std::lock_guard guard(mutex_);
+    hooks_[step] = {occurrence > 1 ? occurrence - 1 : 0, std::move(action)};
+}
+
 void FaultyDataFiles::enter(DataFileStep step) {
+    std::function<void()> action;
+    {
+        std::lock_guard guard(mutex_);
+        if (auto hook = hooks_.find(step); hook != hooks_.end()) {
+            if (hook->second.remainingSkips > 0) {
+                --hook->second.remainingSkips;
+            } else {
+                action = std::move(hook->second.action);
+                hooks_.erase(hook);
+            }
+        }
+    }
+    if (action) action();
     std::lock_guard guard(mutex_);
     ++calls_[step];
     auto it = failures_.find(step);

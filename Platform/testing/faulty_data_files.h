@@ -5,6 +5,7 @@
 #include "Platform/src/linux/data_files.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     // The `occurrence`-th call of `step` from now on (1 = the next one) throws `errnoCode`;
     // with `everyCall` that call and every later one does.
     void failStep(DataFileStep step, int errnoCode, int occurrence = 1, bool everyCall = false);
+    // Runs `action` as the `occurrence`-th call of `step` from now on begins, before the real
+    // call (to stop an operation at a known point).
+    void onStep(DataFileStep step, std::function<void()> action, int occurrence = 1);
     // enableDirectIO() answers false, as a file system without O_DIRECT does.
     void refuseDirectIO(bool refuse);
 
@@ -67,7 +71,12 @@ private:
 
     LinuxDataFiles real_;
     mutable std::mutex mutex_;
+    struct Hook {
+        int remainingSkips = 0;
+        std::function<void()> action;
+    };
     std::map<DataFileStep, Failure> failures_;
+    std::map<DataFileStep, Hook> hooks_;
     std::map<DataFileStep, int> calls_;
     std::vector<std::int64_t> readSizes_;
     std::vector<bool> directIOAnswers_;

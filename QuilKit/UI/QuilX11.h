@@ -22,6 +22,11 @@ bool compositorRunning();
 // window is created when it does not exist yet.
 void showOnAllDesktops(QWidget& window);
 
+// Keeps a top-level out of the task bar, or lets it back in (_NET_WM_STATE_SKIP_TASKBAR). A
+// window a window manager has mapped is asked for through that manager; otherwise the state
+// property is written, which the manager (and Qt, when it maps the window) keeps.
+void setSkipTaskbar(QWidget& window, bool skip);
+
 // The key codes that produce a key symbol in any column of the current keyboard map.
 std::vector<std::uint8_t> keyCodesFor(std::uint32_t keysym);
 // The modifier bit that Num_Lock sets (Mod2 on most systems when it cannot be read).

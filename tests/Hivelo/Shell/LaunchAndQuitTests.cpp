@@ -195,6 +195,27 @@ TEST_F(ShellQuit, CancelTaskAndQuitCancelsThenQuitsOnceTheWorkEnded) {
     EXPECT_TRUE(bench.delegate().applicationShouldTerminate());
 }
 
+TEST_F(ShellQuit, CancelTaskAndQuitAlsoStopsDiskWorkAndLeavesNothingHalfMade) {
+    bench.launch();
+    bench.env.scheduler->holdDetachedWork(true);
+    bench.vm().createDiskPool("Half", 64, hivelo::PoolAllocationMode::preallocated);
+    bench.vm().runRAMvsDiskBenchmark(8);
+    ASSERT_TRUE(bench.vm().hasActiveBlockingWork());
+    bench.answerCancelAndQuit = true;
+
+    EXPECT_FALSE(bench.delegate().applicationShouldTerminate());
+    releaseWave();
+    EXPECT_FALSE(bench.vm().hasActiveBlockingWork());
+    EXPECT_TRUE(bench.vm().activeDiskPools().empty());
+    EXPECT_TRUE(bench.vm().persistedDiskPools().empty());
+    EXPECT_FALSE(bench.vm().latestBenchmark().has_value());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(bench.vm().config().effectivePoolDirectoryURL(), error))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    QTest::qWait(120);
+    EXPECT_TRUE(bench.delegate().applicationShouldTerminate());
+}
+
 TEST(ShellQuitAlert, EveryTextHasItsTurkishTwin) {
     const auto en = HiveloAppDelegate::quitAlert(quil::QuilLanguage::en);
     const auto tr = HiveloAppDelegate::quitAlert(quil::QuilLanguage::tr);
@@ -270,10 +291,16 @@ TEST_F(ShellCleanUp, SystemRequestRunsTheSameCleanUpWithoutAsking) {
     bench.env.scheduler->holdDetachedWork(true);
     bench.vm().runOffload(hivelo::OffloadMode::gentleFreeze, 256);
 
+    // The blocking work is cancelled and waited for as "Cancel Task & Quit" does, unasked.
     bench.delegate().terminateForSystemRequest();
+    EXPECT_TRUE(bench.alerts.empty());
+    EXPECT_TRUE(bench.vm().hasActiveBlockingWork());
+    bench.env.scheduler->holdDetachedWork(false);
+    bench.env.scheduler->runReady();
+    EXPECT_FALSE(bench.vm().hasActiveBlockingWork());
+    QTest::qWait(120);
     EXPECT_TRUE(bench.delegate().applicationShouldTerminate()) << "approved: no alert";
     EXPECT_TRUE(bench.alerts.empty());
-    bench.env.scheduler->holdDetachedWork(false);
     bench.delegate().applicationWillTerminate();
     EXPECT_EQ(bench.env.signals.delivered(platform::ProcessSignal::resume), (std::vector<std::int32_t>{7101}));
 }

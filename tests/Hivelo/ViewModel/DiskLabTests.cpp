@@ -5,6 +5,7 @@
 
 #include "HiveloCore/Storage/DiskMemoryPoolService.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
+#include "Platform/testing/faulty_data_files.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/property_list.h"
 
@@ -611,6 +612,141 @@ TEST(DiskLabOperations, PoolsAreCreatedVerifiedAndReleasedWithTheirRecords) {
     env.scheduler->runReady();
     EXPECT_EQ(vm.toastMessage(), "before");
     EXPECT_EQ(env.ticks().size(), ticksBefore + 1);
+}
+
+// What the tools were asked to do, the image list left out.
+std::vector<std::string> toolActions(const ViewModelEnvironment& env) {
+    std::vector<std::string> actions;
+    for (const auto& call : env.diskTools.calls())
+        if (call.rfind("hdiutil info", 0) != 0) actions.push_back(call);
+    return actions;
+}
+
+std::vector<std::string> poolFilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".hivelo-pool") names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(DiskLabCancellation, EveryBlockingOperationCancelledBeforeItRunsMakesNothingAndSaysNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(RAMStudioViewModel&, const DiskPoolAllocation&)> start;
+    };
+    VirtualSparseDisk mounted;
+    mounted.name = "V";
+    mounted.bundlePath = "/nowhere/V.sparsebundle";
+    mounted.isMounted = true;
+    VirtualSparseDisk detached = mounted;
+    detached.isMounted = false;
+    const MountedRAMDisk ram("/dev/loop9", "R", "/nowhere/R", 64LL << 20, kT0);
+    const Case cases[] = {
+        {"pool", [](auto& vm, auto&) { vm.createDiskPool("P", 16, hivelo::PoolAllocationMode::sparse); }},
+        {"stress", [](auto& vm, const auto& pool) { vm.stressWriteDiskPool(pool, 8); }},
+        {"benchmark", [](auto& vm, auto&) { vm.runRAMvsDiskBenchmark(8); }},
+        {"ram create", [](auto& vm, auto&) { vm.createRAMDisk("R2", 64); }},
+        {"ram eject", [ram](auto& vm, auto&) { vm.ejectRAMDisk(ram); }},
+        {"sparse create", [](auto& vm, auto&) { vm.createVirtualSparseDisk("V2", 4); }},
+        {"sparse mount", [detached](auto& vm, auto&) { vm.toggleMountSparseDisk(detached); }},
+        {"sparse compact", [mounted](auto& vm, auto&) { vm.compactVirtualSparseDisk(mounted); }},
+    };
+    for (const auto& c : cases) {
+        ViewModelEnvironment env;
+        auto& vm = env.start();
+        answerRAMDisks(env, env.home.path() / "mnt");
+        vm.createDiskPool("Kept", 16, hivelo::PoolAllocationMode::sparse);
+        env.scheduler->runReady();
+        ASSERT_EQ(vm.activeDiskPools().size(), 1u) << c.name;
+        const DiskPoolAllocation pool = vm.activeDiskPools()[0];
+        vm.setToastMessage(std::nullopt);
+        env.diskTools.clearCalls();
+
+        env.scheduler->holdDetachedWork(true);
+        c.start(vm, pool);
+        ASSERT_TRUE(vm.hasActiveBlockingWork()) << c.name;
+        vm.cancelAllBlockingWork();
+        env.scheduler->holdDetachedWork(false);
+        env.scheduler->runReady();
+
+        EXPECT_FALSE(vm.hasActiveBlockingWork()) << c.name << ": the outcome clears the flag";
+        EXPECT_EQ(vm.toastMessage(), std::nullopt) << c.name;
+        EXPECT_EQ(toolActions(env), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(poolFilesIn(fs::path(pool.filePath).parent_path()).size(), 1u) << c.name;
+        EXPECT_EQ(vm.persistedDiskPools().size(), 1u) << c.name;
+        EXPECT_TRUE(vm.persistedRAMDiskSpecs().empty()) << c.name;
+        EXPECT_TRUE(vm.persistedSparseDisks().empty()) << c.name;
+        EXPECT_TRUE(vm.poolStressReports().empty()) << c.name;
+        EXPECT_FALSE(vm.latestBenchmark().has_value()) << c.name;
+        EXPECT_TRUE(vm.services().diskPoolService->verifyActivePool(pool.id).matchedOriginalChecksum) << c.name;
+    }
+}
+
+TEST(DiskLabCancellation, WorkCancelledHalfwayUndoesWhatItMade) {
+    // A RAM disk whose device was attached when the quit cancelled it: detached, never erased.
+    {
+        ViewModelEnvironment env;
+        auto& vm = env.start();
+        env.diskTools.setHandler([&](const std::vector<std::string>& w) -> std::optional<quil::QuilProcessResult> {
+            if (w.size() == 4 && w[1] == "attach") {
+                vm.cancelAllBlockingWork();
+                return ok("/dev/loop20\n");
+            }
+            if (w.size() == 4 && w[1] == "detach") return ok();
+            return std::nullopt;
+        });
+        vm.createRAMDisk("Scratch", 64);
+        env.scheduler->runReady();
+        EXPECT_EQ(toolActions(env), (std::vector<std::string>{"hdiutil attach -nomount ram://131072",
+                                                               "hdiutil detach /dev/loop20 -force"}));
+        EXPECT_FALSE(vm.isManagingRAMDisk());
+        EXPECT_TRUE(vm.persistedRAMDiskSpecs().empty());
+        EXPECT_EQ(vm.toastMessage(), std::nullopt);
+        EXPECT_EQ(env.logMessages("disk-lab"), std::vector<std::string>{"Cancelled: RAM disk creation"});
+    }
+    // A virtual disk whose bundle was made when the quit cancelled it: the bundle goes.
+    {
+        ViewModelEnvironment env;
+        auto& vm = env.start();
+        const fs::path folder = vm.config().effectivePoolDirectoryURL();
+        env.diskTools.setHandler([&](const std::vector<std::string>& w) -> std::optional<quil::QuilProcessResult> {
+            if (w.size() > 1 && w[1] == "create") {
+                makeBundle(folder, "Work");
+                vm.cancelAllBlockingWork();
+                return ok();
+            }
+            return std::nullopt;
+        });
+        vm.createVirtualSparseDisk("Work", 4);
+        env.scheduler->runReady();
+        EXPECT_EQ(toolActions(env).size(), 1u) << "no attach";
+        EXPECT_FALSE(fs::exists(folder / "Work.sparsebundle"));
+        EXPECT_FALSE(vm.isManagingSparseDisk());
+        EXPECT_TRUE(vm.persistedSparseDisks().empty());
+        EXPECT_EQ(vm.toastMessage(), std::nullopt);
+    }
+}
+
+TEST(DiskLabOperations, APoolWhoseFileCannotBeDeletedKeepsItsRecordAndSaysSo) {
+    ViewModelEnvironment env;
+    auto& vm = env.start();
+    vm.createDiskPool("Lab", 16, hivelo::PoolAllocationMode::sparse);
+    env.scheduler->runReady();
+    ASSERT_EQ(vm.activeDiskPools().size(), 1u);
+    const DiskPoolAllocation pool = vm.activeDiskPools()[0];
+
+    platform::testing::FaultyDataFiles files;
+    files.failStep(platform::testing::DataFileStep::removeIfSame, EACCES);
+    platform::ScopedOverride<platform::DataFiles> guard(files);
+    vm.releaseDiskPool(pool);
+    EXPECT_TRUE(vm.activeDiskPools().empty()) << "unmapped all the same";
+    EXPECT_TRUE(fs::exists(pool.filePath));
+    EXPECT_TRUE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), "Unmapped Lab, but its file could not be deleted: unlink failed: Permission denied");
+    ASSERT_EQ(vm.persistedDiskPools().size(), 1u);
+    EXPECT_EQ(vm.persistedDiskPools()[0].id, pool.id);
+    ASSERT_EQ(RAMConfigStore(env.stateFolder()).loadDiskPools().size(), 1u);
 }
 
 }  // namespace

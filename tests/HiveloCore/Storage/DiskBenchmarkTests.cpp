@@ -2,6 +2,7 @@
 #include "HiveloCore/Storage/DiskMemoryPoolService.h"
 
 #include "HiveloCore/Storage/DiskPoolError.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "Platform/testing/fake_journal.h"
 #include "Platform/testing/faulty_data_files.h"
@@ -147,6 +148,34 @@ TEST_F(BenchmarkTest, AFailedStepOrIOErrorFailsTheRunAndLeavesNothingBehind) {
             EXPECT_EQ(error.errnoCode(), c.errnoCode) << c.operation;
         }
         EXPECT_TRUE(entriesOf(dir.path()).empty()) << c.operation;
+    }
+}
+
+TEST_F(BenchmarkTest, AStopEndsTheRunAtTheNextTransferAndLeavesNothingBehind) {
+    struct Case {
+        DataFileStep step;  // the stop comes as this call begins
+        int occurrence;
+        DataFileStep counted;
+        int callsAtMost;  // of `counted`, the stopped call included
+    };
+    const std::vector<Case> cases{
+        {DataFileStep::mapAnonymous, 1, DataFileStep::createScratch, 0},
+        {DataFileStep::mapShared, 1, DataFileStep::writeAt, 0},
+        {DataFileStep::writeAt, 3, DataFileStep::writeAt, 3},
+        {DataFileStep::readAt, 2, DataFileStep::readAt, 2},
+        {DataFileStep::readAt, 20, DataFileStep::readAt, 20},  // a cold random read
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(static_cast<int>(c.step)) + "#" + std::to_string(c.occurrence);
+        std::stop_source stop;
+        FaultyDataFiles files;
+        files.onStep(c.step, [&] { stop.request_stop(); }, c.occurrence);
+        platform::ScopedOverride<platform::DataFiles> guard(files);
+        EXPECT_THROW(DiskBenchmarkAndRAMDiskService::runMemoryVsDiskBenchmark(dir.path(), 8, stop.get_token()),
+                     StorageOperationCancelled)
+            << label;
+        EXPECT_LE(files.calls(c.counted), c.callsAtMost) << label;
+        EXPECT_TRUE(entriesOf(dir.path()).empty()) << label;
     }
 }
 

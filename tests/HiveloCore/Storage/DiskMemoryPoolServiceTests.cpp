@@ -1,5 +1,6 @@
 #include "HiveloCore/Storage/DiskMemoryPoolService.h"
 
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/faulty_data_files.h"
@@ -290,6 +291,57 @@ TEST_F(PoolServiceTest, AFailedStepLeavesNoFileAndNoEntry) {
         EXPECT_TRUE(entriesOf(folder).empty()) << c.operation;
         EXPECT_TRUE(service.listActivePools().empty());
     }
+}
+
+TEST_F(PoolServiceTest, AStopDuringCreationLeavesNoFileAndNoEntry) {
+    struct Case {
+        DataFileStep step;  // the stop comes as this step begins
+        PoolAllocationMode mode;
+        int occurrence;
+    };
+    const std::vector<Case> cases{
+        {DataFileStep::reserveSpace, PoolAllocationMode::preallocated, 1},
+        {DataFileStep::setLength, PoolAllocationMode::sparse, 1},
+        {DataFileStep::mapShared, PoolAllocationMode::sparse, 1},
+        {DataFileStep::reserveSpace, PoolAllocationMode::sparse, 1},  // the sample pages, before stamping
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(static_cast<int>(c.step)) + "/" + rawValue(c.mode);
+        std::stop_source stop;
+        FaultyDataFiles files;
+        files.onStep(c.step, [&] { stop.request_stop(); }, c.occurrence);
+        platform::ScopedOverride<platform::DataFiles> guard(files);
+        DiskMemoryPoolService service;
+        EXPECT_THROW(service.createDiskBackedPool(folder, "stopped", 64, c.mode, true, stop.get_token()),
+                     StorageOperationCancelled)
+            << label;
+        EXPECT_TRUE(entriesOf(folder).empty()) << label;
+        EXPECT_TRUE(service.listActivePools().empty()) << label;
+    }
+}
+
+TEST_F(PoolServiceTest, AStoppedStressWriteLeavesThePoolWhole) {
+    DiskMemoryPoolService service;
+    auto pool = service.createDiskBackedPool(folder, "kept", 16, PoolAllocationMode::sparse, true);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(service.stressWritePool(pool.id, 8, stop.get_token()), StorageOperationCancelled);
+    ASSERT_EQ(service.listActivePools().size(), 1u);
+    EXPECT_TRUE(service.verifyActivePool(pool.id).matchedOriginalChecksum);
+}
+
+TEST_F(PoolServiceTest, AFileThatCannotBeDeletedFailsTheReleaseButTheMappingGoes) {
+    DiskMemoryPoolService service;
+    auto pool = service.createDiskBackedPool(folder, "stuck", 16, PoolAllocationMode::sparse, true);
+    FaultyDataFiles files;
+    files.failStep(DataFileStep::removeIfSame, EACCES);
+    platform::ScopedOverride<platform::DataFiles> guard(files);
+    auto error = poolErrorOf([&] { service.releasePool(pool.id); });
+    EXPECT_EQ(error.kind(), DiskPoolError::Kind::posixFailure);
+    EXPECT_EQ(error.message(), "unlink");
+    EXPECT_EQ(error.errnoCode(), EACCES);
+    EXPECT_TRUE(service.listActivePools().empty());
+    EXPECT_TRUE(fs::exists(pool.filePath));
 }
 
 TEST_F(PoolServiceTest, FullTmpfsGivesInsufficientDiskSpaceWhenStampingASparsePool) {

@@ -2,6 +2,7 @@
 // clean-up after a failed erase, discovery and ejection.
 #include "HiveloCore/Storage/DiskBenchmarkAndRAMDiskService.h"
 #include "HiveloCore/Storage/DiskPoolError.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "Platform/testing/fake_journal.h"
 #include "Platform/testing/fake_kernel_memory.h"
@@ -140,6 +141,39 @@ TEST_F(RAMDiskServiceTest, AFailedEraseForceDetachesTheDeviceOnce) {
             .cannotStart("diskutil erasevolume APFS R /dev/loop4")
             .answer("hdiutil detach /dev/loop4 -force", 0);
         EXPECT_THROW(Service::createSafeRAMDisk("R", 64, kEightGiB), std::system_error);
+        EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(RAMDiskServiceTest, AStopLeavesNoDeviceAttachedUnformatted) {
+    // Stopped before anything ran: no tool at all.
+    {
+        ScriptedDiskTools tools;
+        std::stop_source stop;
+        stop.request_stop();
+        EXPECT_THROW(Service::createSafeRAMDisk("R", 64, kEightGiB, stop.get_token()), StorageOperationCancelled);
+        EXPECT_THROW(Service::ejectRAMDisk(MountedRAMDisk("/dev/loop4", "R", "/x/R", 1, {}), stop.get_token()),
+                     StorageOperationCancelled);
+        EXPECT_EQ(tools.calls(), std::vector<std::string>{});
+    }
+    // Stopped while the device was being attached: it is detached again, never erased.
+    {
+        ScriptedDiskTools tools;
+        std::stop_source stop;
+        tools.answer("hdiutil attach -nomount ram://131072", 0, "/dev/loop4\n", "", [&] { stop.request_stop(); })
+            .answer("hdiutil detach /dev/loop4 -force", 0);
+        EXPECT_THROW(Service::createSafeRAMDisk("R", 64, kEightGiB, stop.get_token()), StorageOperationCancelled);
+        EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
+    }
+    // A stop after the erase is too late to undo: the disk is whole and returned.
+    {
+        ScriptedDiskTools tools;
+        std::stop_source stop;
+        const fs::path mount = folder("Volumes/R");
+        tools.answer("hdiutil attach -nomount ram://131072", 0, "/dev/loop4\n")
+            .answer("diskutil erasevolume APFS R /dev/loop4", 0, "", "", [&] { stop.request_stop(); })
+            .info({{"ram://131072", "/dev/loop4", {mount.string()}}});
+        EXPECT_EQ(Service::createSafeRAMDisk("R", 64, kEightGiB, stop.get_token()).deviceNode, "/dev/loop4");
         EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
     }
 }

@@ -2,6 +2,7 @@
 // what it makes of their answers.
 #include "HiveloCore/Storage/DiskVolumeName.h"
 #include "HiveloCore/Storage/SparseBundleDiskService.h"
+#include "HiveloCore/Storage/StorageOperationCancelled.h"
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "Platform/src/linux/trash.h"
 #include "Platform/testing/fake_journal.h"
@@ -343,6 +344,54 @@ TEST_F(SparseBundleDiskServiceTest, CompactingAMountedDiskDetachesCompactsAndMou
         tools.info({{path, "/dev/loop2", {mounted.string()}}}).answer("hdiutil detach /dev/loop2", 16, "", "busy");
         EXPECT_THROW(service_.compactVirtualDisk(disk), SparseDiskError);
         EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(SparseBundleDiskServiceTest, AStopUndoesWhatTheOperationMadeSoFar) {
+    // Creation stopped while the bundle was being made: the new bundle goes, nothing is attached.
+    {
+        const fs::path folder = dir_ / "disks";
+        const fs::path bundle = folder / "Scratch.sparsebundle";
+        std::stop_source stop;
+        ScriptedDiskTools tools;
+        tools.answer("hdiutil create -size 2g -type SPARSEBUNDLE -fs APFS -volname Scratch " + bundle.string(), 0, "", "",
+                     [&] {
+                         makeBundle(bundle, 2 * kBytesPerGiB);
+                         stop.request_stop();
+                     });
+        bool created = true;
+        EXPECT_THROW(service_.createAndMountVirtualDisk(folder, "Scratch", 2, &created, stop.get_token()),
+                     StorageOperationCancelled);
+        EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
+        EXPECT_FALSE(created);
+        EXPECT_FALSE(fs::exists(bundle));
+        EXPECT_TRUE(fs::exists(folder));
+    }
+    // Compaction stopped while the disk was being detached: not compacted, mounted again.
+    {
+        const fs::path bundle = dir_ / "Work.sparsebundle";
+        makeBundle(bundle, 2 * kBytesPerGiB);
+        const fs::path mounted = mountFolder("Work");
+        const std::string path = canonical(bundle);
+        VirtualSparseDisk disk;
+        disk.bundlePath = path;
+        disk.name = "Work";
+        disk.isMounted = true;
+        std::stop_source stop;
+        ScriptedDiskTools tools;
+        tools.info({{path, "/dev/loop2", {mounted.string()}}})
+            .answer("hdiutil detach /dev/loop2", 0, "", "", [&] { stop.request_stop(); })
+            .info({})
+            .answer("hdiutil attach " + path, 0)
+            .info({{path, "/dev/loop2", {mounted.string()}}});
+        EXPECT_THROW(service_.compactVirtualDisk(disk, stop.get_token()), StorageOperationCancelled);
+        EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
+
+        // A mount stopped before its attach attaches nothing.
+        ScriptedDiskTools mountTools;
+        mountTools.info({});
+        EXPECT_THROW(service_.mountVirtualDisk(path, "Work", stop.get_token()), StorageOperationCancelled);
+        EXPECT_EQ(mountTools.mismatches(), std::vector<std::string>{});
     }
 }
 

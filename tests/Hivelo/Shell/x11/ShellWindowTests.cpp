@@ -1,5 +1,5 @@
 // The studio window and its command menu on the test's X server, with the delegate on the view
-// model's fakes; and Ctrl+Q typed on the keyboard while an offload wave runs.
+// model's fakes; its task-bar state; and Ctrl+Q typed on the keyboard while an offload wave runs.
 #include "X11TestSupport.h"
 
 #include "Hivelo/Shell/HiveloApp.h"
@@ -13,11 +13,56 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 using hivelo::HiveloApp;
 using shelltest::ShellBench;
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return value;
+}
+
+// Removes the window's _NET_WM_STATE, as a window manager does when the window is withdrawn.
+void dropWindowState(QWidget& window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        xcb_delete_property(c, static_cast<xcb_window_t>(window.winId()), internAtom(c, "_NET_WM_STATE"));
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // a round trip
+    }
+    xcb_disconnect(c);
+}
+
+// Whether the X server holds _NET_WM_STATE_SKIP_TASKBAR in the window's _NET_WM_STATE, read on a
+// connection of the test's own.
+bool skipsTaskbar(QWidget& window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        ADD_FAILURE() << "no connection to the X server";
+        return false;
+    }
+    const xcb_atom_t state = internAtom(c, "_NET_WM_STATE");
+    const xcb_atom_t skip = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    bool found = false;
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) found = found || atoms[i] == skip;
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return found;
+}
 
 QWidget* ground(hivelo::RAMStudioViewModel& vm) { return new quil::QuilGroundBackground(vm.config().palette); }
 
@@ -104,6 +149,35 @@ TEST(ShellWindow, ClosingTheWindowKeepsTheApplicationAndReopenBringsItBack) {
     bench.env.scheduler->runReady();
     EXPECT_TRUE(bench.vm().isStudioWindowVisible());
     EXPECT_EQ(app.studioWindow(), window) << "the same window, never a second one";
+}
+
+TEST(ShellWindow, TheTaskBarSettingFollowsTheConfigurationAndOutlivesAHide) {
+    REQUIRE_X11();
+    ShellBench bench;
+    hivelo::HiveloConfiguration config;
+    config.hideDockIcon = true;
+    bench.writeConfig(config);
+    bench.create();
+    HiveloApp app(bench.delegate(), ground);
+    bench.delegate().applicationDidFinishLaunching();
+    bench.env.scheduler->advanceSeconds(0.13);
+    QMainWindow* window = app.studioWindow();
+    ASSERT_TRUE(x11test::waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(skipsTaskbar(*window)) << "applied at launch";
+
+    bench.vm().modifyConfig([](hivelo::HiveloConfiguration& c) { c.hideDockIcon = false; });
+    EXPECT_TRUE(x11test::waitUntil([&] { return !skipsTaskbar(*window); })) << "back in the task bar";
+
+    bench.vm().modifyConfig([](hivelo::HiveloConfiguration& c) { c.hideDockIcon = true; });
+    EXPECT_TRUE(x11test::waitUntil([&] { return skipsTaskbar(*window); }));
+
+    window->hide();
+    x11test::settle();
+    dropWindowState(*window);
+    ASSERT_FALSE(skipsTaskbar(*window));
+    hivelo::HiveloAppDelegate::openStudioWindow();
+    ASSERT_TRUE(x11test::waitUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    EXPECT_TRUE(skipsTaskbar(*window)) << "shown again, still out of the task bar";
 }
 
 TEST(ShellWindow, CtrlQWithAnOffloadRunningAsksAndKeepRunningKeepsIt) {
