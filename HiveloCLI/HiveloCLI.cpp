@@ -426,12 +426,14 @@ nlohmann::json HiveloCLI::offloadPayload(const OffloadOptions& options, const Of
 }
 
 nlohmann::json HiveloCLI::frozenRecordJson(const FrozenProcessRecord& record) {
-    Json json{{"id", record.id},
-              {"pid", record.pid},
-              {"groupID", record.groupID},
-              {"appName", record.appName},
-              {"frozenAt", platform::dates::iso8601(record.frozenAt, false)},
-              {"memoryAtFreezeBytes", record.memoryAtFreezeBytes}};
+    // Key by key: a listing makes one per record, and a braced list builds each value twice.
+    Json json = Json::object();
+    json["id"] = record.id;
+    json["pid"] = record.pid;
+    json["groupID"] = record.groupID;
+    json["appName"] = record.appName;
+    json["frozenAt"] = platform::dates::iso8601(record.frozenAt, false);
+    json["memoryAtFreezeBytes"] = record.memoryAtFreezeBytes;
     if (record.bundleIdentifier) json["bundleIdentifier"] = *record.bundleIdentifier;
     return json;
 }

@@ -106,6 +106,30 @@ TEST_F(HiveloCLIEndToEnd, StartsWithoutLibrariesAStatusNeverUses) {
         EXPECT_EQ(listing.find(library), std::string::npos) << library << " is loaded:\n" << listing;
 }
 
+// The tool carries the C++ runtime and fmt itself: binding the shared ones cost the loader more
+// than a whole status. What the loader says the tool asks for names none of them (a sanitizer
+// runtime may still bring in the shared C++ runtime for itself).
+TEST_F(HiveloCLIEndToEnd, AsksTheLoaderForNoSharedCppRuntimeNorFmt) {
+    std::string trace;
+    {
+        platform::testing::ScopedEnv debug("LD_DEBUG", "files");
+        const auto run = cli({"status", "--json"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        trace = run.err;
+    }
+    const std::string byTool = std::string("needed by ") + HIVELO_CLI_PATH + " ";
+    std::vector<std::string> asked;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(byTool) != std::string::npos) asked.push_back(line);
+    ASSERT_FALSE(asked.empty()) << "no loader trace:\n" << trace;
+    for (const auto& line : asked) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find("file=lib"), std::string::npos);
+        for (const char* library : {"libstdc++", "libgcc_s", "libfmt"}) EXPECT_EQ(line.find(library), std::string::npos);
+    }
+}
+
 // Reporting changes nothing on disk: no state folder, file or lock is made for it.
 TEST_F(HiveloCLIEndToEnd, ReadOnlyCommandsCreateNothing) {
     for (const std::vector<std::string>& arguments :

@@ -69,6 +69,50 @@ TEST(KernelMemoryParsers, MeminfoKeepsWellFormedLinesOnly) {
     EXPECT_EQ(vmstat, (kmem::Fields{{"pgpgin", 4000}, {"zswpout", 12}}));
 }
 
+// A sample parses only the keys it uses: every figure must come out as from a parse of
+// everything. Each key has a value of its own, so a key left off the lists shows.
+TEST(KernelMemoryParsers, ParsingOnlyTheUsedKeysGivesTheSameFigures) {
+    const std::string meminfo =
+        "MemTotal:       16000000 kB\nMemFree:         900000 kB\nMemAvailable:    2000000 kB\n"
+        "Buffers:            100 kB\nActive(anon):     400000 kB\nInactive(anon):   100001 kB\n"
+        "Active(file):      80002 kB\nInactive(file):    20003 kB\nUnevictable:        4004 kB\n"
+        "SwapTotal:      2097148 kB\nSwapFree:       1048576 kB\nZswap:              8008 kB\n"
+        "Zswapped:          32016 kB\nSUnreclaim:         3005 kB\nKernelStack:        2006 kB\n"
+        "PageTables:         1007 kB\nHugePages_Total:       7\nHugepagesize:       2048 kB\n";
+    const std::string vmstat =
+        "nr_free_pages 225000\npgpgin 64000\npgpgout 16000\npswpin 11\npswpout 22\n"
+        "pgfault 99\nzswpin 44\nzswpout 33\nthp_fault_alloc 5\n";
+    CompressedMemory compressed;
+    compressed.zram = {{"zram0", 40 * MiB, 8 * MiB, 9 * MiB}};
+
+    struct Case {
+        const char* name;
+        std::string meminfo, vmstat;
+    } cases[] = {
+        {"every key there", meminfo, vmstat},
+        {"keys in another order, tabs, a repeated key", "SwapFree:\t7 kB\nMemTotal:\t10 kB\nSwapTotal:\t9 kB\nMemTotal: 1 kB\n",
+         "pswpout\t5\n  pgpgin 8\npgpgin 9\n"},
+        // Neither file holds a key a sample uses: still not the same as a file that gave nothing.
+        {"none of the keys", "Cached: 5 kB\n", "nr_dirty 3\n"},
+        {"nothing", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto allMeminfo = kmem::parseMeminfo(c.meminfo);
+        const auto allVmstat = kmem::parseVmstat(c.vmstat);
+        const auto someMeminfo = kmem::parseMeminfo(c.meminfo, kmem::kMeminfoKeys);
+        const auto someVmstat = kmem::parseVmstat(c.vmstat, kmem::kVmstatKeys);
+        EXPECT_EQ(kmem::vmStatisticsFrom(someMeminfo, someVmstat, compressed, 4096),
+                  kmem::vmStatisticsFrom(allMeminfo, allVmstat, compressed, 4096));
+        EXPECT_EQ(kmem::swapUsageFrom(someMeminfo), kmem::swapUsageFrom(allMeminfo));
+        EXPECT_EQ(kmem::pressureLevelFrom(std::nullopt, someMeminfo), kmem::pressureLevelFrom(std::nullopt, allMeminfo));
+        EXPECT_EQ(kmem::field(someMeminfo, "MemTotal"), kmem::field(allMeminfo, "MemTotal"));
+    }
+    // The lists are what a sample is kept to.
+    EXPECT_EQ(kmem::parseMeminfo(meminfo, kmem::kMeminfoKeys).size(), std::size(kmem::kMeminfoKeys));
+    EXPECT_EQ(kmem::parseVmstat(vmstat, kmem::kVmstatKeys).size(), std::size(kmem::kVmstatKeys));
+}
+
 TEST(KernelMemoryParsers, VmStatisticsFollowTheMappingTable) {
     auto meminfo = kmem::parseMeminfo(
         "MemTotal: 16000000 kB\n"

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <span>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/utsname.h>
@@ -69,12 +70,21 @@ std::int64_t CompressedMemory::zramCompressedBytes() const {
 
 namespace kmem {
 
-Fields parseMeminfo(std::string_view text) {
+namespace {
+
+// Every key when `keys` is empty; else those keys only, so that the lines of the others are
+// passed over before anything is split or allocated for them.
+bool wanted(std::span<const std::string_view> keys, std::string_view key) {
+    return keys.empty() || std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+Fields meminfoFields(std::string_view text, std::span<const std::string_view> keys) {
     Fields out;
     forEachLine(text, [&](std::string_view line) {
         std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) return;
         std::string_view key = trim(line.substr(0, colon));
+        if (!wanted(keys, key)) return;
         auto parts = words(line.substr(colon + 1));
         if (key.empty() || parts.empty()) return;
         if (parts.size() > 2 || (parts.size() == 2 && parts[1] != "kB")) return;
@@ -85,9 +95,14 @@ Fields parseMeminfo(std::string_view text) {
     return out;
 }
 
-Fields parseVmstat(std::string_view text) {
+Fields vmstatFields(std::string_view text, std::span<const std::string_view> keys) {
     Fields out;
     forEachLine(text, [&](std::string_view line) {
+        if (!keys.empty()) {
+            std::string_view first = trim(line);
+            auto blank = std::find_if(first.begin(), first.end(), text::isBlank);
+            if (!wanted(keys, first.substr(0, static_cast<std::size_t>(blank - first.begin())))) return;
+        }
         auto parts = words(line);
         if (parts.size() != 2) return;
         auto value = number<std::uint64_t>(parts[1]);
@@ -95,6 +110,20 @@ Fields parseVmstat(std::string_view text) {
         out.emplace(std::string(parts[0]), *value);
     });
     return out;
+}
+
+}  // namespace
+
+Fields parseMeminfo(std::string_view text) { return meminfoFields(text, {}); }
+Fields parseMeminfo(std::string_view text, std::span<const std::string_view> keys) {
+    Fields out = keys.empty() ? Fields{} : meminfoFields(text, keys);
+    return out.empty() ? meminfoFields(text, {}) : out;
+}
+
+Fields parseVmstat(std::string_view text) { return vmstatFields(text, {}); }
+Fields parseVmstat(std::string_view text, std::span<const std::string_view> keys) {
+    Fields out = keys.empty() ? Fields{} : vmstatFields(text, keys);
+    return out.empty() ? vmstatFields(text, {}) : out;
 }
 
 std::uint64_t field(const Fields& fields, std::string_view key) {
@@ -284,7 +313,7 @@ std::optional<std::int64_t> LinuxKernelMemory::pageSize() {
 std::int64_t LinuxKernelMemory::physicalMemoryBytes() {
     auto text = read(roots_.proc / "meminfo");
     if (!text) return 0;
-    return kmem::kibToBytes(kmem::field(kmem::parseMeminfo(*text), "MemTotal"));
+    return kmem::kibToBytes(kmem::field(kmem::parseMeminfo(*text, kmem::kMeminfoKeys), "MemTotal"));
 }
 
 std::vector<ZramDevice> LinuxKernelMemory::zramDevices() const {
@@ -308,7 +337,7 @@ std::vector<ZramDevice> LinuxKernelMemory::zramDevices() const {
 CompressedMemory LinuxKernelMemory::compressedMemory() {
     CompressedMemory out;
     if (auto text = read(roots_.proc / "meminfo")) {
-        auto meminfo = kmem::parseMeminfo(*text);
+        auto meminfo = kmem::parseMeminfo(*text, kmem::kMeminfoKeys);
         out.zswapBytes = kmem::kibToBytes(kmem::field(meminfo, "Zswap"));
         out.zswappedBytes = kmem::kibToBytes(kmem::field(meminfo, "Zswapped"));
     }
@@ -324,13 +353,13 @@ std::optional<VmStatistics> LinuxKernelMemory::vmStatistics() {
     // Zswap comes from the same meminfo reading; only zram needs sysfs.
     CompressedMemory zram;
     zram.zram = zramDevices();
-    return kmem::vmStatisticsFrom(kmem::parseMeminfo(*meminfoText), kmem::parseVmstat(*vmstatText), zram, *size);
+    return kmem::vmStatisticsFrom(kmem::parseMeminfo(*meminfoText, kmem::kMeminfoKeys), kmem::parseVmstat(*vmstatText, kmem::kVmstatKeys), zram, *size);
 }
 
 std::optional<SwapUsage> LinuxKernelMemory::swapUsage() {
     auto text = read(roots_.proc / "meminfo");
     if (!text) return std::nullopt;
-    auto usage = kmem::swapUsageFrom(kmem::parseMeminfo(*text));
+    auto usage = kmem::swapUsageFrom(kmem::parseMeminfo(*text, kmem::kMeminfoKeys));
     if (!usage) return std::nullopt;
     usage->encrypted = everySwapAreaIsEncrypted();
     return usage;
@@ -349,13 +378,13 @@ MemoryReading LinuxKernelMemory::reading(bool withSwapEncryption) {
     out.pageSize = pageSize();
     auto meminfoText = read(roots_.proc / "meminfo");
     if (!meminfoText) return out;
-    const kmem::Fields meminfo = kmem::parseMeminfo(*meminfoText);
+    const kmem::Fields meminfo = kmem::parseMeminfo(*meminfoText, kmem::kMeminfoKeys);
     out.physicalMemoryBytes = kmem::kibToBytes(kmem::field(meminfo, "MemTotal"));
     auto vmstatText = read(roots_.proc / "vmstat");
     if (!vmstatText || !out.pageSize) return out;
     CompressedMemory zram;
     zram.zram = zramDevices();
-    out.vmStatistics = kmem::vmStatisticsFrom(meminfo, kmem::parseVmstat(*vmstatText), zram, *out.pageSize);
+    out.vmStatistics = kmem::vmStatisticsFrom(meminfo, kmem::parseVmstat(*vmstatText, kmem::kVmstatKeys), zram, *out.pageSize);
     if (!out.vmStatistics) return out;
     out.swapUsage = kmem::swapUsageFrom(meminfo);
     if (out.swapUsage && withSwapEncryption) out.swapUsage->encrypted = everySwapAreaIsEncrypted();
@@ -426,7 +455,7 @@ int LinuxKernelMemory::pressureLevel() {
     std::optional<kmem::PsiFigures> psi;
     if (auto text = read(roots_.proc / "pressure" / "memory")) psi = kmem::parsePsi(*text);
     kmem::Fields meminfo;
-    if (auto text = read(roots_.proc / "meminfo")) meminfo = kmem::parseMeminfo(*text);
+    if (auto text = read(roots_.proc / "meminfo")) meminfo = kmem::parseMeminfo(*text, kmem::kMeminfoKeys);
     return kmem::pressureLevelFrom(psi, meminfo);
 }
 

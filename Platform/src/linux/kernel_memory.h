@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ using Fields = std::map<std::string, std::uint64_t, std::less<>>;
 Fields parseMeminfo(std::string_view text);
 // "key value" lines of /proc/vmstat.
 Fields parseVmstat(std::string_view text);
+// The same, kept to the keys given: a sample reads a handful of the hundreds of lines, and the
+// others are passed over before anything is allocated for them. A file with none of the keys
+// gives all of its fields, so that it still tells apart from a file that gave nothing at all.
+Fields parseMeminfo(std::string_view text, std::span<const std::string_view> keys);
+Fields parseVmstat(std::string_view text, std::span<const std::string_view> keys);
+
+// The keys that vmStatisticsFrom, swapUsageFrom and pressureLevelFrom read (and MemTotal).
+inline constexpr std::string_view kMeminfoKeys[] = {
+    "MemTotal",     "MemAvailable",   "SwapTotal",    "SwapFree",       "Unevictable", "SUnreclaim", "KernelStack",
+    "PageTables",   "Active(anon)",   "Inactive(anon)", "Active(file)", "Inactive(file)", "Zswap", "Zswapped"};
+inline constexpr std::string_view kVmstatKeys[] = {"pgpgin", "pgpgout", "pswpin", "pswpout", "zswpout", "zswpin"};
 // The field, or 0 when absent.
 std::uint64_t field(const Fields& fields, std::string_view key);
 

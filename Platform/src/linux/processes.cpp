@@ -148,6 +148,9 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
         const std::size_t lineEnd = text.find('\n');
         const std::string_view line = text.substr(0, lineEnd);
         text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
+        // Most of the 50-odd lines are none of ours: their first letter tells, before any search.
+        const char first = line.empty() ? '\0' : line.front();
+        if (first != 'U' && first != 'S' && first != 'V' && first != 'R') continue;
         auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view key = line.substr(0, colon);
