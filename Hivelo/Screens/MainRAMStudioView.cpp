@@ -290,6 +290,7 @@ void MainRAMStudioView::syncToast() {
         toast_ = nullptr;
         if (toastAnimation_) toastAnimation_->stop();
         toastAnimation_ = nullptr;
+        toastProgress_ = 1;
         auto* effect = new QGraphicsOpacityEffect(leaving);
         leaving->setGraphicsEffect(effect);
         auto* animation = new QVariantAnimation(leaving);
@@ -315,7 +316,10 @@ void MainRAMStudioView::syncToast() {
 }
 
 void MainRAMStudioView::showToastNow(const std::string& message, bool isError, bool animate) {
+    // The entry animation belongs to the toast it moves; a replacement stands where it rests.
     delete toast_;
+    toastAnimation_ = nullptr;
+    toastProgress_ = 1;
     toast_ = new quil::QuilToastBanner(ui::text(message), isError, toastLayer_);
     toast_->setObjectName("toast");
     toast_->show();

@@ -186,6 +186,8 @@ void StudioHeaderBar::rebuildChips() {
         const HeaderChipKind kind = chip.kind;
         connect(button, &QAbstractButton::clicked, this, [this, kind] { pressChip(kind); });
         figuresLayout_->insertWidget(at++, button, 0, Qt::AlignVCenter);
+        // Added to a header on screen, it would otherwise stay hidden.
+        button->show();
         chipButtons_.push_back(button);
     }
 }
@@ -221,6 +223,7 @@ void StudioHeaderBar::rebuildFigures() {
         figuresLayout_->addWidget(pill, 0, Qt::AlignVCenter);
     }
     pill_ = pill;
+    pill_->show();
 }
 
 std::vector<std::pair<std::string, std::string>> StudioHeaderBar::shownFigures() const {

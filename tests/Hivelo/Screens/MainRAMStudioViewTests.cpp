@@ -129,7 +129,9 @@ TEST_F(StudioRootView, TheToastSitsAtTheBottomAndLetsClicksThrough) {
     quil::QuilToastBanner* toast = view->toast();
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->message(), "Froze 3 apps");
-    QTest::qWait(MainRAMStudioView::kToastAnimationMilliseconds + 150);
+    // In once its fade has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->graphicsEffect() == nullptr; }, 5000));
+    settle();
     // Centred, its capsule 18 points above the window's lower edge.
     const QRect capsule = toast->capsuleRect().toAlignedRect().translated(toast->mapTo(view.get(), QPoint(0, 0)));
     EXPECT_NEAR(capsule.center().x(), 610, 1);
@@ -155,8 +157,7 @@ TEST_F(StudioRootView, TheToastSitsAtTheBottomAndLetsClicksThrough) {
     model.publish();
     settle();
     EXPECT_EQ(view->toast(), nullptr);
-    QTest::qWait(MainRAMStudioView::kToastAnimationMilliseconds + 150);
-    EXPECT_TRUE(view->findChildren<quil::QuilToastBanner*>().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<quil::QuilToastBanner*>().empty(); }, 5000));
 }
 
 TEST_F(StudioRootView, AHiddenWindowBuildsNothingAndComesBackFresh) {

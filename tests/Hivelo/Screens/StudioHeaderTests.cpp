@@ -183,6 +183,11 @@ TEST_F(StudioHeader, ShowsInstalledMemoryAndTheLiveFigures) {
     model.publish();
     settle();
     EXPECT_EQ(bar->shownFigures().front().second, "100%");
+    // The new pill is on screen, not only in the layout.
+    QWidget* pill = bar->findChild<QWidget*>("figuresPill");
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_GT(pill->width(), 100);
 }
 
 TEST_F(StudioHeader, ChipsGoWhereTheySay) {
