@@ -142,7 +142,7 @@ void StudioHeaderBar::rebuildIdentity() {
     }
     auto* mark = new quil::QuilBrandMark(22, quil::QuilBrandMarkStyle::currentApp());
     auto* title = new SymbolText({}, "Hivelo", ui::font(16, QuilFontWeight::bold), ui::color(T::textPrimary));
-    version_ = new PlainButton({}, "v" + HiveloVersion::shortVersion(),
+    version_ = new PlainButton({}, fmt::format("v{}", HiveloVersion::shortVersion()),
                                ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
                                ui::color(T::textSecondary));
     version_->setCapsule(ui::color(T::surface2), 7, 2.5);
