@@ -2,6 +2,7 @@
 // the studio window and the event loop. Termination signals end it through the same clean-up
 // as Quit, on the event loop.
 #include "Hivelo/Screens/FloatingRAMHUDView.h"
+#include "Hivelo/Screens/MainRAMStudioView.h"
 #include "Hivelo/Screens/MenuBarRAMPopoverView.h"
 #include "Hivelo/Screens/ViewModelScreenModel.h"
 #include "Hivelo/Shell/HiveloApp.h"
@@ -11,7 +12,6 @@
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
 #include "QuilKit/UI/QuilAppInstance.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
 #include "QuilKit/UI/QuilPasteboard.h"
 #include "platform/termination_signals.h"
 
@@ -58,9 +58,8 @@ int main(int argc, char** argv) {
     delegate.viewModel().setPasteboard(
         std::shared_ptr<quil::QuilPasteboard>(&quil::QuilPasteboard::general(), [](quil::QuilPasteboard*) {}));
 
-    // The studio window's root view goes here; until then the window shows the kit's ground.
-    hivelo::HiveloApp application(delegate, [](hivelo::RAMStudioViewModel& vm) -> QWidget* {
-        return new quil::QuilGroundBackground(vm.config().palette);
+    hivelo::HiveloApp application(delegate, [&screenModel](hivelo::RAMStudioViewModel&) -> QWidget* {
+        return new hivelo::MainRAMStudioView(*screenModel);
     });
 
     std::string whyNot;

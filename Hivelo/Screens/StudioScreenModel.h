@@ -31,6 +31,7 @@
 #include "HiveloCore/Storage/PoolStressReport.h"
 #include "HiveloCore/Storage/PoolVerificationReport.h"
 #include "HiveloCore/Storage/VirtualSparseDisk.h"
+#include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
@@ -183,6 +184,26 @@ public:
     virtual void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) = 0;
     virtual void releaseDiskPool(const DiskPoolAllocation& pool) = 0;
     virtual void scanReclaimableCaches() = 0;
+
+    // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).
+    virtual bool isStudioWindowVisible() const = 0;
+    virtual const std::optional<std::string>& toastMessage() const = 0;
+    virtual bool toastIsError() const = 0;
+    virtual bool isVersionLogsSheetPresented() const = 0;
+    virtual void setIsVersionLogsSheetPresented(bool presented) = 0;
+    // The group the inspector sheet was opened on; none while it is closed.
+    virtual const std::optional<std::string>& inspectedGroupID() const = 0;
+    // The application's runtime log, which the Version & Logs sheet lists.
+    virtual quil::QuilAppLogger& logger() const = 0;
+    virtual bool isFloatingHUDVisible() const = 0;
+    virtual bool isPaused() const = 0;
+    virtual void togglePause() = 0;
+    // Nothing happens until the shell has installed its HUD toggle.
+    virtual void toggleFloatingHUD() = 0;
+    // The language menu's choice.
+    virtual void chooseLanguage(quil::QuilLanguage language) = 0;
+    // Starts or activates an installed sibling; the outcome is not reported.
+    virtual void launchSuiteApp(quil::QuilSuiteApp app) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -270,4 +270,23 @@ void ViewModelScreenModel::stressWriteDiskPool(const DiskPoolAllocation& pool, s
 void ViewModelScreenModel::releaseDiskPool(const DiskPoolAllocation& pool) { viewModel_.releaseDiskPool(pool); }
 void ViewModelScreenModel::scanReclaimableCaches() { viewModel_.scanReclaimableCaches(); }
 
+// The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).
+bool ViewModelScreenModel::isStudioWindowVisible() const { return viewModel_.isStudioWindowVisible(); }
+const std::optional<std::string>& ViewModelScreenModel::toastMessage() const { return viewModel_.toastMessage(); }
+bool ViewModelScreenModel::toastIsError() const { return viewModel_.toastIsError(); }
+bool ViewModelScreenModel::isVersionLogsSheetPresented() const { return viewModel_.isVersionLogsSheetPresented(); }
+void ViewModelScreenModel::setIsVersionLogsSheetPresented(bool presented) {
+    viewModel_.setIsVersionLogsSheetPresented(presented);
+}
+const std::optional<std::string>& ViewModelScreenModel::inspectedGroupID() const {
+    return viewModel_.inspectedGroupID();
+}
+quil::QuilAppLogger& ViewModelScreenModel::logger() const { return *viewModel_.services().logger; }
+bool ViewModelScreenModel::isFloatingHUDVisible() const { return viewModel_.isFloatingHUDVisible(); }
+bool ViewModelScreenModel::isPaused() const { return viewModel_.isPaused(); }
+void ViewModelScreenModel::togglePause() { viewModel_.togglePause(); }
+void ViewModelScreenModel::toggleFloatingHUD() { viewModel_.toggleFloatingHUD(); }
+void ViewModelScreenModel::chooseLanguage(quil::QuilLanguage language) { viewModel_.chooseLanguage(language); }
+void ViewModelScreenModel::launchSuiteApp(quil::QuilSuiteApp app) { quil::suiteApp::launch(app); }
+
 }  // namespace hivelo

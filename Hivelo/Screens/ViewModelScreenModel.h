@@ -124,6 +124,21 @@ public:
     void releaseDiskPool(const DiskPoolAllocation& pool) override;
     void scanReclaimableCaches() override;
 
+    // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).
+    bool isStudioWindowVisible() const override;
+    const std::optional<std::string>& toastMessage() const override;
+    bool toastIsError() const override;
+    bool isVersionLogsSheetPresented() const override;
+    void setIsVersionLogsSheetPresented(bool presented) override;
+    const std::optional<std::string>& inspectedGroupID() const override;
+    quil::QuilAppLogger& logger() const override;
+    bool isFloatingHUDVisible() const override;
+    bool isPaused() const override;
+    void togglePause() override;
+    void toggleFloatingHUD() override;
+    void chooseLanguage(quil::QuilLanguage language) override;
+    void launchSuiteApp(quil::QuilSuiteApp app) override;
+
 private:
     RAMStudioViewModel& viewModel_;
 

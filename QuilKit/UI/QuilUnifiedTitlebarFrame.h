@@ -29,7 +29,7 @@ public:
     static QuilUnifiedTitlebarMetrics metricsFor(const QWidget* view);
     static QuilUnifiedTitlebarFrame* enclosing(const QWidget* view);
 
-signals:
+Q_SIGNALS:
     void metricsChanged(const quil::QuilUnifiedTitlebarMetrics& metrics);
 
 private:

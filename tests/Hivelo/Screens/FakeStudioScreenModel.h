@@ -4,7 +4,9 @@
 #include "Hivelo/Screens/StudioScreenModel.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <set>
@@ -301,6 +303,54 @@ public:
     }
     void releaseDiskPool(const hivelo::DiskPoolAllocation& pool) override { calls.push_back("releaseDiskPool:" + pool.id); }
     void scanReclaimableCaches() override { calls.push_back("scanReclaimableCaches"); }
+
+    // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).
+    // Setters change the state and publish; operations go to `calls` ("setSelectedTab:diskLab",
+    // "chooseLanguage:tr", "launchSuiteApp:Varnok", "togglePause", "toggleFloatingHUD").
+    bool studioWindowVisibleValue = true;
+    std::optional<std::string> toastMessageValue;
+    bool toastIsErrorValue = false;
+    bool versionLogsSheetValue = false;
+    bool hudVisibleValue = false;
+    bool pausedValue = false;
+    // Tests that open the Version & Logs sheet point it at a folder of their own.
+    quil::QuilAppLogger* loggerValue = nullptr;
+
+    bool isStudioWindowVisible() const override { return studioWindowVisibleValue; }
+    const std::optional<std::string>& toastMessage() const override { return toastMessageValue; }
+    bool toastIsError() const override { return toastIsErrorValue; }
+    bool isVersionLogsSheetPresented() const override { return versionLogsSheetValue; }
+    void setIsVersionLogsSheetPresented(bool presented) override {
+        calls.push_back(std::string("setIsVersionLogsSheetPresented:") + (presented ? "true" : "false"));
+        versionLogsSheetValue = presented;
+        publish();
+    }
+    const std::optional<std::string>& inspectedGroupID() const override { return inspectedIDValue; }
+    // Without one, a logger of a folder nobody writes: the sheet lists no entries.
+    quil::QuilAppLogger& logger() const override {
+        if (loggerValue) return *loggerValue;
+        if (!emptyLogger)
+            emptyLogger = std::make_unique<quil::QuilAppLogger>(
+                "Hivelo", std::filesystem::temp_directory_path() / "hivelo-screens-fake-no-logs", 4096, 1, nullptr);
+        return *emptyLogger;
+    }
+    mutable std::unique_ptr<quil::QuilAppLogger> emptyLogger;
+    bool isFloatingHUDVisible() const override { return hudVisibleValue; }
+    bool isPaused() const override { return pausedValue; }
+    void togglePause() override {
+        calls.push_back("togglePause");
+        pausedValue = !pausedValue;
+        publish();
+    }
+    void toggleFloatingHUD() override { calls.push_back("toggleFloatingHUD"); }
+    void chooseLanguage(quil::QuilLanguage language) override {
+        calls.push_back("chooseLanguage:" + std::string(quil::rawValue(language)));
+        languageValue = language;
+        publish();
+    }
+    void launchSuiteApp(quil::QuilSuiteApp app) override {
+        calls.push_back("launchSuiteApp:" + std::string(quil::rawValue(app)));
+    }
 };
 
 }  // namespace screenstest

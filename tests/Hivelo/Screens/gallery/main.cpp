@@ -6,6 +6,7 @@
 #include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
 #include "../StudioSidebarGalleryScenes.h"
+#include "../StudioWindowGalleryScenes.h"
 #include "support/GalleryMain.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         for (auto& scene : screensgallery::glanceSurfaceScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::studioSidebarScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::diskLabScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::studioWindowScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
