@@ -12,6 +12,7 @@
 #include "HiveloCore/Insights/HeavyWorkloadInsight.h"
 #include "HiveloCore/Insights/MemoryAlertEvent.h"
 #include "HiveloCore/Insights/MemoryDiffReport.h"
+#include "HiveloCore/Insights/ReclaimableCacheCategory.h"
 #include "HiveloCore/Insights/UnifiedMemoryFitReport.h"
 #include "HiveloCore/Memory/DynamicLimitsProfile.h"
 #include "HiveloCore/Memory/HardwareMemoryProfile.h"
@@ -22,6 +23,9 @@
 #include "HiveloCore/Offload/OffloadResult.h"
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "HiveloCore/Storage/MmapBenchmarkResult.h"
+#include "HiveloCore/Storage/MountedRAMDisk.h"
+#include "HiveloCore/Storage/VirtualSparseDisk.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/HiveloLiveStatus.h"
 #include "QuilKit/Suite/LiveStatus/TelmarLiveStatus.h"
@@ -33,6 +37,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +146,29 @@ public:
     virtual void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                                   std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                                   std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) = 0;
+    // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
+    virtual const std::vector<VirtualSparseDisk>& virtualSparseDisks() const = 0;
+    virtual bool isManagingSparseDisk() const = 0;
+    virtual void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) = 0;
+    virtual void toggleMountSparseDisk(const VirtualSparseDisk& disk) = 0;
+    virtual void compactVirtualSparseDisk(const VirtualSparseDisk& disk) = 0;
+    virtual void deleteVirtualSparseDisk(const VirtualSparseDisk& disk) = 0;
+    virtual bool isSparseDiskAutoRestoreEnabled(const VirtualSparseDisk& disk) const = 0;
+    virtual void toggleSparseDiskAutoRestore(const VirtualSparseDisk& disk) = 0;
+    virtual const std::vector<MountedRAMDisk>& mountedRAMDisks() const = 0;
+    virtual bool isManagingRAMDisk() const = 0;
+    // Lower-cased volume names.
+    virtual const std::set<std::string>& autoRestoreRAMDiskNames() const = 0;
+    virtual void createRAMDisk(const std::string& name, std::int64_t sizeMB) = 0;
+    virtual void ejectRAMDisk(const MountedRAMDisk& disk) = 0;
+    virtual void toggleRAMDiskAutoRestore(const MountedRAMDisk& disk) = 0;
+    virtual bool isBenchmarking() const = 0;
+    virtual const std::optional<MmapBenchmarkResult>& latestBenchmark() const = 0;
+    virtual void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) = 0;
+    virtual const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const = 0;
+    virtual bool isScanningCaches() const = 0;
+    virtual void scanReclaimableCaches() = 0;
+    virtual void trashCacheCategory(const ReclaimableCacheCategory& category) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -94,6 +94,28 @@ public:
     void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                           std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                           std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override;
+    // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
+    const std::vector<VirtualSparseDisk>& virtualSparseDisks() const override;
+    bool isManagingSparseDisk() const override;
+    void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) override;
+    void toggleMountSparseDisk(const VirtualSparseDisk& disk) override;
+    void compactVirtualSparseDisk(const VirtualSparseDisk& disk) override;
+    void deleteVirtualSparseDisk(const VirtualSparseDisk& disk) override;
+    bool isSparseDiskAutoRestoreEnabled(const VirtualSparseDisk& disk) const override;
+    void toggleSparseDiskAutoRestore(const VirtualSparseDisk& disk) override;
+    const std::vector<MountedRAMDisk>& mountedRAMDisks() const override;
+    bool isManagingRAMDisk() const override;
+    const std::set<std::string>& autoRestoreRAMDiskNames() const override;
+    void createRAMDisk(const std::string& name, std::int64_t sizeMB) override;
+    void ejectRAMDisk(const MountedRAMDisk& disk) override;
+    void toggleRAMDiskAutoRestore(const MountedRAMDisk& disk) override;
+    bool isBenchmarking() const override;
+    const std::optional<MmapBenchmarkResult>& latestBenchmark() const override;
+    void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) override;
+    const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const override;
+    bool isScanningCaches() const override;
+    void scanReclaimableCaches() override;
+    void trashCacheCategory(const ReclaimableCacheCategory& category) override;
 
 private:
     RAMStudioViewModel& viewModel_;

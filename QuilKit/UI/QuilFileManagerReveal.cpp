@@ -12,16 +12,20 @@
 
 namespace quil {
 
-void QuilFileManagerReveal::showItem(const std::filesystem::path& file, std::function<void()> fallback,
-                                     int timeoutMilliseconds) {
+namespace {
+
+void callFileManager(const char* method, const std::filesystem::path& path, std::function<void()> fallback,
+                     int timeoutMilliseconds) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         if (fallback) fallback();
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                                       QString::fromLatin1(kInterface), QStringLiteral("ShowItems"));
-    const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(QuilFileManagerReveal::kService),
+                                                       QString::fromLatin1(QuilFileManagerReveal::kPath),
+                                                       QString::fromLatin1(QuilFileManagerReveal::kInterface),
+                                                       QString::fromLatin1(method));
+    const QString uri = QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded);
     call << QStringList{uri} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMilliseconds));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
@@ -30,6 +34,18 @@ void QuilFileManagerReveal::showItem(const std::filesystem::path& file, std::fun
                          w->deleteLater();
                          if (failed && fallback) fallback();
                      });
+}
+
+}  // namespace
+
+void QuilFileManagerReveal::showItem(const std::filesystem::path& file, std::function<void()> fallback,
+                                     int timeoutMilliseconds) {
+    callFileManager("ShowItems", file, std::move(fallback), timeoutMilliseconds);
+}
+
+void QuilFileManagerReveal::showFolder(const std::filesystem::path& folder, std::function<void()> fallback,
+                                       int timeoutMilliseconds) {
+    callFileManager("ShowFolders", folder, std::move(fallback), timeoutMilliseconds);
 }
 
 void QuilFileManagerReveal::revealLog(QuilAppLogger& logger) {

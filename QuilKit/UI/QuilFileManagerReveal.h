@@ -21,6 +21,10 @@ struct QuilFileManagerReveal {
     static void showItem(const std::filesystem::path& file, std::function<void()> fallback,
                          int timeoutMilliseconds = kTimeoutMilliseconds);
 
+    // Opens `folder` itself in the file manager (ShowFolders), with the same fallback rules.
+    static void showFolder(const std::filesystem::path& folder, std::function<void()> fallback,
+                           int timeoutMilliseconds = kTimeoutMilliseconds);
+
     // The logger's current file selected; when it does not exist yet, or no file manager answers,
     // the logger's own reveal opens the log folder.
     static void revealLog(QuilAppLogger& logger);

@@ -1,6 +1,7 @@
 // Renders the application's screens with fixture data to PNG files for review.
 //   hivelo_screens_gallery <output folder>
 #include "../AppFreezerGalleryScenes.h"
+#include "../DiskLabCardsGalleryScenes.h"
 #include "../OffloadBudgetGalleryScenes.h"
 #include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         for (auto& scene : screensgallery::appFreezerScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::offloadBudgetScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::glanceSurfaceScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::diskLabCardScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
