@@ -26,6 +26,7 @@
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Storage/DiskPoolAllocation.h"
+#include "HiveloCore/Storage/MmapBenchmarkResult.h"
 #include "HiveloCore/Storage/MountedRAMDisk.h"
 #include "HiveloCore/Storage/PoolAllocationMode.h"
 #include "HiveloCore/Storage/PoolStressReport.h"
@@ -43,6 +44,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,6 +206,24 @@ public:
     virtual void chooseLanguage(quil::QuilLanguage language) = 0;
     // Starts or activates an installed sibling; the outcome is not reported.
     virtual void launchSuiteApp(quil::QuilSuiteApp app) = 0;
+    // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
+    virtual bool isManagingSparseDisk() const = 0;
+    virtual void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) = 0;
+    virtual void toggleMountSparseDisk(const VirtualSparseDisk& disk) = 0;
+    virtual void compactVirtualSparseDisk(const VirtualSparseDisk& disk) = 0;
+    virtual void deleteVirtualSparseDisk(const VirtualSparseDisk& disk) = 0;
+    virtual bool isSparseDiskAutoRestoreEnabled(const VirtualSparseDisk& disk) const = 0;
+    virtual void toggleSparseDiskAutoRestore(const VirtualSparseDisk& disk) = 0;
+    virtual bool isManagingRAMDisk() const = 0;
+    // Lower-cased volume names.
+    virtual const std::set<std::string>& autoRestoreRAMDiskNames() const = 0;
+    virtual void createRAMDisk(const std::string& name, std::int64_t sizeMB) = 0;
+    virtual void ejectRAMDisk(const MountedRAMDisk& disk) = 0;
+    virtual void toggleRAMDiskAutoRestore(const MountedRAMDisk& disk) = 0;
+    virtual bool isBenchmarking() const = 0;
+    virtual const std::optional<MmapBenchmarkResult>& latestBenchmark() const = 0;
+    virtual void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) = 0;
+    virtual void trashCacheCategory(const ReclaimableCacheCategory& category) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -289,4 +289,44 @@ void ViewModelScreenModel::toggleFloatingHUD() { viewModel_.toggleFloatingHUD();
 void ViewModelScreenModel::chooseLanguage(quil::QuilLanguage language) { viewModel_.chooseLanguage(language); }
 void ViewModelScreenModel::launchSuiteApp(quil::QuilSuiteApp app) { quil::suiteApp::launch(app); }
 
+// The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
+bool ViewModelScreenModel::isManagingSparseDisk() const { return viewModel_.isManagingSparseDisk(); }
+void ViewModelScreenModel::createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) {
+    viewModel_.createVirtualSparseDisk(name, sizeGB);
+}
+void ViewModelScreenModel::toggleMountSparseDisk(const VirtualSparseDisk& disk) { viewModel_.toggleMountSparseDisk(disk); }
+void ViewModelScreenModel::compactVirtualSparseDisk(const VirtualSparseDisk& disk) {
+    viewModel_.compactVirtualSparseDisk(disk);
+}
+void ViewModelScreenModel::deleteVirtualSparseDisk(const VirtualSparseDisk& disk) {
+    viewModel_.deleteVirtualSparseDisk(disk);
+}
+bool ViewModelScreenModel::isSparseDiskAutoRestoreEnabled(const VirtualSparseDisk& disk) const {
+    return viewModel_.isSparseDiskAutoRestoreEnabled(disk);
+}
+void ViewModelScreenModel::toggleSparseDiskAutoRestore(const VirtualSparseDisk& disk) {
+    viewModel_.toggleSparseDiskAutoRestore(disk);
+}
+bool ViewModelScreenModel::isManagingRAMDisk() const { return viewModel_.isManagingRAMDisk(); }
+const std::set<std::string>& ViewModelScreenModel::autoRestoreRAMDiskNames() const {
+    return viewModel_.autoRestoreRAMDiskNames();
+}
+void ViewModelScreenModel::createRAMDisk(const std::string& name, std::int64_t sizeMB) {
+    viewModel_.createRAMDisk(name, sizeMB);
+}
+void ViewModelScreenModel::ejectRAMDisk(const MountedRAMDisk& disk) { viewModel_.ejectRAMDisk(disk); }
+void ViewModelScreenModel::toggleRAMDiskAutoRestore(const MountedRAMDisk& disk) {
+    viewModel_.toggleRAMDiskAutoRestore(disk);
+}
+bool ViewModelScreenModel::isBenchmarking() const { return viewModel_.isBenchmarking(); }
+const std::optional<MmapBenchmarkResult>& ViewModelScreenModel::latestBenchmark() const {
+    return viewModel_.latestBenchmark();
+}
+void ViewModelScreenModel::runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) {
+    viewModel_.runRAMvsDiskBenchmark(sampleSizeMB);
+}
+void ViewModelScreenModel::trashCacheCategory(const ReclaimableCacheCategory& category) {
+    viewModel_.trashCacheCategory(category);
+}
+
 }  // namespace hivelo

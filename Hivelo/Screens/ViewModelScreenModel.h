@@ -138,6 +138,23 @@ public:
     void toggleFloatingHUD() override;
     void chooseLanguage(quil::QuilLanguage language) override;
     void launchSuiteApp(quil::QuilSuiteApp app) override;
+    // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
+    bool isManagingSparseDisk() const override;
+    void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) override;
+    void toggleMountSparseDisk(const VirtualSparseDisk& disk) override;
+    void compactVirtualSparseDisk(const VirtualSparseDisk& disk) override;
+    void deleteVirtualSparseDisk(const VirtualSparseDisk& disk) override;
+    bool isSparseDiskAutoRestoreEnabled(const VirtualSparseDisk& disk) const override;
+    void toggleSparseDiskAutoRestore(const VirtualSparseDisk& disk) override;
+    bool isManagingRAMDisk() const override;
+    const std::set<std::string>& autoRestoreRAMDiskNames() const override;
+    void createRAMDisk(const std::string& name, std::int64_t sizeMB) override;
+    void ejectRAMDisk(const MountedRAMDisk& disk) override;
+    void toggleRAMDiskAutoRestore(const MountedRAMDisk& disk) override;
+    bool isBenchmarking() const override;
+    const std::optional<MmapBenchmarkResult>& latestBenchmark() const override;
+    void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) override;
+    void trashCacheCategory(const ReclaimableCacheCategory& category) override;
 
 private:
     RAMStudioViewModel& viewModel_;

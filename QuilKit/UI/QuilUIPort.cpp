@@ -72,6 +72,7 @@ constexpr SymbolRow kSymbols[] = {
     {"ear.and.waveform", 0xe023},                            // hearing
     {"exclamationmark.octagon.fill", 0xe160},                // report
     {"exclamationmark.triangle.fill", 0xe002},               // warning
+    {"externaldrive", 0xe1c2},                               // sd_storage
     {"externaldrive.badge.checkmark", 0xe1c2},               // sd_storage
     {"externaldrive.badge.plus", 0xe65c},                    // add_to_drive
     {"externaldrive.badge.timemachine", 0xe864},             // backup

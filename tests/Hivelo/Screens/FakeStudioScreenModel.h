@@ -350,6 +350,52 @@ public:
     }
     void launchSuiteApp(quil::QuilSuiteApp app) override {
         calls.push_back("launchSuiteApp:" + std::string(quil::rawValue(app)));
+    // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards. Operations go to
+    // `calls` with their argument (a disk's or category's id, a name and a size) after colons.
+    bool managingSparseValue = false;
+    std::set<std::string> sparseAutoRestoreIDs;
+    bool managingRAMValue = false;
+    std::set<std::string> ramAutoRestoreNames;
+    bool benchmarkingValue = false;
+    std::optional<hivelo::MmapBenchmarkResult> benchmarkValue;
+
+    bool isManagingSparseDisk() const override { return managingSparseValue; }
+    void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) override {
+        calls.push_back("createVirtualSparseDisk:" + name + ":" + std::to_string(sizeGB));
+    }
+    void toggleMountSparseDisk(const hivelo::VirtualSparseDisk& disk) override {
+        calls.push_back("toggleMountSparseDisk:" + disk.id);
+    }
+    void compactVirtualSparseDisk(const hivelo::VirtualSparseDisk& disk) override {
+        calls.push_back("compactVirtualSparseDisk:" + disk.id);
+    }
+    void deleteVirtualSparseDisk(const hivelo::VirtualSparseDisk& disk) override {
+        calls.push_back("deleteVirtualSparseDisk:" + disk.id);
+    }
+    bool isSparseDiskAutoRestoreEnabled(const hivelo::VirtualSparseDisk& disk) const override {
+        return sparseAutoRestoreIDs.contains(disk.id);
+    }
+    void toggleSparseDiskAutoRestore(const hivelo::VirtualSparseDisk& disk) override {
+        calls.push_back("toggleSparseDiskAutoRestore:" + disk.id);
+        if (!sparseAutoRestoreIDs.erase(disk.id)) sparseAutoRestoreIDs.insert(disk.id);
+        publish();
+    }
+    bool isManagingRAMDisk() const override { return managingRAMValue; }
+    const std::set<std::string>& autoRestoreRAMDiskNames() const override { return ramAutoRestoreNames; }
+    void createRAMDisk(const std::string& name, std::int64_t sizeMB) override {
+        calls.push_back("createRAMDisk:" + name + ":" + std::to_string(sizeMB));
+    }
+    void ejectRAMDisk(const hivelo::MountedRAMDisk& disk) override { calls.push_back("ejectRAMDisk:" + disk.id); }
+    void toggleRAMDiskAutoRestore(const hivelo::MountedRAMDisk& disk) override {
+        calls.push_back("toggleRAMDiskAutoRestore:" + disk.id);
+    }
+    bool isBenchmarking() const override { return benchmarkingValue; }
+    const std::optional<hivelo::MmapBenchmarkResult>& latestBenchmark() const override { return benchmarkValue; }
+    void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) override {
+        calls.push_back("runRAMvsDiskBenchmark:" + std::to_string(sampleSizeMB));
+    }
+    void trashCacheCategory(const hivelo::ReclaimableCacheCategory& category) override {
+        calls.push_back("trashCacheCategory:" + category.id);
     }
 };
 

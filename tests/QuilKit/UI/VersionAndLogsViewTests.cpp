@@ -310,8 +310,10 @@ class FakeFileManager : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 public:
     QStringList shown;
+    QStringList folders;
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+    void ShowFolders(const QStringList& uris, const QString&) { folders += uris; }
 };
 
 bool waitFor(const std::function<bool()>& done) {
@@ -345,6 +347,15 @@ TEST(FileManagerReveal, ShowsTheFileThroughTheFileManagerElseFallsBack) {
     ASSERT_EQ(manager.shown.size(), 1);
     EXPECT_EQ(QUrl(manager.shown.front()), QUrl::fromLocalFile(QString::fromStdString(file.string())));
     EXPECT_TRUE(manager.shown.front().contains(QStringLiteral("hivelo%20log.log")));
+    QApplication::processEvents();
+    EXPECT_FALSE(fellBack);
+
+    // A folder is opened itself, not selected in its parent.
+    QuilFileManagerReveal::showFolder(dir.path(), [&] { fellBack = true; });
+    EXPECT_TRUE(waitFor([&] { return !manager.folders.isEmpty(); }));
+    ASSERT_EQ(manager.folders.size(), 1);
+    EXPECT_EQ(QUrl(manager.folders.front()), QUrl::fromLocalFile(QString::fromStdString(dir.path().string())));
+    EXPECT_EQ(manager.shown.size(), 1);
     QApplication::processEvents();
     EXPECT_FALSE(fellBack);
     bus.unregisterService(QuilFileManagerReveal::kService);

@@ -2,6 +2,7 @@
 //   hivelo_screens_gallery <output folder>
 #include "../AppFreezerGalleryScenes.h"
 #include "../DiskLabGalleryScenes.h"
+#include "../DiskLabCardsGalleryScenes.h"
 #include "../OffloadBudgetGalleryScenes.h"
 #include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         for (auto& scene : screensgallery::studioSidebarScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::diskLabScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::studioWindowScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::diskLabCardScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }

@@ -1,0 +1,248 @@
+#include "Hivelo/Screens/DiskLabCardParts.h"
+
+#include "Hivelo/Screens/OverviewCardFigures.h"
+#include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/UI/QuilFileManagerReveal.h"
+#include "QuilKit/UI/QuilGlassInputField.h"
+#include "QuilKit/UI/QuilUIPort.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace hivelo {
+
+using T = quil::QuilGlassTokens;
+
+std::int64_t sparseDiskUpperBoundGB(const DynamicLimitsProfile& limits) { return std::max<std::int64_t>(limits.maxSparseDiskGB, 8); }
+
+double sparseDiskClampedGB(std::int64_t storedGB, std::int64_t upperBoundGB) {
+    return std::min(std::max(static_cast<double>(storedGB), 4.0), static_cast<double>(upperBoundGB));
+}
+
+std::int64_t sparseDiskChosenGB(double clampedGB) { return std::llround(clampedGB); }
+
+std::int64_t sparseDiskSliderStepGB(std::int64_t upperBoundGB) { return upperBoundGB < 512 ? 4 : 16; }
+
+std::int64_t ramDiskMaxMB(const DynamicLimitsProfile& limits) { return std::max<std::int64_t>(limits.maxRAMDiskMB, 512); }
+
+double ramDiskClampedMB(std::int64_t maxMB, std::int64_t storedMB) {
+    return std::min(static_cast<double>(maxMB), std::max(static_cast<double>(storedMB), 128.0));
+}
+
+std::string ramDiskSizeLabel(double clampedMB) { return fmt::format("{:.2f} GB", clampedMB / 1024.0); }
+
+std::int64_t benchmarkPickerSelectionMB(std::int64_t storedMB, const std::vector<std::int64_t>& presetsMB) {
+    if (std::find(presetsMB.begin(), presetsMB.end(), storedMB) != presetsMB.end()) return storedMB;
+    return presetsMB.empty() ? 128 : presetsMB.front();
+}
+
+std::string benchmarkSummaryText(const MmapBenchmarkResult& result, quil::QuilLanguage language) {
+    const double slowdown = result.readSlowdownFactor();
+    const double penalty = result.latencyPenaltyFactor();
+    return screenText(fmt::format("Cold SSD is {:.1f}\u00d7 slower in throughput and ~{:.0f}\u00d7 higher in random "
+                                  "fault latency than Physical RAM.",
+                                  slowdown, penalty),
+                      fmt::format("So\u011fuk SSD bant geni\u015fli\u011finde {:.1f}\u00d7 daha yava\u015f, rastgele "
+                                  "sayfa gecikmesinde ~{:.0f}\u00d7 daha y\u00fcksek gecikmeli.",
+                                  slowdown, penalty),
+                      language);
+}
+
+std::int64_t reclaimableTotalBytes(const std::vector<ReclaimableCacheCategory>& categories) {
+    std::int64_t total = 0;
+    for (const auto& category : categories) total += category.sizeBytes;
+    return total;
+}
+
+QColor cacheSizeColor(std::int64_t sizeBytes, QColor accent) {
+    return sizeBytes >= 1'000'000'000 ? qcolor(T::warning) : accent;
+}
+
+std::string cachePathLine(const ReclaimableCacheCategory& category) {
+    return category.path + "  \u00b7  " + QLocale().toString(static_cast<qlonglong>(category.fileCount)).toStdString() +
+           " files";
+}
+
+bool revealDirectory(const std::filesystem::path& folder) {
+    return quil::QuilFileManagerReveal::revealFolder(folder);
+}
+
+// MARK: DiskLabSlot
+
+DiskLabSlot::DiskLabSlot() {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void DiskLabSlot::set(QWidget* widget) {
+    if (child_) {
+        layout()->removeWidget(child_);
+        child_->hide();
+        child_->deleteLater();
+    }
+    child_ = widget;
+    if (child_) layout()->addWidget(child_);
+    setVisible(child_ != nullptr);
+    updateGeometry();
+}
+
+// MARK: WideOrStacked
+
+WideOrStacked::WideOrStacked(QWidget* leading, QWidget* trailing, int idealLeadingWidth, double rowGap,
+                             double columnSpacing, QWidget* parent)
+    : QWidget(parent),
+      leading_(leading),
+      trailing_(trailing),
+      ideal_(idealLeadingWidth),
+      rowGap_(static_cast<int>(std::lround(rowGap))),
+      columnSpacing_(static_cast<int>(std::lround(columnSpacing))) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    leading_->setParent(this);
+    trailing_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool WideOrStacked::fits(int width) const { return ideal_ + rowGap_ + trailing_->sizeHint().width() <= width; }
+
+int WideOrStacked::leadingHeight(int width) const {
+    const int h = leading_->hasHeightForWidth() ? leading_->heightForWidth(width) : -1;
+    return h > 0 ? h : leading_->sizeHint().height();
+}
+
+int WideOrStacked::heightForWidth(int width) const {
+    const QSize trail = trailing_->sizeHint();
+    if (fits(width)) return std::max(leadingHeight(width - rowGap_ - trail.width()), trail.height());
+    return leadingHeight(width) + columnSpacing_ + trail.height();
+}
+
+QSize WideOrStacked::sizeHint() const {
+    const int w = ideal_ + rowGap_ + trailing_->sizeHint().width();
+    return {w, heightForWidth(w)};
+}
+
+QSize WideOrStacked::minimumSizeHint() const {
+    const int w = std::max(trailing_->sizeHint().width(), 40);
+    return {w, heightForWidth(w)};
+}
+
+void WideOrStacked::resizeEvent(QResizeEvent*) {
+    const QSize trail = trailing_->sizeHint();
+    const int w = width();
+    if (fits(w)) {
+        const int leadW = w - rowGap_ - trail.width();
+        const int leadH = leadingHeight(leadW);
+        const int h = height();
+        leading_->setGeometry(0, (h - leadH) / 2, leadW, leadH);
+        trailing_->setGeometry(w - trail.width(), (h - trail.height()) / 2, trail.width(), trail.height());
+        return;
+    }
+    const int leadH = leadingHeight(w);
+    leading_->setGeometry(0, 0, w, leadH);
+    trailing_->setGeometry(0, leadH + columnSpacing_, std::min(trail.width(), w), trail.height());
+}
+
+int oneLineWidth(const std::string& text, const QFont& font) {
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(quil::ui::text(text)))) + 1;
+}
+
+// MARK: MiddleElidedText
+
+MiddleElidedText::MiddleElidedText(std::string text, QFont font, QColor color, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(color) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setToolTip(quil::ui::text(text_));
+}
+
+QString MiddleElidedText::shownText() const {
+    return QFontMetricsF(font_).elidedText(quil::ui::text(text_), Qt::ElideMiddle, width());
+}
+
+QSize MiddleElidedText::sizeHint() const {
+    const QFontMetricsF metrics(font_);
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(quil::ui::text(text_)))) + 1,
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+QSize MiddleElidedText::minimumSizeHint() const { return {40, sizeHint().height()}; }
+
+void MiddleElidedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font_);
+    painter.setPen(color_);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+}
+
+// MARK: name field and slider
+
+QLineEdit* diskLabNameField(const std::string& placeholder, std::function<void(const std::string&)> edited) {
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(quil::ui::text(placeholder));
+    field->setFont(quil::ui::font(12));
+    quil::QuilGlassInputField::apply(field, 6, 8, 3);
+    QObject::connect(field, &QLineEdit::textEdited, field,
+                     [edited = std::move(edited)](const QString& text) { edited(text.toStdString()); });
+    return field;
+}
+
+void syncNameField(QLineEdit* field, const std::string& text) {
+    const QString wanted = quil::ui::text(text);
+    if (field->text() == wanted) return;
+    const QSignalBlocker block(field);
+    field->setText(wanted);
+}
+
+DiskLabSlider::DiskLabSlider(std::function<void(std::int64_t)> moved, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), moved_(std::move(moved)) {
+    connect(this, &QSlider::valueChanged, this, [this](int raw) {
+        const std::int64_t value = snapped(raw);
+        if (value != raw) {
+            const QSignalBlocker block(this);
+            setValue(static_cast<int>(value));
+        }
+        if (moved_) moved_(value);
+    });
+}
+
+void DiskLabSlider::setRange(std::int64_t lower, std::int64_t upper, std::int64_t step) {
+    const QSignalBlocker block(this);
+    lower_ = lower;
+    step_ = std::max<std::int64_t>(step, 1);
+    QSlider::setRange(static_cast<int>(lower), static_cast<int>(std::max(lower, upper)));
+    setSingleStep(static_cast<int>(step_));
+    setPageStep(static_cast<int>(step_));
+}
+
+std::int64_t DiskLabSlider::snapped(int raw) const {
+    const double steps = std::round(static_cast<double>(raw - lower_) / static_cast<double>(step_));
+    const std::int64_t value = lower_ + static_cast<std::int64_t>(steps) * step_;
+    return std::clamp<std::int64_t>(value, minimum(), maximum());
+}
+
+void DiskLabSlider::showValue(double value) {
+    const QSignalBlocker block(this);
+    setValue(static_cast<int>(std::llround(std::clamp<double>(value, minimum(), maximum()))));
+}
+
+void DiskLabSlider::setTint(QColor accent) {
+    setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                                 "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                                 "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -5px 0; "
+                                 "border-radius: 7px; background: #F2F4F8; }")
+                      .arg(qcolor(T::surface3).name(QColor::HexArgb), accent.name()));
+}
+
+}  // namespace hivelo

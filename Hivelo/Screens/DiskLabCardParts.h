@@ -1,0 +1,144 @@
+#pragma once
+// Pieces shared by the disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards: their
+// size rules, a place in a column whose widget is swapped when the model changes, a one-line text
+// shortened in the middle, the name field and slider that live as long as their card, and the
+// folder reveal.
+#include "Hivelo/Screens/OverviewCardParts.h"
+
+#include <QColor>
+#include <QSlider>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+
+namespace hivelo {
+
+// Sparse disks count whole 2^30-byte gigabytes. The upper bound has a floor of 8, a stored size is
+// shown at least 4 and at most the bound, and the slider steps by 4 below a bound of 512, else 16.
+std::int64_t sparseDiskUpperBoundGB(const DynamicLimitsProfile& limits);
+double sparseDiskClampedGB(std::int64_t storedGB, std::int64_t upperBoundGB);
+std::int64_t sparseDiskChosenGB(double clampedGB);
+std::int64_t sparseDiskSliderStepGB(std::int64_t upperBoundGB);
+
+// RAM disks count MiB: the upper bound has a floor of 512, a stored size is shown at least 128 and
+// at most the bound, and the slider steps by 128.
+inline constexpr std::int64_t kRAMDiskSliderStepMB = 128;
+std::int64_t ramDiskMaxMB(const DynamicLimitsProfile& limits);
+double ramDiskClampedMB(std::int64_t maxMB, std::int64_t storedMB);
+// "2.00 GB": the size in 1024-MiB gigabytes.
+std::string ramDiskSizeLabel(double clampedMB);
+
+// The benchmark picker's selection: the stored size when it is a preset, else the first preset,
+// 128 without presets.
+std::int64_t benchmarkPickerSelectionMB(std::int64_t storedMB, const std::vector<std::int64_t>& presetsMB);
+// "Cold SSD is 12.3× slower ..." in the language, with both factors filled in first.
+std::string benchmarkSummaryText(const MmapBenchmarkResult& result, quil::QuilLanguage language);
+
+// The swap-rescue card's figures: the total of the listed categories, and a size's colour (the
+// palette accent below one decimal gigabyte, warning from there).
+std::int64_t reclaimableTotalBytes(const std::vector<ReclaimableCacheCategory>& categories);
+QColor cacheSizeColor(std::int64_t sizeBytes, QColor accent);
+// "<path>  ·  12,345 files", the count grouped as the locale groups digits.
+std::string cachePathLine(const ReclaimableCacheCategory& category);
+
+// Opens a folder in the file manager; anything that is not an existing folder is never opened.
+// Returns whether it asked to open one.
+bool revealDirectory(const std::filesystem::path& folder);
+
+// A place in a column whose one widget is replaced; the old one goes on the next turn of the event
+// loop, so a button may replace itself from its own click.
+class DiskLabSlot final : public QWidget {
+    Q_OBJECT
+public:
+    DiskLabSlot();
+    void set(QWidget* widget);
+    QWidget* child() const { return child_; }
+
+private:
+    QWidget* child_ = nullptr;
+};
+
+// Two widgets side by side where the leading one's ideal width (its texts unwrapped) and the
+// trailing one fit, the leading one then taking all the room the trailing one leaves; else
+// stacked. Unlike RowOrColumn, wrapping text in the leading widget gets the height it needs.
+class WideOrStacked final : public QWidget {
+    Q_OBJECT
+public:
+    WideOrStacked(QWidget* leading, QWidget* trailing, int idealLeadingWidth, double rowGap, double columnSpacing,
+                  QWidget* parent = nullptr);
+    bool fits(int width) const;
+    bool isStacked() const { return !fits(width()); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int leadingHeight(int width) const;
+
+    QWidget* leading_;
+    QWidget* trailing_;
+    int ideal_;
+    int rowGap_;
+    int columnSpacing_;
+};
+
+// The width of a text on one line.
+int oneLineWidth(const std::string& text, const QFont& font);
+
+// One line of text in one font and colour, shortened in the middle when it gets less room than it
+// asks for.
+class MiddleElidedText final : public QWidget {
+    Q_OBJECT
+public:
+    MiddleElidedText(std::string text, QFont font, QColor color, QWidget* parent = nullptr);
+    const std::string& text() const { return text_; }
+    // What is drawn at the current width.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string text_;
+    QFont font_;
+    QColor color_;
+};
+
+// A rounded-border text field with a placeholder that reports every edit the user makes (not the
+// text the card sets from the model).
+QLineEdit* diskLabNameField(const std::string& placeholder, std::function<void(const std::string&)> edited);
+// Shows the model's text unless it already does, keeping the cursor while the user types.
+void syncNameField(QLineEdit* field, const std::string& text);
+
+// A slider over [lower, upper] that snaps to lower + k·step; reports the snapped value when the user
+// moves it.
+class DiskLabSlider final : public QSlider {
+    Q_OBJECT
+public:
+    explicit DiskLabSlider(std::function<void(std::int64_t)> moved, QWidget* parent = nullptr);
+    void setRange(std::int64_t lower, std::int64_t upper, std::int64_t step);
+    // Shown without reporting.
+    void showValue(double value);
+    void setTint(QColor accent);
+    std::int64_t step() const { return step_; }
+    std::int64_t snapped(int raw) const;
+
+private:
+    std::function<void(std::int64_t)> moved_;
+    std::int64_t lower_ = 0;
+    std::int64_t step_ = 1;
+};
+
+}  // namespace hivelo
