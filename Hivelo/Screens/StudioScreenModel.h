@@ -5,6 +5,7 @@
 //
 // stateChanged() follows every change of the published state; screens redraw on it.
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
+#include "HiveloCore/Configuration/QuilWorkloadProfile.h"
 #include "HiveloCore/Insights/AppMemoryBudgetAction.h"
 #include "HiveloCore/Insights/AppMemoryBudgetViolation.h"
 #include "HiveloCore/Insights/AppMemorySamplePoint.h"
@@ -31,6 +32,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -141,6 +143,16 @@ public:
     virtual void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                                   std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                                   std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) = 0;
+    // The Rules & Settings tab (SettingsAndRulesView).
+    // The login item as the system reports it, not the configuration's wish.
+    virtual bool isLaunchAtLoginEnabled() const = 0;
+    virtual void setLaunchAtLogin(bool enabled) = 0;
+    virtual void applyWorkloadProfile(QuilWorkloadProfile profile) = 0;
+    // None: the save dialog was cancelled, nothing is written.
+    virtual void exportHistoryCSV(const std::optional<std::filesystem::path>& destination) = 0;
+    virtual void exportJSONReport(const std::optional<std::filesystem::path>& destination) = 0;
+    virtual bool isVersionLogsSheetPresented() const = 0;
+    virtual void setIsVersionLogsSheetPresented(bool presented) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -209,4 +209,19 @@ void ViewModelScreenModel::sendSuiteCommand(quil::QuilSuiteCommandKind kind, qui
     commands.send(kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded, bringToFront);
 }
 
+// The Rules & Settings tab (SettingsAndRulesView).
+bool ViewModelScreenModel::isLaunchAtLoginEnabled() const { return viewModel_.isLaunchAtLoginEnabled(); }
+void ViewModelScreenModel::setLaunchAtLogin(bool enabled) { viewModel_.setLaunchAtLogin(enabled); }
+void ViewModelScreenModel::applyWorkloadProfile(QuilWorkloadProfile profile) { viewModel_.applyWorkloadProfile(profile); }
+void ViewModelScreenModel::exportHistoryCSV(const std::optional<std::filesystem::path>& destination) {
+    viewModel_.exportHistoryCSV(destination);
+}
+void ViewModelScreenModel::exportJSONReport(const std::optional<std::filesystem::path>& destination) {
+    viewModel_.exportJSONReport(destination);
+}
+bool ViewModelScreenModel::isVersionLogsSheetPresented() const { return viewModel_.isVersionLogsSheetPresented(); }
+void ViewModelScreenModel::setIsVersionLogsSheetPresented(bool presented) {
+    viewModel_.setIsVersionLogsSheetPresented(presented);
+}
+
 }  // namespace hivelo

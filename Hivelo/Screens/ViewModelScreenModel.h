@@ -94,6 +94,14 @@ public:
     void sendSuiteCommand(quil::QuilSuiteCommandKind kind, quil::QuilSuiteApp from, quil::QuilSuiteApp to,
                           std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
                           std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) override;
+    // The Rules & Settings tab (SettingsAndRulesView).
+    bool isLaunchAtLoginEnabled() const override;
+    void setLaunchAtLogin(bool enabled) override;
+    void applyWorkloadProfile(QuilWorkloadProfile profile) override;
+    void exportHistoryCSV(const std::optional<std::filesystem::path>& destination) override;
+    void exportJSONReport(const std::optional<std::filesystem::path>& destination) override;
+    bool isVersionLogsSheetPresented() const override;
+    void setIsVersionLogsSheetPresented(bool presented) override;
 
 private:
     RAMStudioViewModel& viewModel_;

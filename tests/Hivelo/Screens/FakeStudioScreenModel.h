@@ -4,6 +4,7 @@
 #include "Hivelo/Screens/StudioScreenModel.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -233,6 +234,47 @@ public:
         calls.push_back("sendSuiteCommand:" + std::string(quil::rawValue(kind)));
         suiteSends.push_back({kind, from, to, targetPID, std::move(targetName), std::move(payload), launchIfNeeded,
                               bringToFront});
+    }
+    // The Rules & Settings tab (SettingsAndRulesView). A profile is applied as the view model
+    // does it; the login item takes `loginItemRefuses` into account and reports like the view
+    // model; exports record the destination ("exportHistoryCSV:<path>", "...:cancelled").
+    bool launchAtLoginValue = false;
+    bool loginItemRefuses = false;
+    bool versionLogsValue = false;
+
+    bool isLaunchAtLoginEnabled() const override { return launchAtLoginValue; }
+    void setLaunchAtLogin(bool enabled) override {
+        calls.push_back(std::string("setLaunchAtLogin:") + (enabled ? "on" : "off"));
+        if (!loginItemRefuses) launchAtLoginValue = enabled;
+        if (configValue.launchAtLogin != launchAtLoginValue) {
+            auto copy = configValue;
+            copy.launchAtLogin = launchAtLoginValue;
+            setConfig(copy);
+        }
+        showToast(loginItemRefuses ? "Could not update Launch at Login setting" : "Launch at Login updated",
+                  loginItemRefuses);
+        publish();
+    }
+    void applyWorkloadProfile(hivelo::QuilWorkloadProfile profile) override {
+        calls.push_back("applyWorkloadProfile:" + hivelo::rawValue(profile));
+        auto copy = configValue;
+        copy.activeWorkloadProfile = profile;
+        hivelo::apply(profile, copy);
+        if (copy != configValue) setConfig(copy);
+        showToast("Applied profile: " + hivelo::titleEN(profile), false);
+        refreshNow();
+    }
+    void exportHistoryCSV(const std::optional<std::filesystem::path>& destination) override {
+        calls.push_back("exportHistoryCSV:" + (destination ? destination->string() : std::string("cancelled")));
+    }
+    void exportJSONReport(const std::optional<std::filesystem::path>& destination) override {
+        calls.push_back("exportJSONReport:" + (destination ? destination->string() : std::string("cancelled")));
+    }
+    bool isVersionLogsSheetPresented() const override { return versionLogsValue; }
+    void setIsVersionLogsSheetPresented(bool presented) override {
+        calls.push_back(std::string("setIsVersionLogsSheetPresented:") + (presented ? "true" : "false"));
+        versionLogsValue = presented;
+        publish();
     }
 };
 

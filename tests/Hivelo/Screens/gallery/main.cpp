@@ -4,6 +4,7 @@
 #include "../OffloadBudgetGalleryScenes.h"
 #include "../GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
+#include "../SettingsGalleryScenes.h"
 #include "support/GalleryMain.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
         for (auto& scene : screensgallery::appFreezerScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::offloadBudgetScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::glanceSurfaceScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::settingsScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
