@@ -282,10 +282,11 @@ std::vector<QWidget*> AutoFreezeSettingsCard::build() {
 }
 
 void AutoFreezeSettingsCard::updateValues() {
+    const QColor tint = accent();
     const AutoFreezeRuleSettings& rule = model().config().autoFreeze;
     const quil::QuilLanguage language = model().language();
     const DynamicLimitsProfile limits = model().dynamicLimits();
-    switch_->setOn(rule.isEnabled, accent());
+    switch_->setOn(rule.isEnabled, tint);
 
     const std::string trigger = triggerThresholdLabel(rule.triggerUsedPercent, language);
     if (!triggerLabel_ || triggerLabel_->text() != trigger) {
@@ -308,16 +309,16 @@ void AutoFreezeSettingsCard::updateValues() {
     maxFrozen_->set(maxConcurrentFrozenLabel(rule.maxConcurrentFrozenApps, language),
                     rule.maxConcurrentFrozenApps, maxConcurrentFrozenRange(limits));
     autoThaw_->set(model().text("Auto-thaw frozen apps instantly when focused", "Odaklanınca donmuş uygulamayı anında uyandır"),
-                   rule.autoThawOnFocus);
+                   rule.autoThawOnFocus, tint);
     warning_->set(model().text("Also trigger on kernel Warning / Critical memory pressure",
                                "Çekirdek Yüksek / Kritik bellek basıncında da tetikle"),
-                  rule.triggerOnWarningPressure);
+                  rule.triggerOnWarningPressure, tint);
     audio_->set(model().text("Protect apps actively playing audio or using microphone (PipeWire/PulseAudio + Sondrel)",
                              "Ses çalan veya mikrofon kullanan uygulamaları koru (PipeWire/PulseAudio + Sondrel)"),
-                rule.protectActiveAudioApps);
+                rule.protectActiveAudioApps, tint);
     cpuDisk_->set(model().text("Protect background apps doing heavy CPU or Disk I/O work (renders, builds, downloads)",
                                "Arka planda yoğun CPU veya Disk I/O yapan uygulamaları koru (render, derleme, indirme)"),
-                  rule.protectHighCPUAndDiskApps);
+                  rule.protectHighCPUAndDiskApps, tint);
     // The stepper steps whole percents; a fractional stored value counts from its whole part.
     const double threshold = rule.highCPUGuardThresholdPercent;
     const std::int64_t thresholdValue =
@@ -376,9 +377,10 @@ std::vector<QWidget*> GeneralSettingsCard::build() {
 }
 
 void GeneralSettingsCard::updateValues() {
+    const QColor tint = accent();
     const HiveloConfiguration& c = model().config();
     trayItem_->set(model().text("Show the RAM monitor in the system tray", "Sistem tepsisinde RAM monitörünü göster"),
-                   c.showMenuBarItem);
+                   c.showMenuBarItem, tint);
     {
         const auto at = std::find(kAllRAMTrayDisplayStyles.begin(), kAllRAMTrayDisplayStyles.end(), c.trayStyle);
         const QSignalBlocker block(trayStyle_);
@@ -387,18 +389,18 @@ void GeneralSettingsCard::updateValues() {
                                         : static_cast<int>(at - kAllRAMTrayDisplayStyles.begin()));
     }
     semantic_->set(model().text("Semantic pressure colors in the tray", "Sistem tepsisinde basınç renkleri"),
-                   c.useSemanticTrayColors);
+                   c.useSemanticTrayColors, tint);
     taskBar_->set(model().text("Hide from the task bar (tray mode)", "Görev çubuğunda gösterme (Tepsi modu)"),
-                  c.hideDockIcon);
-    startMinimized_->set(model().text("Start minimized to the tray", "Sistem tepsisinde gizli başlat"), c.startMinimized);
-    login_->set(model().text("Launch at Login", "Oturum açılışında başlat"), model().isLaunchAtLoginEnabled());
+                  c.hideDockIcon, tint);
+    startMinimized_->set(model().text("Start minimized to the tray", "Sistem tepsisinde gizli başlat"), c.startMinimized, tint);
+    login_->set(model().text("Launch at Login", "Oturum açılışında başlat"), model().isLaunchAtLoginEnabled(), tint);
     restore_->set(model().text("Restore Virtual Disks, mmap Pools & RAM-Disks on launch",
                                "Açılışta Sanal Disk, mmap Havuzu ve RAM-Diskleri geri yükle"),
-                  c.autoRestoreVirtualDisksOnLaunch);
+                  c.autoRestoreVirtualDisksOnLaunch, tint);
     interval_->setSelected(selectedIntervalSegment(c.sampleIntervalSeconds));
     lowPower_->set(model().text("Low-Power Mode when window is closed (0% idle CPU)",
                                 "Pencere kapalıyken Düşük Güç Modu (%0 boşta CPU)"),
-                   c.lowPowerWhenBackgrounded);
+                   c.lowPowerWhenBackgrounded, tint);
     reserve_->set(swapReserveLabel(c.swapHeadroomReserveGB, model().language()), c.swapHeadroomReserveGB,
                   swapReserveRange(model().dynamicLimits()));
 }
@@ -470,7 +472,9 @@ std::vector<QWidget*> PaletteShortcutsReportsCard::build() {
         title("keyboard", model().text("Shortcuts & Reports", "Kısayollar & Raporlar"),
               ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary)),
     };
-    reminder_ = title({}, shortcutReminderText(), ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced));
+    // Wraps at its separators in a narrow card rather than losing keys.
+    reminder_ = wrappingText(shortcutReminderText(), ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                             qcolor(T::textPrimary));
     reminder_->setObjectName(QStringLiteral("shortcutReminder"));
     items.push_back(reminder_);
     hotKeysNote_ = nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSlider;
 
@@ -207,7 +208,7 @@ public:
     PaletteShortcutsReportsCard(StudioScreenModel& model, std::function<void(bool csv)> onExport,
                                 QWidget* parent = nullptr);
     const std::vector<PaletteSwatchButton*>& swatches() const { return swatches_; }
-    SymbolText* shortcutReminder() const { return reminder_; }
+    QLabel* shortcutReminder() const { return reminder_; }
     // Present only when the session refuses global hot keys.
     QWidget* hotKeysNote() const { return hotKeysNote_; }
     quil::QuilButton* exportCSVButton() const { return csv_; }
@@ -222,7 +223,7 @@ protected:
 private:
     std::function<void(bool)> onExport_;
     std::vector<PaletteSwatchButton*> swatches_;
-    SymbolText* reminder_ = nullptr;
+    QLabel* reminder_ = nullptr;
     QWidget* hotKeysNote_ = nullptr;
     quil::QuilButton* csv_ = nullptr;
     quil::QuilButton* json_ = nullptr;

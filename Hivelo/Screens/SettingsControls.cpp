@@ -57,8 +57,19 @@ SettingsToggle::SettingsToggle(const char* name, std::function<void(bool)> onTog
     setPalette(palette);
 }
 
-void SettingsToggle::set(const std::string& title, bool on) {
-    const QString text = ui::text(title);
+void SettingsToggle::set(const std::string& title, bool on, QColor accent) {
+    // A check box reads "&" as the mark of its shortcut letter.
+    const QString text = ui::text(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (accent != accent_) {
+        accent_ = accent;
+        // A visible box either way: outlined while off, filled in the accent while on.
+        setStyleSheet(QStringLiteral("QCheckBox { spacing: 7px; }"
+                                     "QCheckBox::indicator { width: 12px; height: 12px; border-radius: 3px; "
+                                     "border: 1px solid %1; background: %2; }"
+                                     "QCheckBox::indicator:checked { border: 1px solid %3; background: %3; }")
+                          .arg(qcolor(T::borderStrong).name(QColor::HexArgb), qcolor(T::surface2).name(QColor::HexArgb),
+                               accent.name()));
+    }
     if (this->text() != text) setText(text);
     if (isChecked() != on) {
         const QSignalBlocker block(this);

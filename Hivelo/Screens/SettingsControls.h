@@ -42,13 +42,15 @@ class SettingsToggle final : public QCheckBox {
     Q_OBJECT
 public:
     SettingsToggle(const char* name, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
-    void set(const std::string& title, bool on);
+    // The box is filled in the accent while on.
+    void set(const std::string& title, bool on, QColor accent);
 
 protected:
     void nextCheckState() override;
 
 private:
     std::function<void(bool)> onToggle_;
+    QColor accent_;
 };
 
 // A value label with a minus and a plus button; a press asks for one step inside the range.
