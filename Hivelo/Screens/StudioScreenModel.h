@@ -6,6 +6,7 @@
 // stateChanged() follows every change of the published state; screens redraw on it.
 #include "Hivelo/ViewModel/RAMStudioTab.h"
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
+#include "HiveloCore/Configuration/QuilWorkloadProfile.h"
 #include "HiveloCore/Insights/AppMemoryBudgetAction.h"
 #include "HiveloCore/Insights/AppMemoryBudgetViolation.h"
 #include "HiveloCore/Insights/AppMemorySamplePoint.h"
@@ -42,6 +43,7 @@
 
 #include <QObject>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -206,6 +208,7 @@ public:
     virtual void chooseLanguage(quil::QuilLanguage language) = 0;
     // Starts or activates an installed sibling; the outcome is not reported.
     virtual void launchSuiteApp(quil::QuilSuiteApp app) = 0;
+
     // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
     virtual bool isManagingSparseDisk() const = 0;
     virtual void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) = 0;
@@ -224,6 +227,15 @@ public:
     virtual const std::optional<MmapBenchmarkResult>& latestBenchmark() const = 0;
     virtual void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) = 0;
     virtual void trashCacheCategory(const ReclaimableCacheCategory& category) = 0;
+
+    // The Rules & Settings tab (SettingsAndRulesView).
+    // The login item as the system reports it, not the configuration's wish.
+    virtual bool isLaunchAtLoginEnabled() const = 0;
+    virtual void setLaunchAtLogin(bool enabled) = 0;
+    virtual void applyWorkloadProfile(QuilWorkloadProfile profile) = 0;
+    // None: the save dialog was cancelled, nothing is written.
+    virtual void exportHistoryCSV(const std::optional<std::filesystem::path>& destination) = 0;
+    virtual void exportJSONReport(const std::optional<std::filesystem::path>& destination) = 0;
 
 Q_SIGNALS:
     void stateChanged();

@@ -329,4 +329,15 @@ void ViewModelScreenModel::trashCacheCategory(const ReclaimableCacheCategory& ca
     viewModel_.trashCacheCategory(category);
 }
 
+// The Rules & Settings tab (SettingsAndRulesView).
+bool ViewModelScreenModel::isLaunchAtLoginEnabled() const { return viewModel_.isLaunchAtLoginEnabled(); }
+void ViewModelScreenModel::setLaunchAtLogin(bool enabled) { viewModel_.setLaunchAtLogin(enabled); }
+void ViewModelScreenModel::applyWorkloadProfile(QuilWorkloadProfile profile) { viewModel_.applyWorkloadProfile(profile); }
+void ViewModelScreenModel::exportHistoryCSV(const std::optional<std::filesystem::path>& destination) {
+    viewModel_.exportHistoryCSV(destination);
+}
+void ViewModelScreenModel::exportJSONReport(const std::optional<std::filesystem::path>& destination) {
+    viewModel_.exportJSONReport(destination);
+}
+
 }  // namespace hivelo

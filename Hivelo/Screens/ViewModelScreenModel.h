@@ -138,6 +138,7 @@ public:
     void toggleFloatingHUD() override;
     void chooseLanguage(quil::QuilLanguage language) override;
     void launchSuiteApp(quil::QuilSuiteApp app) override;
+
     // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards.
     bool isManagingSparseDisk() const override;
     void createVirtualSparseDisk(const std::string& name, std::int64_t sizeGB) override;
@@ -155,6 +156,13 @@ public:
     const std::optional<MmapBenchmarkResult>& latestBenchmark() const override;
     void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) override;
     void trashCacheCategory(const ReclaimableCacheCategory& category) override;
+
+    // The Rules & Settings tab (SettingsAndRulesView).
+    bool isLaunchAtLoginEnabled() const override;
+    void setLaunchAtLogin(bool enabled) override;
+    void applyWorkloadProfile(QuilWorkloadProfile profile) override;
+    void exportHistoryCSV(const std::optional<std::filesystem::path>& destination) override;
+    void exportJSONReport(const std::optional<std::filesystem::path>& destination) override;
 
 private:
     RAMStudioViewModel& viewModel_;

@@ -350,6 +350,7 @@ public:
     }
     void launchSuiteApp(quil::QuilSuiteApp app) override {
         calls.push_back("launchSuiteApp:" + std::string(quil::rawValue(app)));
+
     // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards. Operations go to
     // `calls` with their argument (a disk's or category's id, a name and a size) after colons.
     bool managingSparseValue = false;
@@ -396,6 +397,41 @@ public:
     }
     void trashCacheCategory(const hivelo::ReclaimableCacheCategory& category) override {
         calls.push_back("trashCacheCategory:" + category.id);
+    }
+
+    // The Rules & Settings tab (SettingsAndRulesView). A profile is applied as the view model
+    // does it; the login item takes `loginItemRefuses` into account and reports like the view
+    // model; exports record the destination ("exportHistoryCSV:<path>", "...:cancelled").
+    bool launchAtLoginValue = false;
+    bool loginItemRefuses = false;
+
+    bool isLaunchAtLoginEnabled() const override { return launchAtLoginValue; }
+    void setLaunchAtLogin(bool enabled) override {
+        calls.push_back(std::string("setLaunchAtLogin:") + (enabled ? "on" : "off"));
+        if (!loginItemRefuses) launchAtLoginValue = enabled;
+        if (configValue.launchAtLogin != launchAtLoginValue) {
+            auto copy = configValue;
+            copy.launchAtLogin = launchAtLoginValue;
+            setConfig(copy);
+        }
+        showToast(loginItemRefuses ? "Could not update Launch at Login setting" : "Launch at Login updated",
+                  loginItemRefuses);
+        publish();
+    }
+    void applyWorkloadProfile(hivelo::QuilWorkloadProfile profile) override {
+        calls.push_back("applyWorkloadProfile:" + hivelo::rawValue(profile));
+        auto copy = configValue;
+        copy.activeWorkloadProfile = profile;
+        hivelo::apply(profile, copy);
+        if (copy != configValue) setConfig(copy);
+        showToast("Applied profile: " + hivelo::titleEN(profile), false);
+        refreshNow();
+    }
+    void exportHistoryCSV(const std::optional<std::filesystem::path>& destination) override {
+        calls.push_back("exportHistoryCSV:" + (destination ? destination->string() : std::string("cancelled")));
+    }
+    void exportJSONReport(const std::optional<std::filesystem::path>& destination) override {
+        calls.push_back("exportJSONReport:" + (destination ? destination->string() : std::string("cancelled")));
     }
 };
 

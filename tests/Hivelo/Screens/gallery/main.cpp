@@ -8,6 +8,7 @@
 #include "../ScreensGalleryScenes.h"
 #include "../StudioSidebarGalleryScenes.h"
 #include "../StudioWindowGalleryScenes.h"
+#include "../SettingsGalleryScenes.h"
 #include "support/GalleryMain.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         for (auto& scene : screensgallery::diskLabScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::studioWindowScenes()) scenes.push_back(std::move(scene));
         for (auto& scene : screensgallery::diskLabCardScenes()) scenes.push_back(std::move(scene));
+        for (auto& scene : screensgallery::settingsScenes()) scenes.push_back(std::move(scene));
         return scenes;
     });
 }
