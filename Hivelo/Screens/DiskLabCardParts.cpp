@@ -76,27 +76,6 @@ bool revealDirectory(const std::filesystem::path& folder) {
     return quil::QuilFileManagerReveal::revealFolder(folder);
 }
 
-// MARK: DiskLabSlot
-
-DiskLabSlot::DiskLabSlot() {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-}
-
-void DiskLabSlot::set(QWidget* widget) {
-    if (child_) {
-        layout()->removeWidget(child_);
-        child_->hide();
-        child_->deleteLater();
-    }
-    child_ = widget;
-    if (child_) layout()->addWidget(child_);
-    setVisible(child_ != nullptr);
-    updateGeometry();
-}
-
 // MARK: WideOrStacked
 
 WideOrStacked::WideOrStacked(QWidget* leading, QWidget* trailing, int idealLeadingWidth, double rowGap,
@@ -156,34 +135,6 @@ void WideOrStacked::resizeEvent(QResizeEvent*) {
 
 int oneLineWidth(const std::string& text, const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(quil::ui::text(text)))) + 1;
-}
-
-// MARK: MiddleElidedText
-
-MiddleElidedText::MiddleElidedText(std::string text, QFont font, QColor color, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(color) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setToolTip(quil::ui::text(text_));
-}
-
-QString MiddleElidedText::shownText() const {
-    return QFontMetricsF(font_).elidedText(quil::ui::text(text_), Qt::ElideMiddle, width());
-}
-
-QSize MiddleElidedText::sizeHint() const {
-    const QFontMetricsF metrics(font_);
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(quil::ui::text(text_)))) + 1,
-            static_cast<int>(std::ceil(metrics.height()))};
-}
-
-QSize MiddleElidedText::minimumSizeHint() const { return {40, sizeHint().height()}; }
-
-void MiddleElidedText::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setFont(font_);
-    painter.setPen(color_);
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 // MARK: name field and slider

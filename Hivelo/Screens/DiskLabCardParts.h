@@ -3,6 +3,7 @@
 // size rules, a place in a column whose widget is swapped when the model changes, a one-line text
 // shortened in the middle, the name field and slider that live as long as their card, and the
 // folder reveal.
+#include "Hivelo/Screens/DiskLabParts.h"
 #include "Hivelo/Screens/OverviewCardParts.h"
 
 #include <QColor>
@@ -50,19 +51,6 @@ std::string cachePathLine(const ReclaimableCacheCategory& category);
 // Returns whether it asked to open one.
 bool revealDirectory(const std::filesystem::path& folder);
 
-// A place in a column whose one widget is replaced; the old one goes on the next turn of the event
-// loop, so a button may replace itself from its own click.
-class DiskLabSlot final : public QWidget {
-    Q_OBJECT
-public:
-    DiskLabSlot();
-    void set(QWidget* widget);
-    QWidget* child() const { return child_; }
-
-private:
-    QWidget* child_ = nullptr;
-};
-
 // Two widgets side by side where the leading one's ideal width (its texts unwrapped) and the
 // trailing one fit, the leading one then taking all the room the trailing one leaves; else
 // stacked. Unlike RowOrColumn, wrapping text in the leading widget gets the height it needs.
@@ -94,27 +82,6 @@ private:
 
 // The width of a text on one line.
 int oneLineWidth(const std::string& text, const QFont& font);
-
-// One line of text in one font and colour, shortened in the middle when it gets less room than it
-// asks for.
-class MiddleElidedText final : public QWidget {
-    Q_OBJECT
-public:
-    MiddleElidedText(std::string text, QFont font, QColor color, QWidget* parent = nullptr);
-    const std::string& text() const { return text_; }
-    // What is drawn at the current width.
-    QString shownText() const;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string text_;
-    QFont font_;
-    QColor color_;
-};
 
 // A rounded-border text field with a placeholder that reports every edit the user makes (not the
 // text the card sets from the model).

@@ -1,14 +1,20 @@
 #include "Hivelo/Screens/DiskMemoryLabView.h"
 
 #include "Hivelo/Screens/ActiveDiskPoolsCard.h"
+#include "Hivelo/Screens/DiskLabBenchmarkCard.h"
 #include "Hivelo/Screens/DiskLabParts.h"
 #include "Hivelo/Screens/DiskPoolCreatorCard.h"
 #include "Hivelo/Screens/OverviewActionParts.h"
+#include "Hivelo/Screens/RAMDiskCard.h"
+#include "Hivelo/Screens/SwapHeadroomRescueCard.h"
+#include "Hivelo/Screens/VirtualSparseDiskCard.h"
 #include "QuilKit/UI/QuilButton.h"
 #include "QuilKit/UI/QuilUIPort.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace hivelo {
 
@@ -110,8 +116,7 @@ void DiskMemoryLabView::choose(DiskLabSubTab tab) {
         model_.scanReclaimableCaches();
 }
 
-// The cards of each sub-tab, top to bottom, made when the sub-tab is chosen. The sparse disk,
-// RAM disk, architecture, benchmark and swap rescue cards are views of their own, placed here.
+// The cards of each sub-tab, top to bottom, made when the sub-tab is chosen.
 QWidget* DiskMemoryLabView::subTabContent(DiskLabSubTab tab) {
     poolCreator_ = nullptr;
     activePools_ = nullptr;
@@ -119,34 +124,36 @@ QWidget* DiskMemoryLabView::subTabContent(DiskLabSubTab tab) {
     std::vector<QWidget*> cards;
     switch (tab) {
         case DiskLabSubTab::virtualDisks:
-            // First: VirtualSparseDiskCard(model_).
             poolCreator_ = new DiskPoolCreatorCard(model_);
             activePools_ = new ActiveDiskPoolsCard(model_);
             activePools_->setVisible(!model_.activeDiskPools().empty());
-            // Last: the RAM disk card, in a place of its own (placeRAMDiskCard).
+            // The RAM disk card's sizes follow the limits and the configuration (placeRAMDiskCard).
             ramDiskSlot_ = new DiskLabSlot;
-            cards = {poolCreator_, activePools_, ramDiskSlot_};
+            cards = {new VirtualSparseDiskCard(model_), poolCreator_, activePools_, ramDiskSlot_};
             placeRAMDiskCard(model_.dynamicLimits());
             break;
         case DiskLabSubTab::benchmark:
-            // DiskLabArchitectureBanner(model_), then DiskLabBenchmarkCard(model_).
+            cards = {new DiskLabArchitectureBanner(model_), new DiskLabBenchmarkCard(model_)};
             break;
         case DiskLabSubTab::swapRescue:
-            // SwapHeadroomRescueCard(model_) alone.
+            cards = {new SwapHeadroomRescueCard(model_)};
             break;
     }
     auto* content = hivelo::column(kSpacing, cards);
     return content;
 }
 
-// The RAM disk card takes its range and shown size when it is made: it is made again when either
-// changes.
+// The RAM disk card is made once per showing of the sub-tab and keeps its name field and slider;
+// later limits and stored sizes reach it through setSizes, so a drag is never cut short.
 void DiskMemoryLabView::placeRAMDiskCard(const DynamicLimitsProfile& limits) {
     const ClampedSizeMB size = ramDiskCardSize(limits, model_.config().diskLab.ramDiskSizeMB);
-    if (size == ramDiskSize_ && ramDiskSlot_->child()) return;
+    auto* card = dynamic_cast<RAMDiskCard*>(ramDiskSlot_->child());
+    if (!card) {
+        ramDiskSlot_->set(new RAMDiskCard(model_, size.maxMB, std::llround(size.clampedMB)));
+    } else if (!(size == ramDiskSize_)) {
+        card->setSizes(size.maxMB, std::llround(size.clampedMB));
+    }
     ramDiskSize_ = size;
-    // Here: ramDiskSlot_->set(new RAMDiskCard(model_, size.maxMB, roundedMB(size.clampedMB))).
-    ramDiskSlot_->setVisible(ramDiskSlot_->child() != nullptr);
 }
 
 }  // namespace hivelo

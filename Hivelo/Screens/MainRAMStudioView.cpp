@@ -3,9 +3,12 @@
 #include "Hivelo/Screens/ActiveOffloadView.h"
 #include "Hivelo/Screens/AppFreezerView.h"
 #include "Hivelo/Screens/AppMemoryInspectorSheet.h"
+#include "Hivelo/Screens/DiskMemoryLabView.h"
 #include "Hivelo/Screens/OverviewCardParts.h"
 #include "Hivelo/Screens/OverviewMemoryView.h"
+#include "Hivelo/Screens/SettingsAndRulesView.h"
 #include "Hivelo/Screens/StudioHeaderBar.h"
+#include "Hivelo/Screens/StudioSidebarView.h"
 #include "HiveloCore/Configuration/HiveloVersion.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/QuilGroundBackground.h"
@@ -127,17 +130,15 @@ double MainRAMStudioView::sidebarWidth(double bodyWidth) {
     return bodyWidth >= kWideBodyWidth ? kWideSidebarWidth : kNarrowSidebarWidth;
 }
 
-// The sidebar and the two tabs below are built by other parts of the application; until they
-// are in place these give empty room.
-QWidget* MainRAMStudioView::makeSidebar() { return new QWidget; }
+QWidget* MainRAMStudioView::makeSidebar() { return new StudioSidebarView(model_); }
 
 QWidget* MainRAMStudioView::makeTabContent(RAMStudioTab tab) {
     switch (tab) {
         case RAMStudioTab::overview: return new OverviewMemoryView(model_);
         case RAMStudioTab::appFreezer: return new AppFreezerView(model_);
         case RAMStudioTab::activeOffload: return new ActiveOffloadView(model_);
-        case RAMStudioTab::diskLab: return new QWidget;
-        case RAMStudioTab::settings: return new QWidget;
+        case RAMStudioTab::diskLab: return new DiskMemoryLabView(model_);
+        case RAMStudioTab::settings: return new SettingsAndRulesView(model_);
     }
     return new QWidget;
 }

@@ -29,7 +29,7 @@ template <typename Make>
 QImage scene(quil::QuilLanguage language, int width, Adjust adjust, Make make) {
     useLocale(language);
     FakeStudioScreenModel model;
-    fillDiskLabFixture(model, language);
+    fillDiskLabCardsFixture(model, language);
     if (adjust) adjust(model);
     return renderOnGround(make(model), width);
 }
@@ -55,7 +55,7 @@ QWidget* ramCard(FakeStudioScreenModel& m) {
 
 }  // namespace
 
-DynamicLimitsProfile fixtureDiskLabLimits() {
+DynamicLimitsProfile fixtureDiskLabCardsLimits() {
     DynamicLimitsProfile limits;
     limits.maxSparseDiskGB = 512;
     limits.sparseDiskPresetsGB = {2, 16, 64, 128, 256, 512};
@@ -115,9 +115,9 @@ std::vector<ReclaimableCacheCategory> fixtureCaches() {
     };
 }
 
-void fillDiskLabFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
+void fillDiskLabCardsFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
     fillFixture(model, language);
-    model.limitsValue = fixtureDiskLabLimits();
+    model.limitsValue = fixtureDiskLabCardsLimits();
     model.sparseAutoRestoreIDs = {"/srv/fast/.Hivelo-Pools/Workspace.sparsebundle"};
     model.ramAutoRestoreNames = {"quilscratch"};
 }

@@ -8,7 +8,7 @@ namespace screensgallery {
 
 // A 32 GiB machine: sparse disks up to 512 GB (presets 2 ... 512), RAM disks up to 6144 MiB
 // (presets 512 ... 4096), benchmark samples 64 ... 1024 MiB.
-hivelo::DynamicLimitsProfile fixtureDiskLabLimits();
+hivelo::DynamicLimitsProfile fixtureDiskLabCardsLimits();
 // Two sparse disks: "Workspace" mounted (pinned), "Archive" not mounted.
 std::vector<hivelo::VirtualSparseDisk> fixtureSparseDisks();
 // Two RAM disks, "QuilScratch" pinned and "BuildTmp" with a long mount path.
@@ -18,7 +18,7 @@ hivelo::MmapBenchmarkResult fixtureBenchmark();
 // Three caches of 2.5 GB, 400 MB and 50 MB (largest first), the second with a very long path.
 std::vector<hivelo::ReclaimableCacheCategory> fixtureCaches();
 // The overview's fixture plus the limits; no disks, no result, no caches.
-void fillDiskLabFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);
+void fillDiskLabCardsFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);
 
 std::vector<Scene> diskLabCardScenes();
 

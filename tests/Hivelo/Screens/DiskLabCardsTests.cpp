@@ -46,7 +46,7 @@ std::vector<bool> activeLooks(const std::vector<quil::QuilButton*>& buttons) {
 
 class DiskLabCards : public testing::Test {
 protected:
-    void SetUp() override { screensgallery::fillDiskLabFixture(model, quil::QuilLanguage::en); }
+    void SetUp() override { screensgallery::fillDiskLabCardsFixture(model, quil::QuilLanguage::en); }
     RAMDiskCard* ramCard() {
         const auto maxMB = ramDiskMaxMB(model.limitsValue);
         ram = std::make_unique<RAMDiskCard>(

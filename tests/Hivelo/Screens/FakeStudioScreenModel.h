@@ -350,6 +350,7 @@ public:
     }
     void launchSuiteApp(quil::QuilSuiteApp app) override {
         calls.push_back("launchSuiteApp:" + std::string(quil::rawValue(app)));
+    }
 
     // The disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards. Operations go to
     // `calls` with their argument (a disk's or category's id, a name and a size) after colons.
