@@ -5,6 +5,7 @@
 
 #include <QChildEvent>
 #include <QCursor>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -31,8 +32,12 @@ public:
         auto* buttons = QuilWindowButtons::of(window);
         if (!buttons) return;
         const double strip = QuilUnifiedTitlebar::stripHeight(window);
+        // A main window's menu bar takes the top edge; the strip, and so the buttons, start below it.
+        int top = 0;
+        if (auto* main = qobject_cast<QMainWindow*>(&window))
+            if (QWidget* menu = main->menuWidget(); menu && !menu->isHidden()) top = menu->sizeHint().height();
         buttons->move(static_cast<int>(QuilWindowButtons::kLeadingInset),
-                      static_cast<int>(std::lround(strip / 2 - QuilWindowButtons::kDiameter / 2)));
+                      top + static_cast<int>(std::lround(strip / 2 - QuilWindowButtons::kDiameter / 2)));
         buttons->setVisible(!(window.windowState() & Qt::WindowFullScreen));
         buttons->raise();
     }
