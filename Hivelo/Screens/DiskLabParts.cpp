@@ -22,23 +22,6 @@ QFont segmentFont() { return ui::font(quil::QuilTextStyle::caption, quil::QuilFo
 constexpr double kSegmentPadding = 10;
 }  // namespace
 
-DiskLabSlot::DiskLabSlot(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-}
-
-void DiskLabSlot::set(QWidget* widget) {
-    if (child_) {
-        layout()->removeWidget(child_);
-        child_->hide();
-        child_->deleteLater();
-    }
-    child_ = widget;
-    if (child_) layout()->addWidget(child_);
-    updateGeometry();
-}
 
 DiskLabSegmentedPicker::DiskLabSegmentedPicker(std::optional<int> fixedWidth, QWidget* parent)
     : QWidget(parent), fixedWidth_(fixedWidth) {

@@ -1,6 +1,8 @@
 #pragma once
-// Pieces the disk lab's cards share: a place whose one widget is replaced on a change, a
-// segmented picker, and a one-line text shortened in the middle (paths keep both ends).
+// Pieces the disk lab's cards share: a segmented picker and a one-line text shortened in the
+// middle (paths keep both ends).
+#include "Hivelo/Screens/OverviewCardParts.h"
+
 #include <QFont>
 #include <QColor>
 #include <QWidget>
@@ -10,19 +12,6 @@
 #include <vector>
 
 namespace hivelo {
-
-// The old widget goes on the next turn of the event loop, so a button may replace itself from
-// its own click.
-class DiskLabSlot final : public QWidget {
-    Q_OBJECT
-public:
-    explicit DiskLabSlot(QWidget* parent = nullptr);
-    void set(QWidget* widget);
-    QWidget* child() const { return child_; }
-
-private:
-    QWidget* child_ = nullptr;
-};
 
 // Equal segments in one rounded box; a click on a segment other than the selected one reports it.
 // Without a fixed width each segment is as wide as the widest title needs.

@@ -37,9 +37,9 @@ DiskMemoryLabView::DiskMemoryLabView(StudioScreenModel& model, QWidget* parent) 
     const int inset = static_cast<int>(kInset);
     layout->setContentsMargins(inset, inset, inset, inset);
     layout->setSpacing(static_cast<int>(kSpacing));
-    subTabBarSlot_ = new DiskLabSlot;
+    subTabBarSlot_ = new WidgetSlot;
     storagePicker_ = new DiskLabStoragePickerCard(model_);
-    contentSlot_ = new DiskLabSlot;
+    contentSlot_ = new WidgetSlot;
     layout->addWidget(subTabBarSlot_);
     layout->addWidget(storagePicker_);
     layout->addWidget(contentSlot_);
@@ -128,7 +128,7 @@ QWidget* DiskMemoryLabView::subTabContent(DiskLabSubTab tab) {
             activePools_ = new ActiveDiskPoolsCard(model_);
             activePools_->setVisible(!model_.activeDiskPools().empty());
             // The RAM disk card's sizes follow the limits and the configuration (placeRAMDiskCard).
-            ramDiskSlot_ = new DiskLabSlot;
+            ramDiskSlot_ = new WidgetSlot;
             cards = {new VirtualSparseDiskCard(model_), poolCreator_, activePools_, ramDiskSlot_};
             placeRAMDiskCard(model_.dynamicLimits());
             break;

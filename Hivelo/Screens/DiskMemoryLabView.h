@@ -17,7 +17,7 @@ class QuilButton;
 namespace hivelo {
 
 class ActiveDiskPoolsCard;
-class DiskLabSlot;
+class WidgetSlot;
 class DiskPoolCreatorCard;
 
 class DiskMemoryLabView final : public QScrollArea {
@@ -51,14 +51,14 @@ private:
     StudioScreenModel& model_;
     bool syncPending_ = false;
     QWidget* column_ = nullptr;
-    DiskLabSlot* subTabBarSlot_ = nullptr;
-    DiskLabSlot* contentSlot_ = nullptr;
+    WidgetSlot* subTabBarSlot_ = nullptr;
+    WidgetSlot* contentSlot_ = nullptr;
     DiskLabSubTab subTab_ = DiskLabSubTab::virtualDisks;
     std::vector<quil::QuilButton*> subTabButtons_;
     DiskLabStoragePickerCard* storagePicker_ = nullptr;
     DiskPoolCreatorCard* poolCreator_ = nullptr;
     ActiveDiskPoolsCard* activePools_ = nullptr;
-    DiskLabSlot* ramDiskSlot_ = nullptr;
+    WidgetSlot* ramDiskSlot_ = nullptr;
     ClampedSizeMB ramDiskSize_;
 };
 

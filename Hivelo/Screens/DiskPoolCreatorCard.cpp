@@ -46,10 +46,10 @@ SymbolText* caption(const std::string& text) {
 
 DiskPoolCreatorCard::DiskPoolCreatorCard(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new DiskLabSlot;
-    descriptionSlot_ = new DiskLabSlot;
-    presetsSlot_ = new DiskLabSlot;
-    valueSlot_ = new DiskLabSlot;
+    headerSlot_ = new WidgetSlot;
+    descriptionSlot_ = new WidgetSlot;
+    presetsSlot_ = new WidgetSlot;
+    valueSlot_ = new WidgetSlot;
 
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("poolName"));

@@ -20,7 +20,7 @@ class QuilButton;
 namespace hivelo {
 
 class DiskLabSegmentedPicker;
-class DiskLabSlot;
+class WidgetSlot;
 
 class DiskPoolCreatorCard final : public QWidget {
     Q_OBJECT
@@ -52,10 +52,10 @@ private:
     StudioScreenModel& model_;
     bool syncPending_ = false;
     ClampedSizeMB size_;
-    DiskLabSlot* headerSlot_ = nullptr;
-    DiskLabSlot* descriptionSlot_ = nullptr;
-    DiskLabSlot* presetsSlot_ = nullptr;
-    DiskLabSlot* valueSlot_ = nullptr;
+    WidgetSlot* headerSlot_ = nullptr;
+    WidgetSlot* descriptionSlot_ = nullptr;
+    WidgetSlot* presetsSlot_ = nullptr;
+    WidgetSlot* valueSlot_ = nullptr;
     CapsuleBadge* badge_ = nullptr;
     QLineEdit* name_ = nullptr;
     DiskLabSegmentedPicker* modes_ = nullptr;

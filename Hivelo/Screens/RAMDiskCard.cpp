@@ -171,10 +171,10 @@ RAMDiskCard::RAMDiskCard(StudioScreenModel& model, std::int64_t maxMB, std::int6
     : QWidget(parent), model_(model), maxMB_(maxMB), clampedMB_(static_cast<double>(clampedMB)),
       storedMBSeen_(model.config().diskLab.ramDiskSizeMB) {
     setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new DiskLabSlot;
-    descriptionSlot_ = new DiskLabSlot;
-    presetsSlot_ = new DiskLabSlot;
-    rowsSlot_ = new DiskLabSlot;
+    headerSlot_ = new WidgetSlot;
+    descriptionSlot_ = new WidgetSlot;
+    presetsSlot_ = new WidgetSlot;
+    rowsSlot_ = new WidgetSlot;
     nameField_ = diskLabNameField("QuilScratch", [this](const std::string& text) {
         auto config = model_.config();
         config.diskLab.ramDiskName = text;

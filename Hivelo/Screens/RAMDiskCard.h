@@ -73,10 +73,10 @@ private:
     double clampedMB_;
     std::int64_t storedMBSeen_;
     bool syncPending_ = false;
-    DiskLabSlot* headerSlot_ = nullptr;
-    DiskLabSlot* descriptionSlot_ = nullptr;
-    DiskLabSlot* presetsSlot_ = nullptr;
-    DiskLabSlot* rowsSlot_ = nullptr;
+    WidgetSlot* headerSlot_ = nullptr;
+    WidgetSlot* descriptionSlot_ = nullptr;
+    WidgetSlot* presetsSlot_ = nullptr;
+    WidgetSlot* rowsSlot_ = nullptr;
     RAMDiskControlsRow* controls_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     DiskLabSlider* slider_ = nullptr;

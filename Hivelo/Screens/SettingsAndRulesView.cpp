@@ -117,7 +117,7 @@ private:
 SettingsCard::SettingsCard(StudioScreenModel& model, double spacing, QWidget* parent)
     : QWidget(parent), model_(model), spacing_(spacing) {
     setAttribute(Qt::WA_TranslucentBackground);
-    slot_ = new SettingsSlot;
+    slot_ = new WidgetSlot;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new quil::QuilGlassCard(16, 14, slot_));
@@ -231,7 +231,7 @@ std::vector<QWidget*> AutoFreezeSettingsCard::build() {
         "RAM belirlediğiniz eşiği geçtiğinde veya Yüksek Basınç durumuna girdiğinde Hivelo boşta bekleyen ağır "
         "uygulamaları otomatik dondurur. Donmuş uygulamaya geçtiğinizde anında uyanır."));
 
-    triggerLabelSlot_ = new SettingsSlot;
+    triggerLabelSlot_ = new WidgetSlot;
     triggerLabel_ = nullptr;
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("triggerSlider"));

@@ -67,7 +67,7 @@ protected:
 private:
     StudioScreenModel& model_;
     double spacing_;
-    SettingsSlot* slot_;
+    WidgetSlot* slot_;
     std::optional<std::string> builtKey_;
     bool syncPending_ = false;
 };
@@ -135,7 +135,7 @@ protected:
 private:
     SettingsSwitch* switch_ = nullptr;
     SymbolText* triggerLabel_ = nullptr;
-    SettingsSlot* triggerLabelSlot_ = nullptr;
+    WidgetSlot* triggerLabelSlot_ = nullptr;
     QSlider* slider_ = nullptr;
     SettingsStepper* idle_ = nullptr;
     SettingsStepper* minMemory_ = nullptr;

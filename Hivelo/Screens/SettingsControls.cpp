@@ -154,24 +154,5 @@ void SettingsSegmentedPicker::setSelected(std::optional<std::size_t> index) {
         segments_[i]->setButtonStyle(quil::QuilGlassButtonStyle{index && *index == i});
 }
 
-// MARK: SettingsSlot
-
-SettingsSlot::SettingsSlot(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-}
-
-void SettingsSlot::set(QWidget* widget) {
-    if (child_) {
-        layout()->removeWidget(child_);
-        child_->hide();
-        child_->deleteLater();
-    }
-    child_ = widget;
-    if (child_) layout()->addWidget(child_);
-    updateGeometry();
-}
 
 }  // namespace hivelo

@@ -89,17 +89,5 @@ private:
     std::optional<std::size_t> selected_;
 };
 
-// A place whose one widget is replaced; the old one goes on the next turn of the event loop, so a
-// button may replace itself from its own click.
-class SettingsSlot final : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsSlot(QWidget* parent = nullptr);
-    void set(QWidget* widget);
-    QWidget* child() const { return child_; }
-
-private:
-    QWidget* child_ = nullptr;
-};
 
 }  // namespace hivelo

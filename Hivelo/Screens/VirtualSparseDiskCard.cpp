@@ -226,10 +226,10 @@ void SparseDiskRow::paintEvent(QPaintEvent*) {
 VirtualSparseDiskCard::VirtualSparseDiskCard(StudioScreenModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new DiskLabSlot;
-    descriptionSlot_ = new DiskLabSlot;
-    sizeLabelSlot_ = new DiskLabSlot;
-    rowsSlot_ = new DiskLabSlot;
+    headerSlot_ = new WidgetSlot;
+    descriptionSlot_ = new WidgetSlot;
+    sizeLabelSlot_ = new WidgetSlot;
+    rowsSlot_ = new WidgetSlot;
     nameField_ = diskLabNameField("QuilWorkspace", [this](const std::string& text) {
         auto config = model_.config();
         config.diskLab.sparseDiskName = text;

@@ -79,10 +79,10 @@ private:
 
     StudioScreenModel& model_;
     bool syncPending_ = false;
-    DiskLabSlot* headerSlot_ = nullptr;
-    DiskLabSlot* descriptionSlot_ = nullptr;
-    DiskLabSlot* sizeLabelSlot_ = nullptr;
-    DiskLabSlot* rowsSlot_ = nullptr;
+    WidgetSlot* headerSlot_ = nullptr;
+    WidgetSlot* descriptionSlot_ = nullptr;
+    WidgetSlot* sizeLabelSlot_ = nullptr;
+    WidgetSlot* rowsSlot_ = nullptr;
     SparseCreationRow* creation_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     DiskLabSlider* slider_ = nullptr;
