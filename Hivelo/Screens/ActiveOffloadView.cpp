@@ -534,18 +534,7 @@ QWidget* OffloadHistoryCard::buildContent() {
 // MARK: ActiveOffloadView
 
 ActiveOffloadView::ActiveOffloadView(StudioScreenModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    showGroundThrough(this);
-
-    column_ = new QWidget;
-    column_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(column_);
-    const int inset = static_cast<int>(kInset);
-    layout->setContentsMargins(inset, inset, inset, inset);
-    layout->setSpacing(static_cast<int>(kSpacing));
+    QVBoxLayout* layout = setUpTabColumn(this, column_, kInset, kSpacing);
     engine_ = new OffloadEngineCard(model_);
     latest_ = new LatestOffloadResultCard(model_);
     history_ = new OffloadHistoryCard(model_);

@@ -25,18 +25,7 @@ using quil::QuilTextStyle;
 }  // namespace
 
 DiskMemoryLabView::DiskMemoryLabView(StudioScreenModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    showGroundThrough(this);
-
-    column_ = new QWidget;
-    column_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(column_);
-    const int inset = static_cast<int>(kInset);
-    layout->setContentsMargins(inset, inset, inset, inset);
-    layout->setSpacing(static_cast<int>(kSpacing));
+    QVBoxLayout* layout = setUpTabColumn(this, column_, kInset, kSpacing);
     subTabBarSlot_ = new WidgetSlot;
     storagePicker_ = new DiskLabStoragePickerCard(model_);
     contentSlot_ = new WidgetSlot;

@@ -386,6 +386,22 @@ void showGroundThrough(QScrollArea* scroll) {
     scroll->viewport()->setAttribute(Qt::WA_TranslucentBackground);
 }
 
+QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset, double spacing) {
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    showGroundThrough(scroll);
+    column = new QWidget;
+    column->setAttribute(Qt::WA_TranslucentBackground);
+    column->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(column);
+    const int margin = static_cast<int>(inset);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(static_cast<int>(spacing));
+    return layout;
+}
+
 QWidget* divider() {
     auto* line = new QFrame;
     line->setFixedHeight(1);

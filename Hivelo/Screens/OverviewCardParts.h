@@ -22,6 +22,8 @@ namespace quil {
 class QuilGlassCard;
 }
 
+class QVBoxLayout;
+
 namespace hivelo {
 
 // A glass card whose content is built afresh from the model: at once, then once per turn of the
@@ -204,6 +206,9 @@ QWidget* divider();
 
 // Lets the studio's ground show through the scroll area and its viewport, as behind every card.
 void showGroundThrough(QScrollArea* scroll);
+// Sets up a tab's vertical scroll area (no frame, no horizontal bar, ground showing through) and
+// gives it a see-through column with the inset and spacing; returns the column's layout.
+QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset, double spacing);
 
 QColor qcolor(const quil::QuilColor& color);
 

@@ -15,19 +15,7 @@ namespace hivelo {
 
 OverviewMemoryView::OverviewMemoryView(StudioScreenModel& model, QWidget* parent)
     : QScrollArea(parent), model_(model) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    showGroundThrough(this);
-
-    column_ = new QWidget;
-    column_->setAttribute(Qt::WA_TranslucentBackground);
-    column_->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(column_);
-    const int inset = static_cast<int>(kInset);
-    layout->setContentsMargins(inset, inset, inset, inset);
-    layout->setSpacing(static_cast<int>(kSpacing));
+    QVBoxLayout* layout = setUpTabColumn(this, column_, kInset, kSpacing);
 
     alerts_ = new ActiveAlertsCard(model_);
     workloads_ = new HeavyWorkloadsCard(model_);

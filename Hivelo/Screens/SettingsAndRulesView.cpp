@@ -617,18 +617,7 @@ void ProtectedAppsCard::addTypedBundleID() {
 
 SettingsAndRulesView::SettingsAndRulesView(StudioScreenModel& model, QWidget* parent)
     : QScrollArea(parent), model_(model) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    showGroundThrough(this);
-
-    column_ = new QWidget;
-    column_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(column_);
-    const int inset = static_cast<int>(kInset);
-    layout->setContentsMargins(inset, inset, inset, inset);
-    layout->setSpacing(static_cast<int>(kSpacing));
+    QVBoxLayout* layout = setUpTabColumn(this, column_, kInset, kSpacing);
     profiles_ = new WorkloadProfilesCard(model_);
     autoFreeze_ = new AutoFreezeSettingsCard(model_);
     general_ = new GeneralSettingsCard(model_);
