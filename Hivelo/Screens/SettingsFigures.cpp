@@ -70,8 +70,14 @@ std::string cpuGuardLabel(double percent, quil::QuilLanguage language) {
     return percentLabel("Active CPU protection threshold: ", "Aktif CPU koruma eşiği: ", percent, language);
 }
 
+// The reserve counts decimal gigabytes (10^9 bytes), so a terabyte is 1000 of them.
 std::string swapReserveLabel(std::int64_t gigabytes, quil::QuilLanguage language) {
-    const std::string size = DynamicLimitsProfile::formatGB(gigabytes);
+    std::string size = fmt::format("{} GB", gigabytes);
+    if (gigabytes >= 1000) {
+        const double terabytes = static_cast<double>(gigabytes) / 1000.0;
+        const bool whole = std::fabs(terabytes - std::round(terabytes)) < 0.05;
+        size = whole ? fmt::format("{:.0f} TB", terabytes) : fmt::format("{:.1f} TB", terabytes);
+    }
     return screenText("SSD Swap Reserve Alert: " + size, "SSD Swap Tampon Uyarısı: " + size, language);
 }
 

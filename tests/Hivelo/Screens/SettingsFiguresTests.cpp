@@ -56,7 +56,7 @@ TEST(SettingsFigures, LabelsPutThePercentSignWhereEachLanguageDoes) {
         {idleTimeLabel(10, QuilLanguage::en), idleTimeLabel(10, QuilLanguage::tr)},
         {minAppMemoryLabel(1536, QuilLanguage::en), minAppMemoryLabel(1536, QuilLanguage::tr)},
         {maxConcurrentFrozenLabel(6, QuilLanguage::en), maxConcurrentFrozenLabel(6, QuilLanguage::tr)},
-        {swapReserveLabel(1024, QuilLanguage::en), swapReserveLabel(1536, QuilLanguage::tr)},
+        {swapReserveLabel(1000, QuilLanguage::en), swapReserveLabel(2500, QuilLanguage::tr)},
     };
     const struct {
         const char* en;
@@ -67,7 +67,7 @@ TEST(SettingsFigures, LabelsPutThePercentSignWhereEachLanguageDoes) {
         {"Idle time: 10 min", "Boşta kalma: 10 dk"},
         {"Min app RAM: 1.5 GB", "Min uygulama RAM: 1.5 GB"},
         {"Max concurrent frozen: 6 apps", "Maks eşzamanlı donuk: 6 uyg."},
-        {"SSD Swap Reserve Alert: 1 TB", "SSD Swap Tampon Uyarısı: 1.5 TB"},
+        {"SSD Swap Reserve Alert: 1 TB", "SSD Swap Tampon Uyarısı: 2.5 TB"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].en, expected[i].en);
