@@ -104,8 +104,10 @@ private:
         centred(mount_, width - w(mount_), 0, w(mount_), first);
         const int second = std::max(h(slider_), h(label_));
         const int y = first + kLineSpacing;
-        centred(slider_, 0, y, std::max(0, width - kSpacing - w(label_)), second);
-        centred(label_, width - w(label_), y, w(label_), second);
+        // The figure keeps the width it has on one line, so "2.00 GB" is never cut.
+        const int label = std::max(w(label_), kLabelWidth);
+        centred(slider_, 0, y, std::max(0, width - kSpacing - label), second);
+        centred(label_, width - label, y, label, second);
     }
 
     QLineEdit* field_;
