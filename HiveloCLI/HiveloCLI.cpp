@@ -3,13 +3,13 @@
 #include "HiveloCLI/CLIOffload.h"
 #include "HiveloCore/Configuration/HiveloVersion.h"
 #include "HiveloCore/Memory/MemoryPressureLevel.h"
-#include "HiveloCore/Processes/ProcessFreezeService.h"
 #include "HiveloCore/Memory/VirtualMemoryReader.h"
+#include "HiveloCore/Processes/ProcessFreezeService.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
-#include "QuilKit/Suite/QuilSuiteApp.h"
-#include "QuilKit/Suite/QuilSuiteCLIBridge.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
+#include "QuilKit/Suite/QuilSuiteApp.h"
+#include "QuilKit/Suite/QuilSuiteCLIBridge.h"
 #include "platform/dates.h"
 
 #include <algorithm>
@@ -178,12 +178,7 @@ void runFrozen(const Run& run) {
     ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
     const auto records = freezeService.frozenRecords();
     if (run.jsonMode) {
-        Json list = Json::array();
-        for (const auto& record : records) list.push_back(HiveloCLI::frozenRecordJson(record));
-        run.printJSON(Json{{"ok", true},
-                           {"count", records.size()},
-                           {"summary", fmt::format("{} frozen process(es).", records.size())},
-                           {"records", std::move(list)}});
+        run.printLine(HiveloCLI::frozenListLine(records));
         return;
     }
     if (records.empty()) {
@@ -425,17 +420,108 @@ nlohmann::json HiveloCLI::offloadPayload(const OffloadOptions& options, const Of
                 {"stoppedEarlyByPressureGuard", result.stoppedEarlyByPressureGuard}};
 }
 
-nlohmann::json HiveloCLI::frozenRecordJson(const FrozenProcessRecord& record) {
-    // Key by key: a listing makes one per record, and a braced list builds each value twice.
-    Json json = Json::object();
-    json["id"] = record.id;
-    json["pid"] = record.pid;
-    json["groupID"] = record.groupID;
-    json["appName"] = record.appName;
-    json["frozenAt"] = platform::dates::iso8601(record.frozenAt, false);
-    json["memoryAtFreezeBytes"] = record.memoryAtFreezeBytes;
-    if (record.bundleIdentifier) json["bundleIdentifier"] = *record.bundleIdentifier;
-    return json;
+namespace {
+
+// Written text rather than a built document: a listing of many records would spend most of its
+// time making and dumping one. The keys go in the order jsonLine sorts them into.
+class JsonLineWriter {
+public:
+    explicit JsonLineWriter(std::string& out) : out_(out) {}
+
+    void key(std::string_view name) {
+        separate();
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
+        first_ = true;  // the value follows without a comma
+    }
+    void string(std::string_view text) {
+        separate();
+        // Printable ASCII stands as it is; anything that needs escaping or checking as UTF-8 goes
+        // through the library, as in jsonLine.
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        });
+        if (!plain) {
+            out_ += HiveloCLI::jsonLine(Json(std::string(text)));
+            return;
+        }
+        out_ += '"';
+        std::size_t from = 0;
+        for (std::size_t slash; (slash = text.find('/', from)) != std::string_view::npos; from = slash + 1) {
+            out_.append(text.substr(from, slash - from));
+            out_ += "\\/";
+        }
+        out_.append(text.substr(from));
+        out_ += '"';
+    }
+    template <class Int>
+    void integer(Int value) {
+        separate();
+        char digits[24];
+        out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+    void boolean(bool value) {
+        separate();
+        out_ += value ? "true" : "false";
+    }
+    void open(char bracket) {
+        separate();
+        out_ += bracket;
+        first_ = true;
+    }
+    void close(char bracket) {
+        out_ += bracket;
+        first_ = false;
+    }
+
+private:
+    void separate() {
+        if (!first_) out_ += ',';
+        first_ = false;
+    }
+    std::string& out_;
+    bool first_ = true;
+};
+
+}  // namespace
+
+std::string HiveloCLI::frozenListLine(const std::vector<FrozenProcessRecord>& records) {
+    std::string line;
+    line.reserve(64 + records.size() * 200);
+    JsonLineWriter json(line);
+    json.open('{');
+    json.key("count");
+    json.integer(records.size());
+    json.key("ok");
+    json.boolean(true);
+    json.key("records");
+    json.open('[');
+    for (const auto& record : records) {
+        json.open('{');
+        json.key("appName");
+        json.string(record.appName);
+        if (record.bundleIdentifier) {
+            json.key("bundleIdentifier");
+            json.string(*record.bundleIdentifier);
+        }
+        json.key("frozenAt");
+        json.string(platform::dates::iso8601(record.frozenAt, false));
+        json.key("groupID");
+        json.string(record.groupID);
+        json.key("id");
+        json.integer(record.id);
+        json.key("memoryAtFreezeBytes");
+        json.integer(record.memoryAtFreezeBytes);
+        json.key("pid");
+        json.integer(record.pid);
+        json.close('}');
+    }
+    json.close(']');
+    json.key("summary");
+    json.string(fmt::format("{} frozen process(es).", records.size()));
+    json.close('}');
+    return line;
 }
 
 }  // namespace hivelo

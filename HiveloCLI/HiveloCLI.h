@@ -73,8 +73,10 @@ public:
     static std::string offloadSummary(const std::string& modeWord, const OffloadResult& result);
     static nlohmann::json offloadPayload(const OffloadOptions& options, const OffloadResult& result);
 
-    // frozen
-    static nlohmann::json frozenRecordJson(const FrozenProcessRecord& record);
+    // frozen: the JSON line of a listing, written as jsonLine would write the payload
+    // {"ok", "count", "summary", "records"} (each record: "id", "pid", "groupID", "appName",
+    // "frozenAt" as ISO 8601, "memoryAtFreezeBytes", "bundleIdentifier" when known).
+    static std::string frozenListLine(const std::vector<FrozenProcessRecord>& records);
 };
 
 }  // namespace hivelo

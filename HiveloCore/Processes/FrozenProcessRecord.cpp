@@ -38,5 +38,8 @@ FrozenProcessRecord::FrozenProcessRecord(std::int32_t pid, std::string groupID, 
 nlohmann::ordered_json FrozenProcessRecord::toJson() const { return kCoding.encode(*this); }
 
 FrozenProcessRecord FrozenProcessRecord::fromJson(const nlohmann::json& json) { return kCoding.decode(json); }
+FrozenProcessRecord FrozenProcessRecord::fromMembers(const platform::json::ObjectMembers& members) {
+    return kCoding.decode(members);
+}
 
 }  // namespace hivelo

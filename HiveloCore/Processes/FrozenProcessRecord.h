@@ -1,6 +1,7 @@
 #pragma once
 // One process that Hivelo stopped; the element of the shared "frozen_pids.json".
 #include "platform/dates.h"
+#include "platform/json.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -39,6 +40,8 @@ struct FrozenProcessRecord {
     // required; the optional keys may be missing or null but not of another type. Unknown keys
     // are ignored; "id" is read, not recomputed. Throws platform::json::DecodeError.
     static FrozenProcessRecord fromJson(const nlohmann::json& json);
+    // The same from an object's members, as platform::json::readArrayElements passes them.
+    static FrozenProcessRecord fromMembers(const platform::json::ObjectMembers& members);
 };
 
 }  // namespace hivelo

@@ -37,24 +37,36 @@ bool isBlank(std::string_view text) {
 // JSON array.
 std::optional<FileRecords> decodeRecords(std::string_view bytes) {
     if (isBlank(bytes)) return FileRecords{true, {}, 0, 0};
-    auto json = platform::json::parse(bytes);
-    if (!json || !json->is_array()) return std::nullopt;
     FileRecords file;
-    file.total = json->size();
     std::set<std::int32_t> pids;
-    for (const auto& element : *json) {
+    auto take = [&](auto decode) {
+        ++file.total;
         try {
-            auto record = FrozenProcessRecord::fromJson(element);
+            auto record = decode();
             // A pid below 2 could only ever make us signal init or a process group.
             if (record.pid < 2 || !pids.insert(record.pid).second) {
                 ++file.bad;
-                continue;
+                return;
             }
             file.records.push_back(std::move(record));
         } catch (const platform::json::DecodeError&) {
             ++file.bad;
         }
-    }
+    };
+    // Element by element as read, without the whole document: every command reads this file.
+    const bool read = platform::json::readArrayElements(bytes, [&](const platform::json::ObjectMembers* members) {
+        take([members] {
+            if (!members) throw platform::json::DecodeError("not a JSON object");
+            return FrozenProcessRecord::fromMembers(*members);
+        });
+    });
+    if (read) return file;
+
+    file = FileRecords{};
+    pids.clear();
+    auto json = platform::json::parse(bytes);
+    if (!json || !json->is_array()) return std::nullopt;
+    for (const auto& element : *json) take([&element] { return FrozenProcessRecord::fromJson(element); });
     return file;
 }
 
@@ -309,6 +321,15 @@ bool ProcessFreezeService::pruneLocked() {
         FrozenProcessRecord& record = it->second;
         // Another process at the pid: its start time, to keep it from ever being thawed for
         // this record. None when the pid is free.
+        // Still stopped as the recorded process: kept after one small read, without the memory
+        // figures of a whole read (a listing checks every record).
+        if (record.startTime && sameBoot(record.bootID, boot)) {
+            const auto run = processes.runState(record.pid);
+            if (run && run->isStopped() && run->startTime == *record.startTime) {
+                ++it;
+                continue;
+            }
+        }
         std::optional<std::uint64_t> replacedBy;
         bool keep = false;
         auto info = processes.read(record.pid);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 namespace platform::dates {
@@ -53,10 +54,12 @@ TimePoint fromReferenceSeconds(double s) {
 
 std::string iso8601(TimePoint t, bool withMilliseconds) {
     Fields f = split(t);
+    // Compiled formats: a listing writes one time per record.
     if (withMilliseconds)
-        return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", f.year, f.month, f.day, f.hour, f.minute, f.second,
-                           f.millis);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", f.year, f.month, f.day, f.hour, f.minute, f.second);
+        return fmt::format(FMT_COMPILE("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z"), f.year, f.month, f.day, f.hour,
+                           f.minute, f.second, f.millis);
+    return fmt::format(FMT_COMPILE("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z"), f.year, f.month, f.day, f.hour, f.minute,
+                       f.second);
 }
 
 std::string utcStamp(TimePoint t) {

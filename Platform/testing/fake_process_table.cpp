@@ -135,11 +135,11 @@ std::optional<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDis
     return info;
 }
 
-std::optional<std::uint64_t> FakeProcessTable::startTime(std::int32_t pid) {
+std::optional<ProcessRunState> FakeProcessTable::runState(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     auto it = processes_.find(pid);
     if (it == processes_.end() || it->second.vanishing) return std::nullopt;
-    return it->second.info.startTime;
+    return ProcessRunState{it->second.info.state, it->second.info.startTime};
 }
 
 std::string FakeProcessTable::executablePath(std::int32_t pid) {

@@ -50,7 +50,7 @@ public:
     using ProcessTable::listPids;
     void listPids(std::vector<std::int32_t>& out) override;
     std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
-    std::optional<std::uint64_t> startTime(std::int32_t pid) override;
+    std::optional<ProcessRunState> runState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;

@@ -4,11 +4,14 @@
 #include "HiveloCLI/HiveloCLI.h"
 #include "HiveloCore/Offload/OffloadMemoryMapper.h"
 #include "HiveloCore/Offload/OffloadSleeper.h"
+#include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "Platform/testing/fake_notifications.h"
 #include "Platform/testing/test_support.h"
+#include "platform/dates.h"
 #include "platform/provider.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -192,6 +195,52 @@ TEST(HiveloCLIJson, OneSortedLineWithEscapedSlashes) {
     // Invalid UTF-8 comes out as U+FFFD rather than failing the whole line.
     EXPECT_EQ(HiveloCLI::jsonLine(payload),
               "{\"alpha\":\"line\\nbreak\",\"bad\":\"\xef\xbf\xbd\",\"zeta\":{\"a\":\"x\\/y\",\"b\":1}}");
+}
+
+// The listing writes its line without building a document; it must read exactly as the
+// document would through jsonLine, whatever the names hold.
+TEST(HiveloCLIJson, FrozenListingReadsAsItsDocumentWould) {
+    using hivelo::FrozenProcessRecord;
+    const auto at = platform::dates::fromReferenceSeconds(818912179.5775425);
+    auto record = [&](std::int32_t pid, std::string group, std::string name, std::optional<std::string> bundle,
+                      std::int64_t memory) {
+        return FrozenProcessRecord(pid, std::move(group), std::move(name), std::move(bundle), at, memory, 5717073);
+    };
+    auto reference = [](const std::vector<FrozenProcessRecord>& records) {
+        json list = json::array();
+        for (const auto& r : records) {
+            json one{{"id", r.id},
+                     {"pid", r.pid},
+                     {"groupID", r.groupID},
+                     {"appName", r.appName},
+                     {"frozenAt", platform::dates::iso8601(r.frozenAt, false)},
+                     {"memoryAtFreezeBytes", r.memoryAtFreezeBytes}};
+            if (r.bundleIdentifier) one["bundleIdentifier"] = *r.bundleIdentifier;
+            list.push_back(std::move(one));
+        }
+        return HiveloCLI::jsonLine(json{{"ok", true},
+                                        {"count", records.size()},
+                                        {"summary", std::to_string(records.size()) + " frozen process(es)."},
+                                        {"records", std::move(list)}});
+    };
+    auto withID = [](FrozenProcessRecord r, std::int32_t id) {
+        r.id = id;
+        return r;
+    };
+    const std::vector<std::vector<FrozenProcessRecord>> cases{
+        {},
+        {record(2, "pid:2", "bench sleeper", std::nullopt, 0)},
+        {record(31337, "app:/usr/bin/x", "a/b \"quoted\" \\ back", "org.example/x", 1 << 20),
+         record(7, "pid:7", "tab\tnew\nline\x01\x7f", std::nullopt, -1),
+         record(8, "g\xc3\xbc", "T\xc3\xbcrk\xc3\xa7" "e \xe2\x80\xa8 sep", "", std::numeric_limits<std::int64_t>::max()),
+         record(9, "bad", std::string("\xff\xfe half \xc3"), "\xed\xa0\x80", std::numeric_limits<std::int64_t>::min()),
+         withID(record(2147483647, "", "", std::nullopt, 0), -2147483647 - 1)},
+    };
+    for (const auto& records : cases) {
+        const std::string line = HiveloCLI::frozenListLine(records);
+        EXPECT_EQ(line, reference(records));
+        EXPECT_EQ(json::parse(line, nullptr, false).is_discarded(), false) << line;
+    }
 }
 
 TEST(HiveloCLIOffload, OptionsFollowTheModeTable) {

@@ -270,11 +270,15 @@ TEST(ProcfsProcessTable, ChildStopsAndResumesThroughSignals) {
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->state, 'T');
     EXPECT_EQ(stopped->startTime, before->startTime);  // the same process
+    // The small read sees the same: stopped, and which process it is.
+    EXPECT_EQ(table.runState(child.pid), (ProcessRunState{'T', before->startTime}));
+    EXPECT_TRUE(table.runState(child.pid)->isStopped());
 
     EXPECT_TRUE(signals().sendIfSameProcess(child.pid, before->startTime, ProcessSignal::resume).ok());
     auto resumed = readUntil(table, child.pid, [](const ProcessInfo& p) { return p.state == 'S'; });
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->state, 'S');
+    EXPECT_FALSE(table.runState(child.pid)->isStopped());
 
     // A start time that is not the process's: nothing is sent.
     auto outcome = signals().sendIfSameProcess(child.pid, before->startTime + 1, ProcessSignal::stop);
@@ -289,6 +293,7 @@ TEST(ProcfsProcessTable, ChildStopsAndResumesThroughSignals) {
     child.reap();
     EXPECT_FALSE(table.read(pid));
     EXPECT_FALSE(table.startTime(pid));
+    EXPECT_FALSE(table.runState(pid));
     EXPECT_EQ(table.executablePath(pid), "");
     EXPECT_EQ(signals().send(pid, ProcessSignal::probe).result, SignalResult::noSuchProcess);
     EXPECT_FALSE(signals().send(pid, ProcessSignal::probe).processExists());

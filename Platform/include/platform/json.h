@@ -3,6 +3,7 @@
 // field's default) and strict (any of those rejects the record).
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace platform::json {
 
@@ -79,6 +81,29 @@ T require(const Json& object, std::string_view key) {
 
 // Parses without throwing.
 std::optional<Json> parse(std::string_view text);
+
+// The members of one JSON object as they stand in the text. A key given twice counts with its
+// last value, as in a parsed document.
+class ObjectMembers {
+public:
+    // The member's value, or none when the key is absent.
+    const Json* find(std::string_view key) const;
+    std::size_t size() const { return count_; }
+
+    void clear() { count_ = 0; }
+    Json& add(std::string_view key);
+
+private:
+    std::vector<std::string> keys_;  // slots kept between objects, with their capacity
+    std::vector<Json> values_;
+    std::size_t count_ = 0;
+};
+
+// Reads a JSON array element by element without building the document: `each` gets each
+// element's members when it is an object, none when it is anything else. False when the text
+// is not a JSON array or this reader leaves it to parse() (such as texts past ASCII); the
+// elements it passed before then are to be dropped, and parse() decides.
+bool readArrayElements(std::string_view text, const std::function<void(const ObjectMembers*)>& each);
 
 // 2-space indentation, keys sorted (nlohmann keeps object keys sorted).
 std::string dumpPretty(const Json& value);

@@ -286,13 +286,16 @@ public:
     Record decode(const Json& json, const Context& context = {}) const { return decode(json, context, Record{}); }
     Record decode(const Json& json, const Context& context, Record record) const {
         if (!json.is_object()) throw DecodeError("not a JSON object");
-        std::array<bool, sizeof...(Fields)> tookDefault{};
-        std::size_t i = 0;
-        std::apply([&](const auto&... f) { ((tookDefault[i++] = decodeField(f, json, context, record)), ...); },
-                   fields_);
-        i = 0;
-        std::apply([&](const auto&... f) { (applyFallback(f, tookDefault[i++], record), ...); }, fields_);
-        return record;
+        return decodeFrom(
+            [&json](const char* key) -> const Json* {
+                auto it = json.find(key);
+                return it == json.end() ? nullptr : &*it;
+            },
+            context, std::move(record));
+    }
+    // The same from an object's members as readArrayElements passes them.
+    Record decode(const ObjectMembers& members, const Context& context = {}) const {
+        return decodeFrom([&members](const char* key) { return members.find(key); }, context, Record{});
     }
 
 private:
@@ -326,17 +329,28 @@ private:
             return f.coding.decode(value, context);
     }
 
+    // `member(key)` gives the value of a key, none when absent.
+    template <class Member>
+    Record decodeFrom(const Member& member, const Context& context, Record record) const {
+        std::array<bool, sizeof...(Fields)> tookDefault{};
+        std::size_t i = 0;
+        std::apply([&](const auto&... f) { ((tookDefault[i++] = decodeField(f, member(f.key), context, record)), ...); },
+                   fields_);
+        i = 0;
+        std::apply([&](const auto&... f) { (applyFallback(f, tookDefault[i++], record), ...); }, fields_);
+        return record;
+    }
+
     // Whether the field took its default.
     template <class F>
-    bool decodeField(const F& f, const Json& json, const Context& context, Record& record) const {
+    bool decodeField(const F& f, const Json* found, const Context& context, Record& record) const {
         const Rule rule = f.rule.value_or(rule_);
-        auto it = json.find(f.key);
-        if (it == json.end() || it->is_null()) {
+        if (!found || found->is_null()) {
             if (rule == Rule::required && !F::isOptional)
                 throw DecodeError("missing key \"" + std::string(f.key) + "\"");
             return true;
         }
-        auto value = decodeValue(f, *it, context);
+        auto value = decodeValue(f, *found, context);
         if (!value) {
             if (rule == Rule::lenient) return true;
             throw DecodeError("invalid key \"" + std::string(f.key) + "\"");

@@ -49,6 +49,15 @@ struct ProcessIdentity {
     bool operator==(const ProcessIdentity&) const = default;
 };
 
+// What one small read tells of a process: whether it runs and which process it is.
+struct ProcessRunState {
+    char state = '?';  // stat field 3
+    std::uint64_t startTime = 0;
+
+    bool isStopped() const { return state == 'T' || state == 't'; }
+    bool operator==(const ProcessRunState&) const = default;
+};
+
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
@@ -69,7 +78,14 @@ public:
                                                         const std::function<bool(const ProcessInfo&)>& wantsDiskIO);
 
     // Only the start time (one small read); none when the process does not exist.
-    virtual std::optional<std::uint64_t> startTime(std::int32_t pid) = 0;
+    std::optional<std::uint64_t> startTime(std::int32_t pid) {
+        auto run = runState(pid);
+        if (!run) return std::nullopt;
+        return run->startTime;
+    }
+    // The state and start time (one small read, no memory figures); none when the process
+    // does not exist.
+    virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
     // The identity of a running process; none when it does not exist.
     std::optional<ProcessIdentity> identity(std::int32_t pid);
 

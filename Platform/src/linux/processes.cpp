@@ -99,24 +99,28 @@ private:
 namespace procfs {
 
 std::optional<StatFields> parseStat(std::string_view text) {
-    auto open = text.find('(');
-    auto close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    // The last ')' by memrchr: the figures after the name are most of the text, and a scan
+    // reads a thousand of these.
+    if (text.empty()) return std::nullopt;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto* open = static_cast<const char*>(std::memchr(begin, '(', text.size()));
+    const auto* close = static_cast<const char*>(::memrchr(begin, ')', text.size()));
+    if (!open || !close || close < open) return std::nullopt;
     StatFields f;
-    f.comm = std::string(text.substr(open + 1, close - open - 1));
+    f.comm.assign(open + 1, close);
 
     // Fields from 3 on, blank-separated.
-    std::string_view rest = text.substr(close + 1);
     std::string_view fields[22];
     std::size_t count = 0;
-    std::size_t pos = 0;
+    const char* pos = close + 1;
     while (count < 22) {
-        while (pos < rest.size() && (rest[pos] == ' ' || rest[pos] == '\n')) ++pos;
-        if (pos >= rest.size()) break;
-        std::size_t end = pos;
-        while (end < rest.size() && rest[end] != ' ' && rest[end] != '\n') ++end;
-        fields[count++] = rest.substr(pos, end - pos);
-        pos = end;
+        while (pos < end && (*pos == ' ' || *pos == '\n')) ++pos;
+        if (pos >= end) break;
+        const char* fieldEnd = pos;
+        while (fieldEnd < end && *fieldEnd != ' ' && *fieldEnd != '\n') ++fieldEnd;
+        fields[count++] = std::string_view(pos, static_cast<std::size_t>(fieldEnd - pos));
+        pos = fieldEnd;
     }
     if (count < 22) return std::nullopt;
     auto field = [&](int number) { return fields[number - 3]; };
@@ -276,14 +280,22 @@ std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
     return info;
 }
 
-std::optional<std::uint64_t> ProcfsProcessTable::startTime(std::int32_t pid) {
-    PidFolder folder(root_.native(), pid);
-    if (!folder.ok()) return std::nullopt;
-    std::string text;
-    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+std::optional<ProcessRunState> ProcfsProcessTable::runState(std::int32_t pid) {
+    if (pid < 1) return std::nullopt;
+    // One file, opened by its path: its one read is of one process, so no folder is needed.
+    char path[4096];
+    const std::string& root = root_.native();
+    if (root.size() + 24 > sizeof path) return std::nullopt;
+    std::memcpy(path, root.data(), root.size());
+    char* end = path + root.size();
+    *end++ = '/';
+    end = std::to_chars(end, path + sizeof path - 1, pid).ptr;
+    std::memcpy(end, "/stat", 6);
+    thread_local std::string text;
+    if (!readAt(AT_FDCWD, path, text)) return std::nullopt;
     auto stat = procfs::parseStat(text);
     if (!stat) return std::nullopt;
-    return stat->startTime;
+    return ProcessRunState{stat->state, stat->startTime};
 }
 
 std::string ProcfsProcessTable::executablePath(std::int32_t pid) {

@@ -21,7 +21,7 @@ public:
     std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
     std::optional<ProcessInfo> readWithDiskIOIf(std::int32_t pid,
                                                 const std::function<bool(const ProcessInfo&)>& wantsDiskIO) override;
-    std::optional<std::uint64_t> startTime(std::int32_t pid) override;
+    std::optional<ProcessRunState> runState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;

@@ -166,11 +166,25 @@ TEST(FrozenProcessRecord, DecodingIsStrictExceptForTheOptionalKeys) {
     for (const auto& c : cases) {
         json j = base;
         c.change(j);
+        // The service reads the file element by element: from the text, the record reads alike.
+        std::optional<FrozenProcessRecord> fromText;
+        bool refused = false;
+        const bool read = platform::json::readArrayElements(json::array({j}).dump(), [&](const auto* members) {
+            ASSERT_TRUE(members);
+            try {
+                fromText = FrozenProcessRecord::fromMembers(*members);
+            } catch (const platform::json::DecodeError&) {
+                refused = true;
+            }
+        });
+        ASSERT_TRUE(read) << c.name;
         if (c.decodes) {
             auto record = FrozenProcessRecord::fromJson(j);
             EXPECT_TRUE(c.check(record)) << c.name;
+            EXPECT_EQ(fromText, record) << c.name;
         } else {
             EXPECT_THROW(FrozenProcessRecord::fromJson(j), platform::json::DecodeError) << c.name;
+            EXPECT_TRUE(refused) << c.name;
         }
     }
 }
