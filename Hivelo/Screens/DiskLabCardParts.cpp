@@ -32,12 +32,6 @@ std::int64_t sparseDiskChosenGB(double clampedGB) { return std::llround(clampedG
 
 std::int64_t sparseDiskSliderStepGB(std::int64_t upperBoundGB) { return upperBoundGB < 512 ? 4 : 16; }
 
-std::int64_t ramDiskMaxMB(const DynamicLimitsProfile& limits) { return std::max<std::int64_t>(limits.maxRAMDiskMB, 512); }
-
-double ramDiskClampedMB(std::int64_t maxMB, std::int64_t storedMB) {
-    return std::min(static_cast<double>(maxMB), std::max(static_cast<double>(storedMB), 128.0));
-}
-
 std::string ramDiskSizeLabel(double clampedMB) { return fmt::format("{:.2f} GB", clampedMB / 1024.0); }
 
 std::int64_t benchmarkPickerSelectionMB(std::int64_t storedMB, const std::vector<std::int64_t>& presetsMB) {

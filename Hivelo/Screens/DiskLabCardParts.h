@@ -3,6 +3,7 @@
 // size rules, a place in a column whose widget is swapped when the model changes, a one-line text
 // shortened in the middle, the name field and slider that live as long as their card, and the
 // folder reveal.
+#include "Hivelo/Screens/DiskLabFigures.h"
 #include "Hivelo/Screens/DiskLabParts.h"
 #include "Hivelo/Screens/OverviewCardParts.h"
 
@@ -26,11 +27,8 @@ double sparseDiskClampedGB(std::int64_t storedGB, std::int64_t upperBoundGB);
 std::int64_t sparseDiskChosenGB(double clampedGB);
 std::int64_t sparseDiskSliderStepGB(std::int64_t upperBoundGB);
 
-// RAM disks count MiB: the upper bound has a floor of 512, a stored size is shown at least 128 and
-// at most the bound, and the slider steps by 128.
+// RAM disks count MiB (their range: ramDiskMaxMB, ramDiskClampedMB), and the slider steps by 128.
 inline constexpr std::int64_t kRAMDiskSliderStepMB = 128;
-std::int64_t ramDiskMaxMB(const DynamicLimitsProfile& limits);
-double ramDiskClampedMB(std::int64_t maxMB, std::int64_t storedMB);
 // "2.00 GB": the size in 1024-MiB gigabytes.
 std::string ramDiskSizeLabel(double clampedMB);
 

@@ -45,7 +45,14 @@ ClampedSizeMB poolCreatorSize(const DynamicLimitsProfile& limits, std::int64_t s
 }
 
 ClampedSizeMB ramDiskCardSize(const DynamicLimitsProfile& limits, std::int64_t storedMB) {
-    return clampedSize(limits.maxRAMDiskMB, 512, 128, storedMB);
+    const std::int64_t maxMB = ramDiskMaxMB(limits);
+    return {maxMB, ramDiskClampedMB(maxMB, storedMB)};
+}
+
+std::int64_t ramDiskMaxMB(const DynamicLimitsProfile& limits) { return std::max<std::int64_t>(limits.maxRAMDiskMB, 512); }
+
+double ramDiskClampedMB(std::int64_t maxMB, std::int64_t storedMB) {
+    return std::min(static_cast<double>(maxMB), std::max(static_cast<double>(storedMB), 128.0));
 }
 
 std::int64_t poolSliderStepMB(std::int64_t maxPoolMB) {

@@ -38,8 +38,11 @@ struct ClampedSizeMB {
 };
 // 256 MiB up to max(maxDiskPoolMB, 1024).
 ClampedSizeMB poolCreatorSize(const DynamicLimitsProfile& limits, std::int64_t storedMB);
-// 128 MiB up to max(maxRAMDiskMB, 512).
+// 128 MiB up to max(maxRAMDiskMB, 512); the card, made with a maximum, clamps later stored
+// sizes with ramDiskClampedMB.
 ClampedSizeMB ramDiskCardSize(const DynamicLimitsProfile& limits, std::int64_t storedMB);
+std::int64_t ramDiskMaxMB(const DynamicLimitsProfile& limits);
+double ramDiskClampedMB(std::int64_t maxMB, std::int64_t storedMB);
 
 inline constexpr std::int64_t kPoolMinimumMB = 256;
 // 256 MiB below 8192, 1024 up to 65535, 4096 from 65536.
