@@ -11,10 +11,7 @@
 #include "QuilKit/UI/QuilUIPort.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 
-#include <algorithm>
-#include <cmath>
 
 namespace hivelo {
 
@@ -25,8 +22,6 @@ namespace ui = quil::ui;
 using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
-
-int roundedSpacing(double spacing) { return static_cast<int>(std::lround(spacing)); }
 
 // Widgets in wrapping lines, each at its natural size.
 QWidget* flowOf(double spacing, double lineSpacing, const std::vector<QWidget*>& items) {
@@ -47,56 +42,6 @@ quil::QuilButton* actionButton(const std::string& text, const std::string& name)
 }
 
 }  // namespace
-
-// MARK: DiskPoolRowArrangement
-
-DiskPoolRowArrangement::DiskPoolRowArrangement(QWidget* identity, QWidget* actions, QWidget* parent)
-    : QWidget(parent), identity_(identity), actions_(actions) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    identity_->setParent(this);
-    actions_->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-bool DiskPoolRowArrangement::fits(int width) const {
-    return identity_->sizeHint().width() + kGap + actions_->sizeHint().width() <= width;
-}
-
-int DiskPoolRowArrangement::heightForWidth(int width) const {
-    const int identity = identity_->sizeHint().height();
-    if (fits(width)) return std::max(identity, actions_->sizeHint().height());
-    return identity + roundedSpacing(kStackSpacing) + actions_->heightForWidth(std::max(width, 1));
-}
-
-QSize DiskPoolRowArrangement::sizeHint() const {
-    const int width = static_cast<int>(std::ceil(identity_->sizeHint().width() + kGap + actions_->sizeHint().width()));
-    return {width, heightForWidth(width)};
-}
-
-QSize DiskPoolRowArrangement::minimumSizeHint() const {
-    // The widest single action still has to fit.
-    int widest = identity_->minimumSizeHint().width();
-    for (QWidget* child : actions_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        widest = std::max(widest, child->sizeHint().width());
-    return {widest, heightForWidth(widest)};
-}
-
-void DiskPoolRowArrangement::resizeEvent(QResizeEvent*) {
-    stacked_ = !fits(width());
-    const QSize identity = identity_->sizeHint();
-    if (!stacked_) {
-        const QSize actions = actions_->sizeHint();
-        const int h = height();
-        identity_->setGeometry(0, (h - identity.height()) / 2, identity.width(), identity.height());
-        actions_->setGeometry(width() - actions.width(), (h - actions.height()) / 2, actions.width(), actions.height());
-    } else {
-        identity_->setGeometry(0, 0, width(), identity.height());
-        actions_->setGeometry(0, identity.height() + roundedSpacing(kStackSpacing), width(),
-                              actions_->heightForWidth(std::max(width(), 1)));
-    }
-}
 
 // MARK: ActiveDiskPoolsCard
 
@@ -130,7 +75,8 @@ QWidget* ActiveDiskPoolsCard::poolRow(const DiskPoolAllocation& pool, const Dyna
     entry.poolID = pool.id;
     QWidget* identity = poolIdentityInfo(pool, accent, entry);
     QWidget* actions = poolActionButtons(pool, limits, entry);
-    entry.arrangement = new DiskPoolRowArrangement(identity, actions);
+    entry.arrangement = new RowOrColumn(identity, actions, 8, 8);
+    entry.arrangement->setTrailingWraps(true);
     std::vector<QWidget*> lines{entry.arrangement};
     const QFont lineFont = ui::font(10.5, QuilFontWeight::medium, QuilFontDesign::monospaced);
     if (auto stress = model().poolStressReports().find(pool.id); stress != model().poolStressReports().end()) {

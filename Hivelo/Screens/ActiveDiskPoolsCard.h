@@ -20,37 +20,13 @@ namespace hivelo {
 class DiskLabSegmentedPicker;
 class MiddleElidedText;
 
-// One pool's identity beside its actions where both fit at their natural widths, else the
-// actions below, wrapping onto further lines.
-class DiskPoolRowArrangement final : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr double kGap = 8, kStackSpacing = 8;
-
-    DiskPoolRowArrangement(QWidget* identity, QWidget* actions, QWidget* parent = nullptr);
-    bool isStacked() const { return stacked_; }
-    bool fits(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QWidget* identity_;
-    QWidget* actions_;
-    bool stacked_ = false;
-};
-
 class ActiveDiskPoolsCard final : public ModelCard {
     Q_OBJECT
 public:
     struct Row {
         std::string poolID;
-        DiskPoolRowArrangement* arrangement = nullptr;
+        // The identity beside the actions, else the actions below, wrapping onto further lines.
+        RowOrColumn* arrangement = nullptr;
         DiskLabSegmentedPicker* stressSize = nullptr;
         quil::QuilButton* stressWrite = nullptr;
         quil::QuilButton* verify = nullptr;

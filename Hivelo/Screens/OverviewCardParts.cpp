@@ -190,11 +190,19 @@ bool RowOrColumn::fits(int width) const {
     return leading_->sizeHint().width() + rowGap_ + trailing_->sizeHint().width() <= width;
 }
 
+void RowOrColumn::setTrailingWraps(bool wraps) {
+    trailingWraps_ = wraps;
+    updateGeometry();
+}
+
+int RowOrColumn::trailingStackedHeight(int width) const {
+    return trailingWraps_ ? trailing_->heightForWidth(std::max(width, 1)) : trailing_->sizeHint().height();
+}
+
 int RowOrColumn::heightForWidth(int width) const {
     const int lead = leading_->sizeHint().height();
-    const int trail = trailing_->sizeHint().height();
-    if (fits(width)) return std::max(lead, trail);
-    return lead + roundedSpacing(columnSpacing_) + trail;
+    if (fits(width)) return std::max(lead, trailing_->sizeHint().height());
+    return lead + roundedSpacing(columnSpacing_) + trailingStackedHeight(width);
 }
 
 QSize RowOrColumn::sizeHint() const {
@@ -203,7 +211,13 @@ QSize RowOrColumn::sizeHint() const {
 }
 
 QSize RowOrColumn::minimumSizeHint() const {
-    const int w = std::max(leading_->minimumSizeHint().width(), trailing_->sizeHint().width());
+    int w = leading_->minimumSizeHint().width();
+    if (trailingWraps_) {
+        for (QWidget* child : trailing_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            w = std::max(w, child->sizeHint().width());
+    } else {
+        w = std::max(w, trailing_->sizeHint().width());
+    }
     return {w, heightForWidth(w)};
 }
 
@@ -215,6 +229,9 @@ void RowOrColumn::resizeEvent(QResizeEvent*) {
         const int h = height();
         leading_->setGeometry(0, (h - lead.height()) / 2, lead.width(), lead.height());
         trailing_->setGeometry(width() - trail.width(), (h - trail.height()) / 2, trail.width(), trail.height());
+    } else if (trailingWraps_) {
+        leading_->setGeometry(0, 0, width(), lead.height());
+        trailing_->setGeometry(0, lead.height() + roundedSpacing(columnSpacing_), width(), trailingStackedHeight(width()));
     } else {
         leading_->setGeometry(0, 0, std::min(lead.width(), width()), lead.height());
         trailing_->setGeometry(0, lead.height() + roundedSpacing(columnSpacing_), std::min(trail.width(), width()),

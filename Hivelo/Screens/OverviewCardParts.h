@@ -137,6 +137,9 @@ public:
     RowOrColumn(QWidget* leading, QWidget* trailing, double rowGap, double columnSpacing, QWidget* parent = nullptr);
     bool isStacked() const { return stacked_; }
     bool fits(int width) const;
+    // Stacked, both take the whole width and the trailing one the height it needs there (a row of
+    // buttons that wraps); the narrowest width is then that of its widest child.
+    void setTrailingWraps(bool wraps);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -147,10 +150,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int trailingStackedHeight(int width) const;
+
     QWidget* leading_;
     QWidget* trailing_;
     double rowGap_;
     double columnSpacing_;
+    bool trailingWraps_ = false;
     bool stacked_ = false;
 };
 

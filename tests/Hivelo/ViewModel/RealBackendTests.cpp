@@ -74,7 +74,6 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
 
     struct Tick {
         std::chrono::steady_clock::time_point at;
-        ino_t liveStatusInode;
         std::optional<quil::HiveloLiveStatus> status;
     };
     std::vector<Tick> ticks;
@@ -82,7 +81,7 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
         std::optional<quil::HiveloLiveStatus> status;
         if (auto json = platform::json::parse(platform::testing::readTextFile(liveStatus)))
             status = quil::HiveloLiveStatus::fromJson(*json);
-        ticks.push_back({std::chrono::steady_clock::now(), inodeOf(liveStatus), status});
+        ticks.push_back({std::chrono::steady_clock::now(), status});
     });
     // The launch tick, then one a second; a busy machine only makes the ticks late.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -97,8 +96,10 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
         ASSERT_TRUE(ticks[i].status.has_value()) << i;
         EXPECT_EQ(ticks[i].status->physicalTotalBytes, memTotalBytes());
         EXPECT_EQ(ticks[i].status->senderPID, ::getpid());
+        // Its own time, not the file's inode: two writes between ticks can hand the first inode
+        // back to the second file.
         if (i > 0) {
-            EXPECT_NE(ticks[i].liveStatusInode, ticks[i - 1].liveStatusInode) << "not rewritten at tick " << i;
+            EXPECT_GT(ticks[i].status->timestamp, ticks[i - 1].status->timestamp) << "not rewritten at tick " << i;
         }
     }
 
