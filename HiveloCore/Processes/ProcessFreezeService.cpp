@@ -319,8 +319,6 @@ bool ProcessFreezeService::pruneLocked() {
     bool changed = false;
     for (auto it = recordsByPID_.begin(); it != recordsByPID_.end();) {
         FrozenProcessRecord& record = it->second;
-        // Another process at the pid: its start time, to keep it from ever being thawed for
-        // this record. None when the pid is free.
         // Still stopped as the recorded process: kept after one small read, without the memory
         // figures of a whole read (a listing checks every record).
         if (record.startTime && sameBoot(record.bootID, boot)) {
@@ -330,6 +328,8 @@ bool ProcessFreezeService::pruneLocked() {
                 continue;
             }
         }
+        // Another process at the pid: its start time, to keep it from ever being thawed for
+        // this record. None when the pid is free.
         std::optional<std::uint64_t> replacedBy;
         bool keep = false;
         auto info = processes.read(record.pid);
