@@ -127,9 +127,8 @@ QWidget* ActiveDiskPoolsCard::poolActionButtons(const DiskPoolAllocation& pool, 
     entry.stressSize->setState(std::move(titles), selected);
     connect(entry.stressSize, &DiskLabSegmentedPicker::picked, this, [this, presets](int index) {
         if (index < 0 || index >= static_cast<int>(presets.size())) return;
-        HiveloConfiguration config = model().config();
-        config.diskLab.stressWriteMB = presets[static_cast<std::size_t>(index)];
-        model().setConfig(std::move(config));
+        const std::int64_t megabytes = presets[static_cast<std::size_t>(index)];
+        model().modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.stressWriteMB = megabytes; });
     });
 
     const bool stressingThis = m.isStressTestingPoolID() == pool.id;

@@ -228,7 +228,7 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     frozenOnly_ = checkBox(caption, "frozenOnly");
     leaks_ = checkBox(caption, "leaksOnly");
     connect(userApps_, &QCheckBox::toggled, this,
-            [this](bool on) { writeConfig([on](HiveloConfiguration& c) { c.freezerShowOnlyRegularApps = on; }); });
+            [this](bool on) { model_.modifyConfig([on](HiveloConfiguration& c) { c.freezerShowOnlyRegularApps = on; }); });
     connect(frozenOnly_, &QCheckBox::toggled, this, [this](bool on) {
         filter_.showOnlyFrozen = on;
         refresh();
@@ -239,7 +239,7 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     });
     sortPicker_ = new AppFreezerSortPicker;
     connect(sortPicker_, &AppFreezerSortPicker::picked, this, [this](AppFreezerSortMode mode) {
-        writeConfig([mode](HiveloConfiguration& c) { c.freezerSortModeRaw = std::string(rawValue(mode)); });
+        model_.modifyConfig([mode](HiveloConfiguration& c) { c.freezerSortModeRaw = std::string(rawValue(mode)); });
     });
     auto* refreshButton = glassButton({}, "arrow.clockwise", false, ui::font(QuilTextStyle::caption));
     refreshButton->setObjectName("refresh");
@@ -280,7 +280,7 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
             const QSignalBlocker blockSearch(search_);
             search_->clear();
         }
-        writeConfig([](HiveloConfiguration& c) { c.freezerShowOnlyRegularApps = true; });
+        model_.modifyConfig([](HiveloConfiguration& c) { c.freezerShowOnlyRegularApps = true; });
         refresh();
     });
     auto* emptyText = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
@@ -319,12 +319,6 @@ AppFreezerRow* AppFreezerView::rowFor(const std::string& groupID) const {
 
 bool AppFreezerView::showsEmptyState() const { return !emptyState_->isHidden(); }
 
-void AppFreezerView::writeConfig(const std::function<void(HiveloConfiguration&)>& change) {
-    HiveloConfiguration config = model_.config();
-    change(config);
-    if (config == model_.config()) return;
-    model_.setConfig(std::move(config));
-}
 
 void AppFreezerView::refresh() {
     rebuildBanner();
@@ -366,7 +360,7 @@ void AppFreezerView::rebuildBanner() {
     autoThaw->setText(ui::text(t("Auto-Thaw on Focus", "Odaklanınca Uyandır")));
     autoThaw->setChecked(config.autoFreeze.autoThawOnFocus);
     connect(autoThaw, &QCheckBox::toggled, this,
-            [this](bool on) { writeConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; }); });
+            [this](bool on) { model_.modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; }); });
 
     auto* buttons = new QWidget;
     auto* flow = new quil::QuilFlowLayout(8, 6, buttons);

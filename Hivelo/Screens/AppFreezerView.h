@@ -82,7 +82,6 @@ private:
     void updateFilterRow();
     void updateList();
     void updateRSSColumn();
-    void writeConfig(const std::function<void(HiveloConfiguration&)>& change);
 
     StudioScreenModel& model_;
     AppFreezerFilterState filter_;

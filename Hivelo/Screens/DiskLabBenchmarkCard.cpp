@@ -134,10 +134,7 @@ QWidget* DiskLabBenchmarkCard::buildContent() {
     const auto presets = model().dynamicLimits().benchmarkPresetsMB;
     picker_->setState(presets, benchmarkPickerSelectionMB(lab.benchmarkSampleMB, presets));
     connect(picker_, &BenchmarkSizePicker::picked, this, [this](std::int64_t megabytes) {
-        auto config = model().config();
-        if (config.diskLab.benchmarkSampleMB == megabytes) return;
-        config.diskLab.benchmarkSampleMB = megabytes;
-        model().setConfig(std::move(config));
+        model().modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.benchmarkSampleMB = megabytes; });
     });
     auto* header = new RowOrColumn(title, picker_, 10, 8);
 

@@ -97,9 +97,7 @@ quil::QuilButton* DiskMemoryLabView::subTabButton(DiskLabSubTab tab, const std::
 }
 
 void DiskMemoryLabView::choose(DiskLabSubTab tab) {
-    HiveloConfiguration config = model_.config();
-    config.diskLab.selectedSubTabRaw = rawValue(tab);
-    model_.setConfig(std::move(config));
+    model_.modifyConfig([tab](HiveloConfiguration& c) { c.diskLab.selectedSubTabRaw = rawValue(tab); });
     // The rescue card lists what one scan found; a scan already running or done is enough.
     if (tab == DiskLabSubTab::swapRescue && model_.reclaimableCaches().empty() && !model_.isScanningCaches())
         model_.scanReclaimableCaches();

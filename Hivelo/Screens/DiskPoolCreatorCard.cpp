@@ -57,9 +57,7 @@ DiskPoolCreatorCard::DiskPoolCreatorCard(StudioScreenModel& model, QWidget* pare
     name_->setFont(ui::font(QuilTextStyle::callout));
     quil::QuilGlassInputField::apply(name_, 6, 8, 3);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        HiveloConfiguration config = model_.config();
-        config.diskLab.poolName = text.toStdString();
-        model_.setConfig(std::move(config));
+        model_.modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.poolName = text.toStdString(); });
     });
     auto* nameCaption = caption(model_.text("Pool Name", "Havuz Adı"));
 
@@ -67,9 +65,8 @@ DiskPoolCreatorCard::DiskPoolCreatorCard(StudioScreenModel& model, QWidget* pare
     modes_->setObjectName(QStringLiteral("poolMode"));
     connect(modes_, &DiskLabSegmentedPicker::picked, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllPoolAllocationModes.size())) return;
-        HiveloConfiguration config = model_.config();
-        config.diskLab.poolAllocationMode = kAllPoolAllocationModes[static_cast<std::size_t>(index)];
-        model_.setConfig(std::move(config));
+        const PoolAllocationMode mode = kAllPoolAllocationModes[static_cast<std::size_t>(index)];
+        model_.modifyConfig([mode](HiveloConfiguration& c) { c.diskLab.poolAllocationMode = mode; });
     });
     auto* modeTitle = caption(model_.text("Mode", "Mod"));
 
@@ -192,10 +189,7 @@ void DiskPoolCreatorCard::sliderMoved(int value) {
 }
 
 void DiskPoolCreatorCard::writePoolSize(std::int64_t megabytes) {
-    HiveloConfiguration config = model_.config();
-    if (config.diskLab.poolSizeMB == megabytes) return;
-    config.diskLab.poolSizeMB = megabytes;
-    model_.setConfig(std::move(config));
+    model_.modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.poolSizeMB = megabytes; });
 }
 
 }  // namespace hivelo

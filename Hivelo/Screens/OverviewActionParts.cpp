@@ -66,9 +66,7 @@ CollapsibleCard::CollapsibleCard(StudioScreenModel& model, bool HiveloConfigurat
 bool CollapsibleCard::isExpanded() const { return model().config().*flag_; }
 
 void CollapsibleCard::toggleExpanded() {
-    HiveloConfiguration config = model().config();
-    config.*flag_ = !(config.*flag_);
-    model().setConfig(std::move(config));
+    model().modifyConfig([flag = flag_](HiveloConfiguration& c) { c.*flag = !(c.*flag); });
 }
 
 QWidget* CollapsibleCard::buildContent() {

@@ -178,9 +178,7 @@ RAMDiskCard::RAMDiskCard(StudioScreenModel& model, std::int64_t maxMB, std::int6
     presetsSlot_ = new WidgetSlot;
     rowsSlot_ = new WidgetSlot;
     nameField_ = diskLabNameField("QuilScratch", [this](const std::string& text) {
-        auto config = model_.config();
-        config.diskLab.ramDiskName = text;
-        model_.setConfig(std::move(config));
+        model_.modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.ramDiskName = text; });
     });
     nameField_->setObjectName(QStringLiteral("ramDiskNameField"));
     slider_ = new DiskLabSlider([this](std::int64_t value) { storeSize(std::max<std::int64_t>(value, 128)); });
@@ -206,10 +204,7 @@ void RAMDiskCard::setSizes(std::int64_t maxMB, std::int64_t clampedMB) {
 bool RAMDiskCard::isControlsStacked() const { return controls_->stacked(controls_->width()); }
 
 void RAMDiskCard::storeSize(std::int64_t sizeMB) {
-    if (model_.config().diskLab.ramDiskSizeMB == sizeMB) return;
-    auto config = model_.config();
-    config.diskLab.ramDiskSizeMB = sizeMB;
-    model_.setConfig(std::move(config));
+    model_.modifyConfig([sizeMB](HiveloConfiguration& c) { c.diskLab.ramDiskSizeMB = sizeMB; });
 }
 
 void RAMDiskCard::sync() {

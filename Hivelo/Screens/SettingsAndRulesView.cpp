@@ -138,11 +138,6 @@ void SettingsCard::sync() {
 
 QColor SettingsCard::accent() const { return qcolor(quil::accentColor(model_.config().palette)); }
 
-void SettingsCard::writeConfig(const std::function<void(HiveloConfiguration&)>& change) {
-    HiveloConfiguration copy = model_.config();
-    change(copy);
-    if (copy != model_.config()) model_.setConfig(std::move(copy));
-}
 
 // MARK: Profiles
 
@@ -220,7 +215,7 @@ std::vector<QWidget*> AutoFreezeSettingsCard::build() {
     switch_->setObjectName(QStringLiteral("autoFreezeSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         const bool on = !model().config().autoFreeze.isEnabled;
-        writeConfig([on](HiveloConfiguration& c) { c.autoFreeze.isEnabled = on; });
+        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.isEnabled = on; });
     });
     auto* header = row(8, {title("wand.and.stars", model().text("Automatic Idle App Freezer", "Otomatik Pasif Uygulama Dondurucu"),
                                  ui::font(QuilTextStyle::headline)),
@@ -240,18 +235,18 @@ std::vector<QWidget*> AutoFreezeSettingsCard::build() {
     slider_->setPageStep(1);
     slider_->setStyleSheet(sliderStyle(tint));
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-        writeConfig([value](HiveloConfiguration& c) { c.autoFreeze.triggerUsedPercent = value; });
+        model().modifyConfig([value](HiveloConfiguration& c) { c.autoFreeze.triggerUsedPercent = value; });
     });
     auto* cellA = column(4, {triggerLabelSlot_, slider_});
 
     idle_ = new SettingsStepper("idleStepper", [this](std::int64_t v) {
-        writeConfig([v](HiveloConfiguration& c) { c.autoFreeze.minIdleMinutes = v; });
+        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.minIdleMinutes = v; });
     });
     minMemory_ = new SettingsStepper("minMemoryStepper", [this](std::int64_t v) {
-        writeConfig([v](HiveloConfiguration& c) { c.autoFreeze.minAppMemoryMB = v; });
+        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.minAppMemoryMB = v; });
     });
     maxFrozen_ = new SettingsStepper("maxFrozenStepper", [this](std::int64_t v) {
-        writeConfig([v](HiveloConfiguration& c) { c.autoFreeze.maxConcurrentFrozenApps = v; });
+        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.maxConcurrentFrozenApps = v; });
     });
     auto* cellB = column(4, {idle_, minMemory_, maxFrozen_});
     auto* grid = AdaptiveGrid::adaptive(270, 18, 12, Qt::AlignTop);
@@ -260,23 +255,23 @@ std::vector<QWidget*> AutoFreezeSettingsCard::build() {
     grid->installEventFilter(new RelayoutOnRequest(grid));
 
     autoThaw_ = new SettingsToggle("autoThawToggle", [this](bool on) {
-        writeConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; });
+        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; });
     });
     warning_ = new SettingsToggle("warningPressureToggle", [this](bool on) {
-        writeConfig([on](HiveloConfiguration& c) { c.autoFreeze.triggerOnWarningPressure = on; });
+        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.triggerOnWarningPressure = on; });
     });
     auto* guard = title("ear.and.waveform",
                         model().text("Smart Activity Guard (Never Interrupt Active Work)",
                                      "Akıllı Aktivite Koruması (Aktif İşi Asla Kesmez)"),
                         ui::font(QuilTextStyle::caption, QuilFontWeight::bold), tint);
     audio_ = new SettingsToggle("audioToggle", [this](bool on) {
-        writeConfig([on](HiveloConfiguration& c) { c.autoFreeze.protectActiveAudioApps = on; });
+        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.protectActiveAudioApps = on; });
     });
     cpuDisk_ = new SettingsToggle("cpuDiskToggle", [this](bool on) {
-        writeConfig([on](HiveloConfiguration& c) { c.autoFreeze.protectHighCPUAndDiskApps = on; });
+        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.protectHighCPUAndDiskApps = on; });
     });
     cpu_ = new SettingsStepper("cpuThresholdStepper", [this](std::int64_t v) {
-        writeConfig([v](HiveloConfiguration& c) { c.autoFreeze.highCPUGuardThresholdPercent = static_cast<double>(v); });
+        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.highCPUGuardThresholdPercent = static_cast<double>(v); });
     });
     return {header, description, divider(), grid, autoThaw_, warning_, divider(), guard, audio_, cpuDisk_, cpu_};
 }
@@ -336,7 +331,7 @@ GeneralSettingsCard::GeneralSettingsCard(StudioScreenModel& model, QWidget* pare
 std::vector<QWidget*> GeneralSettingsCard::build() {
     const QFont captionFont = ui::font(QuilTextStyle::caption);
     auto toggle = [this](const char* name, bool HiveloConfiguration::*field) {
-        return new SettingsToggle(name, [this, field](bool on) { writeConfig([&](HiveloConfiguration& c) { c.*field = on; }); });
+        return new SettingsToggle(name, [this, field](bool on) { model().modifyConfig([&](HiveloConfiguration& c) { c.*field = on; }); });
     };
     trayItem_ = toggle("trayItemToggle", &HiveloConfiguration::showMenuBarItem);
     trayStyle_ = new QComboBox;
@@ -348,7 +343,7 @@ std::vector<QWidget*> GeneralSettingsCard::build() {
     connect(trayStyle_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllRAMTrayDisplayStyles.size())) return;
         const RAMTrayDisplayStyle style = kAllRAMTrayDisplayStyles[static_cast<std::size_t>(index)];
-        writeConfig([style](HiveloConfiguration& c) { c.trayStyle = style; });
+        model().modifyConfig([style](HiveloConfiguration& c) { c.trayStyle = style; });
     });
     auto* styleRow = row(8, {title({}, model().text("Tray Style", "Tray Görünümü"), captionFont), nullptr, trayStyle_});
     semantic_ = toggle("semanticColorsToggle", &HiveloConfiguration::useSemanticTrayColors);
@@ -362,13 +357,13 @@ std::vector<QWidget*> GeneralSettingsCard::build() {
     for (const auto& segment : kIntervalSegments) titles.emplace_back(segment.title);
     interval_ = new SettingsSegmentedPicker("intervalPicker", titles, [this](std::size_t index) {
         const double seconds = kIntervalSegments[index].seconds;
-        writeConfig([seconds](HiveloConfiguration& c) { c.sampleIntervalSeconds = seconds; });
+        model().modifyConfig([seconds](HiveloConfiguration& c) { c.sampleIntervalSeconds = seconds; });
     });
     auto* intervalRow =
         row(8, {title({}, model().text("Refresh Interval", "Örnekleme Aralığı"), captionFont), interval_});
     lowPower_ = toggle("lowPowerToggle", &HiveloConfiguration::lowPowerWhenBackgrounded);
     reserve_ = new SettingsStepper("swapReserveStepper", [this](std::int64_t v) {
-        writeConfig([v](HiveloConfiguration& c) { c.swapHeadroomReserveGB = v; });
+        model().modifyConfig([v](HiveloConfiguration& c) { c.swapHeadroomReserveGB = v; });
     });
     return {title("menubar.rectangle", model().text("Tray & General", "Sistem Tepsisi & Genel"),
                   ui::font(QuilTextStyle::callout, QuilFontWeight::bold)),
@@ -460,7 +455,7 @@ std::vector<QWidget*> PaletteShortcutsReportsCard::build() {
     for (quil::QuilProductPalette palette : quil::productPalette::allCases()) {
         auto* swatch = new PaletteSwatchButton(palette, palette == current);
         connect(swatch, &QAbstractButton::clicked, this,
-                [this, palette] { writeConfig([palette](HiveloConfiguration& c) { c.palette = palette; }); });
+                [this, palette] { model().modifyConfig([palette](HiveloConfiguration& c) { c.palette = palette; }); });
         grid->addCell(swatch);
         swatches_.push_back(swatch);
     }
@@ -587,7 +582,7 @@ std::vector<QWidget*> ProtectedAppsCard::build() {
         auto* grid = AdaptiveGrid::adaptive(210, 8, 8, Qt::AlignVCenter);
         for (const auto& id : ids) {
             auto* chip = new ProtectedBundleChip(id, [this, id] {
-                writeConfig([&id](HiveloConfiguration& c) {
+                model().modifyConfig([&id](HiveloConfiguration& c) {
                     c.protectedBundleIDs = removingProtectedBundleID(c.protectedBundleIDs, id);
                 });
             });
@@ -610,7 +605,7 @@ void ProtectedAppsCard::addTypedBundleID() {
     if (!added) return;
     local_.newBundleID.clear();
     field_->clear();
-    writeConfig([&added](HiveloConfiguration& c) { c.protectedBundleIDs = std::move(*added); });
+    model().modifyConfig([&added](HiveloConfiguration& c) { c.protectedBundleIDs = std::move(*added); });
 }
 
 // MARK: SettingsAndRulesView

@@ -61,8 +61,6 @@ protected:
     virtual std::string structureKey() const { return {}; }
     StudioScreenModel& model() const { return model_; }
     QColor accent() const;
-    // A one-step change of the configuration, written back whole.
-    void writeConfig(const std::function<void(HiveloConfiguration&)>& change);
 
 private:
     StudioScreenModel& model_;

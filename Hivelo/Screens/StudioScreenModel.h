@@ -44,6 +44,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,6 +68,8 @@ public:
 
     // Assigns the whole configuration, which the studio then saves.
     virtual void setConfig(HiveloConfiguration config) = 0;
+    // The configuration with `change` applied, assigned only when that changed it.
+    void modifyConfig(const std::function<void(HiveloConfiguration&)>& change);
 
     // The text of the current language.
     std::string text(std::string_view en, std::string_view tr) const;

@@ -231,9 +231,7 @@ VirtualSparseDiskCard::VirtualSparseDiskCard(StudioScreenModel& model, QWidget* 
     sizeLabelSlot_ = new WidgetSlot;
     rowsSlot_ = new WidgetSlot;
     nameField_ = diskLabNameField("QuilWorkspace", [this](const std::string& text) {
-        auto config = model_.config();
-        config.diskLab.sparseDiskName = text;
-        model_.setConfig(std::move(config));
+        model_.modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.sparseDiskName = text; });
     });
     nameField_->setObjectName(QStringLiteral("sparseDiskNameField"));
     creation_ = new SparseCreationRow(nameField_);
@@ -256,10 +254,7 @@ VirtualSparseDiskCard::VirtualSparseDiskCard(StudioScreenModel& model, QWidget* 
 bool VirtualSparseDiskCard::isCreationStacked() const { return creation_->stacked(creation_->width()); }
 
 void VirtualSparseDiskCard::storeSize(std::int64_t sizeGB) {
-    if (model_.config().diskLab.sparseDiskSizeGB == sizeGB) return;
-    auto config = model_.config();
-    config.diskLab.sparseDiskSizeGB = sizeGB;
-    model_.setConfig(std::move(config));
+    model_.modifyConfig([sizeGB](HiveloConfiguration& c) { c.diskLab.sparseDiskSizeGB = sizeGB; });
 }
 
 void VirtualSparseDiskCard::sync() {

@@ -66,21 +66,35 @@ long clockTicksPerSecond() {
     return ticks;
 }
 
+// "<root>/<pid><rest>", put together on the stack: a scan makes one per process. Not ok for a
+// pid below 1 or a root too long.
+class PidPath {
+public:
+    PidPath(const std::string& root, std::int32_t pid, std::string_view rest) {
+        if (pid < 1 || root.size() + rest.size() + 16 > sizeof path_) return;
+        std::memcpy(path_, root.data(), root.size());
+        char* end = path_ + root.size();
+        *end++ = '/';
+        end = std::to_chars(end, path_ + sizeof path_ - 1, pid).ptr;
+        std::memcpy(end, rest.data(), rest.size());
+        end[rest.size()] = '\0';
+        ok_ = true;
+    }
+    bool ok() const { return ok_; }
+    const char* c_str() const { return path_; }
+
+private:
+    char path_[4096];
+    bool ok_ = false;
+};
+
 // An open /proc/<pid> folder. Files opened through it belong to that one process: when the
 // process ends, opens fail instead of reaching a later process that got the same pid.
 class PidFolder {
 public:
-    // The path is put together on the stack: a scan opens one folder per process.
     PidFolder(const std::string& root, std::int32_t pid) {
-        if (pid < 1) return;
-        char path[4096];
-        if (root.size() + 16 > sizeof path) return;
-        std::memcpy(path, root.data(), root.size());
-        char* end = path + root.size();
-        *end++ = '/';
-        end = std::to_chars(end, path + sizeof path - 1, pid).ptr;
-        *end = '\0';
-        fd_ = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        PidPath path(root, pid, "");
+        if (path.ok()) fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     ~PidFolder() {
         if (fd_ >= 0) ::close(fd_);
@@ -281,18 +295,10 @@ std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
 }
 
 std::optional<ProcessRunState> ProcfsProcessTable::runState(std::int32_t pid) {
-    if (pid < 1) return std::nullopt;
     // One file, opened by its path: its one read is of one process, so no folder is needed.
-    char path[4096];
-    const std::string& root = root_.native();
-    if (root.size() + 24 > sizeof path) return std::nullopt;
-    std::memcpy(path, root.data(), root.size());
-    char* end = path + root.size();
-    *end++ = '/';
-    end = std::to_chars(end, path + sizeof path - 1, pid).ptr;
-    std::memcpy(end, "/stat", 6);
+    const PidPath path(root_.native(), pid, "/stat");
     thread_local std::string text;
-    if (!readAt(AT_FDCWD, path, text)) return std::nullopt;
+    if (!path.ok() || !readAt(AT_FDCWD, path.c_str(), text)) return std::nullopt;
     auto stat = procfs::parseStat(text);
     if (!stat) return std::nullopt;
     return ProcessRunState{stat->state, stat->startTime};
