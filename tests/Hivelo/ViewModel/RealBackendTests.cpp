@@ -81,6 +81,9 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
         std::optional<quil::HiveloLiveStatus> status;
         if (auto json = platform::json::parse(platform::testing::readTextFile(liveStatus)))
             status = quil::HiveloLiveStatus::fromJson(*json);
+        // Taken away after reading, so the next tick finds it only if it wrote it again: the
+        // record's time is in whole seconds and an inode can come back for a later file.
+        if (ticks.size() < 3) fs::remove(liveStatus);
         ticks.push_back({std::chrono::steady_clock::now(), status});
     });
     // The launch tick, then one a second; a busy machine only makes the ticks late.
@@ -93,15 +96,11 @@ TEST(ViewModelRealBackends, SamplesPublishesSavesAndShutsDownSafely) {
         EXPECT_LT(gap, 5.0);
     }
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        ASSERT_TRUE(ticks[i].status.has_value()) << i;
+        ASSERT_TRUE(ticks[i].status.has_value()) << "not written at tick " << i;
         EXPECT_EQ(ticks[i].status->physicalTotalBytes, memTotalBytes());
         EXPECT_EQ(ticks[i].status->senderPID, ::getpid());
-        // Its own time, not the file's inode: two writes between ticks can hand the first inode
-        // back to the second file.
-        if (i > 0) {
-            EXPECT_GT(ticks[i].status->timestamp, ticks[i - 1].status->timestamp) << "not rewritten at tick " << i;
-        }
     }
+    ASSERT_TRUE(fs::exists(liveStatus));
 
     // One write per change; an equal record writes nothing.
     const ino_t before = inodeOf(configFile);
