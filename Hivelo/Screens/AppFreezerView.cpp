@@ -2,6 +2,7 @@
 
 #include "Hivelo/Screens/AppFreezerRow.h"
 #include "Hivelo/Screens/OverviewActionParts.h"
+#include "Hivelo/Screens/OverviewCardParts.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
 #include "QuilKit/UI/QuilButton.h"
@@ -30,84 +31,6 @@ namespace ui = quil::ui;
 using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
-
-int heightAt(QWidget* widget, int width) {
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
-
-// Two parts side by side when they fit the width (the first filling the row, the second at its
-// natural width, trailing),
-// else one above the other, leading.
-class FillingRowOrColumn final : public QWidget {
-public:
-    FillingRowOrColumn(QWidget* first, QWidget* second, int rowSpacing, int columnSpacing, int firstMinimumWidth,
-                std::function<void(bool)> onArrangement = {})
-        : first_(first), second_(second), rowSpacing_(rowSpacing), columnSpacing_(columnSpacing),
-          firstMinimumWidth_(firstMinimumWidth), onArrangement_(std::move(onArrangement)) {
-        first_->setParent(this);
-        second_->setParent(this);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    // A negative minimum takes the first part's own.
-    bool fitsRow(int width) const {
-        const int firstMinimum = firstMinimumWidth_ >= 0 ? firstMinimumWidth_ : first_->minimumSizeHint().width();
-        return firstMinimum + rowSpacing_ + second_->sizeHint().width() <= width;
-    }
-    bool isRow() const { return isRow_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        if (fitsRow(width)) {
-            const int secondWidth = second_->sizeHint().width();
-            return std::max(heightAt(first_, width - secondWidth - rowSpacing_), heightAt(second_, secondWidth));
-        }
-        return heightAt(first_, width) + columnSpacing_ + heightAt(second_, std::min(width, second_->sizeHint().width()));
-    }
-    QSize sizeHint() const override {
-        const int width = first_->sizeHint().width() + rowSpacing_ + second_->sizeHint().width();
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSizeHint() const override {
-        const int width = std::max(first_->minimumSizeHint().width(), second_->minimumSizeHint().width());
-        return {width, heightForWidth(width)};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int width = this->width();
-        const bool row = fitsRow(width);
-        if (row != isRow_ || !arranged_) {
-            isRow_ = row;
-            arranged_ = true;
-            if (onArrangement_) onArrangement_(row);
-        }
-        if (row) {
-            const int secondWidth = second_->sizeHint().width();
-            const int firstWidth = width - secondWidth - rowSpacing_;
-            const int h = height();
-            const int h1 = std::min(h, heightAt(first_, firstWidth));
-            const int h2 = std::min(h, heightAt(second_, secondWidth));
-            first_->setGeometry(0, (h - h1) / 2, firstWidth, h1);
-            second_->setGeometry(width - secondWidth, (h - h2) / 2, secondWidth, h2);
-        } else {
-            const int h1 = heightAt(first_, width);
-            const int secondWidth = std::min(width, second_->sizeHint().width());
-            first_->setGeometry(0, 0, width, h1);
-            second_->setGeometry(0, h1 + columnSpacing_, secondWidth, heightAt(second_, secondWidth));
-        }
-    }
-
-private:
-    QWidget* first_;
-    QWidget* second_;
-    int rowSpacing_;
-    int columnSpacing_;
-    int firstMinimumWidth_;
-    std::function<void(bool)> onArrangement_;
-    bool isRow_ = false;
-    bool arranged_ = false;
-};
 
 QCheckBox* checkBox(QFont font, const char* name) {
     auto* box = new QCheckBox;

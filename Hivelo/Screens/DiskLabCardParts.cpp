@@ -70,62 +70,7 @@ bool revealDirectory(const std::filesystem::path& folder) {
     return quil::QuilFileManagerReveal::revealFolder(folder);
 }
 
-// MARK: WideOrStacked
-
-WideOrStacked::WideOrStacked(QWidget* leading, QWidget* trailing, int idealLeadingWidth, double rowGap,
-                             double columnSpacing, QWidget* parent)
-    : QWidget(parent),
-      leading_(leading),
-      trailing_(trailing),
-      ideal_(idealLeadingWidth),
-      rowGap_(static_cast<int>(std::lround(rowGap))),
-      columnSpacing_(static_cast<int>(std::lround(columnSpacing))) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    leading_->setParent(this);
-    trailing_->setParent(this);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-bool WideOrStacked::fits(int width) const { return ideal_ + rowGap_ + trailing_->sizeHint().width() <= width; }
-
-int WideOrStacked::leadingHeight(int width) const {
-    const int h = leading_->hasHeightForWidth() ? leading_->heightForWidth(width) : -1;
-    return h > 0 ? h : leading_->sizeHint().height();
-}
-
-int WideOrStacked::heightForWidth(int width) const {
-    const QSize trail = trailing_->sizeHint();
-    if (fits(width)) return std::max(leadingHeight(width - rowGap_ - trail.width()), trail.height());
-    return leadingHeight(width) + columnSpacing_ + trail.height();
-}
-
-QSize WideOrStacked::sizeHint() const {
-    const int w = ideal_ + rowGap_ + trailing_->sizeHint().width();
-    return {w, heightForWidth(w)};
-}
-
-QSize WideOrStacked::minimumSizeHint() const {
-    const int w = std::max(trailing_->sizeHint().width(), 40);
-    return {w, heightForWidth(w)};
-}
-
-void WideOrStacked::resizeEvent(QResizeEvent*) {
-    const QSize trail = trailing_->sizeHint();
-    const int w = width();
-    if (fits(w)) {
-        const int leadW = w - rowGap_ - trail.width();
-        const int leadH = leadingHeight(leadW);
-        const int h = height();
-        leading_->setGeometry(0, (h - leadH) / 2, leadW, leadH);
-        trailing_->setGeometry(w - trail.width(), (h - trail.height()) / 2, trail.width(), trail.height());
-        return;
-    }
-    const int leadH = leadingHeight(w);
-    leading_->setGeometry(0, 0, w, leadH);
-    trailing_->setGeometry(0, leadH + columnSpacing_, std::min(trail.width(), w), trail.height());
-}
+// MARK: text width
 
 int oneLineWidth(const std::string& text, const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(quil::ui::text(text)))) + 1;

@@ -49,35 +49,6 @@ std::string cachePathLine(const ReclaimableCacheCategory& category);
 // Returns whether it asked to open one.
 bool revealDirectory(const std::filesystem::path& folder);
 
-// Two widgets side by side where the leading one's ideal width (its texts unwrapped) and the
-// trailing one fit, the leading one then taking all the room the trailing one leaves; else
-// stacked. Unlike RowOrColumn, wrapping text in the leading widget gets the height it needs.
-class WideOrStacked final : public QWidget {
-    Q_OBJECT
-public:
-    WideOrStacked(QWidget* leading, QWidget* trailing, int idealLeadingWidth, double rowGap, double columnSpacing,
-                  QWidget* parent = nullptr);
-    bool fits(int width) const;
-    bool isStacked() const { return !fits(width()); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int leadingHeight(int width) const;
-
-    QWidget* leading_;
-    QWidget* trailing_;
-    int ideal_;
-    int rowGap_;
-    int columnSpacing_;
-};
-
 // The width of a text on one line.
 int oneLineWidth(const std::string& text, const QFont& font);
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace hivelo {
 namespace {
@@ -25,6 +26,12 @@ namespace ui = quil::ui;
 int ceilInt(double value) { return static_cast<int>(std::ceil(value)); }
 
 int roundedSpacing(double spacing) { return static_cast<int>(std::lround(spacing)); }
+
+// The height a widget needs at a width, its hint's where it has no such height.
+int heightAt(const QWidget* widget, int width) {
+    const int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    return h > 0 ? h : widget->sizeHint().height();
+}
 
 }  // namespace
 
@@ -236,6 +243,71 @@ void RowOrColumn::resizeEvent(QResizeEvent*) {
         leading_->setGeometry(0, 0, std::min(lead.width(), width()), lead.height());
         trailing_->setGeometry(0, lead.height() + roundedSpacing(columnSpacing_), std::min(trail.width(), width()),
                                trail.height());
+    }
+}
+
+// MARK: FillingRowOrColumn
+
+FillingRowOrColumn::FillingRowOrColumn(QWidget* first, QWidget* second, int rowSpacing, int columnSpacing,
+                                       int firstWidth, std::function<void(bool)> onArrangement, QWidget* parent)
+    : QWidget(parent),
+      first_(first),
+      second_(second),
+      rowSpacing_(rowSpacing),
+      columnSpacing_(columnSpacing),
+      firstWidth_(firstWidth),
+      onArrangement_(std::move(onArrangement)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    first_->setParent(this);
+    second_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+bool FillingRowOrColumn::fitsRow(int width) const {
+    const int first = firstWidth_ >= 0 ? firstWidth_ : first_->minimumSizeHint().width();
+    return first + rowSpacing_ + second_->sizeHint().width() <= width;
+}
+
+int FillingRowOrColumn::heightForWidth(int width) const {
+    const int secondWidth = second_->sizeHint().width();
+    if (fitsRow(width))
+        return std::max(heightAt(first_, width - secondWidth - rowSpacing_), heightAt(second_, secondWidth));
+    return heightAt(first_, width) + columnSpacing_ + heightAt(second_, std::min(width, secondWidth));
+}
+
+QSize FillingRowOrColumn::sizeHint() const {
+    const int first = firstWidth_ >= 0 ? firstWidth_ : first_->sizeHint().width();
+    const int width = first + rowSpacing_ + second_->sizeHint().width();
+    return {width, heightForWidth(width)};
+}
+
+QSize FillingRowOrColumn::minimumSizeHint() const {
+    const int width = std::max(first_->minimumSizeHint().width(), second_->minimumSizeHint().width());
+    return {width, heightForWidth(width)};
+}
+
+void FillingRowOrColumn::resizeEvent(QResizeEvent*) {
+    const int width = this->width();
+    const bool row = fitsRow(width);
+    if (row != isRow_ || !arranged_) {
+        isRow_ = row;
+        arranged_ = true;
+        if (onArrangement_) onArrangement_(row);
+    }
+    const int secondWidth = std::min(width, second_->sizeHint().width());
+    if (row) {
+        const int firstWidth = width - secondWidth - rowSpacing_;
+        const int h = height();
+        const int h1 = std::min(h, heightAt(first_, firstWidth));
+        const int h2 = std::min(h, heightAt(second_, secondWidth));
+        first_->setGeometry(0, (h - h1) / 2, firstWidth, h1);
+        second_->setGeometry(width - secondWidth, (h - h2) / 2, secondWidth, h2);
+    } else {
+        const int h1 = heightAt(first_, width);
+        first_->setGeometry(0, 0, width, h1);
+        second_->setGeometry(0, h1 + columnSpacing_, secondWidth, heightAt(second_, secondWidth));
     }
 }
 

@@ -160,6 +160,37 @@ private:
     bool stacked_ = false;
 };
 
+// Two widgets side by side when the first has `firstWidth` (its own minimum when negative) beside
+// the second at its natural width, the first then filling the row; else one above the other.
+// Unlike RowOrColumn, either part gets the height its width needs (wrapping text, a flow of
+// buttons). `onArrangement` hears whether it became a row, on the first layout and each change.
+class FillingRowOrColumn final : public QWidget {
+    Q_OBJECT
+public:
+    FillingRowOrColumn(QWidget* first, QWidget* second, int rowSpacing, int columnSpacing, int firstWidth,
+                       std::function<void(bool)> onArrangement = {}, QWidget* parent = nullptr);
+    bool fitsRow(int width) const;
+    bool isRow() const { return isRow_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* first_;
+    QWidget* second_;
+    int rowSpacing_;
+    int columnSpacing_;
+    int firstWidth_;
+    std::function<void(bool)> onArrangement_;
+    bool isRow_ = false;
+    bool arranged_ = false;
+};
+
 // Cells in columns of equal width: as many as fit at `minColumnWidth` (at least one), or a fixed
 // number. Rows are as tall as their tallest cell; cells keep their own height, aligned as asked.
 class AdaptiveGrid final : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "Hivelo/Screens/OverviewActionParts.h"
 #include "Hivelo/Screens/OverviewCardFigures.h"
+#include "Hivelo/Screens/OverviewCardParts.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
@@ -63,7 +64,7 @@ QWidget* SwapHeadroomRescueCard::buildContent() {
 
     const int idealHeader = std::max(oneLineWidth(titleText, ui::font(QuilTextStyle::headline)) + 30,
                                      oneLineWidth(descriptionText, ui::font(QuilTextStyle::caption)));
-    std::vector<QWidget*> items{new WideOrStacked(headerText, scan_, idealHeader, 8, 10)};
+    std::vector<QWidget*> items{new FillingRowOrColumn(headerText, scan_, 8, 10, idealHeader)};
     hint_ = nullptr;
     total_ = nullptr;
     free_ = nullptr;
@@ -129,7 +130,7 @@ QWidget* SwapHeadroomRescueCard::categoryRow(const ReclaimableCacheCategory& cat
     auto* trailing = row(8, {size, reveal, trash});
     const int ideal = std::max({title->sizeHint().width(), path->sizeHint().width(),
                                 oneLineWidth(descriptionText, ui::font(QuilTextStyle::caption2))});
-    return new FilledPanel(new WideOrStacked(info, trailing, ideal, 8, 8), qcolor(T::surface2), 8, 10, 10);
+    return new FilledPanel(new FillingRowOrColumn(info, trailing, 8, 8, ideal), qcolor(T::surface2), 8, 10, 10);
 }
 
 }  // namespace hivelo
