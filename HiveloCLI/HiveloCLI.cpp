@@ -30,6 +30,16 @@ namespace {
 using Json = nlohmann::json;
 using quil::QuilByteFormatter;
 
+// The suite's encoder writes "/" in strings as "\/"; the tool's JSON does the same.
+void appendEscapingSlashes(std::string& out, std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t slash; (slash = text.find('/', from)) != std::string_view::npos; from = slash + 1) {
+        out.append(text.substr(from, slash - from));
+        out += "\\/";
+    }
+    out.append(text.substr(from));
+}
+
 // Ends a run early with an exit status; caught by HiveloCLI::main, so the library never calls exit.
 struct ExitRequest {
     int code;
@@ -314,14 +324,11 @@ std::optional<std::string> HiveloCLI::optionValue(std::string_view name, const s
 }
 
 std::string HiveloCLI::jsonLine(const nlohmann::json& payload) {
-    std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-    // A "/" can only stand inside a string here; write it escaped as the suite's encoder does.
+    const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // A "/" can only stand inside a string here.
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
-        if (c == '/') escaped += '\\';
-        escaped += c;
-    }
+    appendEscapingSlashes(escaped, text);
     return escaped;
 }
 
@@ -447,12 +454,7 @@ public:
             return;
         }
         out_ += '"';
-        std::size_t from = 0;
-        for (std::size_t slash; (slash = text.find('/', from)) != std::string_view::npos; from = slash + 1) {
-            out_.append(text.substr(from, slash - from));
-            out_ += "\\/";
-        }
-        out_.append(text.substr(from));
+        appendEscapingSlashes(out_, text);
         out_ += '"';
     }
     template <class Int>

@@ -12,7 +12,6 @@
 
 #include <QLabel>
 
-
 namespace hivelo {
 
 namespace {

@@ -242,7 +242,6 @@ AppFreezerRow* AppFreezerView::rowFor(const std::string& groupID) const {
 
 bool AppFreezerView::showsEmptyState() const { return !emptyState_->isHidden(); }
 
-
 void AppFreezerView::refresh() {
     rebuildBanner();
     updateFilterRow();

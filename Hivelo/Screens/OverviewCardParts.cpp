@@ -203,7 +203,7 @@ void RowOrColumn::setTrailingWraps(bool wraps) {
 }
 
 int RowOrColumn::trailingStackedHeight(int width) const {
-    return trailingWraps_ ? trailing_->heightForWidth(std::max(width, 1)) : trailing_->sizeHint().height();
+    return trailingWraps_ ? heightAt(trailing_, std::max(width, 1)) : trailing_->sizeHint().height();
 }
 
 int RowOrColumn::heightForWidth(int width) const {

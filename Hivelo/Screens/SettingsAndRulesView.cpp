@@ -138,7 +138,6 @@ void SettingsCard::sync() {
 
 QColor SettingsCard::accent() const { return qcolor(quil::accentColor(model_.config().palette)); }
 
-
 // MARK: Profiles
 
 WorkloadProfileButton::WorkloadProfileButton(QuilWorkloadProfile profile, bool isActive, QColor accent,

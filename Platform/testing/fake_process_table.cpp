@@ -2,12 +2,10 @@
 
 namespace platform::testing {
 namespace {
-bool stoppedState(char state) { return state == 'T' || state == 't'; }
-
 // Keeps `state` and `isStopped` in agreement, whichever of the two the caller set.
 void reconcile(const ProcessInfo& before, ProcessInfo& after) {
     if (after.isStopped != before.isStopped) after.state = after.isStopped ? 'T' : 'S';
-    else after.isStopped = stoppedState(after.state);
+    else after.isStopped = isStoppedState(after.state);
 }
 }  // namespace
 
@@ -30,8 +28,8 @@ ProcessInfo FakeProcessTable::process(std::int32_t pid, std::string comm, std::u
 
 void FakeProcessTable::add(ProcessInfo info, std::string executablePath) {
     std::lock_guard lock(mutex_);
-    if (info.isStopped && !stoppedState(info.state)) info.state = 'T';
-    info.isStopped = stoppedState(info.state);
+    if (info.isStopped && !isStoppedState(info.state)) info.state = 'T';
+    info.isStopped = isStoppedState(info.state);
     std::int32_t pid = info.pid;
     processes_[pid] = Entry{std::move(info), std::move(executablePath), false};
 }

@@ -49,12 +49,15 @@ struct ProcessIdentity {
     bool operator==(const ProcessIdentity&) const = default;
 };
 
+// Stat's state letter of a stopped process: 'T' (stopped) or 't' (tracing stop).
+inline bool isStoppedState(char state) { return state == 'T' || state == 't'; }
+
 // What one small read tells of a process: whether it runs and which process it is.
 struct ProcessRunState {
     char state = '?';  // stat field 3
     std::uint64_t startTime = 0;
 
-    bool isStopped() const { return state == 'T' || state == 't'; }
+    bool isStopped() const { return isStoppedState(state); }
     bool operator==(const ProcessRunState&) const = default;
 };
 

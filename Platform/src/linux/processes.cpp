@@ -280,7 +280,7 @@ std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
     info.comm = std::move(stat->comm);
     info.state = stat->state;
     info.startTime = stat->startTime;
-    info.isStopped = stat->state == 'T' || stat->state == 't';
+    info.isStopped = isStoppedState(stat->state);
     info.stopPending = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
     info.isKernelThread = (stat->flags & procfs::kKernelThreadFlag) != 0;
     info.residentBytes = status->vmRSS;
