@@ -1,18 +1,19 @@
 // The windowed application: one instance per user session, the delegate with its view model,
 // the studio window and the event loop. Termination signals end it through the same clean-up
 // as Quit, on the event loop.
-#include "Hivelo/Screens/FloatingRAMHUDView.h"
-#include "Hivelo/Screens/MainRAMStudioView.h"
-#include "Hivelo/Screens/MenuBarRAMPopoverView.h"
-#include "Hivelo/Screens/ViewModelScreenModel.h"
+#include "Hivelo/Screens/Glance/FloatingRAMHUDView.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Glance/MenuBarRAMPopoverView.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
 #include "Hivelo/Shell/HiveloApp.h"
 #include "Hivelo/Shell/HiveloAppDelegate.h"
 #include "Hivelo/ViewModel/KitMainActorBridge.h"
 #include "Hivelo/ViewModel/QtMainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
-#include "QuilKit/UI/QuilAppInstance.h"
-#include "QuilKit/UI/QuilPasteboard.h"
+#include "QuilKit/UI/Desktop/QuilAppInstance.h"
+#include "QuilKit/UI/Desktop/QuilPasteboard.h"
+#include "QuilKit/UI/Look/QuilWheelGuard.h"
 #include "platform/termination_signals.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Hivelo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Hivelo"));
     QApplication::setDesktopFileName(QStringLiteral("com.nivaro.Hivelo"));
+    quil::ui::installWheelGuard(app);
 
     // A second launch asks the first to bring its window back and ends before starting the engine.
     QPointer<hivelo::HiveloAppDelegate> delegatePointer;

@@ -4,7 +4,7 @@
 //   render_icon <output.png> <side>
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
-#include "QuilKit/UI/QuilEmblemRenderer.h"
+#include "QuilKit/UI/Emblems/QuilEmblemRenderer.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "Hivelo/Shell/HiveloApp.h"
 
 #include "QuilKit/Foundation/QuilLanguage.h"
-#include "QuilKit/UI/QuilWindowActivation.h"
+#include "QuilKit/UI/Desktop/QuilWindowActivation.h"
 
 #include <QApplication>
 #include <QDir>

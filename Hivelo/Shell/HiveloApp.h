@@ -5,7 +5,7 @@
 // shows it again and brings it forward.
 #include "Hivelo/Shell/HiveloAppDelegate.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
-#include "QuilKit/UI/QuilAppMenuController.h"
+#include "QuilKit/UI/Chrome/QuilAppMenuController.h"
 
 #include <QMainWindow>
 #include <QPointer>

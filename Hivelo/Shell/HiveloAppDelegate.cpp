@@ -7,9 +7,9 @@
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
 #include "QuilKit/Suite/QuilSuiteCommandKind.h"
-#include "QuilKit/UI/QuilHotkeyDescriptor.h"
-#include "QuilKit/UI/QuilWindowActivation.h"
-#include "QuilKit/UI/QuilX11.h"
+#include "QuilKit/UI/Desktop/QuilHotkeyDescriptor.h"
+#include "QuilKit/UI/Desktop/QuilWindowActivation.h"
+#include "QuilKit/UI/Desktop/QuilX11.h"
 #include "platform/volumes.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/Suite/QuilSuiteCommandEnvelope.h"
-#include "QuilKit/UI/QuilFloatingPanelController.h"
-#include "QuilKit/UI/QuilGlobalHotkeyManager.h"
+#include "QuilKit/UI/Chrome/QuilFloatingPanelController.h"
+#include "QuilKit/UI/Desktop/QuilGlobalHotkeyManager.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,7 +5,7 @@
 
 #include "HiveloCore/Insights/MemorySnapshotDiffEngine.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
-#include "QuilKit/UI/QuilPasteboard.h"
+#include "QuilKit/UI/Desktop/QuilPasteboard.h"
 
 #include <algorithm>
 #include <string>

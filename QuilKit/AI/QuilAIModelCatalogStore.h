@@ -12,7 +12,7 @@
 #include "QuilKit/AI/QuilAIModelRegistry.h"
 #include "QuilKit/AI/QuilAIModelSyncMeta.h"
 #include "QuilKit/AI/QuilBackgroundTasks.h"
-#include "QuilKit/AI/QuilObservable.h"
+#include "QuilKit/Foundation/QuilObservable.h"
 
 #include <functional>
 #include <memory>

@@ -15,7 +15,7 @@
 #include "QuilKit/AI/QuilCreditsHealthStatus.h"
 #include "QuilKit/AI/QuilDeviceSignIn.h"
 #include "QuilKit/AI/QuilGatewayAIProvider.h"
-#include "QuilKit/AI/QuilObservable.h"
+#include "QuilKit/Foundation/QuilObservable.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilMainActor.h"
 

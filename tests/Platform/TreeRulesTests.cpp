@@ -319,3 +319,16 @@ TEST(TreeRules, NoTwoHeadersIncludeEachOther) {
     }
     EXPECT_TRUE(pairs.empty()) << ::testing::PrintToString(pairs);
 }
+
+TEST(TreeRules, OnlyTheAIViewsIncludeTheAIServices) {
+    // The kit's other widgets and the application stay free of chat, sign-in and token-file code.
+    std::vector<std::string> offences;
+    for (const char* folder : {"QuilKit/UI", "Hivelo"}) {
+        for (const auto& file : sourcesIn(kRoot / folder)) {
+            for (const auto& include : includesIn(contentsOf(file)))
+                if (!include.angled && (include.target.starts_with("QuilKit/AI/") || include.target.starts_with("QuilKit/AIViews/")))
+                    offences.push_back(shownPath(file) + ":" + std::to_string(include.line) + ": " + include.target);
+        }
+    }
+    EXPECT_TRUE(offences.empty()) << ::testing::PrintToString(offences);
+}

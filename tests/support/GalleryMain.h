@@ -2,7 +2,7 @@
 // The main of a gallery program: pins the offscreen environment, renders the scenes that
 // `scenes()` returns (each with a `name` and an `image`) and writes them as PNGs into the folder
 // given as the first argument ("gallery" without one). Fails when a file cannot be written.
-#include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QApplication>
 #include <QDir>

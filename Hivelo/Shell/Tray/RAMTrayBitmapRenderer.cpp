@@ -1,6 +1,6 @@
 #include "Hivelo/Shell/Tray/RAMTrayBitmapRenderer.h"
 
-#include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <fmt/format.h>
 

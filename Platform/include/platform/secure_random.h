@@ -16,9 +16,4 @@ public:
 // The process-wide source (Linux unless a test put a fake in place with ScopedOverride).
 SecureRandom& secureRandom();
 
-class LinuxSecureRandom final : public SecureRandom {
-public:
-    bool fill(void* buffer, std::size_t count) override;
-};
-
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/secure_random.h"
+#include "Platform/src/linux/secure_random.h"
 
 #include "platform/provider.h"
 #include "platform/uuid.h"

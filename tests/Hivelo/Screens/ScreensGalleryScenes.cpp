@@ -1,16 +1,16 @@
 #include "ScreensGalleryScenes.h"
 
-#include "OverviewTabGalleryScenes.h"
+#include "Hivelo/Screens/Overview/OverviewTabGalleryScenes.h"
 
-#include "Hivelo/Screens/LiveTelemetryChartsSection.h"
-#include "Hivelo/Screens/MemoryAndSwapCards.h"
-#include "Hivelo/Screens/OverviewCardParts.h"
-#include "Hivelo/Screens/RAMChartsAndGauges.h"
-#include "Hivelo/Screens/RAMColorSemantics.h"
-#include "Hivelo/Screens/SwapFilesAndPagingCards.h"
+#include "Hivelo/Screens/Overview/LiveTelemetryChartsSection.h"
+#include "Hivelo/Screens/Overview/MemoryAndSwapCards.h"
+#include "Hivelo/Screens/Shared/OverviewCardParts.h"
+#include "Hivelo/Screens/Charts/RAMChartsAndGauges.h"
+#include "Hivelo/Screens/Shared/RAMColorSemantics.h"
+#include "Hivelo/Screens/Overview/SwapFilesAndPagingCards.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Foundation/QuilText.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -2,7 +2,7 @@
 // The screens' gallery scenes: the chart views and the overview cards drawn with fixture data on
 // the glass ground, each in English and Turkish, for the gallery program and for tests that
 // probe them.
-#include "FakeStudioScreenModel.h"
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 
 #include <QImage>
 #include <QScrollArea>

@@ -4,7 +4,7 @@
 
 #include "HiveloCore/Processes/ProcessFreezeService.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
-#include "QuilKit/UI/QuilWindowActivation.h"
+#include "QuilKit/UI/Desktop/QuilWindowActivation.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

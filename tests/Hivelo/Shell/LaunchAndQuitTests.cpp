@@ -4,7 +4,7 @@
 #include "HiveloCore/Configuration/HiveloVersion.h"
 #include "QuilKit/Foundation/QuilNotificationCenter.h"
 #include "QuilKit/Suite/QuilSuiteCommandKind.h"
-#include "QuilKit/UI/QuilWindowActivation.h"
+#include "QuilKit/UI/Desktop/QuilWindowActivation.h"
 
 #include <QTest>
 

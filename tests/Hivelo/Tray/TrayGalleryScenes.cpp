@@ -3,7 +3,7 @@
 #include "TrayFixtures.h"
 
 #include "Hivelo/Shell/Tray/RAMTrayBitmapRenderer.h"
-#include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QPainter>
 

@@ -4,7 +4,7 @@
 #include "ViewModelEnvironment.h"
 
 #include "HiveloCore/Offload/OffloadTestGroups.h"
-#include "QuilKit/UI/QuilPasteboard.h"
+#include "QuilKit/UI/Desktop/QuilPasteboard.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // the language controls.
 #include "GalleryScenes.h"
 
-#include "FakeSuiteEnvironment.h"
-#include "QuilKit/UI/QuilFeedbackButton.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
-#include "QuilKit/UI/QuilLanguageMenuButton.h"
-#include "QuilKit/UI/QuilLanguagePicker.h"
-#include "QuilKit/UI/QuilOffloadProgressBanner.h"
-#include "QuilKit/UI/QuilSuiteQuickActionsStrip.h"
+#include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
+#include "QuilKit/UI/Feedback/QuilFeedbackButton.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Language/QuilLanguageMenuButton.h"
+#include "QuilKit/UI/Language/QuilLanguagePicker.h"
+#include "QuilKit/UI/Suite/QuilOffloadProgressBanner.h"
+#include "QuilKit/UI/Suite/QuilSuiteQuickActionsStrip.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -1,13 +1,13 @@
 // Gallery scenes of the virtual-memory pill and card and of the feedback form.
 #include "GalleryMemoryFeedbackScenes.h"
 
-#include "FakeSuiteEnvironment.h"
+#include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilText.h"
-#include "QuilKit/UI/QuilFeedbackSheet.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
-#include "QuilKit/UI/QuilVirtualMemoryGaugeCard.h"
-#include "QuilKit/UI/QuilVirtualMemoryHeaderPill.h"
+#include "QuilKit/UI/Feedback/QuilFeedbackSheet.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Suite/QuilVirtualMemoryGaugeCard.h"
+#include "QuilKit/UI/Suite/QuilVirtualMemoryHeaderPill.h"
 #include "platform/uuid.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 // Probes chosen pixels of each gallery scene against the ground they are drawn on.
 #include "GalleryScenes.h"
-#include "QuilKit/UI/QuilBrandMarkGeometry.h"
-#include "QuilKit/UI/QuilButton.h"
-#include "QuilKit/UI/QuilFlowLayout.h"
-#include "QuilKit/UI/QuilToastBanner.h"
+#include "QuilKit/UI/Emblems/QuilBrandMarkGeometry.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilFlowLayout.h"
+#include "QuilKit/UI/Look/QuilToastBanner.h"
 
 #include <QImage>
 #include <cmath>

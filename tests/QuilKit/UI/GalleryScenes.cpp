@@ -1,20 +1,18 @@
 #include "GalleryScenes.h"
 
-#include "GalleryAISettingsScenes.h"
-#include "GalleryCreditsScenes.h"
 #include "GalleryMemoryFeedbackScenes.h"
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
-#include "QuilKit/UI/QuilAppEmblem.h"
-#include "QuilKit/UI/QuilBrandMark.h"
-#include "QuilKit/UI/QuilButton.h"
-#include "QuilKit/UI/QuilEmblemRenderer.h"
-#include "QuilKit/UI/QuilFlowLayout.h"
-#include "QuilKit/UI/QuilGlassCard.h"
-#include "QuilKit/UI/QuilGlassInputField.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
-#include "QuilKit/UI/QuilToastBanner.h"
-#include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/Emblems/QuilAppEmblem.h"
+#include "QuilKit/UI/Emblems/QuilBrandMark.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Emblems/QuilEmblemRenderer.h"
+#include "QuilKit/UI/Look/QuilFlowLayout.h"
+#include "QuilKit/UI/Look/QuilGlassCard.h"
+#include "QuilKit/UI/Look/QuilGlassInputField.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Look/QuilToastBanner.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -254,8 +252,6 @@ std::vector<Scene> allScenes() {
         {"version-badges", versionBadgesScene()},
     };
     for (auto& scene : memoryAndFeedbackScenes()) scenes.push_back(std::move(scene));
-    for (auto& scene : creditsScenes()) scenes.push_back(std::move(scene));
-    for (auto& scene : aiSettingsScenes()) scenes.push_back(std::move(scene));
     return scenes;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // An emblem canvas that writes down every step instead of painting, so a drawing's sequence of
 // steps can be compared with what it should paint.
-#include "QuilKit/UI/QuilEmblemCanvas.h"
+#include "QuilKit/UI/Emblems/QuilEmblemCanvas.h"
 
 #include <QPainterPath>
 #include <ostream>

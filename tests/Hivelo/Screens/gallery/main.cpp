@@ -1,14 +1,14 @@
 // Renders the application's screens with fixture data to PNG files for review.
 //   hivelo_screens_gallery <output folder>
-#include "../AppFreezerGalleryScenes.h"
-#include "../DiskLabGalleryScenes.h"
-#include "../DiskLabCardsGalleryScenes.h"
-#include "../OffloadBudgetGalleryScenes.h"
-#include "../GlanceSurfacesGalleryScenes.h"
+#include "Hivelo/Screens/Freezer/AppFreezerGalleryScenes.h"
+#include "Hivelo/Screens/DiskLab/DiskLabGalleryScenes.h"
+#include "Hivelo/Screens/DiskLab/DiskLabCardsGalleryScenes.h"
+#include "Hivelo/Screens/Offload/OffloadBudgetGalleryScenes.h"
+#include "Hivelo/Screens/Glance/GlanceSurfacesGalleryScenes.h"
 #include "../ScreensGalleryScenes.h"
-#include "../StudioSidebarGalleryScenes.h"
-#include "../StudioWindowGalleryScenes.h"
-#include "../SettingsGalleryScenes.h"
+#include "Hivelo/Screens/Studio/StudioSidebarGalleryScenes.h"
+#include "Hivelo/Screens/Studio/StudioWindowGalleryScenes.h"
+#include "Hivelo/Screens/Settings/SettingsGalleryScenes.h"
 #include "support/GalleryMain.h"
 
 int main(int argc, char** argv) {

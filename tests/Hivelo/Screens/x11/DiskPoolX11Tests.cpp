@@ -3,14 +3,14 @@
 // folder) that removes whatever a failed test leaves behind. The view model's background work
 // runs on the test's thread when the virtual-time scheduler is told to, so each step is seen
 // before and after it ran.
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 #include "VirtualTimeScheduler.h"
 
-#include "Hivelo/Screens/ActiveDiskPoolsCard.h"
-#include "Hivelo/Screens/DiskLabParts.h"
-#include "Hivelo/Screens/DiskMemoryLabView.h"
-#include "Hivelo/Screens/DiskPoolCreatorCard.h"
-#include "Hivelo/Screens/ViewModelScreenModel.h"
+#include "Hivelo/Screens/DiskLab/ActiveDiskPoolsCard.h"
+#include "Hivelo/Screens/DiskLab/DiskLabParts.h"
+#include "Hivelo/Screens/DiskLab/DiskMemoryLabView.h"
+#include "Hivelo/Screens/DiskLab/DiskPoolCreatorCard.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
@@ -18,8 +18,8 @@
 #include "Platform/testing/fake_journal.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
-#include "QuilKit/UI/QuilButton.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
 #include "platform/provider.h"
 
 #include <QApplication>

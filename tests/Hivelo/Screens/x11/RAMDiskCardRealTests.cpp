@@ -3,16 +3,16 @@
 // removes whatever a failed test leaves behind. Detached work runs on the test's thread, inside
 // the lab's mount namespace, because the scheduler is the virtual-time one.
 #include "VirtualTimeScheduler.h"
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
-#include "Hivelo/Screens/RAMDiskCard.h"
-#include "Hivelo/Screens/ViewModelScreenModel.h"
+#include "Hivelo/Screens/DiskLab/RAMDiskCard.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "Platform/testing/disk_image_lab.h"
 #include "Platform/testing/fake_journal.h"
-#include "QuilKit/UI/QuilButton.h"
+#include "QuilKit/UI/Look/QuilButton.h"
 #include "platform/provider.h"
 
 #include <gtest/gtest.h>

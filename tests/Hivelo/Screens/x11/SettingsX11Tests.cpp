@@ -1,10 +1,10 @@
 // The Rules & Settings tab in a window on X over the view model on the real backends, in a
 // temporary home: a click on the "5s" segment makes the sampling loop wait five seconds, and a
 // view model started afresh from the same home reads 5 s from the configuration file.
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
-#include "Hivelo/Screens/SettingsAndRulesView.h"
-#include "Hivelo/Screens/ViewModelScreenModel.h"
+#include "Hivelo/Screens/Settings/SettingsAndRulesView.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
 #include "Hivelo/ViewModel/QtMainActorScheduler.h"
 #include "Hivelo/ViewModel/RAMStudioServices.h"
 #include "Hivelo/ViewModel/RAMStudioViewModel.h"
@@ -12,7 +12,7 @@
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Suite/QuilSuiteTelemetryBus.h"
-#include "QuilKit/UI/QuilButton.h"
+#include "QuilKit/UI/Look/QuilButton.h"
 
 #include <gtest/gtest.h>
 #include <QTest>

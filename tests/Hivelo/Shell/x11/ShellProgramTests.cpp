@@ -1,6 +1,6 @@
 // The built program on the test's X server, in a temporary home: its windows, start minimised
 // with the HUD, the one-instance rule and a SIGTERM that must leave nothing frozen.
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "HiveloCLI/CLITestSupport.h"
 #include "HiveloCore/Configuration/HiveloConfiguration.h"

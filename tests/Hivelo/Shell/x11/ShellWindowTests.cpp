@@ -1,10 +1,10 @@
 // The studio window and its command menu on the test's X server, with the delegate on the view
 // model's fakes; its task-bar state; and Ctrl+Q typed on the keyboard while an offload wave runs.
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "Hivelo/Shell/HiveloApp.h"
 #include "Hivelo/Shell/ShellBench.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,12 +2,12 @@
 // the test's X server in a temporary home, for thirty seconds: the header's RAM figure follows
 // /proc/meminfo, the App Freezer tab lists this machine's processes, and a screenshot of the
 // window goes to the build tree (gallery/x11-studio-window-real.png).
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
-#include "Hivelo/Screens/AppFreezerView.h"
-#include "Hivelo/Screens/MainRAMStudioView.h"
-#include "Hivelo/Screens/StudioHeaderBar.h"
-#include "Hivelo/Screens/ViewModelScreenModel.h"
+#include "Hivelo/Screens/Freezer/AppFreezerView.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Studio/StudioHeaderBar.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
 #include "Hivelo/Shell/HiveloApp.h"
 #include "Hivelo/Shell/HiveloAppDelegate.h"
 #include "Hivelo/ViewModel/KitMainActorBridge.h"

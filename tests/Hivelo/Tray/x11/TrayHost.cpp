@@ -1,6 +1,6 @@
 #include "TrayHost.h"
 
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "Platform/testing/xvfb_server.h"
 

@@ -3,15 +3,15 @@
 // The popover holds the application's popover view over the view model with fakes.
 // Without Xvfb or trayer it says why and writes nothing.
 #include "TrayHost.h"
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "../../ViewModel/ViewModelEnvironment.h"
 
-#include "Hivelo/Screens/MenuBarRAMPopoverView.h"
-#include "Hivelo/Screens/ViewModelScreenModel.h"
+#include "Hivelo/Screens/Glance/MenuBarRAMPopoverView.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
 #include "Hivelo/Shell/Tray/MenuBarRAMController.h"
 #include "Platform/testing/xvfb_server.h"
-#include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The tray item's tests on a private Xvfb with trayer as the tray host (no window manager). Without
 // Xvfb or trayer every test skips and says why.
 #include "TrayHost.h"
-#include "X11TestRunner.h"
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestRunner.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The tray item in a real XEmbed tray: where the item lands, the popover beside it, closing on an
 // outside click, the quick menu on a right click and the panel's darkness read from its pixels.
 #include "TrayHost.h"
-#include "X11TestSupport.h"
+#include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "../../ViewModel/ViewModelEnvironment.h"
 #include "../TrayFixtures.h"

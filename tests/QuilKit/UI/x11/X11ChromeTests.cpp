@@ -5,14 +5,14 @@
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
-#include "QuilKit/UI/QuilFloatingPanelController.h"
-#include "QuilKit/UI/QuilGlobalHotkeyManager.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
-#include "QuilKit/UI/QuilUIPort.h"
-#include "QuilKit/UI/QuilVersionAndLogsView.h"
-#include "QuilKit/UI/QuilVersionBadgeButton.h"
-#include "QuilKit/UI/QuilWindowButtons.h"
-#include "QuilKit/UI/QuilX11.h"
+#include "QuilKit/UI/Chrome/QuilFloatingPanelController.h"
+#include "QuilKit/UI/Desktop/QuilGlobalHotkeyManager.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
+#include "QuilKit/UI/Chrome/QuilVersionAndLogsView.h"
+#include "QuilKit/UI/Chrome/QuilVersionBadgeButton.h"
+#include "QuilKit/UI/Chrome/QuilWindowButtons.h"
+#include "QuilKit/UI/Desktop/QuilX11.h"
 
 #include <QApplication>
 #include <QDir>

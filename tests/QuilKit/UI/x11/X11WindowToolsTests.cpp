@@ -5,12 +5,12 @@
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Foundation/QuilText.h"
-#include "QuilKit/UI/QuilAppMenuController.h"
-#include "QuilKit/UI/QuilDraggableFloatingPanel.h"
-#include "QuilKit/UI/QuilGlassCard.h"
-#include "QuilKit/UI/QuilGlassInputField.h"
-#include "QuilKit/UI/QuilGroundBackground.h"
-#include "QuilKit/UI/QuilUIPort.h"
+#include "QuilKit/UI/Chrome/QuilAppMenuController.h"
+#include "QuilKit/UI/Chrome/QuilDraggableFloatingPanel.h"
+#include "QuilKit/UI/Look/QuilGlassCard.h"
+#include "QuilKit/UI/Look/QuilGlassInputField.h"
+#include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,155 @@
+#pragma once
+// The settings tab's card of per-application memory budgets: a composer (application, limit,
+// action, Add Rule) and the configured rules, each with its switch, limit, action, a badge while
+// it is exceeded and a delete button, or a line inviting the first rule. Rules change only through
+// the model's budget operations; the card keeps only the form being filled in.
+#include "Hivelo/Screens/Shared/OverviewCardParts.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+
+namespace quil {
+class QuilButton;
+}
+
+namespace hivelo {
+
+class PlainButton;
+
+// The composer's form: lives as long as the card, never saved.
+struct BudgetRuleComposerState {
+    std::string selectedGroupID;  // empty: none chosen
+    std::string customName;
+    std::int64_t limitMB = 4096;
+    AppMemoryBudgetAction action = AppMemoryBudgetAction::alertOnly;
+
+    bool operator==(const BudgetRuleComposerState&) const = default;
+};
+
+// The application groups a rule can be chosen for: the regular desktop applications, in the
+// model's order.
+std::vector<AppMemoryGroup> budgetRegularGroups(const std::vector<AppMemoryGroup>& groups);
+// "Firefox (1.20 GB)": the footprint, or the resident size when there is no footprint.
+std::string budgetPickerEntryText(const AppMemoryGroup& group);
+// The action's title as the card shows it.
+std::string budgetActionTitle(AppMemoryBudgetAction action, quil::QuilLanguage language);
+
+// A minus and a plus button round the limit, 256...65536 MiB in steps of 512.
+class BudgetLimitStepper final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::int64_t kMinimumMB = 256, kMaximumMB = 65536, kStepMB = 512;
+
+    explicit BudgetLimitStepper(std::function<void(std::int64_t)> onChange, QWidget* parent = nullptr);
+    void setValue(std::int64_t megabytes);
+    std::int64_t value() const { return value_; }
+    QAbstractButton* decrementButton() const { return minus_; }
+    QAbstractButton* incrementButton() const { return plus_; }
+    SymbolText* label() const { return label_; }
+
+private:
+    void step(std::int64_t delta);
+
+    std::function<void(std::int64_t)> onChange_;
+    std::int64_t value_ = 0;
+    QAbstractButton* minus_;
+    QAbstractButton* plus_;
+    SymbolText* label_;
+};
+
+// A small on/off switch that shows a state it is given; a click only reports itself.
+class BudgetRuleSwitch final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit BudgetRuleSwitch(bool on, QColor accent, QWidget* parent = nullptr);
+    bool isOn() const { return on_; }
+    QSize sizeHint() const override { return {30, 17}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool on_;
+    QColor accent_;
+};
+
+// One configured rule.
+class BudgetRuleRow final : public QWidget {
+    Q_OBJECT
+public:
+    BudgetRuleRow(const AppMemoryBudgetRule& rule, const AppMemoryBudgetViolation* violation, QColor accent,
+                  quil::QuilLanguage language, QWidget* parent = nullptr);
+    const std::string& ruleID() const { return ruleID_; }
+    BudgetRuleSwitch* enableSwitch() const { return switch_; }
+    QAbstractButton* deleteButton() const { return delete_; }
+    // Present only while the rule is exceeded.
+    CapsuleBadge* exceededBadge() const { return badge_; }
+    SymbolText* limitText() const { return limit_; }
+    SymbolText* actionText() const { return action_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string ruleID_;
+    BudgetRuleSwitch* switch_;
+    QAbstractButton* delete_;
+    CapsuleBadge* badge_ = nullptr;
+    SymbolText* limit_;
+    SymbolText* action_;
+};
+
+class AppBudgetRulesCard final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kPickerMinWidth = 180, kPickerMaxWidth = 230, kActionWidth = 175, kSpacing = 8;
+
+    explicit AppBudgetRulesCard(StudioScreenModel& model, QWidget* parent = nullptr);
+
+    // Reads the model again now.
+    void sync();
+
+    const BudgetRuleComposerState& form() const { return form_; }
+    // The picker while a regular application is running, else the name field.
+    bool showsPicker() const;
+    QComboBox* appPicker() const { return picker_; }
+    QLineEdit* nameField() const { return field_; }
+    BudgetLimitStepper* limitStepper() const { return stepper_; }
+    QComboBox* actionPicker() const { return actionPicker_; }
+    quil::QuilButton* addButton() const { return add_; }
+    // Whether the composer takes two rows at its width.
+    bool isComposerStacked() const;
+    SymbolText* countText() const { return count_; }
+    const std::vector<BudgetRuleRow*>& ruleRows() const { return rows_; }
+    // Present only without rules.
+    QWidget* emptyText() const { return empty_; }
+
+private:
+    void addRule();
+    void fillPicker(const std::vector<AppMemoryGroup>& regular);
+    void fillActions();
+    QWidget* rulesList();
+
+    StudioScreenModel& model_;
+    BudgetRuleComposerState form_;
+    bool syncPending_ = false;
+    SymbolText* title_ = nullptr;
+    SymbolText* count_ = nullptr;
+    QWidget* description_ = nullptr;
+    QWidget* composer_ = nullptr;
+    QComboBox* picker_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    BudgetLimitStepper* stepper_ = nullptr;
+    QComboBox* actionPicker_ = nullptr;
+    quil::QuilButton* add_ = nullptr;
+    QWidget* rulesHolder_ = nullptr;
+    QWidget* rules_ = nullptr;
+    std::vector<BudgetRuleRow*> rows_;
+    QWidget* empty_ = nullptr;
+};
+
+}  // namespace hivelo

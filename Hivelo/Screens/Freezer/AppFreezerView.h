@@ -1,0 +1,117 @@
+#pragma once
+// The App Freezer tab: the banner with the bulk freeze actions and the auto-thaw switch, the
+// search, filter and sort row, and the list of application groups with its column header or,
+// when no group passes the filters, the empty state. The tab owns the local filter state its rows
+// read and change; the sort order and the user-apps filter live in the configuration.
+#include "Hivelo/Screens/Freezer/AppFreezerListing.h"
+#include "Hivelo/Screens/Shared/StudioScreenModel.h"
+
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quil {
+class QuilGlassCard;
+}
+
+namespace hivelo {
+
+class AppFreezerRow;
+
+// The sort picker: six equal segments in one capsule; a click selects a segment.
+class AppFreezerSortPicker final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 325, kHeight = 24;
+
+    explicit AppFreezerSortPicker(QWidget* parent = nullptr);
+    void setState(AppFreezerSortMode selected, quil::QuilLanguage language);
+    AppFreezerSortMode selected() const { return selected_; }
+    QRect segmentRect(AppFreezerSortMode mode) const;
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void picked(hivelo::AppFreezerSortMode mode);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    AppFreezerSortMode selected_ = AppFreezerSortMode::memory;
+    quil::QuilLanguage language_ = quil::QuilLanguage::en;
+};
+
+class AppFreezerView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRSSMinimumListWidth = 760;
+    static constexpr std::int64_t kIdleTabsMinimumMB = 150;
+    static constexpr int kTopIdleLimit = 5, kAllIdleLimit = 30;
+
+    explicit AppFreezerView(StudioScreenModel& model, QWidget* parent = nullptr);
+
+    AppFreezerFilterState& filter() { return filter_; }
+    // The groups listed now, in their order.
+    const std::vector<AppMemoryGroup>& listedGroups() const { return listed_; }
+    // The row of a listed group; null for a group not listed.
+    AppFreezerRow* rowFor(const std::string& groupID) const;
+    bool showsRSS() const { return showRSS_; }
+    bool showsEmptyState() const;
+    quil::QuilGlassCard* listCard() const { return listCard_; }
+    // How many times the list was filtered and sorted.
+    int listingCount() const { return listingCount_; }
+
+    // Filters, sorts and shows the list again now (a change of the model does so on the next pass).
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildBanner();
+    void rebuildHeader();
+    void updateFilterRow();
+    void updateList();
+    void updateRSSColumn();
+
+    StudioScreenModel& model_;
+    AppFreezerFilterState filter_;
+    std::vector<AppMemoryGroup> listed_;
+    bool showRSS_ = false;
+    bool refreshPending_ = false;
+    int listingCount_ = 0;
+    std::string bannerKey_;
+    std::string headerKey_;
+
+    QWidget* banner_ = nullptr;
+    QVBoxLayout* bannerLayout_ = nullptr;
+    QWidget* bannerContent_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QCheckBox* userApps_ = nullptr;
+    QCheckBox* frozenOnly_ = nullptr;
+    QCheckBox* leaks_ = nullptr;
+    AppFreezerSortPicker* sortPicker_ = nullptr;
+    QWidget* refreshButton_ = nullptr;
+    quil::QuilGlassCard* listCard_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QWidget* header_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    struct ListedRow {
+        AppFreezerRow* row = nullptr;
+        QWidget* divider = nullptr;
+    };
+    std::map<std::string, ListedRow> rows_;
+};
+
+}  // namespace hivelo

@@ -1,0 +1,28 @@
+#pragma once
+// The overview's collapsible live charts: a header that opens and closes the section (kept in
+// the configuration's showLiveSparklines, so it survives a restart) and, while open, three tiles
+// charting physical memory use, swap in use and swap traffic over the sampled history.
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
+
+namespace hivelo {
+
+class LiveTelemetryChartsSection final : public CollapsibleCard {
+    Q_OBJECT
+public:
+    static constexpr double kTileMinWidth = 270, kTileSpacing = 12, kChartHeight = 68;
+
+    explicit LiveTelemetryChartsSection(StudioScreenModel& model, QWidget* parent = nullptr);
+
+    // The tiles' grid; none while collapsed.
+    AdaptiveGrid* tileGrid() const { return grid_; }
+
+protected:
+    std::string title() const override;
+    QWidget* headerTrailing() override;
+    std::vector<QWidget*> body() override;
+
+private:
+    AdaptiveGrid* grid_ = nullptr;
+};
+
+}  // namespace hivelo

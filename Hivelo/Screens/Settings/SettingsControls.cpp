@@ -1,0 +1,158 @@
+#include "Hivelo/Screens/Settings/SettingsControls.h"
+
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
+#include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace hivelo {
+
+namespace {
+using T = quil::QuilGlassTokens;
+namespace ui = quil::ui;
+using quil::QuilFontWeight;
+using quil::QuilTextStyle;
+}  // namespace
+
+// MARK: SettingsSwitch
+
+SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCheckable(false);
+}
+
+void SettingsSwitch::setOn(bool on, QColor accent) {
+    if (on == on_ && accent == accent_) return;
+    on_ = on;
+    accent_ = accent;
+    update();
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillPath(ui::capsule(track), on_ ? accent_ : qcolor(T::surface3));
+    ui::strokeInnerCapsuleBorder(painter, track, qcolor(on_ ? T::borderStrong : T::borderSubtle));
+    const double knob = track.height() - 4;
+    const double x = on_ ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(QColor(0xF2, 0xF4, 0xF8));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+// MARK: SettingsToggle
+
+SettingsToggle::SettingsToggle(const char* name, std::function<void(bool)> onToggle, QWidget* parent)
+    : QCheckBox(parent), onToggle_(std::move(onToggle)) {
+    setObjectName(name);
+    setFont(ui::font(QuilTextStyle::caption));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, qcolor(T::textPrimary));
+    palette.setColor(QPalette::ButtonText, qcolor(T::textPrimary));
+    setPalette(palette);
+}
+
+void SettingsToggle::set(const std::string& title, bool on, QColor accent) {
+    // A check box reads "&" as the mark of its shortcut letter.
+    const QString text = ui::text(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (accent != accent_) {
+        accent_ = accent;
+        // A visible box either way: outlined while off, filled in the accent while on.
+        setStyleSheet(QStringLiteral("QCheckBox { spacing: 7px; }"
+                                     "QCheckBox::indicator { width: 12px; height: 12px; border-radius: 3px; "
+                                     "border: 1px solid %1; background: %2; }"
+                                     "QCheckBox::indicator:checked { border: 1px solid %3; background: %3; }")
+                          .arg(qcolor(T::borderStrong).name(QColor::HexArgb), qcolor(T::surface2).name(QColor::HexArgb),
+                               accent.name()));
+    }
+    if (this->text() != text) setText(text);
+    if (isChecked() != on) {
+        const QSignalBlocker block(this);
+        setChecked(on);
+    }
+}
+
+void SettingsToggle::nextCheckState() {
+    // The box keeps its state until the owner shows the outcome.
+    if (onToggle_) onToggle_(!isChecked());
+}
+
+// MARK: SettingsStepper
+
+SettingsStepper::SettingsStepper(const char* name, std::function<void(std::int64_t)> onChange, QWidget* parent)
+    : QWidget(parent), onChange_(std::move(onChange)) {
+    setObjectName(name);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const QFont font = ui::font(QuilTextStyle::caption);
+    label_ = new SymbolText({}, {}, font, qcolor(T::textPrimary));
+    label_->setElides(true);
+    minus_ = glassButton("−", {}, false, ui::font(QuilTextStyle::caption, QuilFontWeight::bold));
+    plus_ = glassButton("+", {}, false, ui::font(QuilTextStyle::caption, QuilFontWeight::bold));
+    minus_->setObjectName(QStringLiteral("decrement"));
+    plus_->setObjectName(QStringLiteral("increment"));
+    connect(minus_, &QAbstractButton::clicked, this, [this] {
+        if (range_.canStep(value_, -1)) onChange_(range_.stepped(value_, -1));
+    });
+    connect(plus_, &QAbstractButton::clicked, this, [this] {
+        if (range_.canStep(value_, +1)) onChange_(range_.stepped(value_, +1));
+    });
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(label_, 1);
+    layout->addWidget(minus_);
+    layout->addWidget(plus_);
+}
+
+void SettingsStepper::set(const std::string& label, std::int64_t value, SettingsStepRange range) {
+    value_ = value;
+    range_ = range;
+    if (label_->text() != label) {
+        auto* fresh = new SymbolText({}, label, ui::font(QuilTextStyle::caption), qcolor(T::textPrimary));
+        fresh->setElides(true);
+        delete layout()->replaceWidget(label_, fresh);
+        label_->deleteLater();
+        label_ = fresh;
+    }
+    minus_->setEnabled(range_.canStep(value_, -1));
+    plus_->setEnabled(range_.canStep(value_, +1));
+}
+
+const std::string& SettingsStepper::label() const { return label_->text(); }
+QAbstractButton* SettingsStepper::decrementButton() const { return minus_; }
+QAbstractButton* SettingsStepper::incrementButton() const { return plus_; }
+
+// MARK: SettingsSegmentedPicker
+
+SettingsSegmentedPicker::SettingsSegmentedPicker(const char* name, std::vector<std::string> titles,
+                                                 std::function<void(std::size_t)> onSelect, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(name);
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        auto* segment = glassButton(titles[i], {}, false, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+        segment->setObjectName(ui::text(titles[i]));
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(segment, &QAbstractButton::clicked, this, [onSelect, i] { onSelect(i); });
+        layout->addWidget(segment);
+        segments_.push_back(segment);
+    }
+}
+
+void SettingsSegmentedPicker::setSelected(std::optional<std::size_t> index) {
+    if (index == selected_) return;
+    selected_ = index;
+    for (std::size_t i = 0; i < segments_.size(); ++i)
+        segments_[i]->setButtonStyle(quil::QuilGlassButtonStyle{index && *index == i});
+}
+
+
+}  // namespace hivelo

@@ -1,0 +1,150 @@
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
+
+#include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace hivelo {
+namespace {
+
+using T = quil::QuilGlassTokens;
+namespace ui = quil::ui;
+
+int ceilInt(double value) { return static_cast<int>(std::ceil(value)); }
+double symbolSide(const QFont& font) { return QFontMetricsF(font).height() * 0.95; }
+
+QFont titleFont() { return ui::font(quil::QuilTextStyle::callout, quil::QuilFontWeight::bold); }
+QFont chevronFont() { return ui::font(10.5, quil::QuilFontWeight::bold); }
+
+}  // namespace
+
+// MARK: DisclosureToggle
+
+DisclosureToggle::DisclosureToggle(bool expanded, std::string symbol, std::string title, QWidget* parent)
+    : QAbstractButton(parent),
+      expanded_(expanded),
+      title_(std::move(symbol), std::move(title), titleFont(), qcolor(T::textPrimary), kSymbolGap) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setText(ui::text(title_.text));
+    setAccessibleName(ui::text(title_.text));
+}
+
+QSize DisclosureToggle::sizeHint() const {
+    const QSize title = title_.sizeHint();
+    return {ceilInt(kChevronWidth + kSpacing) + title.width(), title.height()};
+}
+
+QSize DisclosureToggle::minimumSizeHint() const {
+    return {ceilInt(kChevronWidth + kSpacing + symbolSide(titleFont()) + 20), sizeHint().height()};
+}
+
+void DisclosureToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    const double chevron = QFontMetricsF(chevronFont()).height();
+    ui::drawSymbol(painter,
+                   QRectF(r.left() + (kChevronWidth - chevron) / 2, r.center().y() - chevron / 2, chevron, chevron),
+                   expanded_ ? "chevron.down" : "chevron.right", qcolor(T::textSecondary));
+    title_.paint(painter, r.adjusted(kChevronWidth + kSpacing, 0, 0, 0), true);
+}
+
+// MARK: CollapsibleCard
+
+CollapsibleCard::CollapsibleCard(StudioScreenModel& model, bool HiveloConfiguration::*flag, std::string symbol,
+                                 QWidget* parent, bool divided)
+    : RebuiltModelCard(model, 13, 12, parent), flag_(flag), symbol_(std::move(symbol)), divided_(divided) {}
+
+bool CollapsibleCard::isExpanded() const { return model().config().*flag_; }
+
+void CollapsibleCard::toggleExpanded() {
+    model().modifyConfig([flag = flag_](HiveloConfiguration& c) { c.*flag = !(c.*flag); });
+}
+
+QWidget* CollapsibleCard::buildContent() {
+    const bool expanded = isExpanded();
+    auto* toggle = new DisclosureToggle(expanded, symbol_, title());
+    connect(toggle, &QAbstractButton::clicked, this, &CollapsibleCard::toggleExpanded);
+    toggle_ = toggle;
+    QWidget* trailing = headerTrailing();
+    // The trailing items sit 10 from the toggle around a gap of at least 8.
+    QWidget* header = toggle;
+    if (trailing) {
+        trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        header = new RowOrColumn(toggle, trailing, 10 + 8 + 10, 8);
+    }
+    if (!expanded) return column(0, {header});
+    std::vector<QWidget*> items{header};
+    if (divided_) items.push_back(divider());
+    for (auto* item : body()) items.push_back(item);
+    return column(12, items);
+}
+
+// MARK: heading
+
+QWidget* heading(const std::string& symbol, const std::string& title, QFont font, QColor color, QWidget* trailing,
+                 double rowGap) {
+    auto* label = new SymbolText(symbol, title, std::move(font), color);
+    label->setElides(true);
+    label->setObjectName(QStringLiteral("heading"));
+    if (!trailing) return label;
+    trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return new RowOrColumn(label, trailing, rowGap, 6);
+}
+
+// MARK: FilledPanel
+
+FilledPanel::FilledPanel(QWidget* content, QColor fill, double radius, double hPad, double vPad, QWidget* parent)
+    : QWidget(parent), fill_(fill), radius_(radius) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    const int h = static_cast<int>(std::lround(hPad));
+    const int v = static_cast<int>(std::lround(vPad));
+    layout->setContentsMargins(h, v, h, v);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    layout->addStretch(1);
+}
+
+void FilledPanel::setBorder(std::optional<QColor> border) {
+    border_ = border;
+    update();
+}
+
+void FilledPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    painter.fillPath(ui::continuousRoundedRect(r, radius_), fill_);
+    if (border_ && border_->alpha() > 0) {
+        painter.setPen(QPen(*border_, 1));
+        painter.drawPath(ui::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius_));
+    }
+}
+
+// MARK: buttons
+
+quil::QuilButton* glassButton(const std::string& text, const std::string& symbol, bool isActive, QFont font) {
+    auto* button = new quil::QuilButton(ui::text(text), quil::QuilGlassButtonStyle{isActive});
+    button->setLabelFont(std::move(font));
+    if (!symbol.empty()) button->setSymbolName(symbol);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+bool isActiveGlassButton(const QAbstractButton* button) {
+    const auto* kit = dynamic_cast<const quil::QuilButton*>(button);
+    if (!kit) return false;
+    const auto* glass = std::get_if<quil::QuilGlassButtonStyle>(&kit->buttonStyle());
+    return glass && glass->isActive;
+}
+
+}  // namespace hivelo

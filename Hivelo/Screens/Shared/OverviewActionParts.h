@@ -1,0 +1,98 @@
+#pragma once
+// Pieces of the overview's advice and analysis cards: the collapsible card with its header toggle,
+// a card's or panel's heading, a panel on a filled rounded rectangle, and the kit's buttons as
+// these cards use them.
+#include "Hivelo/Screens/Shared/OverviewCardParts.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+#include <string>
+
+namespace quil {
+class QuilButton;
+}
+
+namespace hivelo {
+
+// The header of a collapsible card: chevron (down while expanded), symbol and title; the whole
+// label takes clicks.
+class DisclosureToggle final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr double kChevronWidth = 12, kSpacing = 8, kSymbolGap = 5;
+
+    DisclosureToggle(bool expanded, std::string symbol, std::string title, QWidget* parent = nullptr);
+    bool expanded() const { return expanded_; }
+    const std::string& title() const { return title_.text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool expanded_;
+    SymbolLabel title_;
+};
+
+// A card that opens and closes on its header's toggle and keeps that state in a configuration
+// flag. The header holds the toggle and, at their natural size, the trailing items (below the
+// title where the row is too narrow for both); while open, a divider and the body follow.
+class CollapsibleCard : public RebuiltModelCard {
+    Q_OBJECT
+public:
+    QAbstractButton* toggleButton() const { return toggle_; }
+    bool isExpanded() const;
+    // Inverts the flag and hands the whole configuration back to the model, which saves it.
+    void toggleExpanded();
+
+protected:
+    // Padding 13, corner radius 12; the divider only where the card draws one.
+    CollapsibleCard(StudioScreenModel& model, bool HiveloConfiguration::*flag, std::string symbol,
+                    QWidget* parent = nullptr, bool divided = true);
+    // The title in the language.
+    virtual std::string title() const = 0;
+    // The header's trailing items, built first on every refresh; none gives no trailing row.
+    virtual QWidget* headerTrailing() = 0;
+    // The rows below the divider, built only while open.
+    virtual std::vector<QWidget*> body() = 0;
+    QWidget* buildContent() final;
+
+private:
+    bool HiveloConfiguration::*flag_;
+    std::string symbol_;
+    bool divided_;
+    QAbstractButton* toggle_ = nullptr;
+};
+
+// A heading: symbol and title in one font and colour, cut with an ellipsis only where even a line
+// of its own is too narrow; with a trailing element it shares the row where both fit, else the
+// element goes below.
+QWidget* heading(const std::string& symbol, const std::string& title, QFont font, QColor color,
+                 QWidget* trailing = nullptr, double rowGap = 8);
+
+// Content on a filled rounded rectangle, with an optional 1 pt inner border.
+class FilledPanel final : public QWidget {
+    Q_OBJECT
+public:
+    FilledPanel(QWidget* content, QColor fill, double radius, double hPad, double vPad, QWidget* parent = nullptr);
+    void setBorder(std::optional<QColor> border);
+    std::optional<QColor> border() const { return border_; }
+    QColor fill() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    double radius_;
+    std::optional<QColor> border_;
+};
+
+// A button in the glass style with a symbol and a label font of its own, at its natural width.
+quil::QuilButton* glassButton(const std::string& text, const std::string& symbol, bool isActive, QFont font);
+// Whether a kit button is drawn in the highlighted glass style.
+bool isActiveGlassButton(const QAbstractButton* button);
+
+}  // namespace hivelo

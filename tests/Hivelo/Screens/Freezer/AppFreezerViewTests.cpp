@@ -1,0 +1,294 @@
+// The App Freezer tab and its rows on a scripted model: what the controls call, how the filters
+// and the RSS column follow the state, that rows are kept by group id between updates, and the
+// context menus as their builder makes them.
+#include "AppFreezerGalleryScenes.h"
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+
+#include "Hivelo/Screens/Freezer/AppFreezerRow.h"
+#include "Hivelo/Screens/Freezer/AppFreezerView.h"
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilGlassCard.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+using namespace hivelo;
+using screenstest::FakeStudioScreenModel;
+
+std::vector<std::string> ids(const std::vector<AppMemoryGroup>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) out.push_back(g.id);
+    return out;
+}
+
+template <class W = QAbstractButton>
+W* child(const QWidget& root, const char* name) {
+    return root.findChild<W*>(name);
+}
+
+// The texts of a menu's items, a separator as "-".
+std::vector<std::string> menuTexts(const QMenu& menu) {
+    std::vector<std::string> out;
+    for (auto* action : menu.actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    return out;
+}
+
+QAction* menuAction(const QMenu& menu, const std::string& text) {
+    for (auto* action : menu.actions())
+        if (action->text().toStdString() == text) return action;
+    return nullptr;
+}
+
+class AppFreezerTab : public testing::Test {
+protected:
+    void SetUp() override { screensgallery::fillFreezerFixture(model, quil::QuilLanguage::en); }
+    static void settle() { QApplication::processEvents(); }
+    // The view laid out at `width`.
+    std::unique_ptr<AppFreezerView> show(int width) {
+        auto view = std::make_unique<AppFreezerView>(model);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(width, 700);
+        view->show();
+        settle();
+        return view;
+    }
+
+    FakeStudioScreenModel model;
+};
+
+TEST_F(AppFreezerTab, BannerButtonsCallTheirOperationsAndFollowTheCounts) {
+    auto view = show(1000);
+    for (const char* name : {"freezeIdleTabs", "freezeTop5", "freezeAllIdle", "thawAll", "refresh"}) {
+        auto* button = child(*view, name);
+        ASSERT_TRUE(button) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"freezeIdleBrowserRenderers:150", "freezeTopIdleApps:5",
+                                                     "freezeTopIdleApps:30", "thawAllFrozenApps", "refreshNow"}));
+    auto* idleTabs = child<quil::QuilButton>(*view, "freezeIdleTabs");
+    EXPECT_EQ(idleTabs->text().toStdString(), "Freeze Idle Tabs (2)");
+    EXPECT_TRUE(isActiveGlassButton(idleTabs));
+    EXPECT_EQ(child<QCheckBox>(*view, "leaksOnly")->text().toStdString(), "Leaks (1)");
+
+    // No tabs to freeze: no count, not highlighted, still pressable; no frozen record: no Thaw All.
+    model.rendererCountValue = 0;
+    model.hasFrozenValue = false;
+    model.leakCountValue = 0;
+    model.publish();
+    settle();
+    idleTabs = child<quil::QuilButton>(*view, "freezeIdleTabs");
+    EXPECT_EQ(idleTabs->text().toStdString(), "Freeze Idle Tabs");
+    EXPECT_FALSE(isActiveGlassButton(idleTabs));
+    EXPECT_TRUE(idleTabs->isEnabled());
+    EXPECT_EQ(child(*view, "thawAll"), nullptr);
+    EXPECT_EQ(child<QCheckBox>(*view, "leaksOnly")->text().toStdString(), "Leaks");
+}
+
+TEST_F(AppFreezerTab, FiltersListMatchingRowsAndResetFiltersRestoresThem) {
+    auto view = show(1000);
+    EXPECT_EQ(ids(view->listedGroups()), (std::vector<std::string>{"org.mozilla.firefox", "code", "com.slack.Slack",
+                                                                    "org.gnome.Terminal", "proc:tracker-miner",
+                                                                    "proc:mpv"}));
+    view->filter().toggleExpanded("org.mozilla.firefox");
+    child<QLineEdit>(*view, "searchField")->setText("  SLACK \n");
+    EXPECT_EQ(ids(view->listedGroups()), (std::vector<std::string>{"com.slack.Slack"}));
+    QTest::mouseClick(child<QCheckBox>(*view, "frozenOnly"), Qt::LeftButton);
+    EXPECT_TRUE(view->filter().showOnlyFrozen);
+    ASSERT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(child<SymbolText>(*view, "emptyText")->text(), "No applications match the active filters.");
+
+    model.configValue.freezerSortModeRaw = "name";
+    model.configValue.freezerShowOnlyRegularApps = false;
+    QTest::mouseClick(child(*view, "resetFilters"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(view->filter().searchText.empty());
+    EXPECT_FALSE(view->filter().showOnlyFrozen);
+    EXPECT_TRUE(child<QLineEdit>(*view, "searchField")->text().isEmpty());
+    EXPECT_EQ(view->filter().expandedGroupIDs, (std::set<std::string>{"org.mozilla.firefox"}));
+    ASSERT_FALSE(model.configWrites.empty());
+    EXPECT_TRUE(model.configWrites.back().freezerShowOnlyRegularApps);
+    EXPECT_EQ(model.configWrites.back().freezerSortModeRaw, "name");
+    EXPECT_TRUE(child<QCheckBox>(*view, "userAppsOnly")->isChecked());
+    // Regular applications only, by name.
+    EXPECT_FALSE(view->showsEmptyState());
+    EXPECT_EQ(ids(view->listedGroups()), (std::vector<std::string>{"code", "org.mozilla.firefox", "com.slack.Slack",
+                                                                    "org.gnome.Terminal"}));
+}
+
+TEST_F(AppFreezerTab, NoGroupsAtAllShowTheEmptyState) {
+    model.groupsValue.clear();
+    auto view = show(1000);
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(child<SymbolText>(*view, "emptyText")->text(), "No applications match the active filters.");
+}
+
+TEST_F(AppFreezerTab, SortPickerWritesTheRawValueAndAnUnknownOneShowsRAM) {
+    model.configValue.freezerSortModeRaw = "bogus";
+    auto view = show(1000);
+    auto* picker = view->findChild<AppFreezerSortPicker*>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->selected(), AppFreezerSortMode::memory);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(AppFreezerSortMode::name).center());
+    ASSERT_EQ(model.configWrites.size(), 1u);
+    EXPECT_EQ(model.configWrites.back().freezerSortModeRaw, "name");
+    settle();
+    EXPECT_EQ(picker->selected(), AppFreezerSortMode::name);
+    EXPECT_EQ(view->listedGroups().front().id, "code");
+}
+
+TEST_F(AppFreezerTab, RSSColumnFromAListWidthOf760) {
+    // The list card sits 16 points in from each side.
+    for (const auto& [width, shown] : std::vector<std::pair<int, bool>>{{792, true}, {791, false}, {1000, true}, {700, false}}) {
+        auto view = show(width);
+        EXPECT_EQ(view->listCard()->width() >= AppFreezerView::kRSSMinimumListWidth, shown) << width;
+        EXPECT_EQ(view->showsRSS(), shown) << width;
+        auto* header = child<QWidget>(*view, "columnHeader");
+        ASSERT_TRUE(header);
+        bool headerHasRSS = false;
+        for (auto* text : header->findChildren<SymbolText*>()) headerHasRSS = headerHasRSS || text->text() == "RSS";
+        EXPECT_EQ(headerHasRSS, shown) << width;
+        EXPECT_EQ(view->rowFor("code")->findChild<SymbolText*>("rssText") != nullptr, shown) << width;
+    }
+}
+
+TEST_F(AppFreezerTab, RowsAreKeptByGroupIdAndFilteredOncePerUpdate) {
+    auto view = show(1000);
+    AppFreezerRow* code = view->rowFor("code");
+    AppFreezerRow* firefox = view->rowFor("org.mozilla.firefox");
+    ASSERT_TRUE(code && firefox);
+    const int firefoxBuilds = firefox->buildCount();
+    const int listings = view->listingCount();
+
+    // A tick: Code grows, mpv quits, the rest is unchanged; several changes arrive at once.
+    model.groupsValue[1].totalFootprintBytes = 3'000'000'000;
+    std::erase_if(model.groupsValue, [](const auto& g) { return g.id == "proc:mpv"; });
+    model.publish();
+    model.publish();
+    settle();
+    EXPECT_EQ(view->listingCount(), listings + 1);
+    EXPECT_EQ(view->rowFor("code"), code);
+    EXPECT_EQ(view->rowFor("org.mozilla.firefox"), firefox);
+    EXPECT_EQ(firefox->buildCount(), firefoxBuilds);
+    EXPECT_EQ(code->findChild<SymbolText*>("memoryText")->text(), "3.00 GB");
+    EXPECT_EQ(view->rowFor("proc:mpv"), nullptr);
+    EXPECT_EQ(ids(view->listedGroups()).front(), "code");
+}
+
+TEST_F(AppFreezerTab, RowActionsAndProcessLines) {
+    model.configValue.freezerShowOnlyRegularApps = false;
+    auto view = show(1000);
+    struct Case {
+        const char* group;
+        const char* button;  // the action button, or none when the row shows a text
+        const char* call;
+        const char* text;
+    } cases[] = {
+        {"org.mozilla.firefox", "Thaw", "thawGroup:org.mozilla.firefox", nullptr},
+        {"com.slack.Slack", "Freeze", "freezeGroup:com.slack.Slack", nullptr},
+        {"org.gnome.Terminal", nullptr, nullptr, "In Focus"},
+        {"proc:tracker-miner", nullptr, nullptr, "Protected"},
+    };
+    for (const auto& c : cases) {
+        auto* row = view->rowFor(c.group);
+        ASSERT_TRUE(row) << c.group;
+        model.calls.clear();
+        if (c.button) {
+            auto* button = child<quil::QuilButton>(*row, "actionButton");
+            ASSERT_TRUE(button) << c.group;
+            EXPECT_EQ(button->text().toStdString(), c.button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(model.calls, (std::vector<std::string>{c.call}));
+        } else {
+            EXPECT_EQ(child(*row, "actionButton"), nullptr);
+            EXPECT_EQ(child<SymbolText>(*row, "actionText")->text(), c.text);
+        }
+    }
+    auto* slack = view->rowFor("com.slack.Slack");
+    model.calls.clear();
+    QTest::mouseClick(child(*slack, "inspectButton"), Qt::LeftButton);
+    QTest::mouseClick(child(*slack, "protectButton"), Qt::LeftButton);
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"inspectGroup:com.slack.Slack", "toggleWhitelist:com.slack.Slack"}));
+    // Without a bundle identifier there is nothing to protect; one process line cannot expand.
+    auto* mpv = view->rowFor("proc:mpv");
+    EXPECT_EQ(child(*mpv, "protectButton"), nullptr);
+    EXPECT_EQ(child(*mpv, "disclosure"), nullptr);
+
+    // Expanding lists the processes: the lead has no inline freeze, a stopped one thaws.
+    auto* firefox = view->rowFor("org.mozilla.firefox");
+    EXPECT_EQ(firefox->findChild<QWidget*>("processList"), nullptr);
+    QTest::mouseClick(child(*firefox, "disclosure"), Qt::LeftButton);
+    EXPECT_TRUE(view->filter().expandedGroupIDs.contains("org.mozilla.firefox"));
+    settle();
+    ASSERT_TRUE(firefox->findChild<QWidget*>("processList"));
+    auto buttonOf = [&](int pid) {
+        auto* line = firefox->findChild<QWidget*>("processLine-" + QString::number(pid));
+        return line ? line->findChild<quil::QuilButton*>("processButton") : nullptr;
+    };
+    EXPECT_EQ(buttonOf(4100), nullptr);
+    ASSERT_TRUE(buttonOf(4101) && buttonOf(4102));
+    EXPECT_EQ(buttonOf(4101)->text().toStdString(), "Freeze PID");
+    EXPECT_EQ(buttonOf(4102)->text().toStdString(), "Thaw");
+    model.calls.clear();
+    QTest::mouseClick(buttonOf(4101), Qt::LeftButton);
+    QTest::mouseClick(buttonOf(4102), Qt::LeftButton);
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"freezeSingleProcess:4101:org.mozilla.firefox",
+                                                     "thawSingleProcess:4102"}));
+}
+
+TEST_F(AppFreezerTab, ContextMenusWithAndWithoutVarnok) {
+    model.configValue.freezerShowOnlyRegularApps = false;
+    auto view = show(1000);
+    auto* firefox = view->rowFor("org.mozilla.firefox");
+    const auto lead = model.groupsValue[0].childProcesses[0];
+
+    std::unique_ptr<QMenu> appMenu(firefox->buildGroupMenu());
+    EXPECT_EQ(menuTexts(*appMenu),
+              (std::vector<std::string>{"Deep Memory Forensics…", "Thaw App", "Protect from Freezing", "-",
+                                        "Varnok: Kill Process Tree", "Inspect in Varnok (Ports / Files / Path)"}));
+    std::unique_ptr<QMenu> processMenu(firefox->buildProcessMenu(lead));
+    EXPECT_EQ(menuTexts(*processMenu), (std::vector<std::string>{"Freeze PID 4100", "-", "Varnok: Force Kill Process Tree",
+                                                                 "Inspect in Varnok (Ports & Path)"}));
+    model.calls.clear();
+    menuAction(*appMenu, "Varnok: Kill Process Tree")->trigger();
+    menuAction(*processMenu, "Varnok: Force Kill Process Tree")->trigger();
+    menuAction(*processMenu, "Inspect in Varnok (Ports & Path)")->trigger();
+    menuAction(*processMenu, "Freeze PID 4100")->trigger();
+    menuAction(*appMenu, "Deep Memory Forensics…")->trigger();
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"killProcessTree:app:4100:Firefox",
+                                                     "killProcessTree:process:4100:firefox",
+                                                     "inspectInVarnok:4100:firefox",
+                                                     "freezeSingleProcess:4100:org.mozilla.firefox",
+                                                     "inspectGroup:org.mozilla.firefox"}));
+
+    // Not installed, or a protected group: no divider and no Varnok items.
+    model.installedApps.clear();
+    appMenu.reset(firefox->buildGroupMenu());
+    EXPECT_EQ(menuTexts(*appMenu), (std::vector<std::string>{"Deep Memory Forensics…", "Thaw App", "Protect from Freezing"}));
+    model.installedApps.insert(quil::QuilSuiteApp::varnok);
+    auto* terminal = view->rowFor("org.gnome.Terminal");
+    appMenu.reset(terminal->buildGroupMenu());
+    EXPECT_EQ(menuTexts(*appMenu), (std::vector<std::string>{"Deep Memory Forensics…"}));
+    processMenu.reset(terminal->buildProcessMenu(model.groupsValue[2].childProcesses[0]));
+    EXPECT_TRUE(menuTexts(*processMenu).empty());
+}
+
+TEST_F(AppFreezerTab, TurkishTexts) {
+    screensgallery::fillFreezerFixture(model, quil::QuilLanguage::tr);
+    model.languageValue = quil::QuilLanguage::tr;
+    auto view = show(1000);
+    EXPECT_EQ(child<quil::QuilButton>(*view, "freezeIdleTabs")->text().toStdString(), "Pasif Sekmeleri Dondur (2)");
+    EXPECT_EQ(child<QCheckBox>(*view, "leaksOnly")->text().toStdString(), "Sızıntı (1)");
+    EXPECT_EQ(child<quil::QuilButton>(*view->rowFor("com.slack.Slack"), "actionButton")->text().toStdString(), "Dondur");
+}
+
+}  // namespace

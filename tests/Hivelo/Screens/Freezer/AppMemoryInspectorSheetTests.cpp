@@ -1,0 +1,186 @@
+// The app memory inspector on a scripted model: budget presets write the shown rule and the
+// highlight follows, Remove Limit, every way of closing, the chart's floor and the empty state.
+#include "AppFreezerGalleryScenes.h"
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+
+#include "Hivelo/Screens/Freezer/AppMemoryInspectorSheet.h"
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
+#include "Hivelo/Screens/Charts/RAMChartsAndGauges.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
+
+#include <chrono>
+
+namespace {
+
+using namespace hivelo;
+using screenstest::FakeStudioScreenModel;
+
+class AppMemoryInspector : public testing::Test {
+protected:
+    void SetUp() override {
+        screensgallery::fillFreezerFixture(model, quil::QuilLanguage::en);
+        model.inspectedIDValue = "com.slack.Slack";
+    }
+    static void settle() { QApplication::processEvents(); }
+    quil::QuilButton* button(const AppMemoryInspectorSheet& sheet, const QString& name) {
+        return sheet.findChild<quil::QuilButton*>(name);
+    }
+    // The presets drawn highlighted, in MiB.
+    std::vector<int> activePresets(const AppMemoryInspectorSheet& sheet) {
+        std::vector<int> out;
+        for (int mb : {1024, 2048, 4096, 8192}) {
+            auto* preset = button(sheet, "preset-" + QString::number(mb));
+            EXPECT_TRUE(preset) << mb;
+            if (preset && isActiveGlassButton(preset)) out.push_back(mb);
+        }
+        return out;
+    }
+    static std::vector<AppMemorySamplePoint> samples(std::vector<std::int64_t> mebibytes) {
+        std::vector<AppMemorySamplePoint> out;
+        for (std::size_t i = 0; i < mebibytes.size(); ++i) {
+            AppMemorySamplePoint point;
+            point.id = point.timestamp = std::chrono::system_clock::time_point(std::chrono::seconds(10 * i));
+            point.bytes = mebibytes[i] * 1'048'576;
+            out.push_back(point);
+        }
+        return out;
+    }
+
+    FakeStudioScreenModel model;
+};
+
+TEST_F(AppMemoryInspector, PresetsUpdateTheShownRuleAndTheHighlightFollows) {
+    AppMemoryInspectorSheet sheet(model);
+    EXPECT_EQ(activePresets(sheet), (std::vector<int>{4096}));
+    EXPECT_EQ(button(sheet, "preset-4096")->text().toStdString(), "Cap 4 GB");
+    EXPECT_EQ(sheet.findChild<SymbolText*>("activeRule")->text(), "Active: \u2264 4 GB (Alert Only)");
+
+    QTest::mouseClick(button(sheet, "preset-2048"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"upsertBudgetRule:com.slack.Slack:Slack:2048:alertOnly"}));
+    ASSERT_EQ(model.configValue.appBudgetRules.size(), 1u);
+    EXPECT_EQ(activePresets(sheet), (std::vector<int>{2048}));
+
+    // A rule of a size no preset has highlights none.
+    model.configValue.appBudgetRules[0].maxMemoryMB = 3000;
+    model.publish();
+    settle();
+    EXPECT_TRUE(activePresets(sheet).empty());
+
+    // Remove Limit takes the rule away, and with it the button, the highlight and the header text.
+    model.calls.clear();
+    QTest::mouseClick(button(sheet, "removeLimit"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"removeBudgetRule:rule-slack"}));
+    EXPECT_EQ(button(sheet, "removeLimit"), nullptr);
+    EXPECT_EQ(sheet.findChild<SymbolText*>("activeRule"), nullptr);
+}
+
+TEST_F(AppMemoryInspector, ARuleFoundByNameIsUpdatedNotDoubledAndBrowsersFreezeTabs) {
+    // Stored under another id with the name in other letter case.
+    model.configValue.appBudgetRules[0].groupID = "slack-old";
+    model.configValue.appBudgetRules[0].displayName = "SLACK";
+    AppMemoryInspectorSheet sheet(model);
+    EXPECT_EQ(activePresets(sheet), (std::vector<int>{4096}));
+    QTest::mouseClick(button(sheet, "preset-8192"), Qt::LeftButton);
+    ASSERT_EQ(model.configValue.appBudgetRules.size(), 1u);
+    EXPECT_EQ(model.configValue.appBudgetRules[0].groupID, "slack-old");
+    EXPECT_EQ(model.configValue.appBudgetRules[0].maxMemoryMB, 8192);
+    EXPECT_EQ(model.configValue.appBudgetRules[0].action, AppMemoryBudgetAction::alertOnly);
+
+    model.inspectedIDValue = "org.mozilla.firefox";
+    model.publish();
+    settle();
+    QTest::mouseClick(button(sheet, "preset-1024"), Qt::LeftButton);
+    ASSERT_EQ(model.configValue.appBudgetRules.size(), 2u);
+    EXPECT_EQ(model.configValue.appBudgetRules[1].groupID, "org.mozilla.firefox");
+    EXPECT_EQ(model.configValue.appBudgetRules[1].action, AppMemoryBudgetAction::freezeIdleTabs);
+}
+
+TEST_F(AppMemoryInspector, CloseButtonEscapeAndTheEmptyStateCloseTheInspector) {
+    AppMemoryInspectorSheet sheet(model);
+    ASSERT_FALSE(sheet.showsEmptyState());
+    QTest::mouseClick(sheet.findChild<QAbstractButton*>("closeButton"), Qt::LeftButton);
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"closeInspector"}));
+
+    model.inspectedIDValue = "com.slack.Slack";
+    model.publish();
+    settle();
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(model.calls.back(), "closeInspector");
+    settle();
+    EXPECT_TRUE(sheet.showsEmptyState());
+
+    // An application that quit leaves the empty state, from which "Close" closes.
+    model.calls.clear();
+    model.inspectedIDValue = "gone";
+    model.publish();
+    settle();
+    ASSERT_TRUE(sheet.showsEmptyState());
+    EXPECT_EQ(sheet.content(), nullptr);
+    EXPECT_EQ(sheet.findChild<SymbolText*>("emptyText")->text(), "Process exited or is no longer active.");
+    QTest::mouseClick(button(sheet, "emptyClose"), Qt::LeftButton);
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"closeInspector"}));
+}
+
+TEST_F(AppMemoryInspector, ChartNeedsTwoSamplesAndHasA128MiBFloor) {
+    struct Case {
+        std::vector<std::int64_t> mebibytes;
+        double ceiling;  // 0: no chart, the collecting text
+    } cases[] = {
+        {{}, 0},
+        {{90}, 0},
+        {{50, 100}, 128},
+        {{100, 111}, 128},
+        {{100, 1000}, 1150},
+    };
+    for (const auto& c : cases) {
+        model.samplesValue["com.slack.Slack"] = samples(c.mebibytes);
+        AppMemoryInspectorSheet sheet(model);
+        auto* chart = sheet.findChild<RAMSparklineView*>("sparkline");
+        EXPECT_EQ(chart != nullptr, c.ceiling > 0) << c.mebibytes.size();
+        EXPECT_EQ(sheet.findChild<QWidget*>("collectingText") != nullptr, c.ceiling == 0);
+        if (chart) {
+            EXPECT_DOUBLE_EQ(chart->maxValue(), c.ceiling);
+        }
+    }
+}
+
+TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
+    model.inspectedIDValue = "org.mozilla.firefox";
+    AppMemoryInspectorSheet sheet(model);
+    auto* thaw = button(sheet, "headerAction");
+    ASSERT_TRUE(thaw);
+    EXPECT_EQ(thaw->text().toStdString(), "Thaw");
+    EXPECT_EQ(sheet.findChild<QWidget*>("processButton-4100"), nullptr);  // the lead
+    QTest::mouseClick(thaw, Qt::LeftButton);
+    QTest::mouseClick(button(sheet, "processButton-4101"), Qt::LeftButton);
+    QTest::mouseClick(button(sheet, "processButton-4102"), Qt::LeftButton);
+    QTest::mouseClick(button(sheet, "copyMarkdown"), Qt::LeftButton);
+    QTest::mouseClick(button(sheet, "openInVarnok"), Qt::LeftButton);
+    EXPECT_EQ(model.calls, (std::vector<std::string>{"thawGroup:org.mozilla.firefox",
+                                                     "freezeSingleProcess:4101:org.mozilla.firefox",
+                                                     "thawSingleProcess:4102",
+                                                     "copyAppForensicsMarkdown:org.mozilla.firefox",
+                                                     "inspectInVarnok:4100:Firefox"}));
+    // Without a trend the peak tile says so; without a bundle identifier the header shows the pid.
+    model.inspectedIDValue = "proc:mpv";
+    model.publish();
+    settle();
+    EXPECT_EQ(sheet.findChild<SymbolText*>("subtitleText")->text(), "PID 7300");
+    auto* peak = sheet.findChild<QWidget*>("tile-2");
+    ASSERT_TRUE(peak);
+    EXPECT_EQ(peak->findChild<SymbolText*>("tileSub")->text(), "\u2014");
+    // A protected group offers no Varnok hand-over and no freeze.
+    model.inspectedIDValue = "org.gnome.Terminal";
+    model.publish();
+    settle();
+    EXPECT_EQ(button(sheet, "openInVarnok"), nullptr);
+    EXPECT_EQ(button(sheet, "headerAction"), nullptr);
+}
+
+}  // namespace

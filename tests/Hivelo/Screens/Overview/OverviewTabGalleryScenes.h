@@ -1,0 +1,25 @@
+#pragma once
+// The overview tab's gallery scenes: the advice, alert and workload cards, the forensics, local-AI
+// fit and snapshot diff cards in their states, and the whole tab wide and narrow, in English and
+// Turkish; with the fixtures the tests probe too.
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+#include "Hivelo/Screens/ScreensGalleryScenes.h"
+
+namespace screensgallery {
+
+// Five alerts, newest first ("alert-1" ... "alert-5").
+std::vector<hivelo::MemoryAlertEvent> fixtureAlerts();
+// One insight of each action kind.
+std::vector<hivelo::HeavyWorkloadInsight> fixtureWorkloads();
+// The five standard tiers: two fit now, one after preparation, one needs a raised limit, one more
+// RAM; no limit command.
+hivelo::UnifiedMemoryFitReport fixtureFitReport();
+// Eight minutes after the baseline, with growers (one new), shrinkers (one closed) and 10 growers.
+hivelo::MemoryDiffReport fixtureDiffReport();
+// The overview fixtures on top of fillFixture: advice with an action, alerts, workloads, a GPU,
+// page-in culprits, the fit report and a diff report.
+void fillOverviewFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);
+
+std::vector<Scene> overviewTabScenes();
+
+}  // namespace screensgallery

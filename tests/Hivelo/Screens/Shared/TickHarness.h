@@ -1,0 +1,111 @@
+#pragma once
+// What a view holds and what a tick does to it, for the tests that a published change only sets
+// values on the widgets that are there.
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <set>
+
+namespace screenstest {
+
+// Every widget under `root`, `root` included.
+inline std::set<const QWidget*> widgetsUnder(const QWidget* root) {
+    std::set<const QWidget*> widgets{root};
+    for (const QWidget* child : root->findChildren<QWidget*>()) widgets.insert(child);
+    return widgets;
+}
+
+// Counts, while it lives, the widgets added to or removed from a parent anywhere in the
+// application, and the relayouts and repaints asked of widgets.
+class WidgetChurn final : public QObject {
+public:
+    WidgetChurn() { QApplication::instance()->installEventFilter(this); }
+    ~WidgetChurn() override { QApplication::instance()->removeEventFilter(this); }
+
+    int added = 0;
+    int removed = 0;
+    int layoutRequests = 0;
+    int paints = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved: {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child && child->isWidgetType()) ++(event->type() == QEvent::ChildAdded ? added : removed);
+            break;
+        }
+        case QEvent::LayoutRequest:
+            if (watched->isWidgetType()) ++layoutRequests;
+            break;
+        case QEvent::Paint:
+            ++paints;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// A tick as the sampler makes one: every figure of the fixture moves a little, the lists keep
+// their rows and ids.
+inline void nudgeFigures(FakeStudioScreenModel& model) {
+    auto& s = model.snapshotValue;
+    constexpr std::int64_t MB = 1'000'000;
+    s.usedBytes += 3 * MB;
+    s.appMemoryBytes += 2 * MB;
+    s.compressedBytes += MB;
+    s.cachedFilesBytes -= MB;
+    s.swapUsedBytes += 4 * MB;
+    s.pageInsPerSec += 7;
+    s.pageOutsPerSec += 3;
+    s.swapInBytesPerSec += 1.5 * MB;
+    s.swapOutBytesPerSec += 0.5 * MB;
+    s.pressurePercent += 1;
+    if (!model.historyValue.empty()) {
+        auto point = model.historyValue.back();
+        point.usedPercent += 1;
+        point.timestamp += std::chrono::seconds(2);
+        point.id = point.timestamp;
+        model.historyValue.erase(model.historyValue.begin());
+        model.historyValue.push_back(point);
+    }
+    for (auto& group : model.groupsValue) {
+        group.totalFootprintBytes += MB;
+        group.cpuPercent += 0.5;
+        group.idleSeconds += 2;
+    }
+    for (auto& pool : model.poolsValue) pool.actualDiskBytes += MB;
+    model.selfFootprintValue += MB;
+}
+
+// A change is shown on the next pass and laid out on the one after.
+inline void settle() {
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// Presses `control` at `at` (its centre by default), lets `ticks` ticks with new figures reach the
+// screens, then releases it there. False when a tick took the control away from under the pointer.
+inline bool clickAcrossTicks(QWidget* control, FakeStudioScreenModel& model, int ticks = 3,
+                             QPoint at = QPoint()) {
+    QPointer<QWidget> pressed(control);
+    QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 0; i < ticks; ++i) {
+        nudgeFigures(model);
+        model.publish();
+        settle();
+    }
+    if (!pressed) return false;
+    QTest::mouseRelease(pressed, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    return true;
+}
+
+}  // namespace screenstest

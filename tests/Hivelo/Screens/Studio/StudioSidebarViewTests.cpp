@@ -1,0 +1,467 @@
+// The studio window's sidebar on a scripted model: the badges count what they stand for, the
+// Frozen Guard card's lines and threshold, one selected row that follows the model, the sibling
+// buttons' states, and every line whole at the narrow width; and, bound to the view model, a row
+// and a sibling button reaching it.
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+#include "Hivelo/Screens/Glance/GlanceSurfacesGalleryScenes.h"
+#include "StudioSidebarGalleryScenes.h"
+
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
+#include "Hivelo/Screens/Shared/OverviewCardParts.h"
+#include "Hivelo/Screens/Studio/StudioSidebarParts.h"
+#include "Hivelo/Screens/Studio/StudioSidebarView.h"
+#include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
+#include "Hivelo/ViewModel/ViewModelEnvironment.h"
+#include "QuilKit/Foundation/QuilByteFormatter.h"
+#include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/Foundation/QuilProductPalette.h"
+#include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilGlassCard.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+
+namespace {
+
+using namespace hivelo;
+using screenstest::FakeStudioScreenModel;
+using T = quil::QuilGlassTokens;
+constexpr std::int64_t MB = 1'000'000;
+
+QColor color(const quil::QuilColor& c) { return quil::ui::color(c); }
+
+// Lets the sidebar take the model's last change.
+void settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
+std::string text(const QLabel* label) { return label->text().toStdString(); }
+
+FrozenProcessRecord frozen(std::int32_t pid, const std::string& group) {
+    return FrozenProcessRecord(pid, group, group, std::nullopt, {}, 100 * MB);
+}
+
+VirtualSparseDisk sparse(bool mounted) {
+    VirtualSparseDisk disk;
+    disk.isMounted = mounted;
+    return disk;
+}
+
+// The sidebar laid out as the root view places it: its parent's width, the window's height.
+std::unique_ptr<StudioSidebarView> showSidebar(StudioScreenModel& model, int width = StudioSidebarView::kWideWidth) {
+    auto view = std::make_unique<StudioSidebarView>(model);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->setGeometry(0, 0, width, 720);
+    view->show();
+    settle();
+    return view;
+}
+
+class Sidebar : public testing::Test {
+protected:
+    void SetUp() override { screensgallery::fillSidebarFixture(model, quil::QuilLanguage::en, false, false); }
+
+    StudioSidebarView& show() {
+        view = showSidebar(model);
+        return *view;
+    }
+
+    SidebarNavButton* row(RAMStudioTab tab) const {
+        for (auto* button : view->navButtons())
+            if (button->tab() == tab) return button;
+        return nullptr;
+    }
+
+    FakeStudioScreenModel model;
+    std::unique_ptr<StudioSidebarView> view;
+};
+
+// MARK: Badges
+
+TEST_F(Sidebar, BadgesCountApplicationsAndMountedDisks) {
+    struct Case {
+        const char* name;
+        std::vector<FrozenProcessRecord> frozen;
+        std::size_t pools;
+        std::vector<VirtualSparseDisk> sparse;
+        std::size_t ramDisks;
+        int freezerBadge;
+        int diskBadge;
+    } cases[] = {
+        {"nothing", {}, 0, {}, 0, 0, 0},
+        {"three processes of one app", {frozen(10, "a"), frozen(11, "a"), frozen(12, "a")}, 0, {}, 0, 1, 0},
+        {"two apps", {frozen(10, "a"), frozen(20, "b"), frozen(11, "a")}, 0, {}, 0, 2, 0},
+        {"pools, one mounted sparse disk, a RAM disk", {}, 2, {sparse(true), sparse(false)}, 1, 0, 4},
+        {"a recorded sparse disk alone", {}, 0, {sparse(false)}, 0, 0, 0},
+    };
+    auto& sidebar = show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.frozenValue = c.frozen;
+        model.poolsValue.assign(c.pools, DiskPoolAllocation{});
+        model.sparseDisksValue = c.sparse;
+        model.ramDisksValue.assign(c.ramDisks, MountedRAMDisk{});
+        model.publish();
+        settle();
+        for (auto* button : sidebar.navButtons()) {
+            const int expected = button->tab() == RAMStudioTab::appFreezer ? c.freezerBadge
+                                 : button->tab() == RAMStudioTab::diskLab  ? c.diskBadge
+                                                                           : 0;
+            EXPECT_EQ(button->badge(), expected) << rawValue(button->tab());
+            // A 0 count draws no capsule.
+            EXPECT_EQ(button->badgeRect().isEmpty(), expected == 0) << rawValue(button->tab());
+        }
+    }
+}
+
+TEST_F(Sidebar, RowsInTabOrderWithTheirSymbolsAndTitles) {
+    struct Case {
+        quil::QuilLanguage language;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {quil::QuilLanguage::en,
+         {"Memory & Swap Live", "App Freezer", "Active Swap Offload", "Disk Pool & mmap Lab", "Rules & Settings"}},
+        {quil::QuilLanguage::tr,
+         {"Canlı RAM & Swap", "Uygulama Dondurucu", "Aktif Swap Aktarımı", "Disk Havuzu & mmap Lab",
+          "Kurallar & Ayarlar"}},
+    };
+    const std::vector<std::string> symbols{"memorychip", "snowflake", "bolt.shield.fill",
+                                           "externaldrive.badge.timemachine", "slider.horizontal.3"};
+    auto& sidebar = show();
+    for (const auto& c : cases) {
+        model.languageValue = c.language;
+        model.publish();
+        settle();
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(sidebar.navButtons()[i]->tab(), kAllRAMStudioTabs[i]);
+            EXPECT_EQ(sidebar.navButtons()[i]->title(), c.titles[i]);
+            EXPECT_EQ(sidebar.navButtons()[i]->symbol(), symbols[i]);
+            EXPECT_TRUE(quil::ui::symbolCodepoint(symbols[i])) << symbols[i];
+        }
+    }
+}
+
+// MARK: Frozen Guard
+
+TEST_F(Sidebar, FreedMemoryLineOnlyAboveTenMillionBytes) {
+    struct Case {
+        std::int64_t bytes;
+        bool shown;
+    } cases[] = {{0, false}, {-5'000'000'000, false}, {10'000'000, false}, {10'000'001, true}, {1'500 * MB, true}};
+    auto& sidebar = show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        model.reclaimedFromFrozenValue = c.bytes;
+        model.publish();
+        settle();
+        EXPECT_EQ(sidebar.reclaimedText()->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(text(sidebar.reclaimedText()),
+                      "Offloaded from RAM: " + quil::QuilByteFormatter::format(c.bytes));
+        }
+    }
+    model.languageValue = quil::QuilLanguage::tr;
+    model.publish();
+    settle();
+    EXPECT_EQ(text(sidebar.reclaimedText()), "RAM'den indirilen: " + quil::QuilByteFormatter::format(1'500 * MB));
+}
+
+TEST_F(Sidebar, FrozenGuardFollowsFrozenApplicationsAndThawsAll) {
+    auto& sidebar = show();
+    EXPECT_EQ(text(sidebar.frozenGuardTitle()), "Frozen Guard");
+    EXPECT_EQ(text(sidebar.frozenCountText()), "No frozen apps");
+    EXPECT_FALSE(sidebar.thawAllButton()->isVisible());
+    EXPECT_EQ(sidebar.frozenGuardDot()->color(), color(T::textMuted));
+
+    // Three processes of one application count once.
+    model.frozenValue = {frozen(10, "slack.desktop"), frozen(11, "slack.desktop"), frozen(12, "slack.desktop")};
+    model.configValue.palette = quil::QuilProductPalette::deepViolet;
+    model.publish();
+    settle();
+    EXPECT_EQ(text(sidebar.frozenCountText()), "1 app(s) frozen");
+    EXPECT_EQ(sidebar.frozenGuardDot()->color(), color(quil::accentColor(quil::QuilProductPalette::deepViolet)));
+    ASSERT_TRUE(sidebar.thawAllButton()->isVisible());
+    EXPECT_EQ(sidebar.thawAllButton()->text(), "Thaw All Now");
+    EXPECT_EQ(sidebar.thawAllButton()->symbolName(), "sun.max.fill");
+    EXPECT_TRUE(isActiveGlassButton(sidebar.thawAllButton()));
+    // It fills the card's width.
+    EXPECT_EQ(sidebar.thawAllButton()->width(), sidebar.frozenGuardCard()->content()->width());
+
+    QTest::mouseClick(sidebar.thawAllButton(), Qt::LeftButton);
+    EXPECT_EQ(model.calls, std::vector<std::string>{"thawAllFrozenApps"});
+    model.frozenValue.clear();
+    model.publish();
+    settle();
+    EXPECT_FALSE(sidebar.thawAllButton()->isVisible());
+    EXPECT_EQ(text(sidebar.frozenCountText()), "No frozen apps");
+
+    model.languageValue = quil::QuilLanguage::tr;
+    model.frozenValue = {frozen(10, "a"), frozen(20, "b")};
+    model.publish();
+    settle();
+    EXPECT_EQ(text(sidebar.frozenGuardTitle()), "Donmuş Koruması");
+    EXPECT_EQ(text(sidebar.frozenCountText()), "2 uygulama donuk");
+    EXPECT_EQ(sidebar.thawAllButton()->text(), "Tümünü Uyandır");
+}
+
+TEST_F(Sidebar, FocusHintFollowsAutoThaw) {
+    struct Case {
+        bool on;
+        quil::QuilLanguage language;
+        const char* hint;
+    } cases[] = {
+        {true, quil::QuilLanguage::en, "Clicking any frozen app auto-resumes it instantly."},
+        {false, quil::QuilLanguage::en, "Auto-thaw on focus is OFF."},
+        {true, quil::QuilLanguage::tr, "Donmuş uygulamaya geçince anında uyanır."},
+        {false, quil::QuilLanguage::tr, "Odaklanınca oto-uyandırma KAPALI."},
+    };
+    auto& sidebar = show();
+    for (const auto& c : cases) {
+        model.configValue.autoFreeze.autoThawOnFocus = c.on;
+        model.languageValue = c.language;
+        model.publish();
+        settle();
+        EXPECT_EQ(text(sidebar.focusHintText()), c.hint);
+    }
+}
+
+// MARK: Selection
+
+TEST_F(Sidebar, ExactlyTheSelectedRowIsHighlighted) {
+    model.configValue.palette = quil::QuilProductPalette::deepCyan;
+    const QColor accent = color(quil::accentColor(quil::QuilProductPalette::deepCyan));
+    auto& sidebar = show();
+    auto expectSelected = [&](RAMStudioTab selected) {
+        for (auto* button : sidebar.navButtons()) {
+            const bool on = button->tab() == selected;
+            EXPECT_EQ(button->isSelected(), on) << rawValue(button->tab());
+            EXPECT_EQ(button->background(), on ? std::optional<QColor>(color(T::surface3)) : std::nullopt);
+            EXPECT_EQ(button->symbolColor(), on ? accent : color(T::textSecondary));
+        }
+    };
+    expectSelected(RAMStudioTab::overview);
+
+    for (auto tab : kAllRAMStudioTabs) {
+        model.calls.clear();
+        QTest::mouseClick(row(tab), Qt::LeftButton);
+        EXPECT_EQ(model.calls, std::vector<std::string>{"setSelectedTab:" + rawValue(tab)});
+        settle();
+        expectSelected(tab);
+    }
+
+    // A suite command or an advisor action changes the tab from outside the sidebar.
+    model.selectedTabValue = RAMStudioTab::appFreezer;
+    model.publish();
+    settle();
+    expectSelected(RAMStudioTab::appFreezer);
+}
+
+TEST_F(Sidebar, TheWholeRowTakesTheClick) {
+    show();
+    SidebarNavButton* settings = row(RAMStudioTab::settings);
+    const QRect r = settings->rect();
+    // The gap between title and trailing edge, the padding left of the symbol, the bottom padding.
+    for (QPoint at : {QPoint(r.right() - 12, r.center().y()), QPoint(3, r.center().y()), QPoint(r.center().x(), r.bottom() - 1)}) {
+        model.calls.clear();
+        QTest::mouseClick(settings, Qt::LeftButton, {}, at);
+        EXPECT_EQ(model.calls, std::vector<std::string>{"setSelectedTab:settings"}) << at.x() << "," << at.y();
+    }
+    // Outside the rounded corner nothing happens (QTest reads (0, 0) as the centre).
+    model.calls.clear();
+    QTest::mouseClick(settings, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_TRUE(model.calls.empty());
+}
+
+// A sampling tick between press and release must not swallow the click.
+TEST_F(Sidebar, ClickSpanningATickStillSelects) {
+    auto& sidebar = show();
+    SidebarNavButton* freezer = row(RAMStudioTab::appFreezer);
+    const SiblingButton* telmar = sidebar.telmarButton();
+    QTest::mousePress(freezer, Qt::LeftButton);
+    model.snapshotValue.swapFiles.pop_back();
+    model.publish();
+    settle();
+    ASSERT_EQ(row(RAMStudioTab::appFreezer), freezer);
+    QTest::mouseRelease(freezer, Qt::LeftButton);
+    EXPECT_EQ(model.calls, std::vector<std::string>{"setSelectedTab:appFreezer"});
+    EXPECT_EQ(sidebar.telmarButton(), telmar);
+}
+
+// MARK: Machine card
+
+TEST_F(Sidebar, MachineCardLines) {
+    model.configValue.palette = quil::QuilProductPalette::deepViolet;
+    model.selfFootprintValue = 0;
+    model.leakCountValue = 0;
+    auto& sidebar = show();
+    EXPECT_EQ(sidebar.chipText()->text(), "AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
+    EXPECT_EQ(text(sidebar.pageText()), "VM Page: 4 KB · 3 swapfiles");
+    EXPECT_EQ(text(sidebar.healthText()),
+              "Health Score: " + std::to_string(model.snapshotValue.healthScore()) + "/100");
+    EXPECT_EQ(sidebar.healthText()->palette().color(QPalette::WindowText),
+              color(quil::accentColor(quil::QuilProductPalette::deepViolet)));
+    // No footprint and no leaks: chip, page line, health line, divider and the sibling row only.
+    EXPECT_FALSE(sidebar.selfFootprintText()->isVisible());
+    EXPECT_FALSE(sidebar.leakText()->isVisible());
+    std::vector<std::string> shown;
+    QLayout* lines = sidebar.machineCard()->content()->layout();
+    for (int i = 0; i < lines->count(); ++i) {
+        if (QWidget* w = lines->itemAt(i)->widget(); w && w->isVisible()) shown.push_back(w->objectName().toStdString());
+        if (lines->itemAt(i)->layout()) shown.push_back("siblings");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"machineChip", "machinePage", "machineHealth", "machineDivider",
+                                               "siblings"}));
+
+    model.selfFootprintValue = 1;
+    model.leakCountValue = 2;
+    model.hardwareValue.pageSizeBytes = 16'384;
+    model.snapshotValue.swapFiles.clear();
+    model.languageValue = quil::QuilLanguage::tr;
+    model.publish();
+    settle();
+    EXPECT_EQ(text(sidebar.pageText()), "VM Page: 16 KB · 0 swapfiles");
+    ASSERT_TRUE(sidebar.selfFootprintText()->isVisible());
+    EXPECT_EQ(text(sidebar.selfFootprintText()), "Hivelo Self: " + quil::QuilByteFormatter::format(1));
+    ASSERT_TRUE(sidebar.leakText()->isVisible());
+    EXPECT_EQ(text(sidebar.leakText()), "⚠ 2 sızıntı şüphesi");
+    model.languageValue = quil::QuilLanguage::en;
+    model.publish();
+    settle();
+    EXPECT_EQ(text(sidebar.leakText()), "⚠ 2 suspected leak(s)");
+}
+
+TEST_F(Sidebar, SiblingButtonsShowLiveStatusAndInstallation) {
+    struct Case {
+        const char* name;
+        bool installed;
+        bool live;
+        quil::QuilLanguage language;
+        const char* varnokTip;
+        const char* telmarTip;
+    } cases[] = {
+        {"installed, live", true, true, quil::QuilLanguage::en, "Open Varnok", "Open Telmar"},
+        {"installed, silent", true, false, quil::QuilLanguage::tr, "Varnok'i Aç", "Telmar'ı Aç"},
+        {"missing, silent", false, false, quil::QuilLanguage::en, "Varnok is not installed",
+         "Telmar is not installed"},
+        {"missing, stale status still held", false, true, quil::QuilLanguage::tr, "Varnok kurulu değil",
+         "Telmar kurulu değil"},
+    };
+    auto& sidebar = show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.installedApps.clear();
+        if (c.installed) model.installedApps = {quil::QuilSuiteApp::varnok, quil::QuilSuiteApp::telmar};
+        model.varnokValue.reset();
+        model.telmarValue.reset();
+        if (c.live) {
+            model.varnokValue = quil::VarnokLiveStatus{};
+            model.telmarValue = quil::TelmarLiveStatus{};
+        }
+        model.languageValue = c.language;
+        model.publish();
+        settle();
+        for (SiblingButton* button : {sidebar.varnokButton(), sidebar.telmarButton()}) {
+            EXPECT_EQ(button->dotColor(), color(c.live ? T::success : T::textMuted)) << button->name();
+            EXPECT_DOUBLE_EQ(button->drawnOpacity(), c.installed ? 1.0 : 0.65);
+            EXPECT_TRUE(button->isEnabled());
+        }
+        EXPECT_EQ(sidebar.varnokButton()->toolTip().toStdString(), c.varnokTip);
+        EXPECT_EQ(sidebar.telmarButton()->toolTip().toStdString(), c.telmarTip);
+
+        // Either way a click goes to the model, which launches or reports the missing sibling.
+        model.calls.clear();
+        QTest::mouseClick(sidebar.varnokButton(), Qt::LeftButton);
+        QTest::mouseClick(sidebar.telmarButton(), Qt::LeftButton);
+        EXPECT_EQ(model.calls, (std::vector<std::string>{"openCompanionApp:Varnok", "openCompanionApp:Telmar"}));
+    }
+    // Varnok first, each taking half of the row.
+    EXPECT_LT(sidebar.varnokButton()->x(), sidebar.telmarButton()->x());
+    EXPECT_NEAR(sidebar.varnokButton()->width(), sidebar.telmarButton()->width(), 1);
+}
+
+// MARK: Width
+
+// At both widths and in both languages, with every optional line shown: nothing leaves the
+// sidebar, no line is squeezed below the height its wrapped text needs, no button below its
+// smallest size, badges stay whole, and the cards sit at the bottom.
+TEST(SidebarWidth, EveryLineWholeAtBothWidths) {
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        for (int width : {StudioSidebarView::kWideWidth, StudioSidebarView::kNarrowWidth}) {
+            SCOPED_TRACE(std::to_string(width) + (language == quil::QuilLanguage::tr ? " tr" : " en"));
+            FakeStudioScreenModel busy;
+            screensgallery::fillSidebarFixture(busy, language, true, true);
+            busy.reclaimedFromFrozenValue = 987'654'321'098;
+            busy.leakCountValue = 12;
+            auto shown = showSidebar(busy, width);
+            auto& sidebar = *shown;
+            const QRect bounds = sidebar.rect();
+            for (auto* child : sidebar.findChildren<QWidget*>()) {
+                if (!child->isVisible()) continue;
+                const QRect inSidebar(child->mapTo(&sidebar, QPoint(0, 0)), child->size());
+                EXPECT_TRUE(bounds.contains(inSidebar)) << child->metaObject()->className() << " "
+                                                        << child->objectName().toStdString();
+                EXPECT_GE(child->width(), child->minimumSizeHint().width())
+                    << child->metaObject()->className() << " " << child->objectName().toStdString();
+                if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap()) {
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text(label);
+                }
+            }
+            // Titles share one size; one that is cut anyway shows whole as its tooltip.
+            for (auto* button : sidebar.navButtons()) {
+                EXPECT_EQ(button->titleSize(), sidebar.navButtons().front()->titleSize());
+                EXPECT_GE(button->titleSize(), SidebarNavButton::kSmallestTitleSize);
+                if (button->badge() > 0) {
+                    EXPECT_TRUE(QRectF(button->rect()).contains(button->badgeRect()));
+                }
+                const bool cut = button->shownTitle().toStdString() != button->title();
+                EXPECT_EQ(button->toolTip().toStdString(), cut ? button->title() : "") << button->title();
+            }
+            // The wide sidebar shows every English title whole.
+            if (width == StudioSidebarView::kWideWidth && language == quil::QuilLanguage::en) {
+                for (auto* button : sidebar.navButtons()) EXPECT_EQ(button->shownTitle().toStdString(), button->title());
+            }
+            // The flexible gap pushes the cards to the bottom padding.
+            const QRect machine(sidebar.machineCard()->mapTo(&sidebar, QPoint(0, 0)), sidebar.machineCard()->size());
+            EXPECT_EQ(machine.bottom(), bounds.bottom() - 12);
+            const QRect last(sidebar.navButtons().back()->mapTo(&sidebar, QPoint(0, 0)),
+                             sidebar.navButtons().back()->size());
+            EXPECT_LT(last.bottom() + 6, sidebar.frozenGuardCard()->mapTo(&sidebar, QPoint(0, 0)).y());
+        }
+    }
+}
+
+// MARK: Bound to the view model
+
+TEST(SidebarOnViewModel, RowsSetTheTabAndAMissingSiblingReportsItself) {
+    viewmodeltest::ViewModelEnvironment env;
+    auto& vm = env.start();
+    ViewModelScreenModel model(vm);
+    StudioSidebarView sidebar(model);
+    sidebar.setAttribute(Qt::WA_DontShowOnScreen);
+    sidebar.setGeometry(0, 0, StudioSidebarView::kWideWidth, 720);
+    sidebar.show();
+    settle();
+
+    QTest::mouseClick(sidebar.navButtons()[3], Qt::LeftButton);
+    EXPECT_EQ(vm.selectedTab(), RAMStudioTab::diskLab);
+    vm.setSelectedTab(RAMStudioTab::settings);
+    settle();
+    EXPECT_TRUE(sidebar.navButtons()[4]->isSelected());
+    EXPECT_FALSE(sidebar.navButtons()[3]->isSelected());
+
+    if (quil::suiteApp::isInstalled(quil::QuilSuiteApp::telmar)) GTEST_SKIP() << "Telmar is installed here";
+    EXPECT_DOUBLE_EQ(sidebar.telmarButton()->drawnOpacity(), 0.65);
+    QTest::mouseClick(sidebar.telmarButton(), Qt::LeftButton);
+    ASSERT_TRUE(vm.toastMessage());
+    EXPECT_NE(vm.toastMessage()->find("Telmar is not installed"), std::string::npos);
+    EXPECT_TRUE(vm.toastIsError());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "StudioWindowGalleryScenes.h"
+
+#include "Hivelo/Screens/Freezer/AppFreezerGalleryScenes.h"
+#include "Hivelo/Screens/Glance/GlanceSurfacesGalleryScenes.h"
+#include "Hivelo/Screens/Offload/OffloadBudgetGalleryScenes.h"
+#include "Hivelo/Screens/Overview/OverviewTabGalleryScenes.h"
+#include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
+
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "QuilKit/Foundation/QuilText.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace screensgallery {
+namespace {
+
+using namespace hivelo;
+using screenstest::FakeStudioScreenModel;
+
+constexpr std::int64_t GB = 1'000'000'000;
+
+std::string suffix(quil::QuilLanguage language) { return language == quil::QuilLanguage::tr ? "tr" : "en"; }
+
+// Lets animations (the toast's entry) run to their end.
+void settleFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QImage renderWindow(FakeStudioScreenModel& model, QSize size) {
+    QTemporaryDir folder;
+    quil::QuilSuiteCommandBus bus(std::filesystem::path(folder.path().toStdString()));
+    uitest::FakeSuiteEnvironment suite(bus);
+    suite.installed = {quil::QuilSuiteApp::varnok, quil::QuilSuiteApp::telmar};
+    auto* view = new MainRAMStudioView(model, nullptr, &suite);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(size);
+    view->show();
+    settleFor(400);
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view->render(&image);
+    delete view;
+    return image;
+}
+
+}  // namespace
+
+void fillStudioFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
+    fillFreezerFixture(model, language);
+    fillOverviewFixture(model, language);
+    model.limitsValue = fixtureOffloadLimits();
+    model.offloadHistoryValue = fixtureOffloadHistory(5);
+    model.hardwareValue.physicalBytes = 34'359'738'368;
+    model.hardwareValue.chipName = "AMD Ryzen 7 7840U";
+    model.frozenValue = fixtureFrozenRecords();
+    model.varnokValue.emplace().problematicCount = 2;
+    model.telmarValue.emplace().cpuTempCelsius = 61.4;
+    model.telmarValue->systemWatts = 12.5;
+    model.snapshotValue.volumeHeadroom.availableBytes = 9 * GB;
+}
+
+std::vector<Scene> studioWindowScenes() {
+    std::vector<Scene> scenes;
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        const std::string s = suffix(language);
+        for (RAMStudioTab tab : kAllRAMStudioTabs) {
+            for (int width : {1220, 900}) {
+                FakeStudioScreenModel model;
+                fillStudioFixture(model, language);
+                model.selectedTabValue = tab;
+                scenes.push_back({"studio-window-" + rawValue(tab) + "-" + std::to_string(width) + "-" + s,
+                                  renderWindow(model, QSize(width, 780))});
+            }
+        }
+        {
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            model.bannerValue = fixtureOffloadProgress(false);
+            model.toastMessageValue = quil::quilText("Froze 3 idle apps · 2.40 GB freed",
+                                                     "3 pasif uygulama donduruldu · 2.40 GB boşaldı", std::nullopt,
+                                                     language);
+            scenes.push_back({"studio-window-banner-toast-" + s, renderWindow(model, QSize(1220, 780))});
+        }
+        {
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            model.versionLogsSheetValue = true;
+            QTemporaryDir logs;
+            quil::QuilAppLogger logger("Hivelo", std::filesystem::path(logs.path().toStdString()), 1 << 20, 1, [] { return quil::QuilAppVersion{"1.5.1", "114"}; });
+            logger.info("Hivelo v1.5.1 (114) launched on AMD Ryzen 7 7840U (34.36 GB)", "lifecycle");
+            logger.info("Froze Slack (3 processes, 1.21 GB)", "freezer");
+            logger.warn("Mounts and unmounts are not watched: the mount table cannot be watched", "storage");
+            logger.info("Offload finished: 1.02 GB moved, 3 apps frozen", "offload");
+            model.loggerValue = &logger;
+            scenes.push_back({"studio-window-version-sheet-" + s, renderWindow(model, QSize(1220, 780))});
+        }
+        {
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            model.selectedTabValue = RAMStudioTab::appFreezer;
+            model.inspectedIDValue = "com.slack.Slack";
+            scenes.push_back({"studio-window-inspector-sheet-900-" + s, renderWindow(model, QSize(900, 780))});
+        }
+    }
+    return scenes;
+}
+
+}  // namespace screensgallery

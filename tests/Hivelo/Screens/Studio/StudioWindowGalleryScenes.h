@@ -1,0 +1,14 @@
+#pragma once
+// The whole studio window in the gallery: each of the five tabs at 1220 × 780 and 900 points
+// wide, in English and Turkish, and with the offload banner, a toast and each sheet open.
+#include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+#include "Hivelo/Screens/ScreensGalleryScenes.h"
+
+namespace screensgallery {
+
+// Every tab's fixtures at once, with alerts, both siblings' status and a full swap volume.
+void fillStudioFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);
+
+std::vector<Scene> studioWindowScenes();
+
+}  // namespace screensgallery

@@ -1,0 +1,430 @@
+#include "QuilKit/UI/GalleryMemoryFeedbackScenes.h"
+#include "QuilKit/UI/GalleryScenes.h"
+#include "Platform/testing/fake_http_server.h"
+#include "Platform/testing/test_support.h"
+#include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/UI/Emblems/QuilBrandMark.h"
+#include "QuilKit/UI/Feedback/QuilFeedbackSheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace quil;
+using platform::testing::FakeHttpServer;
+using platform::testing::ScopedEnv;
+using platform::testing::ScopedHome;
+using platform::testing::TempDir;
+using Sheet = QuilFeedbackSheet;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+void pressEscape(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+const std::string kPNG("\x89PNG\r\n\x1A\n", 8);
+const std::string kJPEG("\xFF\xD8\xFF\xE0", 4);
+constexpr std::size_t kLimit = QuilFeedbackService::maxScreenshotBytes;
+
+template <typename Done>
+bool waitFor(Done done, int limitMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct FakeClipboard final : QuilClipboardImageSource {
+    std::optional<std::string> png;
+    int reads = 0;
+    std::optional<std::string> pngData() override {
+        ++reads;
+        return png;
+    }
+};
+
+class RecordingOpener final : public QuilURLOpener {
+public:
+    std::vector<std::string> urls;
+    bool open(const std::string& url) override {
+        urls.push_back(url);
+        return true;
+    }
+};
+
+QuilFeedbackScreenshot shot(std::string name, std::string data = gallery::screenshotFixtures()[0]) {
+    static int next = 0;
+    return {"00000000-0000-4000-8000-" + std::to_string(100000000000 + ++next), std::move(name), "image/png", std::move(data)};
+}
+
+std::vector<std::string> names(const std::vector<QuilFeedbackScreenshot>& shots) {
+    std::vector<std::string> out;
+    for (const auto& s : shots) out.push_back(s.filename);
+    return out;
+}
+
+// A private home in English, a loopback feedback server, a scripted clipboard, file chooser and
+// browser.
+class FeedbackSheetTest : public ::testing::Test {
+protected:
+    FeedbackSheetTest() { language::setCurrent(QuilLanguage::en); }
+
+    std::unique_ptr<Sheet> makeSheet(QuilLanguage language = QuilLanguage::en, bool closable = true) {
+        Sheet::Services services;
+        services.clipboard = &clipboard;
+        services.chooseImageFiles = [this](QWidget*) { return chosen; };
+        services.opener = &opener;
+        auto sheet = std::make_unique<Sheet>("Hivelo", QuilAppVersion{"1.4.2", "142"}, gallery::kPalette, language,
+                                             server.baseURL(), closable ? std::function<void()>([this] { ++closes; }) : nullptr,
+                                             services);
+        sheet->resize(gallery::kFeedbackSheetSize);
+        return sheet;
+    }
+    void fill(Sheet& sheet, const std::string& email = "ada@example.com") {
+        sheet.emailField()->setText(QString::fromStdString(email));
+        sheet.nameField()->setText("Ada");
+        sheet.subjectField()->setText("Graph stops");
+        sheet.detailsEditor()->setPlainText("The graph stops after an hour.");
+    }
+    fs::path file(const std::string& name, const std::string& content) {
+        platform::testing::writeTextFile(dir / name, content);
+        return dir / name;
+    }
+
+    ScopedHome home;
+    ScopedEnv noEnvironmentURL{"NIVARO_FEEDBACK_BASE_URL", std::nullopt};
+    FakeHttpServer server;
+    FakeClipboard clipboard;
+    RecordingOpener opener;
+    TempDir dir;
+    std::optional<std::vector<fs::path>> chosen;
+    int closes = 0;
+};
+
+}  // namespace
+
+TEST_F(FeedbackSheetTest, AFreshPage) {
+    auto sheet = makeSheet();
+    gallery::render(*sheet);
+    for (QuilFeedbackKind kind : kAllQuilFeedbackKinds)
+        EXPECT_EQ(sheet->kindTile(kind)->isChecked(), kind == QuilFeedbackKind::feature) << rawValue(kind);
+    EXPECT_TRUE(sheet->emailField()->text().isEmpty() && sheet->subjectField()->text().isEmpty());
+    EXPECT_TRUE(sheet->detailsEditor()->toPlainText().isEmpty());
+    EXPECT_FALSE(sheet->hintLabel()->isVisible());
+    EXPECT_FALSE(sheet->errorBanner()->isVisible());
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+    EXPECT_EQ(sheet->sendButton()->text().toStdString(), "Send Feedback");
+    EXPECT_TRUE(sheet->composerForm()->isVisible());
+    EXPECT_EQ(sheet->receiptCard(), nullptr);
+    EXPECT_GE(sheet->minimumSize().width(), 560);
+    EXPECT_GE(sheet->minimumSize().height(), 540);
+    EXPECT_EQ(Sheet::subtitle("Hivelo", QuilLanguage::tr).rfind("Hivelo içinde bir hata mı", 0), 0u);
+    EXPECT_EQ(Sheet::subtitle("Hivelo", QuilLanguage::en).rfind("Spotted a bug in Hivelo,", 0), 0u);
+}
+
+TEST_F(FeedbackSheetTest, CloseButtonAndEscapeOnlyWithAHandler) {
+    auto sheet = makeSheet();
+    gallery::render(*sheet);
+    ASSERT_NE(sheet->closeButton(), nullptr);
+    sheet->closeButton()->click();
+    EXPECT_EQ(closes, 1);
+    pressEscape(sheet->detailsEditor());
+    pressEscape(sheet->emailField());
+    EXPECT_EQ(closes, 3) << "Escape anywhere in the sheet";
+
+    auto bare = makeSheet(QuilLanguage::en, false);
+    gallery::render(*bare);
+    EXPECT_EQ(bare->closeButton(), nullptr);
+    pressEscape(bare->emailField());
+    EXPECT_EQ(closes, 3);
+    bare->state()->receipt = QuilFeedbackReceipt{"X", 0, "ok"};
+    bare->state()->publish();
+    EXPECT_NE(bare->sendAnotherButton(), nullptr);
+    EXPECT_EQ(bare->doneButton(), nullptr);
+}
+
+TEST_F(FeedbackSheetTest, SubmittingAgainstALoopbackServer) {
+    struct Row {
+        const char* what;
+        std::string email;
+        std::optional<FakeHttpServer::Reply> reply;
+        std::optional<std::string> reference;
+        std::optional<std::string> banner;
+    } rows[] = {
+        {"accepted", "ada@example.com",
+         FakeHttpServer::Reply::json(201, R"({"reference_code":"FB-42","attachments_count":1,"message":"Got it"})"), "FB-42",
+         std::nullopt},
+        {"refused with a message", "ada@example.com",
+         FakeHttpServer::Reply::json(422, R"({"message":"The e-mail domain is blocked."})"), std::nullopt,
+         "The e-mail domain is blocked."},
+        {"refused without one", "ada@example.com", FakeHttpServer::Reply::json(403, ""), std::nullopt, "HTTP 403"},
+        {"an unusable address", "ada-at-example", std::nullopt, std::nullopt, "Please enter a valid email address."},
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::size_t before = server.requests().size();
+        if (row.reply) {
+            row.reply->delayBeforeHead = 200ms;
+            server.enqueue(*row.reply);
+        }
+        auto sheet = makeSheet();
+        gallery::render(*sheet);
+        sheet->kindTile(QuilFeedbackKind::bug)->click();
+        fill(*sheet, row.email);
+        sheet->state()->screenshots.push_back(shot("graph.png"));
+        sheet->state()->publish();
+        sheet->sendButton()->click();
+
+        EXPECT_TRUE(sheet->state()->isSubmitting);
+        EXPECT_FALSE(sheet->sendButton()->isEnabled());
+        EXPECT_EQ(sheet->sendButton()->text().toStdString(), "Sending…");
+        EXPECT_TRUE(sheet->kindTile(QuilFeedbackKind::general)->isEnabled()) << "the rest stays usable";
+        ASSERT_TRUE(waitFor([&] { return !sheet->state()->isSubmitting; }));
+        EXPECT_TRUE(sheet->sendButton()->isEnabled());
+        EXPECT_EQ(sheet->sendButton()->text().toStdString(), "Send Feedback");
+
+        if (row.reference) {
+            ASSERT_NE(sheet->receiptCard(), nullptr);
+            EXPECT_FALSE(sheet->composerForm()->isVisible());
+            EXPECT_EQ(sheet->referenceLabel()->text().toStdString(), "Reference: " + *row.reference);
+            ASSERT_NE(sheet->attachmentsLabel(), nullptr);
+            EXPECT_EQ(sheet->attachmentsLabel()->text().toStdString(), "\U0001F4F7 1");
+        } else {
+            EXPECT_EQ(sheet->receiptCard(), nullptr);
+            EXPECT_TRUE(sheet->errorBanner()->isVisible());
+            EXPECT_EQ(sheet->errorLabel()->text().toStdString(), *row.banner);
+            EXPECT_EQ(sheet->detailsEditor()->toPlainText().toStdString(), "The graph stops after an hour.");
+            EXPECT_EQ(sheet->state()->screenshots.size(), 1u) << "a failed upload keeps what was entered";
+        }
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + (row.reply ? 1 : 0)) << "an unusable address sends nothing";
+        if (row.reply) {
+            const auto& body = requests.back().body;
+            EXPECT_EQ(requests.back().target, "/api/v1/feedback");
+            for (const char* part : {"name=\"type\"\r\n\r\nbug\r\n", "name=\"email\"\r\n\r\nada@example.com\r\n",
+                                     "name=\"sender_name\"\r\n\r\nAda\r\n", "name=\"subject\"\r\n\r\nGraph stops\r\n",
+                                     "filename=\"graph.png\""})
+                EXPECT_NE(body.find(part), std::string::npos) << part;
+        }
+    }
+}
+
+TEST_F(FeedbackSheetTest, WhatIsSentIsWhatTheFormHeldAtThePress) {
+    FakeHttpServer::Reply slow = FakeHttpServer::Reply::json(200, "{}");
+    slow.delayBeforeHead = 300ms;
+    server.enqueue(slow);
+    auto sheet = makeSheet();
+    gallery::render(*sheet);
+    fill(*sheet);
+    sheet->sendButton()->click();
+    sheet->subjectField()->setText("Changed while sending");
+    sheet->kindTile(QuilFeedbackKind::general)->click();
+    ASSERT_TRUE(waitFor([&] { return sheet->state()->receipt.has_value(); }));
+    const std::string body = server.requests().back().body;
+    EXPECT_NE(body.find("name=\"subject\"\r\n\r\nGraph stops\r\n"), std::string::npos);
+    EXPECT_NE(body.find("name=\"type\"\r\n\r\nfeature\r\n"), std::string::npos);
+    EXPECT_EQ(sheet->receiptCard()->isVisible(), true);
+    EXPECT_EQ(sheet->attachmentsLabel(), nullptr) << "no attachments, no count";
+    EXPECT_EQ(sheet->state()->receipt->referenceCode, "QUIL-FB-OK");
+}
+
+TEST_F(FeedbackSheetTest, AnUploadOutlivesItsSheet) {
+    FakeHttpServer::Reply slow = FakeHttpServer::Reply::json(200, R"({"reference_code":"FB-LATE"})");
+    slow.delayBeforeHead = 300ms;
+    server.enqueue(slow);
+    auto sheet = makeSheet();
+    fill(*sheet);
+    sheet->sendButton()->click();
+    std::shared_ptr<QuilFeedbackSheetState> state = sheet->state();
+    sheet.reset();
+    ASSERT_TRUE(waitFor([&] { return !state->isSubmitting; }));
+    ASSERT_TRUE(state->receipt);
+    EXPECT_EQ(state->receipt->referenceCode, "FB-LATE");
+}
+
+TEST_F(FeedbackSheetTest, SendAnotherNoteKeepsTheSenderAndTheHint) {
+    auto sheet = makeSheet();
+    gallery::render(*sheet);
+    sheet->kindTile(QuilFeedbackKind::newApp)->click();
+    fill(*sheet);
+    clipboard.png = kPNG + "one";
+    sheet->pasteFromClipboard();
+    auto& s = *sheet->state();
+    s.receipt = QuilFeedbackReceipt{"FB-1", 1, "Thanks"};
+    s.publish();
+    ASSERT_NE(sheet->sendAnotherButton(), nullptr);
+    sheet->sendAnotherButton()->click();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(s.receipt);
+    EXPECT_TRUE(sheet->composerForm()->isVisible());
+    EXPECT_EQ(sheet->receiptCard(), nullptr);
+    EXPECT_EQ(s.kind, QuilFeedbackKind::newApp);
+    EXPECT_TRUE(sheet->kindTile(QuilFeedbackKind::newApp)->isChecked());
+    EXPECT_EQ(sheet->emailField()->text().toStdString(), "ada@example.com");
+    EXPECT_EQ(sheet->nameField()->text().toStdString(), "Ada");
+    EXPECT_TRUE(sheet->subjectField()->text().isEmpty());
+    EXPECT_TRUE(sheet->detailsEditor()->toPlainText().isEmpty());
+    EXPECT_TRUE(s.subject.empty() && s.message.empty());
+    EXPECT_TRUE(s.screenshots.empty());
+    EXPECT_TRUE(sheet->screenshotTiles().empty());
+    EXPECT_FALSE(s.errorMessage);
+    EXPECT_EQ(s.statusHint, "Screenshot pasted from clipboard.");
+    EXPECT_TRUE(sheet->hintLabel()->isVisible());
+}
+
+TEST_F(FeedbackSheetTest, TheBrowserOpensThePageForTheKindSelectedNow) {
+    auto sheet = makeSheet(QuilLanguage::tr);
+    sheet->kindTile(QuilFeedbackKind::bug)->click();
+    sheet->browserButton()->click();
+    ASSERT_EQ(opener.urls.size(), 1u);
+    EXPECT_EQ(opener.urls[0].rfind(server.baseURL() + "/tr/geri-bildirim?type=bug&source=desktop_app", 0), 0u)
+        << opener.urls[0];
+    EXPECT_NE(opener.urls[0].find("&app=hivelo&version=1.4.2"), std::string::npos);
+}
+
+TEST_F(FeedbackSheetTest, PastedScreenshots) {
+    auto sheet = makeSheet();
+    auto& s = *sheet->state();
+
+    sheet->pasteFromClipboard();
+    EXPECT_EQ(s.statusHint, "No image found on the clipboard right now. Take a screenshot first, then click Paste.");
+    EXPECT_TRUE(s.screenshots.empty());
+
+    clipboard.png = kPNG + std::string(kLimit - kPNG.size(), 'x');
+    sheet->pasteFromClipboard();
+    ASSERT_EQ(s.screenshots.size(), 1u) << "exactly the limit is accepted";
+    EXPECT_EQ(s.statusHint, "Screenshot pasted from clipboard.");
+    sheet->pasteFromClipboard();
+    ASSERT_EQ(s.screenshots.size(), 2u);
+    EXPECT_NE(s.screenshots[0].id, s.screenshots[1].id) << "the same image twice is two attachments";
+
+    clipboard.png = *clipboard.png + "x";
+    s.statusHint = "earlier hint";
+    sheet->pasteFromClipboard();
+    EXPECT_EQ(s.screenshots.size(), 2u) << "one byte more is refused";
+    EXPECT_EQ(s.errorMessage, "Each screenshot must be smaller than 5 MB.");
+    EXPECT_EQ(s.statusHint, "earlier hint");
+
+    clipboard.png = kPNG + "small";
+    for (int i = 0; i < 3; ++i) sheet->pasteFromClipboard();
+    ASSERT_EQ(s.screenshots.size(), 5u);
+    EXPECT_FALSE(s.errorMessage) << "each paste clears the banner first";
+    const int reads = clipboard.reads;
+    s.statusHint = "kept";
+    sheet->pasteFromClipboard();
+    EXPECT_EQ(clipboard.reads, reads) << "the clipboard is not read at the limit";
+    EXPECT_EQ(s.errorMessage, "You can attach up to 5 screenshots.");
+    EXPECT_EQ(s.statusHint, "kept");
+    EXPECT_EQ(s.screenshots.size(), 5u);
+}
+
+TEST_F(FeedbackSheetTest, ChosenFilesAreCheckedBySizeAndByContent) {
+    auto sheet = makeSheet();
+    auto& s = *sheet->state();
+    struct Row {
+        const char* what;
+        std::string name;
+        std::string content;
+        std::optional<std::string> mimeType;  // none: refused
+        std::optional<std::string> banner;
+    } rows[] = {
+        {"a JPEG in capitals keeps its name", "Shot.JPG", kJPEG + "jfif", "image/jpeg", std::nullopt},
+        {"a PNG", "a.png", kPNG + "pixels", "image/png", std::nullopt},
+        {"the content names the type", "photo.jpg", kPNG + "pixels", "image/png", std::nullopt},
+        {"a WebP", "w.webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), "image/webp", std::nullopt},
+        {"exactly the limit", "limit.gif", "GIF89a" + std::string(kLimit - 6, '\0'), "image/gif", std::nullopt},
+        {"text named like an image", "notes.png", "<svg>not a bitmap</svg>", std::nullopt,
+         "“notes.png” is not a PNG, JPEG, WebP or GIF image."},
+        {"an image of another type", "scan.png", std::string("II*\0\x08\0\0\0", 8), std::nullopt,
+         "“scan.png” is not a PNG, JPEG, WebP or GIF image."},
+        {"an image with a foreign extension", "scan.tiff", kPNG + "pixels", std::nullopt,
+         "“scan.tiff” is not a PNG, JPEG, WebP or GIF image."},
+        {"one byte over", "big.png", kPNG + std::string(kLimit - kPNG.size() + 1, 'x'), std::nullopt,
+         "Each screenshot must be smaller than 5 MB."},
+        {"an empty file", "empty.png", "", std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        s.screenshots.clear();
+        chosen = std::vector<fs::path>{file(row.name, row.content)};
+        sheet->pickScreenshotsFromDisk();
+        EXPECT_EQ(s.errorMessage, row.banner);
+        ASSERT_EQ(s.screenshots.size(), row.mimeType ? 1u : 0u);
+        if (row.mimeType) {
+            EXPECT_EQ(s.screenshots[0].mimeType, *row.mimeType);
+            EXPECT_EQ(s.screenshots[0].filename, row.name);
+            EXPECT_EQ(s.screenshots[0].data, row.content);
+        }
+    }
+
+    // A file far larger than the limit is refused by its size, before anything is read.
+    s.screenshots.clear();
+    const fs::path huge = dir / "huge.png";
+    { std::ofstream(huge) << kPNG; }
+    fs::resize_file(huge, std::uintmax_t{64} << 30);
+    chosen = std::vector<fs::path>{huge, dir / "missing.png", file("small.png", kPNG + "ok")};
+    QElapsedTimer timer;
+    timer.start();
+    sheet->pickScreenshotsFromDisk();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(s.errorMessage, "Each screenshot must be smaller than 5 MB.") << "a later good file does not clear it";
+    EXPECT_EQ(names(s.screenshots), std::vector<std::string>{"small.png"}) << "a missing file is passed over quietly";
+    fs::remove(huge);
+
+    // A cancelled chooser changes nothing but the cleared banner.
+    chosen.reset();
+    sheet->pickScreenshotsFromDisk();
+    EXPECT_FALSE(s.errorMessage);
+    EXPECT_EQ(s.screenshots.size(), 1u);
+}
+
+TEST_F(FeedbackSheetTest, ScreenshotCountAndOrder) {
+    auto sheet = makeSheet();
+    gallery::render(*sheet);
+    auto& s = *sheet->state();
+    for (const char* name : {"1.png", "2.png", "3.png", "4.png"}) s.screenshots.push_back(shot(name));
+    s.publish();
+    chosen = std::vector<fs::path>{file("5.png", kPNG + "5"), file("6.png", kPNG + "6"), file("7.png", kPNG + "7")};
+    sheet->pickScreenshotsFromDisk();
+    EXPECT_EQ(names(s.screenshots), (std::vector<std::string>{"1.png", "2.png", "3.png", "4.png", "5.png"}));
+    EXPECT_EQ(s.errorMessage, "You can attach up to 5 screenshots.");
+    EXPECT_TRUE(sheet->errorBanner()->isVisible());
+    EXPECT_EQ(sheet->screenshotTiles().size(), 5u);
+
+    // Removing the second tile keeps the others in their order, and says nothing.
+    const std::string second = s.screenshots[1].id;
+    ASSERT_NE(sheet->removeButton(1), nullptr);
+    sheet->removeButton(1)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(names(s.screenshots), (std::vector<std::string>{"1.png", "3.png", "4.png", "5.png"}));
+    EXPECT_EQ(s.errorMessage, "You can attach up to 5 screenshots.");
+    ASSERT_EQ(sheet->screenshotTiles().size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_LT(sheet->screenshotTiles()[i - 1]->x(), sheet->screenshotTiles()[i]->x()) << "tiles in list order";
+}
+
+TEST_F(FeedbackSheetTest, RightToLeftLanguagesMirrorThePage) {
+    for (QuilLanguage language : {QuilLanguage::ar, QuilLanguage::fa, QuilLanguage::he, QuilLanguage::en}) {
+        auto sheet = makeSheet(language);
+        gallery::render(*sheet);
+        const bool rtl = language != QuilLanguage::en;
+        EXPECT_EQ(sheet->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* mark = sheet->findChild<QuilBrandMark*>();
+        ASSERT_NE(mark, nullptr);
+        const int markX = mark->mapTo(sheet.get(), QPoint(0, 0)).x();
+        const int closeX = sheet->closeButton()->mapTo(sheet.get(), QPoint(0, 0)).x();
+        EXPECT_EQ(closeX < markX, rtl) << rawValue(language);
+    }
+}
