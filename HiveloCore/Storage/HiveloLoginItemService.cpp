@@ -1,7 +1,5 @@
 #include "HiveloCore/Storage/HiveloLoginItemService.h"
 
-#include "QuilKit/Foundation/QuilLanguage.h"
-#include "QuilKit/Foundation/QuilText.h"
 #include "platform/files.h"
 #include "platform/login_items.h"
 
@@ -43,7 +41,7 @@ fs::path HiveloLoginItemService::launchAgentPlistURL() const {
 }
 
 bool HiveloLoginItemService::isEnabled() const {
-    if (useSMAppService_ && platform::loginItems().mainAppStatus() == platform::MainAppLoginStatus::enabled) return true;
+    if (useSMAppService_ && platform::loginItems().mainAppStatus(platform::hiveloLoginItem()) == platform::MainAppLoginStatus::enabled) return true;
     return somethingAt(launchAgentPlistURL());
 }
 
@@ -60,11 +58,11 @@ LoginItemUpdateResult HiveloLoginItemService::enable() {
         const fs::path running = items.runningApplicationPath();
         if (platform::isApplicationExecutable(running)) {
             try {
-                items.registerMainApp(running);
+                items.registerMainApp(platform::hiveloLoginItem(), running);
             } catch (const std::exception&) {
                 // The unit below is tried instead.
             }
-            if (items.mainAppStatus() == platform::MainAppLoginStatus::enabled) {
+            if (items.mainAppStatus(platform::hiveloLoginItem()) == platform::MainAppLoginStatus::enabled) {
                 removeLaunchAgent();
                 return {true, true, LoginItemRegistrationMethod::serviceManagement, std::nullopt};
             }
@@ -73,9 +71,7 @@ LoginItemUpdateResult HiveloLoginItemService::enable() {
 
     auto application = findApplication();
     if (!application) {
-        return {isEnabled(), false, std::nullopt,
-                quil::quilText("Hivelo application not found for login registration.",
-                               "Oturum açılışında kayıt için Hivelo uygulaması bulunamadı.")};
+        return {isEnabled(), false, std::nullopt, std::string(kApplicationNotFoundMessage)};
     }
     try {
         std::error_code error;
@@ -93,7 +89,7 @@ LoginItemUpdateResult HiveloLoginItemService::enable() {
 LoginItemUpdateResult HiveloLoginItemService::disable() {
     if (useSMAppService_) {
         try {
-            platform::loginItems().unregisterMainApp();
+            platform::loginItems().unregisterMainApp(platform::hiveloLoginItem());
         } catch (const std::exception&) {
         }
     }

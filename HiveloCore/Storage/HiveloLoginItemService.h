@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hivelo {
@@ -16,6 +17,8 @@ namespace hivelo {
 class HiveloLoginItemService {
 public:
     static constexpr const char* launchAgentLabel = "com.nivaro.hivelo.login";
+    // Why an enabling failed when there is no application to start; English in every language.
+    static constexpr std::string_view kApplicationNotFoundMessage = "Hivelo application not found for login registration.";
 
     // Runs a tool and returns its result (exit code and output are not read); may throw.
     using ToolRunner =

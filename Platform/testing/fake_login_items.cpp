@@ -49,21 +49,29 @@ std::optional<std::filesystem::path> FakeLoginItems::registeredApplication() con
     return registered_;
 }
 
-MainAppLoginStatus FakeLoginItems::mainAppStatus() {
+std::vector<LoginItem> FakeLoginItems::itemsAskedFor() const {
     std::lock_guard guard(mutex_);
+    return itemsAskedFor_;
+}
+
+MainAppLoginStatus FakeLoginItems::mainAppStatus(const LoginItem& item) {
+    std::lock_guard guard(mutex_);
+    itemsAskedFor_.push_back(item);
     return status_;
 }
 
-void FakeLoginItems::registerMainApp(const std::filesystem::path& application) {
+void FakeLoginItems::registerMainApp(const LoginItem& item, const std::filesystem::path& application) {
     std::lock_guard guard(mutex_);
+    itemsAskedFor_.push_back(item);
     ++calls_.registerMainApp;
     if (registerFailure_) throw std::system_error(*registerFailure_, std::generic_category(), "register");
     registered_ = application;
     status_ = statusAfterRegister_;
 }
 
-void FakeLoginItems::unregisterMainApp() {
+void FakeLoginItems::unregisterMainApp(const LoginItem& item) {
     std::lock_guard guard(mutex_);
+    itemsAskedFor_.push_back(item);
     ++calls_.unregisterMainApp;
     if (unregisterFailure_) throw std::system_error(*unregisterFailure_, std::generic_category(), "unregister");
     status_ = MainAppLoginStatus::notRegistered;

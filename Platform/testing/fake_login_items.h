@@ -1,7 +1,8 @@
 #pragma once
 // A scriptable login-item service: the main application's status in memory, registration that
-// can be made to fail or to leave the item unapproved, and the paths the engine looks at. Put
-// it in place with platform::ScopedOverride<platform::LoginItems>.
+// can be made to fail or to leave the item unapproved, and the paths the engine looks at. It
+// keeps one status, whichever item is asked for, and records the item of every call. Put it in
+// place with platform::ScopedOverride<platform::LoginItems>.
 #include "platform/login_items.h"
 
 #include <mutex>
@@ -28,10 +29,12 @@ public:
     Calls calls() const;
     // The application of the last successful registration.
     std::optional<std::filesystem::path> registeredApplication() const;
+    // The items of every status query, registration and removal, in order.
+    std::vector<LoginItem> itemsAskedFor() const;
 
-    MainAppLoginStatus mainAppStatus() override;
-    void registerMainApp(const std::filesystem::path& application) override;
-    void unregisterMainApp() override;
+    MainAppLoginStatus mainAppStatus(const LoginItem& item) override;
+    void registerMainApp(const LoginItem& item, const std::filesystem::path& application) override;
+    void unregisterMainApp(const LoginItem& item) override;
     std::filesystem::path runningApplicationPath() override;
     std::vector<std::filesystem::path> installedApplicationPaths() override;
     std::uint32_t userID() override;
@@ -46,6 +49,7 @@ private:
     std::vector<std::filesystem::path> installed_;
     std::uint32_t uid_ = 1000;
     std::optional<std::filesystem::path> registered_;
+    std::vector<LoginItem> itemsAskedFor_;
 };
 
 }  // namespace platform::testing

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,13 +42,14 @@ ToolRun runLaunchctl(std::vector<std::string> arguments, std::map<std::string, s
 TEST(XdgLoginItems, TheAutostartEntryIsWrittenAndRemovedInTheConfigFolder) {
     ScopedHome home;
     XdgLoginItems items;
+    const LoginItem hivelo = hiveloLoginItem();
     const fs::path entry = home.configHome() / "autostart" / "com.nivaro.hivelo.desktop";
-    EXPECT_EQ(mainAppAutostartEntryPath(), entry);
+    EXPECT_EQ(autostartEntryPath(hivelo), entry);
     EXPECT_EQ(userUnitDirectory(), home.configHome() / "systemd" / "user");
-    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::notRegistered);
+    EXPECT_EQ(items.mainAppStatus(hivelo), MainAppLoginStatus::notRegistered);
 
-    items.registerMainApp("/opt/Hivelo Apps/Hivelo");
-    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::enabled);
+    items.registerMainApp(hivelo, "/opt/Hivelo Apps/Hivelo");
+    EXPECT_EQ(items.mainAppStatus(hivelo), MainAppLoginStatus::enabled);
     EXPECT_EQ(readTextFile(entry),
               "[Desktop Entry]\n"
               "Type=Application\n"
@@ -55,14 +58,114 @@ TEST(XdgLoginItems, TheAutostartEntryIsWrittenAndRemovedInTheConfigFolder) {
               "Terminal=false\n"
               "X-GNOME-Autostart-enabled=true\n");
 
-    items.unregisterMainApp();
+    items.unregisterMainApp(hivelo);
     EXPECT_FALSE(fs::exists(entry));
-    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::notRegistered);
-    EXPECT_NO_THROW(items.unregisterMainApp());
+    EXPECT_EQ(items.mainAppStatus(hivelo), MainAppLoginStatus::notRegistered);
+    EXPECT_NO_THROW(items.unregisterMainApp(hivelo));
 
-    EXPECT_THROW(items.registerMainApp("relative/Hivelo"), std::system_error);
+    EXPECT_THROW(items.registerMainApp(hivelo, "relative/Hivelo"), std::system_error);
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_EQ(items.installedApplicationPaths().front(), home.path() / ".local" / "bin" / "Hivelo");
+}
+
+TEST(XdgLoginItems, EachApplicationHasAnEntryOfItsOwn) {
+    ScopedHome home;
+    XdgLoginItems items;
+    const fs::path autostart = home.configHome() / "autostart";
+    items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
+    const std::string hiveloEntry = readTextFile(autostart / "com.nivaro.hivelo.desktop");
+
+    const LoginItem telmar{"com.nivaro.telmar", "Telmar\nX-GNOME-Autostart-enabled=false"};
+    items.registerMainApp(telmar, "/usr/bin/Telmar");
+    EXPECT_EQ(readTextFile(autostart / "com.nivaro.telmar.desktop"),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Telmar\\nX-GNOME-Autostart-enabled=false\n"
+              "Exec=\"/usr/bin/Telmar\"\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n")
+        << "a name cannot add a line of its own";
+    EXPECT_EQ(items.mainAppStatus(telmar), MainAppLoginStatus::enabled);
+    items.unregisterMainApp(telmar);
+    EXPECT_EQ(items.mainAppStatus(telmar), MainAppLoginStatus::notRegistered);
+    EXPECT_EQ(readTextFile(autostart / "com.nivaro.hivelo.desktop"), hiveloEntry);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
+
+    // An identifier is a plain file name or nothing is written.
+    for (const char* bad : {"", "../hivelo", "a/b", ".hidden", "com.nivaro.a b", "com.nivaro.ç"}) {
+        const LoginItem item{bad, "Bad"};
+        EXPECT_EQ(autostartEntryPath(item), fs::path()) << bad;
+        try {
+            items.registerMainApp(item, "/usr/bin/Bad");
+            ADD_FAILURE() << "registered " << bad;
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code().value(), EINVAL) << bad;
+        }
+        EXPECT_EQ(items.mainAppStatus(item), MainAppLoginStatus::notRegistered) << bad;
+    }
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(autostart)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"com.nivaro.hivelo.desktop"});
+    EXPECT_FALSE(fs::exists(home.configHome() / "hivelo.desktop"));
+}
+
+// Enabled means the session will start the entry: a desktop can switch an entry off without
+// removing it.
+TEST(XdgLoginItems, TheStatusSaysWhatTheSessionWillDo) {
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Hivelo\nExec=\"/usr/bin/Hivelo\"\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> desktops;  // $XDG_CURRENT_DESKTOP
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"as written", autostartEntryText(hiveloLoginItem(), "/usr/bin/Hivelo"), "GNOME", true},
+        {"hidden", head + "Hidden=true\n", "GNOME", false},
+        {"hidden as 1, with blanks", head + "Hidden = 1 \r\n", "GNOME", false},
+        {"not hidden", head + "Hidden=false\n", "GNOME", true},
+        {"switched off in GNOME's settings", head + "X-GNOME-Autostart-enabled=false\n", "GNOME", false},
+        {"switched off, later line", head + "X-GNOME-Autostart-enabled=true\nX-GNOME-Autostart-enabled=0\n", "KDE",
+         false},
+        {"switched on again, later line", head + "X-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n",
+         "GNOME", true},
+        {"a comment", head + "#Hidden=true\n", "GNOME", true},
+        {"another group", head + "[Desktop Action off]\nHidden=true\n", "GNOME", true},
+        {"a localised key is another key", head + "Hidden[de]=true\n", "GNOME", true},
+        {"only in another desktop", head + "OnlyShowIn=KDE;XFCE;\n", "ubuntu:GNOME", false},
+        {"only in this desktop", head + "OnlyShowIn=KDE;GNOME;\n", "ubuntu:GNOME", true},
+        {"only in some desktop, none running", head + "OnlyShowIn=GNOME;\n", std::nullopt, false},
+        {"an empty OnlyShowIn", head + "OnlyShowIn=\n", "GNOME", true},
+        {"not in this desktop", head + "NotShowIn=GNOME;\n", "ubuntu:GNOME", false},
+        {"not in another desktop", head + "NotShowIn=KDE;\n", "GNOME", true},
+    };
+    ScopedHome home;
+    XdgLoginItems items;
+    const fs::path entry = home.configHome() / "autostart" / "com.nivaro.hivelo.desktop";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv desktops("XDG_CURRENT_DESKTOP", c.desktops);
+        platform::testing::writeTextFile(entry, c.text);
+        EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()),
+                  c.enabled ? MainAppLoginStatus::enabled : MainAppLoginStatus::notRegistered);
+        EXPECT_EQ(autostartEntryStartsAtLogin(c.text, c.desktops.value_or("")), c.enabled);
+    }
+
+    // Registering again switches an entry the desktop had switched off back on.
+    ScopedEnv desktops("XDG_CURRENT_DESKTOP", "GNOME");
+    platform::testing::writeTextFile(entry, head + "Hidden=true\n");
+    items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
+
+    // The session reads an entry through a link; a folder is no entry.
+    const fs::path elsewhere = home.path() / "entry.desktop";
+    platform::testing::writeTextFile(elsewhere, head);
+    fs::remove(entry);
+    fs::create_symlink(elsewhere, entry);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
+    fs::remove(entry);
+    fs::create_directory(entry);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
 }
 
 TEST(XdgLoginItems, ExecArgumentsAreQuotedForDesktopEntriesAndSystemd) {

@@ -1,8 +1,8 @@
 #pragma once
 // Starting the application at login (in place of ServiceManagement's main-app service) and the
 // kind of display session (in place of the accessibility and screen-capture permission checks).
-// The main application's login item is the XDG autostart entry
-// $XDG_CONFIG_HOME/autostart/com.nivaro.hivelo.desktop.
+// An application's login item is the XDG autostart entry
+// $XDG_CONFIG_HOME/autostart/<identifier>.desktop; Hivelo's is com.nivaro.hivelo.desktop.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,17 +13,32 @@ namespace platform {
 // SMAppService.Status; Linux never asks for approval.
 enum class MainAppLoginStatus { notRegistered, enabled, requiresApproval, notFound };
 
+// Whose login item: the entry's file is "<identifier>.desktop", its Name= is `name`. Each
+// application has its own, so one program of the suite never replaces another's.
+struct LoginItem {
+    std::string identifier;  // "com.nivaro.hivelo"; letters, digits, ".", "-" and "_" only
+    std::string name;        // "Hivelo"
+
+    bool operator==(const LoginItem&) const = default;
+};
+
+// Hivelo's own item, under the file name its users already have.
+LoginItem hiveloLoginItem();
+
 class LoginItems {
 public:
     virtual ~LoginItems() = default;
 
-    // enabled while the autostart entry is a regular file; notRegistered otherwise.
-    virtual MainAppLoginStatus mainAppStatus() = 0;
+    // enabled when the session will start the item at login: its autostart entry is there and
+    // is not switched off (Hidden, X-GNOME-Autostart-enabled, OnlyShowIn/NotShowIn against
+    // $XDG_CURRENT_DESKTOP); notRegistered otherwise.
+    virtual MainAppLoginStatus mainAppStatus(const LoginItem& item) = 0;
     // Writes the autostart entry that starts `application` (an absolute path) at login,
-    // atomically, replacing an earlier one. Throws std::system_error.
-    virtual void registerMainApp(const std::filesystem::path& application) = 0;
+    // atomically, replacing an earlier one. Throws std::system_error, also for an identifier
+    // that is no plain file name.
+    virtual void registerMainApp(const LoginItem& item, const std::filesystem::path& application) = 0;
     // Removes the autostart entry; nothing to remove is no error. Throws std::system_error.
-    virtual void unregisterMainApp() = 0;
+    virtual void unregisterMainApp(const LoginItem& item) = 0;
 
     // Bundle.main.bundleURL: the running executable.
     virtual std::filesystem::path runningApplicationPath() = 0;

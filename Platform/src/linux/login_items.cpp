@@ -9,19 +9,56 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fmt/format.h>
-#include <sys/stat.h>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Far more than any autostart entry needs.
+constexpr std::size_t kMaxAutostartEntryBytes = 64 * 1024;
+
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
+
+// An identifier becomes a file name: nothing in it may lead elsewhere or hide the file.
+bool isPlainIdentifier(std::string_view identifier) {
+    if (identifier.empty() || identifier.front() == '.' || identifier.size() > 200) return false;
+    return std::all_of(identifier.begin(), identifier.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_';
+    });
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// The pieces of a list separated by `separator`, empty ones dropped.
+std::vector<std::string_view> listItems(std::string_view list, char separator) {
+    std::vector<std::string_view> items;
+    while (!list.empty()) {
+        const std::size_t end = list.find(separator);
+        std::string_view item = list.substr(0, end);
+        if (!item.empty()) items.push_back(item);
+        if (end == std::string_view::npos) break;
+        list.remove_prefix(end + 1);
+    }
+    return items;
+}
+
+// The desktop session's booleans: GLib's key files take "true" and "1", "false" and "0".
+bool isTrue(std::string_view value) { return value == "true" || value == "1"; }
+bool isFalse(std::string_view value) { return value == "false" || value == "0"; }
 
 }  // namespace
 
@@ -30,10 +67,13 @@ LoginItems& loginItems() {
     return provide<LoginItems>(real);
 }
 
-fs::path mainAppAutostartEntryPath() {
+LoginItem hiveloLoginItem() { return {"com.nivaro.hivelo", "Hivelo"}; }
+
+fs::path autostartEntryPath(const LoginItem& item) {
+    if (!isPlainIdentifier(item.identifier)) return {};
     auto config = paths::configHome();
     if (!config) return {};
-    return *config / "autostart" / std::string(kMainAppAutostartFileName);
+    return *config / "autostart" / (item.identifier + ".desktop");
 }
 
 fs::path userUnitDirectory() {
@@ -93,15 +133,63 @@ std::string systemdExecArgument(std::string_view argument) {
     return quoted;
 }
 
-std::string autostartEntryText(const fs::path& application) {
+std::string desktopStringValue(std::string_view value) {
+    std::string escaped;
+    for (char c : value) {
+        switch (c) {
+            case '\\': escaped += "\\\\"; break;
+            case '\n': escaped += "\\n"; break;
+            case '\t': escaped += "\\t"; break;
+            case '\r': escaped += "\\r"; break;
+            default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string autostartEntryText(const LoginItem& item, const fs::path& application) {
     return fmt::format(
         "[Desktop Entry]\n"
         "Type=Application\n"
-        "Name=Hivelo\n"
+        "Name={}\n"
         "Exec={}\n"
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n",
-        desktopExecArgument(application.string()));
+        desktopStringValue(item.name), desktopExecArgument(application.string()));
+}
+
+bool autostartEntryStartsAtLogin(std::string_view text, std::string_view currentDesktops) {
+    bool inMainGroup = false;
+    std::optional<std::string_view> onlyShowIn, notShowIn;
+    bool hidden = false, switchedOff = false;
+    for (std::string_view line : listItems(text, '\n')) {
+        line = trimmedBlanks(line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (!inMainGroup || equals == std::string_view::npos) continue;
+        const std::string_view key = trimmedBlanks(line.substr(0, equals));
+        const std::string_view value = trimmedBlanks(line.substr(equals + 1));
+        // Of a repeated key the last line counts.
+        if (key == "Hidden") hidden = isTrue(value);
+        else if (key == "X-GNOME-Autostart-enabled") switchedOff = isFalse(value);
+        else if (key == "OnlyShowIn") onlyShowIn = value;
+        else if (key == "NotShowIn") notShowIn = value;
+    }
+    if (hidden || switchedOff) return false;
+    const std::vector<std::string_view> desktops = listItems(currentDesktops, ':');
+    auto namesACurrentDesktop = [&](std::string_view list) {
+        for (std::string_view name : listItems(list, ';'))
+            if (std::find(desktops.begin(), desktops.end(), name) != desktops.end()) return true;
+        return false;
+    };
+    // An empty list restricts nothing.
+    if (onlyShowIn && !listItems(*onlyShowIn, ';').empty() && !namesACurrentDesktop(*onlyShowIn)) return false;
+    if (notShowIn && namesACurrentDesktop(*notShowIn)) return false;
+    return true;
 }
 
 std::string userUnitText(const fs::path& application) {
@@ -118,15 +206,20 @@ std::string userUnitText(const fs::path& application) {
         systemdExecArgument(application.string()));
 }
 
-MainAppLoginStatus XdgLoginItems::mainAppStatus() {
-    fs::path entry = mainAppAutostartEntryPath();
-    struct stat st{};
-    if (entry.empty() || ::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return MainAppLoginStatus::notRegistered;
+MainAppLoginStatus XdgLoginItems::mainAppStatus(const LoginItem& item) {
+    const fs::path entry = autostartEntryPath(item);
+    if (entry.empty()) return MainAppLoginStatus::notRegistered;
+    // The session reads the entry as it finds it, through a link too.
+    const auto text = readFile(entry, kMaxAutostartEntryBytes);
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!text || !autostartEntryStartsAtLogin(*text, desktops ? desktops : "")) return MainAppLoginStatus::notRegistered;
     return MainAppLoginStatus::enabled;
 }
 
-void XdgLoginItems::registerMainApp(const fs::path& application) {
-    fs::path entry = mainAppAutostartEntryPath();
+void XdgLoginItems::registerMainApp(const LoginItem& item, const fs::path& application) {
+    if (!isPlainIdentifier(item.identifier))
+        throw std::system_error(EINVAL, std::generic_category(), "not a login item identifier: " + item.identifier);
+    fs::path entry = autostartEntryPath(item);
     if (entry.empty()) throw std::system_error(ENOENT, std::generic_category(), "no configuration folder");
     if (!application.is_absolute())
         throw std::system_error(EINVAL, std::generic_category(), "not an absolute path: " + application.string());
@@ -134,11 +227,11 @@ void XdgLoginItems::registerMainApp(const fs::path& application) {
     std::error_code error;
     fs::create_directories(entry.parent_path(), error);
     if (error) throw std::system_error(error, "create " + entry.parent_path().string());
-    writeFileAtomically(entry, autostartEntryText(application), 0644);
+    writeFileAtomically(entry, autostartEntryText(item, application), 0644);
 }
 
-void XdgLoginItems::unregisterMainApp() {
-    fs::path entry = mainAppAutostartEntryPath();
+void XdgLoginItems::unregisterMainApp(const LoginItem& item) {
+    fs::path entry = autostartEntryPath(item);
     if (entry.empty()) return;
     if (::unlink(entry.c_str()) != 0 && errno != ENOENT)
         throw std::system_error(errno, std::generic_category(), "remove " + entry.string());

@@ -145,7 +145,10 @@ TEST_F(LoginItemTest, TheMainAppLoginItemWinsAndRemovesAnOldUnit) {
     EXPECT_TRUE(service.isEnabled());
 
     EXPECT_EQ(service.setEnabled(false), kDisabled);
-    EXPECT_EQ(items.mainAppStatus(), MainAppLoginStatus::notRegistered);
+    EXPECT_EQ(items.mainAppStatus(platform::hiveloLoginItem()), MainAppLoginStatus::notRegistered);
+    // Hivelo's own item every time, under the file name its users already have.
+    for (const auto& item : items.itemsAskedFor())
+        EXPECT_EQ(item, (platform::LoginItem{"com.nivaro.hivelo", "Hivelo"}));
 }
 
 TEST_F(LoginItemTest, AMainAppRegistrationThatFailsOrAwaitsApprovalFallsBackToTheUnit) {

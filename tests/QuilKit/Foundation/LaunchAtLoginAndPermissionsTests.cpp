@@ -23,6 +23,11 @@ TEST(QuilLaunchAtLogin, RegistersTheRunningProgramAndReportsRefusalsAsFalse) {
     EXPECT_FALSE(QuilLaunchAtLogin::isEnabled());
     EXPECT_TRUE(QuilLaunchAtLogin::setEnabled(true));
     EXPECT_EQ(items.registeredApplication(), std::filesystem::path("/opt/suite/Cadrel"));
+    // Under the running program's own item, never Hivelo's.
+    const auto own = QuilLaunchAtLogin::loginItem(appIdentity::runningProgramSources());
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->identifier, "com.nivaro.hivelo");
+    EXPECT_EQ(items.itemsAskedFor().back(), *own);
     EXPECT_TRUE(QuilLaunchAtLogin::isEnabled());
     EXPECT_TRUE(QuilLaunchAtLogin::setEnabled(false));
     EXPECT_FALSE(QuilLaunchAtLogin::isEnabled());
@@ -37,6 +42,45 @@ TEST(QuilLaunchAtLogin, RegistersTheRunningProgramAndReportsRefusalsAsFalse) {
     items.setUnregisterFailure(EIO);
     EXPECT_FALSE(QuilLaunchAtLogin::setEnabled(false));
     EXPECT_TRUE(QuilLaunchAtLogin::isEnabled());
+}
+
+TEST(QuilLaunchAtLogin, TheItemIsNamedAfterTheProgram) {
+    struct Case {
+        QuilAppIdentitySources sources;
+        std::optional<platform::LoginItem> item;
+    };
+    const std::vector<Case> cases{
+        {{std::nullopt, std::nullopt, std::nullopt, "Hivelo"}, platform::LoginItem{"com.nivaro.hivelo", "Hivelo"}},
+        {{std::nullopt, std::nullopt, std::nullopt, "Cadrel"}, platform::LoginItem{"com.nivaro.cadrel", "Cadrel"}},
+        {{std::nullopt, "Telmar", std::nullopt, "telmar-bin"}, platform::LoginItem{"com.nivaro.telmar", "Telmar"}},
+        {{"com.nivaro.varnok", std::nullopt, std::nullopt, "x"}, platform::LoginItem{"com.nivaro.varnok", "x"}},
+        // Not a member of the suite: its own name, made a plain file name.
+        {{std::nullopt, std::nullopt, std::nullopt, "hivelo-cli"}, platform::LoginItem{"com.nivaro.hivelo-cli", "hivelo-cli"}},
+        {{std::nullopt, std::nullopt, std::nullopt, "My Tool/../2"}, platform::LoginItem{"com.nivaro.my-tool2", "My Tool/../2"}},
+        {{std::nullopt, std::nullopt, std::nullopt, "Çö"}, std::nullopt},
+        {{std::nullopt, std::nullopt, std::nullopt, " "}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuilLaunchAtLogin::loginItem(c.sources), c.item) << c.sources.processName;
+}
+
+// Through the real autostart folder: another program of the suite leaves Hivelo's entry alone.
+TEST(QuilLaunchAtLogin, LeavesHivelosEntryAlone) {
+    platform::testing::ScopedHome home;
+    ScopedEnv desktops("XDG_CURRENT_DESKTOP", std::nullopt);
+    const std::filesystem::path autostart = home.configHome() / "autostart";
+    const std::string hiveloEntry = "[Desktop Entry]\nType=Application\nName=Hivelo\nExec=/usr/bin/Hivelo\n";
+    platform::testing::writeTextFile(autostart / "com.nivaro.hivelo.desktop", hiveloEntry);
+    const auto own = QuilLaunchAtLogin::loginItem(appIdentity::runningProgramSources());
+    ASSERT_TRUE(own);
+
+    EXPECT_FALSE(QuilLaunchAtLogin::isEnabled()) << "Hivelo's entry is not this program's";
+    EXPECT_TRUE(QuilLaunchAtLogin::setEnabled(true));
+    EXPECT_TRUE(QuilLaunchAtLogin::isEnabled());
+    const std::string ownEntry = platform::testing::readTextFile(autostart / (own->identifier + ".desktop"));
+    EXPECT_NE(ownEntry.find("\nName=" + own->name + "\n"), std::string::npos) << ownEntry;
+    EXPECT_TRUE(QuilLaunchAtLogin::setEnabled(false));
+    EXPECT_FALSE(std::filesystem::exists(autostart / (own->identifier + ".desktop")));
+    EXPECT_EQ(platform::testing::readTextFile(autostart / "com.nivaro.hivelo.desktop"), hiveloEntry);
 }
 
 TEST(QuilSystemPermissionKind, RawValuesMatchExactlyAndListInOrder) {
