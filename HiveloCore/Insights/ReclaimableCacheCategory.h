@@ -10,7 +10,7 @@ struct ReclaimableCacheCategory {
     std::string id;
     std::string titleEN;
     std::string titleTR;
-    std::string path;  // absolute: the home folder joined with the category's folder
+    std::string path;  // absolute: the category's folder in the home folder or the caches folder
     std::int64_t sizeBytes = 0;  // allocated size of the regular files measured
     std::int64_t fileCount = 0;  // regular files measured
     std::string safeDescriptionEN;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,15 +30,25 @@ public:
 
     SwapHeadroomCacheScanner() = default;
 
-    // The categories whose folder exists under `homeURL` and holds at least kMinimumListedBytes,
-    // largest first (equal sizes in table order). Never fails; unreadable parts count as empty.
+    // Folders of developer tools' caches lie in the user's caches folder ($XDG_CACHE_HOME); the
+    // others directly in the home folder. Caches outside the home folder are left alone.
+
+    // The categories whose folder exists under its root, with no symbolic link from just below
+    // the root down to it (the rescue could not empty it otherwise), and holds at least
+    // kMinimumListedBytes; largest first (equal sizes in table order). Never fails; unreadable
+    // parts count as empty. Without `cachesURL` the platform's caches folder is used.
     std::vector<ReclaimableCacheCategory> scan(const std::filesystem::path& homeURL) const;
+    std::vector<ReclaimableCacheCategory> scan(const std::filesystem::path& homeURL,
+                                               const std::optional<std::filesystem::path>& cachesURL) const;
 
     // Moves every direct child of the category's folder (looked up by id, never given as a path)
     // to the Trash, one by one; the folder itself stays. Throws SwapHeadroomError for an unknown
-    // id, a folder outside `allowedHomeRoot`, a folder that is or lies under a symbolic link below
-    // it, or a folder that cannot be opened or listed; then nothing is touched.
+    // id, a folder outside `allowedHomeRoot` (a caches folder outside it too), a folder that is
+    // or lies under a symbolic link below its root, or a folder that cannot be opened or listed;
+    // then nothing is touched.
     TrashResult moveContentsToTrash(std::string_view categoryID, const std::filesystem::path& allowedHomeRoot) const;
+    TrashResult moveContentsToTrash(std::string_view categoryID, const std::filesystem::path& allowedHomeRoot,
+                                    const std::optional<std::filesystem::path>& cachesURL) const;
 };
 
 }  // namespace hivelo

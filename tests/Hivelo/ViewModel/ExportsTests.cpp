@@ -150,7 +150,7 @@ TEST(ViewModelCacheRescue, ScanListsCachesOnceAtATime) {
     EXPECT_TRUE(vm.reclaimableCaches().empty());
     EXPECT_EQ(bench.toasts.back(), (Toast{"Found 0 B reclaimable developer/app caches", false}));
 
-    fillCache(bench.env.home.path() / ".cache" / "pip", 6, 1'000'000);
+    fillCache(bench.env.home.cacheHome() / "pip", 6, 1'000'000);
     bench.env.scheduler->holdDetachedWork(true);
     vm.scanReclaimableCaches();
     EXPECT_TRUE(vm.isScanningCaches());
@@ -169,7 +169,7 @@ TEST(ViewModelCacheRescue, ScanListsCachesOnceAtATime) {
 TEST(ViewModelCacheRescue, MoveEmptiesTheFolderThenRescansAndTicks) {
     OperationBench bench;
     auto& vm = bench.vm();
-    const fs::path pip = bench.env.home.path() / ".cache" / "pip";
+    const fs::path pip = bench.env.home.cacheHome() / "pip";
     fillCache(pip, 6, 1'000'000);
     vm.scanReclaimableCaches();
     bench.env.scheduler->runReady();
@@ -213,6 +213,7 @@ TEST(ViewModelCacheRescue, RefusedMovesTouchNothingAndReportTheReason) {
         const fs::path home = bench.env.home.path() / "home";
         const fs::path elsewhere = bench.env.home.path() / "elsewhere";
         platform::testing::ScopedEnv homeEnv("HOME", home.string());
+        platform::testing::ScopedEnv cacheEnv("XDG_CACHE_HOME", (home / ".cache").string());
         const fs::path pip = home / ".cache" / "pip";
         fillCache(elsewhere, 6, 1'000'000);
         if (c.linked) {

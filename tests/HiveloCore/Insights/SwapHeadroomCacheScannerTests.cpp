@@ -74,20 +74,18 @@ std::string localNow(std::time_t t) {
 
 TEST(SwapHeadroomCacheScanner, ScanListsFoldersFromFiveMillionBytesLargestFirst) {
     TempDir home;
+    const fs::path caches = home / ".cache";
     FakeDiskUsage usage;
     platform::ScopedOverride<platform::DiskUsage> guard(usage);
     const SwapHeadroomCacheScanner scanner;
 
-    EXPECT_TRUE(scanner.scan(home.path()).empty()) << "none of the folders exists";
+    EXPECT_TRUE(scanner.scan(home.path(), caches).empty()) << "none of the folders exists";
     EXPECT_TRUE(usage.calls().empty());
 
     for (const char* folder : {"Library/Developer/Xcode/DerivedData", ".npm/_cacache", ".cache/pip",
-                               ".cache/google-chrome", ".cache/pnpm"})
+                               ".cache/google-chrome", ".cache/pnpm", "Library/Logs"})
         fs::create_directories(home / folder);
     writeTextFile(home / ".cache/uv", "a file where the folder should be");
-    fs::create_directories(home / "elsewhere/logs");
-    fs::create_directories(home / "Library");
-    fs::create_directory_symlink(home / "elsewhere/logs", home / "Library/Logs");
 
     usage.setUsage(home / "Library/Developer/Xcode/DerivedData", FolderUsage{4'999'999, 3});
     usage.setUsage(home / ".npm/_cacache", FolderUsage{5'000'000, 12});
@@ -96,8 +94,8 @@ TEST(SwapHeadroomCacheScanner, ScanListsFoldersFromFiveMillionBytesLargestFirst)
     usage.setUsage(home / ".cache/uv", FolderUsage{50'000'000, 1});
     usage.setUsage(home / "Library/Logs", FolderUsage{6'000'000, 2});
 
-    auto categories = scanner.scan(home.path());
-    // Equal sizes keep table order (npm before pip); the link is followed for listing.
+    auto categories = scanner.scan(home.path(), caches);
+    // Equal sizes keep table order (npm before pip).
     EXPECT_EQ(idsOf(categories), (std::vector<std::string>{"chrome-cache", "user-logs", "npm-cache", "pip-cache"}));
     ASSERT_EQ(categories.size(), 4u);
     EXPECT_EQ(categories[0], (ReclaimableCacheCategory{
@@ -150,7 +148,7 @@ TEST(SwapHeadroomCacheScanner, ScanOfARealHomeMeasuresAllocatedSpaceUpToTheFileC
     ::close(fd);
     fs::create_symlink(big, home / ".cache/uv/link");
 
-    auto categories = SwapHeadroomCacheScanner().scan(home.path());
+    auto categories = SwapHeadroomCacheScanner().scan(home.path(), home / ".cache");
     ASSERT_EQ(idsOf(categories), std::vector<std::string>{"pip-cache"});
     EXPECT_EQ(categories[0].fileCount, 80'000);
     EXPECT_EQ(categories[0].sizeBytes, 80'000 * allocated);
@@ -163,39 +161,42 @@ TEST(SwapHeadroomCacheScanner, RescueMovesEachChildOfTheCategoryFolder) {
     const SwapHeadroomCacheScanner scanner;
     const fs::path home = "/home/me";
 
+    const fs::path caches = home / ".cache";
+
     trash.addFolder(home / ".npm/_cacache", {"index-v5", ".hidden", "stuck", "content-v2"});
     trash.scriptMoveFailure(home / ".npm/_cacache", "stuck", {TrashStatus::failed, EBUSY});
-    EXPECT_EQ(scanner.moveContentsToTrash("npm-cache", home), (SwapHeadroomCacheScanner::TrashResult{3, 1}));
+    EXPECT_EQ(scanner.moveContentsToTrash("npm-cache", home, caches), (SwapHeadroomCacheScanner::TrashResult{3, 1}));
     EXPECT_EQ(trash.opens(), (std::vector<FakeTrash::Open>{{home, home / ".npm/_cacache"}}));
     EXPECT_EQ(trash.attempts().size(), 4u);
     EXPECT_EQ(trash.childrenOf(home / ".npm/_cacache"), std::vector<std::string>{"stuck"})
         << "a child that cannot be moved stays";
 
     // An empty folder moves nothing.
-    trash.addFolder(home / ".cache/uv", {});
-    EXPECT_EQ(scanner.moveContentsToTrash("uv-cache", home), (SwapHeadroomCacheScanner::TrashResult{0, 0}));
+    trash.addFolder(caches / "uv", {});
+    EXPECT_EQ(scanner.moveContentsToTrash("uv-cache", home, caches), (SwapHeadroomCacheScanner::TrashResult{0, 0}));
 
-    // Each id names its own folder; no caller-given path reaches the trash.
-    const std::map<std::string, std::string> folders = {
-        {"xcode-derived", "Library/Developer/Xcode/DerivedData"},
-        {"xcode-archives-cache", ".cache/org.swift.swiftpm"},
-        {"homebrew-cache", ".cache/Homebrew"},
-        {"npm-cache", ".npm/_cacache"},
-        {"pnpm-cache", ".cache/pnpm"},
-        {"pip-cache", ".cache/pip"},
-        {"uv-cache", ".cache/uv"},
-        {"user-logs", "Library/Logs"},
-        {"chrome-cache", ".cache/google-chrome"},
+    // Each id names its own folder, opened below the home folder or the caches folder; no
+    // caller-given path reaches the trash.
+    const std::map<std::string, FakeTrash::Open> folders = {
+        {"xcode-derived", {home, home / "Library/Developer/Xcode/DerivedData"}},
+        {"xcode-archives-cache", {caches, caches / "org.swift.swiftpm"}},
+        {"homebrew-cache", {caches, caches / "Homebrew"}},
+        {"npm-cache", {home, home / ".npm/_cacache"}},
+        {"pnpm-cache", {caches, caches / "pnpm"}},
+        {"pip-cache", {caches, caches / "pip"}},
+        {"uv-cache", {caches, caches / "uv"}},
+        {"user-logs", {home, home / "Library/Logs"}},
+        {"chrome-cache", {caches, caches / "google-chrome"}},
     };
-    for (const auto& [id, folder] : folders) {
-        trash.addFolder(home / folder, {});
-        scanner.moveContentsToTrash(id, home);
-        EXPECT_EQ(trash.opens().back().folder, home / folder) << id;
+    for (const auto& [id, open] : folders) {
+        trash.addFolder(open.folder, {});
+        scanner.moveContentsToTrash(id, home, caches);
+        EXPECT_EQ(trash.opens().back(), open) << id;
     }
 
     std::size_t opensBefore = trash.opens().size();
     try {
-        scanner.moveContentsToTrash("/home/me/.ssh", home);
+        scanner.moveContentsToTrash("/home/me/.ssh", home, caches);
         ADD_FAILURE() << "an unknown id must be refused";
     } catch (const SwapHeadroomError& e) {
         EXPECT_EQ(e.kind(), SwapHeadroomError::Kind::unknownCategory);
@@ -230,7 +231,7 @@ TEST(SwapHeadroomCacheScanner, RescueRefusalsAndFailuresBecomeErrors) {
         if (c.open) fresh.scriptOpen(folder, *c.open);
         if (c.listing) fresh.scriptListing(folder, *c.listing);
         try {
-            SwapHeadroomCacheScanner().moveContentsToTrash("pip-cache", home);
+            SwapHeadroomCacheScanner().moveContentsToTrash("pip-cache", home, home / ".cache");
             ADD_FAILURE() << "expected an error";
         } catch (const SwapHeadroomError& e) {
             EXPECT_EQ(e, c.expected);
@@ -319,8 +320,8 @@ TEST(SwapHeadroomCacheScanner, RescueInARealHomeRefusesLinksOnTheWay) {
 
     // The category folder itself is a link.
     writeTextFile(home / "elsewhere/pip/wheel.whl", "wheel");
-    fs::create_directories(home / ".cache");
-    fs::create_directory_symlink(home / "elsewhere/pip", home / ".cache/pip");
+    fs::create_directories(scoped.cacheHome());
+    fs::create_directory_symlink(home / "elsewhere/pip", scoped.cacheHome() / "pip");
     expectRefused("pip-cache");
     EXPECT_TRUE(fs::exists(home / "elsewhere/pip/wheel.whl"));
 
@@ -337,4 +338,62 @@ TEST(SwapHeadroomCacheScanner, RescueInARealHomeRefusesLinksOnTheWay) {
     } catch (const SwapHeadroomError& e) {
         EXPECT_EQ(e, SwapHeadroomError::unreadableFolder(ENOENT));
     }
+}
+
+// The caches folder is the platform's ($XDG_CACHE_HOME), and only what the rescue can empty is
+// offered: every listed category moves, every folder under a link is left out and refused.
+TEST(SwapHeadroomCacheScanner, EveryOfferedCategoryCanBeEmptied) {
+    ScopedHome scoped;
+    const fs::path home = scoped.path();
+    // The caches folder may itself be reached through a link.
+    const fs::path caches = home / "caches-link";
+    fs::create_directories(home / "real-caches");
+    fs::create_directory_symlink(home / "real-caches", caches);
+    platform::testing::ScopedEnv cacheEnv("XDG_CACHE_HOME", caches.string());
+    const std::string sixMegabytes(6'000'000, 'x');
+
+    writeTextFile(caches / "pip/wheel.whl", sixMegabytes);
+    writeTextFile(home / "Library/Developer/Xcode/DerivedData/index", sixMegabytes + sixMegabytes);
+    writeTextFile(home / ".cache/Homebrew/bottle", sixMegabytes);  // not the caches folder
+    // A category folder that is a link, and one below a link.
+    writeTextFile(home / "elsewhere/uv/wheel", sixMegabytes);
+    fs::create_directory_symlink(home / "elsewhere/uv", caches / "uv");
+    writeTextFile(home / "real-npm/_cacache/tarball", sixMegabytes);
+    fs::create_directory_symlink(home / "real-npm", home / ".npm");
+
+    const SwapHeadroomCacheScanner scanner;
+    const auto categories = scanner.scan(home);
+    EXPECT_EQ(idsOf(categories), (std::vector<std::string>{"xcode-derived", "pip-cache"}));
+    ASSERT_EQ(categories.size(), 2u);
+    EXPECT_EQ(categories[1].path, (caches / "pip").string()) << "as the caches folder is written";
+
+    for (const auto& category : categories) {
+        SCOPED_TRACE(category.id);
+        EXPECT_EQ(scanner.moveContentsToTrash(category.id, home), (SwapHeadroomCacheScanner::TrashResult{1, 0}));
+        EXPECT_TRUE(fs::is_empty(category.path));
+    }
+    for (const char* id : {"uv-cache", "npm-cache"}) {
+        try {
+            scanner.moveContentsToTrash(id, home);
+            ADD_FAILURE() << id << " must be refused";
+        } catch (const SwapHeadroomError& e) {
+            EXPECT_EQ(e.kind(), SwapHeadroomError::Kind::symbolicLink) << id;
+        }
+    }
+    EXPECT_TRUE(fs::exists(home / "elsewhere/uv/wheel"));
+    EXPECT_TRUE(fs::exists(home / "real-npm/_cacache/tarball"));
+    EXPECT_TRUE(fs::exists(home / ".cache/Homebrew/bottle"));
+
+    // A caches folder outside the home folder is neither offered nor emptied.
+    TempDir outside;
+    writeTextFile(outside / "pip/wheel.whl", sixMegabytes);
+    platform::testing::ScopedEnv outsideEnv("XDG_CACHE_HOME", outside.path().string());
+    EXPECT_TRUE(scanner.scan(home).empty());
+    try {
+        scanner.moveContentsToTrash("pip-cache", home);
+        ADD_FAILURE() << "a caches folder outside home must be refused";
+    } catch (const SwapHeadroomError& e) {
+        EXPECT_EQ(e, SwapHeadroomError::outsideHome());
+    }
+    EXPECT_TRUE(fs::exists(outside / "pip/wheel.whl"));
 }
