@@ -484,8 +484,9 @@ void QuilAIClient::produceStream(const std::string& systemPrompt, const std::str
         if (stop.stop_requested() || out.ended()) return;
         if (readError) std::rethrow_exception(readError);
     }
-    if (credits && billing.hasAny()) notifyBillingUpdate(billing);
+    // A stream that ends with an error, an empty one included, reports no balance.
     if (!yieldedText) throw QuilAIClientError::emptyResponse();
+    if (credits && billing.hasAny()) notifyBillingUpdate(billing);
 }
 
 }  // namespace quil

@@ -195,6 +195,32 @@ TEST_F(ChatClientTest, CutStreamReportsNoBilling) {
     EXPECT_TRUE(billing().empty());
 }
 
+TEST_F(ChatClientTest, ACreditsStreamThatEndsWithAnErrorReportsNoBilling) {
+    ASSERT_TRUE(manager.saveToken("tok"));
+    const std::string billingChunk = sse(R"({"choices":[{"delta":{"role":"assistant"}}],"nivaro_billing":{"credits_available":9.5}})");
+    struct Row {
+        const char* what;
+        std::string body;
+        QuilAIClientError expected;
+    };
+    const Row rows[] = {
+        {"no text before the end", billingChunk + "data: [DONE]\n", QuilAIClientError::emptyResponse()},
+        {"no text and no end marker", billingChunk, QuilAIClientError::emptyResponse()},
+        {"an error object", billingChunk + sse(R"({"error":{"message":"Upstream overloaded"}})"),
+         QuilAIClientError::httpError(200, "Upstream overloaded")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        billed.clear();
+        Reply r = reply(200, row.body);
+        r.headers = {{"X-Nivaro-Credits-Available", "10"}, {"X-Nivaro-Available-Usd", "0.01"}};
+        server.enqueue(r);
+        EXPECT_EQ(clientErrorOf([&] { collect(client.completeStreaming("s", "u", config(QuilAIProvider::nivaroCredits), {})); }),
+                  row.expected);
+        EXPECT_TRUE(billing().empty());
+    }
+}
+
 TEST_F(ChatClientTest, ConsumerThatStopsCancelsTheRequest) {
     server.enqueue(trickling(sse(R"({"choices":[{"delta":{"content":"first"}}]})"),
                              sse(R"({"choices":[{"delta":{"content":"more"}}]})")));
