@@ -318,7 +318,7 @@ void QuilAppLogger::log(QuilLogLevel level, std::string_view category, std::stri
     QuilLogEntry entry{platform::newUUIDString(),
                        platform::dates::iso8601(std::chrono::system_clock::now(), true),
                        level,
-                       redactSecrets(category),
+                       std::string(category),
                        redactSecrets(message),
                        version.shortVersion,
                        version.buildNumber};

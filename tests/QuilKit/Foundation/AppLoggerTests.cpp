@@ -304,13 +304,13 @@ TEST(LoggerRedaction, VeryLongValuesAreHandled) {
     EXPECT_EQ(QuilAppLogger::redactSecrets(run).size(), run.size());
 }
 
-TEST_F(LoggerTest, MessageAndCategoryAreRedactedBeforeBothWrites) {
+TEST_F(LoggerTest, TheMessageIsRedactedBeforeBothWritesAndTheCategoryWrittenAsGiven) {
     auto logger = makeLogger();
     logger->warn("login with password=hunter2", "auth token=abc");
     auto entry = logger->recentEntries(1, QuilLogLevel::debug).at(0);
     EXPECT_EQ(entry.message, "login with password=[REDACTED]");
-    EXPECT_EQ(entry.category, "auth token=[REDACTED]");
-    EXPECT_EQ(journal.entries().at(0).message, "[auth token=[REDACTED]] login with password=[REDACTED]");
+    EXPECT_EQ(entry.category, "auth token=abc");
+    EXPECT_EQ(journal.entries().at(0).message, "[auth token=abc] login with password=[REDACTED]");
     EXPECT_EQ(platform::testing::readTextFile(logger->currentLogFileURL()).find("hunter2"), std::string::npos);
 }
 
