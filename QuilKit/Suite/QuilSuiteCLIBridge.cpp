@@ -9,7 +9,6 @@
 #include "platform/provider.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <fmt/format.h>
@@ -75,8 +74,6 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
     if (trimmed.empty()) return std::nullopt;
     return trimmed;
 }
-
-std::string secondsText(double seconds) { return fmt::format("{}", seconds); }
 
 }  // namespace
 
@@ -177,13 +174,9 @@ QuilSuiteCommandResult QuilSuiteCLIBridge::runExecutable(const path& executable,
     double limit = std::isfinite(timeoutSeconds) ? std::clamp(timeoutSeconds, 1.0, 1.0e7) : 1.0;
 
     auto token = std::make_shared<QuilProcessCancellation>();
-    std::atomic<bool> timedOut{false};
     std::stop_source watchdogStop;
     std::thread watchdog([&, stopToken = watchdogStop.get_token()] {
-        if (suiteCLIWatchdog().wait(std::chrono::duration<double>(limit), stopToken)) {
-            timedOut = true;
-            token->cancel();
-        }
+        if (suiteCLIWatchdog().wait(std::chrono::duration<double>(limit), stopToken)) token->cancel();
     });
     std::stop_callback onCallerStop(stop, [&] { token->cancel(); });
 
@@ -199,15 +192,9 @@ QuilSuiteCommandResult QuilSuiteCLIBridge::runExecutable(const path& executable,
     } catch (const QuilProcessError& error) {
         result.succeeded = false;
         result.exitCode = -1;
-        if (error.kind() == QuilProcessError::Kind::cancelled && timedOut) {
-            const std::string seconds = secondsText(limit);
-            result.stderr = binaryName + " timed out after " + seconds + " s";
-            result.summary = quilText(binaryName + " timed out after " + seconds + " s",
-                                      binaryName + " " + seconds + " sn sonra zaman aşımına uğradı");
-        } else {
-            result.stderr = error.what();
-            result.summary = error.localizedDescription();
-        }
+        // A tool cut off by the time limit reports the runner's cancellation, like any other stop.
+        result.stderr = error.what();
+        result.summary = error.localizedDescription();
     } catch (const std::exception& error) {
         result.succeeded = false;
         result.exitCode = -1;

@@ -182,10 +182,10 @@ TEST(SuiteCLIBridge, TheWatchdogCutsOffARunningTool) {
     ScopedOverride<QuilSuiteCLIWatchdog> watchdogOverride(watchdog);
     auto result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {"offload"}, {tools.path()}, 45);
     ASSERT_TRUE(fs::exists(started));
-    EXPECT_EQ(result, (QuilSuiteCommandResult{false, -1, "", "hivelo-cli timed out after 45 s",
+    // The runner's cancellation, in both texts.
+    EXPECT_EQ(result, (QuilSuiteCommandResult{false, -1, "", "Operation cancelled.",
                                               QuilSuiteCommandTransport::cli("hivelo-cli"),
-                                              quilText("hivelo-cli timed out after 45 s",
-                                                       "hivelo-cli 45 sn sonra zaman aşımına uğradı")}));
+                                              quilText("Operation cancelled.", "İşlem iptal edildi.")}));
     EXPECT_EQ(watchdog.limits, std::vector<double>{45});
 }
 
@@ -198,7 +198,7 @@ TEST(SuiteCLIBridge, TheTimeLimitIsNeverBelowOneSecond) {
     for (double limit : {0.0, -4.0, 0.5}) {
         auto result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {}, {tools.path()}, limit);
         EXPECT_EQ(result.exitCode, -1);
-        EXPECT_EQ(result.stderr, "hivelo-cli timed out after 1 s");
+        EXPECT_EQ(result.stderr, "Operation cancelled.");
     }
     EXPECT_EQ(watchdog.limits, (std::vector<double>{1, 1, 1}));
 }
@@ -213,7 +213,7 @@ TEST(SuiteCLIBridge, TheRealWatchdogEndsAHangingTool) {
               }),
               elapsed::kPromptSeconds);
     EXPECT_EQ(result.exitCode, -1);
-    EXPECT_EQ(result.stderr, "hivelo-cli timed out after 1 s");
+    EXPECT_EQ(result.stderr, "Operation cancelled.");
 
     // A tool that ends in time leaves no watchdog behind: this returns long before 45 s.
     writeExecutable(tools / "hivelo-cli", "#!/bin/sh\necho done\n");
@@ -222,7 +222,7 @@ TEST(SuiteCLIBridge, TheRealWatchdogEndsAHangingTool) {
     EXPECT_EQ(result.summary, "done");
 }
 
-TEST(SuiteCLIBridge, CallerCancellationIsNotATimeOut) {
+TEST(SuiteCLIBridge, TheCallerCanStopARunningTool) {
     ScopedHome home;
     TempDir tools;
     writeExecutable(tools / "hivelo-cli", "#!/bin/sh\nexec sleep 30\n");
