@@ -134,15 +134,17 @@ std::optional<path> installedURL(QuilSuiteApp app, const std::vector<path>& appl
     return std::nullopt;
 }
 
-bool isInstalled(QuilSuiteApp app) { return installedURL(app).has_value() || isCLIAvailable(app); }
+bool isInstalled(QuilSuiteApp app) { return installedURL(app).has_value(); }
 
 bool isRunning(QuilSuiteApp app) {
     return platform::notifications().isNameOwned(platform::suiteBusName(rawValue(app)));
 }
 
 bool launch(QuilSuiteApp app) {
-    // Both routes need the desktop entry: a running single-instance program takes a second
-    // launch as the request to come forward.
+    if (isRunning(app)) {
+        platform::notifications().post(kActivationRequestNotification, platform::suiteBusName(rawValue(app)));
+        return true;
+    }
     auto entry = installedURL(app);
     if (!entry) return false;
     return suiteAppLauncher().open(*entry, true);

@@ -1,9 +1,9 @@
 #pragma once
 // The catalogue of the suite's applications as every member knows it. The raw value is the
 // display name and the identity in every suite file and notification name. On Linux an
-// application is installed as the desktop entry "com.nivaro.<lower-case name>.desktop" (or as
-// its tool in the usual tool folders), runs when it owns the session-bus name
-// "com.nivaro.<lower-case name>", and is opened through its desktop entry.
+// application is installed as the desktop entry "com.nivaro.<lower-case name>.desktop", runs
+// when it owns the session-bus name "com.nivaro.<lower-case name>", and is opened through its
+// desktop entry.
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -66,15 +66,19 @@ std::optional<std::filesystem::path> installedURL(QuilSuiteApp app);
 std::optional<std::filesystem::path> installedURL(QuilSuiteApp app,
                                                   const std::vector<std::filesystem::path>& applicationFolders);
 
-// A desktop entry, or the application's tool in the usual tool folders (isCLIAvailable).
+// Whether the application itself is installed (its desktop entry); its tool alone is not.
 bool isInstalled(QuilSuiteApp app);
 
 // Whether some program owns the application's session-bus name.
 bool isRunning(QuilSuiteApp app);
 
-// Running: asks its desktop entry to open again, which brings a single-instance application
-// forward (false when it has none). Not running: opens the installed desktop entry; false when
-// there is none or the launcher refused.
+// The request a running member of the suite answers by coming to the front: the suite
+// notification whose object is the member's bus name, which its single-instance guard hears.
+inline constexpr std::string_view kActivationRequestNotification = "com.nivaro.reopenStudioWindow";
+
+// Running: asks it to come to the front and returns true, without looking for an installed
+// copy. Not running: opens the installed desktop entry; false when there is none or the
+// launcher refused.
 bool launch(QuilSuiteApp app);
 
 // The lower-case name with "-cli" appended, then the lower-case name ("hivelo-cli", "hivelo").

@@ -79,7 +79,7 @@ TEST(SuiteCatalogue, RunningMeansOwningTheBusName) {
     EXPECT_FALSE(suiteApp::isRunning(QuilSuiteApp::telmar));
 }
 
-TEST(SuiteCatalogue, LaunchGoesThroughTheDesktopEntry) {
+TEST(SuiteCatalogue, LaunchActivatesARunningAppAndOpensAnInstalledOne) {
     ScopedHome home;
     TempDir system;
     ScopedEnv dataDirs("XDG_DATA_DIRS", system.path().string());
@@ -87,19 +87,31 @@ TEST(SuiteCatalogue, LaunchGoesThroughTheDesktopEntry) {
     ScopedOverride<platform::Notifications> busOverride(bus);
     RecordingLauncher launcher;
     ScopedOverride<QuilSuiteAppLauncher> launcherOverride(launcher);
+    using Post = FakeNotifications::Post;
 
     // Neither running nor installed.
     EXPECT_FALSE(suiteApp::launch(QuilSuiteApp::cadrel));
     EXPECT_TRUE(launcher.calls().empty());
+    EXPECT_TRUE(bus.posts().empty());
 
+    // Installed and not running: its desktop entry is opened.
     writeDesktopEntry(home.dataHome() / "applications", QuilSuiteApp::varnok);
     const auto entry = home.dataHome() / "applications" / "com.nivaro.varnok.desktop";
     EXPECT_TRUE(suiteApp::launch(QuilSuiteApp::varnok));
-    bus.setNameOwned("com.nivaro.varnok", true);  // a running one is asked again, to come forward
-    EXPECT_TRUE(suiteApp::launch(QuilSuiteApp::varnok));
-    EXPECT_EQ(launcher.calls(), (std::vector<RecordingLauncher::Call>{{entry, true}, {entry, true}}));
+    EXPECT_EQ(launcher.calls(), (std::vector<RecordingLauncher::Call>{{entry, true}}));
 
+    // Running: asked to come to the front, with no installed copy needed or looked for.
+    bus.setNameOwned("com.nivaro.telmar", true);
+    EXPECT_TRUE(suiteApp::launch(QuilSuiteApp::telmar));
+    bus.setNameOwned("com.nivaro.varnok", true);
     launcher.accept = false;
+    EXPECT_TRUE(suiteApp::launch(QuilSuiteApp::varnok));
+    EXPECT_EQ(bus.posts(), (std::vector<Post>{{"com.nivaro.reopenStudioWindow", "com.nivaro.telmar"},
+                                              {"com.nivaro.reopenStudioWindow", "com.nivaro.varnok"}}));
+    EXPECT_EQ(launcher.calls().size(), 1u) << "a running application is not launched again";
+
+    // Not running any more, and the launcher refuses.
+    bus.setNameOwned("com.nivaro.varnok", false);
     EXPECT_FALSE(suiteApp::launch(QuilSuiteApp::varnok));
 }
 
@@ -121,7 +133,7 @@ TEST(SuiteCatalogue, ToolSearchOrder) {
     writeExecutable(home.path() / ".local/bin" / "hulvane", script);
     EXPECT_EQ(suiteApp::cliExecutableURL(app), home.path() / ".local/bin" / "hulvane")
         << "~/.local/bin before the search path, even for the second name";
-    EXPECT_TRUE(suiteApp::isInstalled(app)) << "a tool alone counts as installed";
+    EXPECT_FALSE(suiteApp::isInstalled(app)) << "a tool alone is not the application";
 
     // The installed application's own folders win over ~/.local/bin.
     writeDesktopEntry(home.dataHome() / "applications", app, install / "opt/hulvane/bin/Hulvane");

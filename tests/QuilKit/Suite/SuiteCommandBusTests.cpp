@@ -293,13 +293,15 @@ TEST_F(SuiteCommandBusTest, ExecuteRoutes) {
     EXPECT_EQ(result, (QuilSuiteCommandResult{true, 0, "", "", QuilSuiteCommandTransport::liveDaemonSilentIPC(),
                                               quilText("Dispatched hiveloToggleHUD to Hivelo.", "Hivelo uygulamasına iletildi.")}));
     EXPECT_EQ(notifications.postsNamed(hiveloNotice).size(), 1u);
+    EXPECT_TRUE(notifications.postsNamed("com.nivaro.reopenStudioWindow").empty());
     EXPECT_TRUE(launcher.calls().empty());
-    // An open-interface kind with bringToFront: activated too.
+    // An open-interface kind with bringToFront: asked to come to the front too, not launched again.
     result = bus.execute(K::hiveloOpenAppFreezer, A::varnok, A::hivelo, std::nullopt, std::nullopt, std::nullopt, true, true);
     EXPECT_TRUE(result.succeeded);
     EXPECT_EQ(notifications.postsNamed(hiveloNotice).size(), 2u);
-    ASSERT_EQ(launcher.calls().size(), 1u);
-    EXPECT_TRUE(launcher.calls()[0].activate);
+    EXPECT_EQ(notifications.postsNamed("com.nivaro.reopenStudioWindow"),
+              (std::vector<FakeNotifications::Post>{{"com.nivaro.reopenStudioWindow", "com.nivaro.hivelo"}}));
+    EXPECT_TRUE(launcher.calls().empty());
 }
 
 TEST_F(SuiteCommandBusTest, InterfaceCommandsLaunchATargetThatIsNotRunning) {
