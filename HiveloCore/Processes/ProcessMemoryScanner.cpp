@@ -48,7 +48,7 @@ struct GroupAccumulator {
 ProcessMemoryScanner::ProcessMemoryScanner() : ProcessMemoryScanner(platform::onlineProcessorCount()) {}
 
 ProcessMemoryScanner::ProcessMemoryScanner(int onlineProcessors)
-    : maximumCPUPercent_(100.0 * std::max(onlineProcessors, 1)) {}
+    : maximumCPUPercent_(std::max(kCPUPercentLimit, 100.0 * std::max(onlineProcessors, 1))) {}
 
 std::vector<ProcessMemoryRow> ProcessMemoryScanner::scanProcesses(std::int64_t minimumMemoryBytes,
                                                                   platform::dates::TimePoint now) {

@@ -33,7 +33,9 @@ public:
     static constexpr double kBackgroundDiskBytesPerSec = 2'000'000;
     static constexpr double kMinimumCPUGuardPercent = 5;
 
-    // CPU percentages are capped at 100 per online processor.
+    // CPU percentages are capped at kCPUPercentLimit, or at 100 per online processor on a
+    // machine with more than 16, whose busy processes would otherwise all read the same.
+    static constexpr double kCPUPercentLimit = 1600;
     ProcessMemoryScanner();
     explicit ProcessMemoryScanner(int onlineProcessors);
 

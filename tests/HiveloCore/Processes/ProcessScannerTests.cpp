@@ -151,8 +151,10 @@ TEST_F(ProcessScanner, RateRules) {
         {"page-ins went back", 16, {0, 0, 0, 50}, {2, kSecondNs, 4'000'000, 40}, 50, 2'000'000, 0},
         {"disk unreadable now", 16, {0, 0, 0, 0}, {2, kSecondNs, std::nullopt, 0}, 50, 0, 0},
         {"disk unreadable before", 16, {0, 0, std::nullopt, 0}, {2, kSecondNs, 4'000'000, 0}, 50, 0, 0},
-        {"capped at 16 processors", 16, {0, 0, 0, 0}, {2, 40 * kSecondNs, 0, 0}, 1600, 0, 0},
-        {"capped at 4 processors", 4, {0, 0, 0, 0}, {2, 40 * kSecondNs, 0, 0}, 400, 0, 0},
+        {"capped at 1600 with 16 processors", 16, {0, 0, 0, 0}, {2, 40 * kSecondNs, 0, 0}, 1600, 0, 0},
+        {"capped at 1600 with 4 processors", 4, {0, 0, 0, 0}, {2, 40 * kSecondNs, 0, 0}, 1600, 0, 0},
+        {"not cut at 1600 with 32 processors", 32, {0, 0, 0, 0}, {2, 40 * kSecondNs, 0, 0}, 2000, 0, 0},
+        {"capped at 100 per processor with 32", 32, {0, 0, 0, 0}, {2, 80 * kSecondNs, 0, 0}, 3200, 0, 0},
         {"pid reused", 16, {0, 0, 0, 0}, {2, kSecondNs, 4'000'000, 30, 2000}, 0, 0, 0},
     };
     for (const auto& c : cases) {
