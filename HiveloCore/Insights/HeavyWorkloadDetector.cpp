@@ -87,10 +87,9 @@ std::vector<HeavyWorkloadInsight> HeavyWorkloadDetector::detect(const std::vecto
             insights.emplace_back(
                 "llm-runners", "Local AI / LLM & ML Runtimes", "Yerel Yapay Zeka / LLM & ML Süreçleri", llm.memory,
                 llm.processes,
-                "Local AI / Python models hold large Unified Memory working sets; stop idle model servers when "
-                "finished.",
-                "Yerel AI / Python modelleri geniş Birleşik Bellek çalışma alanı tutar; kullanılmayan model "
-                "sunucularını durdurun.",
+                "Local AI / Python models hold large memory working sets; stop idle model servers when finished.",
+                "Yerel AI / Python modelleri geniş bellek çalışma alanı tutar; kullanılmayan model sunucularını "
+                "durdurun.",
                 "ps -eo pid,rss,command | grep -iE 'ollama|llama|mlx|python' | head -n 10",
                 HeavyWorkloadActionKind::copyCommand);
     }

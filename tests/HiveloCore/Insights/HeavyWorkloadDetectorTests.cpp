@@ -89,8 +89,9 @@ TEST(HeavyWorkloadDetector, InsightTextsCommandsAndActions) {
     ASSERT_EQ(python.size(), 1u);
     EXPECT_EQ(python[0].totalMemoryBytes, 900'000'000);
     EXPECT_EQ(python[0].processCount, 3);
-    EXPECT_EQ(python[0].tipEN,
-              "Local AI / Python models hold large Unified Memory working sets; stop idle model servers when finished.");
+    EXPECT_EQ(python[0].tipEN, "Local AI / Python models hold large memory working sets; stop idle model servers when finished.");
+    EXPECT_EQ(python[0].tipTR,
+              "Yerel AI / Python modelleri geniş bellek çalışma alanı tutar; kullanılmayan model sunucularını durdurun.");
     EXPECT_EQ(python[0].shellCommand, "ps -eo pid,rss,command | grep -iE 'ollama|llama|mlx|python' | head -n 10");
 
     auto containers = HeavyWorkloadDetector::detect({group("OrbStack", 900'000'000)});
