@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -44,6 +45,15 @@ std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     return names;
+}
+
+// The Path= line of an info file, as written (percent-encoded); empty when there is none.
+std::string pathLineOf(const fs::path& infoFile) {
+    const std::string text = readTextFile(infoFile);
+    const std::size_t start = text.find("\nPath=");
+    if (start == std::string::npos) return {};
+    const std::size_t end = text.find('\n', start + 1);
+    return text.substr(start + 6, end - start - 6);
 }
 
 }  // namespace
@@ -119,13 +129,55 @@ TEST(Trash, InfoTextAndNamesOnCollision) {
     EXPECT_TRUE(names.count("dir") && names.count("dir.2") && names.count("dir.3"));
     EXPECT_EQ(names.size(), 12u);
     for (const auto& name : namesIn(scoped.dataHome() / "Trash/info")) EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(readTextFile(files / "notes.txt"), "n0");
     EXPECT_EQ(readTextFile(files / "notes.3.txt"), "n2");
+
+    // A clash never costs an earlier item its info: each item keeps its own, naming where it
+    // came from, so a file manager can still restore all three.
+    const fs::path info = scoped.dataHome() / "Trash/info";
+    const fs::path resolved = fs::canonical(folder);
+    EXPECT_EQ(namesIn(info).size(), names.size());
+    std::map<std::string, int> originals;
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::is_regular_file(info / (name + ".trashinfo")));
+        const std::string path = pathLineOf(info / (name + ".trashinfo"));
+        for (const std::string original : {"notes.txt", ".bashrc", "dir", longName.c_str()})
+            if (path == percentEncodePath((resolved / original).string())) ++originals[original];
+    }
+    EXPECT_EQ(originals, (std::map<std::string, int>{{"notes.txt", 3}, {".bashrc", 3}, {"dir", 3}, {longName, 3}}));
+    for (const char* name : {"notes.txt", "notes.2.txt", "notes.3.txt"})
+        EXPECT_EQ(pathLineOf(info / (std::string(name) + ".trashinfo")), percentEncodePath((resolved / "notes.txt").string()))
+            << name;
 
     // Nothing else is ever moved: a name with a slash or a dot-dot, or one that is not there.
     auto opening = trash().openFolderBelow(scoped.path(), folder);
     ASSERT_TRUE(opening.folder);
     for (const char* bad : {"../data", "a/b", "..", "", "missing"})
         EXPECT_FALSE(opening.folder->moveChildToTrash(bad).outcome.ok()) << bad;
+}
+
+// Something already in files/ without an info file (left by another program, or a crash) is
+// never replaced: the new item takes the next free name.
+TEST(Trash, AStrayItemInTheTrashIsNeverReplaced) {
+    ScopedHome scoped;
+    const fs::path folder = scoped.path() / "cache";
+    const fs::path bin = scoped.dataHome() / "Trash";
+    writeTextFile(bin / "files/report.txt", "stray");
+    fs::create_directories(bin / "info");
+    writeTextFile(folder / "report.txt", "mine");
+
+    auto opening = trash().openFolderBelow(scoped.path(), folder);
+    ASSERT_TRUE(opening.folder);
+    auto move = opening.folder->moveChildToTrash("report.txt");
+    ASSERT_TRUE(move.outcome.ok()) << move.outcome.errnoCode;
+    ASSERT_TRUE(move.item);
+    EXPECT_EQ(move.item->trashedPath.filename(), "report.2.txt");
+    EXPECT_EQ(readTextFile(bin / "files/report.txt"), "stray");
+    EXPECT_EQ(readTextFile(bin / "files/report.2.txt"), "mine");
+    EXPECT_EQ(namesIn(bin / "info"), std::set<std::string>{"report.2.txt.trashinfo"})
+        << "the name tried first is given back";
+    EXPECT_EQ(pathLineOf(bin / "info/report.2.txt.trashinfo"), percentEncodePath((fs::canonical(folder) / "report.txt").string()));
 }
 
 // Another file system: its own "$topdir/.Trash-$uid", made 0700, never a link or another user's.

@@ -91,7 +91,7 @@ TEST(MemoryDiffReport, EmptyReportAndPartialSections) {
     growersOnly.topShrinkers.clear();
     growersOnly.gpuInUseDeltaBytes = 0;
     std::string text = MemorySnapshotDiffEngine::makeMarkdownReport(growersOnly, QuilLanguage::en);
-    EXPECT_EQ(text.find("Unified GPU"), std::string::npos);
+    EXPECT_EQ(text.find("GPU Memory Delta"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("| Code | 400.0 MB | 406.0 MB | +6.0 MB | 2→3 |\n\n")) << text;
 
     // Shrinkers only: no growers heading, and the last row closes the document.

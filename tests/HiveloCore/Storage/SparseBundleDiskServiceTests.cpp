@@ -460,6 +460,34 @@ TEST_F(SparseBundleDiskServiceTest, DeletingMovesTheBundleToTheTrashOnlyWhenItIs
     }
 }
 
+// Any folder may end in ".sparsebundle" on Linux: one without a regular Info.plist is the user's,
+// not a disk of ours, and is neither listed nor moved away.
+TEST_F(SparseBundleDiskServiceTest, AForeignSparseBundleFolderIsNeitherListedNorDeleted) {
+    const fs::path user = dir_ / "user";
+    writeTextFile(user / "Photos.sparsebundle/2024/beach.jpg", "photo");
+    writeTextFile(user / "Notes.sparsebundle/Info.plist/notes.txt", "notes");
+    writeTextFile(user / "Linked.sparsebundle/data.txt", "data");
+    makeBundle(dir_ / "elsewhere/Real.sparsebundle", kBytesPerGiB);
+    fs::create_symlink(dir_ / "elsewhere/Real.sparsebundle/Info.plist", user / "Linked.sparsebundle/Info.plist");
+    const std::vector<std::string> folders{(user / "Photos.sparsebundle").string(), (user / "Notes.sparsebundle").string(),
+                                           (user / "Linked.sparsebundle").string()};
+
+    ScriptedDiskTools tools;
+    EXPECT_TRUE(service_.listVirtualDisks({user}, folders, std::vector<AttachedDiskImageInfo>{}).empty());
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder);
+        VirtualSparseDisk disk;
+        disk.bundlePath = folder;
+        EXPECT_THROW(service_.deleteVirtualDisk(disk), std::system_error);
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+    EXPECT_TRUE(tools.calls().empty());
+    EXPECT_EQ(readTextFile(user / "Photos.sparsebundle/2024/beach.jpg"), "photo");
+    EXPECT_EQ(readTextFile(user / "Notes.sparsebundle/Info.plist/notes.txt"), "notes");
+    EXPECT_EQ(readTextFile(user / "Linked.sparsebundle/data.txt"), "data");
+    EXPECT_FALSE(fs::exists(home_.dataHome() / "Trash" / "files"));
+}
+
 TEST_F(SparseBundleDiskServiceTest, TheListingFindsEachBundleOnceAndMatchesItsImage) {
     const fs::path a = dir_ / "a";
     const fs::path b = dir_ / "b";
