@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What `cmake --install` places: the two programs in bin/, the stand-in tools where the programs
-# look for them (libexec/hivelo beside bin/), the built-in AI model catalogue where they look for
-# resources (share/hivelo beside bin/), the desktop entry naming the program and its icon, and the
-# icon itself as a PNG.
+# look for them (libexec/hivelo beside bin/), the kit's resources (the release log and the built-in
+# AI model catalogue) where they look for them (share/hivelo beside bin/), the desktop entry naming
+# the program and its icon, and the icon itself as a PNG.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
@@ -14,9 +14,10 @@ for program in bin/Hivelo bin/hivelo-cli libexec/hivelo/hdiutil libexec/hivelo/d
   [[ -x "$prefix/$program" ]] || fail "$program is missing or not executable"
 done
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-catalogue="$prefix/share/hivelo/ai-models-default.json"
-[[ -f "$catalogue" ]] || fail "no built-in model catalogue"
-cmp -s "$catalogue" "$source_dir/resources/ai-models-default.json" || fail "the model catalogue differs from the source"
+for resource in ai-models-default.json release-log.jsonl; do
+  [[ -f "$prefix/share/hivelo/$resource" ]] || fail "no $resource among the resources"
+  cmp -s "$prefix/share/hivelo/$resource" "$source_dir/resources/$resource" || fail "$resource differs from the source"
+done
 entry="$prefix/share/applications/com.nivaro.Hivelo.desktop"
 [[ -f "$entry" ]] || fail "no desktop entry"
 grep -qx "Exec=Hivelo" "$entry" || fail "the desktop entry does not start Hivelo"
