@@ -119,9 +119,6 @@ platform::dates::TimePoint freezeTime() {
     return platform::dates::fromReferenceSeconds(platform::dates::toReferenceSeconds(std::chrono::system_clock::now()));
 }
 
-// Stopped, or stopping: a SIGSTOP that was just sent may not have been acted on yet.
-bool isStoppedOrStopping(const platform::ProcessInfo& info) { return info.isStopped || info.stopPending; }
-
 }  // namespace
 
 // ProcessFreezeError
@@ -319,43 +316,42 @@ bool ProcessFreezeService::pruneLocked() {
     bool changed = false;
     for (auto it = recordsByPID_.begin(); it != recordsByPID_.end();) {
         FrozenProcessRecord& record = it->second;
-        // Still stopped as the recorded process: kept after one small read, without the memory
-        // figures of a whole read (a listing checks every record).
-        if (record.startTime && sameBoot(record.bootID, boot)) {
-            const auto run = processes.runState(record.pid);
-            if (run && run->isStopped() && run->startTime == *record.startTime) {
-                ++it;
-                continue;
-            }
-        }
         // Another process at the pid: its start time, to keep it from ever being thawed for
         // this record. None when the pid is free.
         std::optional<std::uint64_t> replacedBy;
         bool keep = false;
-        auto info = processes.read(record.pid);
-        if (info && isGone(*info)) info.reset();
-        if (!info) {
-            // Gone: the record has nothing left to resume.
-        } else if (!sameBoot(record.bootID, boot)) {
-            replacedBy = info->startTime;
-        } else if (record.startTime) {
-            if (*record.startTime == info->startTime) {
-                // A process that runs again (a thaw that was cut short, or SIGCONT from
-                // elsewhere) is no longer frozen; one the freeze was cut short for is stopping.
-                keep = isStoppedOrStopping(*info);
+        if (record.startTime && sameBoot(record.bootID, boot)) {
+            // A stop sent before this look always shows in it, as stopped or as landing: the
+            // program that froze the process sent it while it held the file's lock.
+            const auto stop = processes.stopState(record.pid);
+            if (!stop || stop->hasEnded) {
+                // Gone: the record has nothing left to resume.
+            } else if (stop->startTime != *record.startTime) {
+                replacedBy = stop->startTime;
             } else {
-                replacedBy = info->startTime;
+                // A process that runs again (a thaw that was cut short, or SIGCONT from
+                // elsewhere) is no longer frozen, nor is one whose freeze was cut short before
+                // its signal.
+                keep = stop->isStoppedOrStopping();
             }
         } else {
-            // Written before identities were kept: only a stopped process of ours can still be
-            // the one that was frozen; it is pinned from now on.
-            keep = info->isStopped && !info->isKernelThread && info->uid == ownUid;
-            if (keep) {
-                record.startTime = info->startTime;
-                if (!boot.empty()) record.bootID = boot;
-                changed = true;
-            } else {
+            auto info = processes.read(record.pid);
+            if (info && isGone(*info)) info.reset();
+            if (!info) {
+                // Gone.
+            } else if (!sameBoot(record.bootID, boot)) {
                 replacedBy = info->startTime;
+            } else {
+                // Written before identities were kept: only a stopped process of ours can still
+                // be the one that was frozen; it is pinned from now on.
+                keep = info->isStopped && !info->isKernelThread && info->uid == ownUid;
+                if (keep) {
+                    record.startTime = info->startTime;
+                    if (!boot.empty()) record.bootID = boot;
+                    changed = true;
+                } else {
+                    replacedBy = info->startTime;
+                }
             }
         }
         if (keep) {

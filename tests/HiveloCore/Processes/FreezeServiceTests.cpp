@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -993,6 +994,43 @@ TEST_F(FreezeServiceRealProcesses, APidNowHeldByAnotherProcessIsNotSignalled) {
     EXPECT_EQ(service.thawAll(), 0);
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(isStoppedState(stateOf(child))) << stateOf(child);
+}
+
+// A stop that has landed on a thread other than the main one stops that thread at once and
+// leaves nothing queued, while the main thread runs on (here it waits in vfork, where it cannot
+// act on the stop, so the process stays half stopped). Its record is kept, and a thaw resumes it.
+TEST_F(FreezeServiceRealProcesses, ARecordIsKeptWhileItsStopLandsOnAnotherThread) {
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t child =
+        children.spawn(TEST_HELPERS_DIR "/freeze_threads", {std::to_string(::getpid()), "1", "vfork"}, -1, out[1]);
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const pid_t thread = std::atoi(line.c_str());
+    ASSERT_GT(thread, 0) << line;
+    ASSERT_TRUE(eventually([&] { return stateOf(child) == 'D'; }));
+    ASSERT_EQ(::syscall(SYS_tgkill, child, thread, SIGSTOP), 0);
+    const std::string threadStat = "/proc/" + std::to_string(child) + "/task/" + std::to_string(thread) + "/stat";
+    ASSERT_TRUE(eventually([&] {
+        const auto stat = platform::procfs::parseStat(readTextFile(threadStat));
+        return stat && stat->state == 'T';
+    }));
+    const FrozenProcessRecord record(child, "pid:x", "threads", std::nullopt, std::chrono::system_clock::now(), 0,
+                                     *procfs.startTime(child), procfs.bootId());
+    writeTextFile(file, "[" + record.toJson().dump() + "]");
+
+    ProcessFreezeService service(file);
+    EXPECT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{child});
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{child});
+    EXPECT_EQ(service.thawAll(), 1);
+    const std::string threads = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children";
+    const pid_t vforked = std::atoi(readTextFile(threads).c_str());
+    ASSERT_GT(vforked, 0);
+    ASSERT_EQ(::kill(vforked, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return isRunningState(stateOf(child)); })) << stateOf(child);
 }
 
 TEST_F(FreezeServiceRealProcesses, TwoProgramsInterleavingFreezesAndThawsKeepTheFileTrue) {
