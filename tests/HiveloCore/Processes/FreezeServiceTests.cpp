@@ -725,19 +725,29 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
         std::vector<std::string> notices;
         ProcessFreezeService service(stateFile, [&](const std::string& message) { notices.push_back(message); });
 
-        if (fault.outcome == freezefaults::Outcome::fails) {
-            for (const auto& operation : std::vector<std::function<void()>>{
-                     [&] { service.freezePID(871, "w", "pid:871", std::nullopt, 0); },
-                     [&] { service.freezeGroup(makeGroup("g2", {871})); }, [&] { service.thawAll(); },
-                     [&] { service.thawPID(870); }, [&] { service.frozenRecords(); }}) {
+        if (fault.outcome != freezefaults::Outcome::setAside &&
+            fault.outcome != freezefaults::Outcome::setAsideKeepingGoodRecords) {
+            const bool thaws = fault.outcome == freezefaults::Outcome::failsAfterThawing;
+            auto expectFileError = [&](const std::function<void()>& operation) {
                 auto error = freezeError(operation);
                 EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::stateFileFailed);
                 const std::string expected = "The frozen-process file " + stateFile.string() + " cannot be used: ";
                 EXPECT_EQ(error.description().rfind(expected, 0), 0u) << error.description();
-            }
-            EXPECT_TRUE(signals.calls().empty()) << "nothing is signalled without a record";
+            };
+            expectFileError([&] { service.freezePID(871, "w", "pid:871", std::nullopt, 0); });
+            expectFileError([&] { service.freezeGroup(makeGroup("g2", {871})); });
+            expectFileError([&] { service.frozenRecords(); });
+            EXPECT_TRUE(signals.calls().empty()) << "nothing is stopped without a record";
             EXPECT_FALSE(stopped(871));
-            EXPECT_TRUE(stopped(870));
+            // Each thaw resumes the recorded process where it can, and fails all the same.
+            for (const auto& thaw : std::vector<std::function<void()>>{
+                     [&] { service.thawByBundleOrPID(std::nullopt, 870); }, [&] { service.thawAll(); }}) {
+                signals.clearCalls();
+                table.update(870, [](auto& p) { p.isStopped = true; });
+                expectFileError(thaw);
+                EXPECT_EQ(delivered(ProcessSignal::resume), thaws ? std::vector<std::int32_t>{870} : std::vector<std::int32_t>{});
+                EXPECT_EQ(stopped(870), !thaws);
+            }
             if (plantedFile) {
                 EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
             }
@@ -769,6 +779,43 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
                 << "a link's target is never written";
         }
         table.update(871, [](auto& p) { p.isStopped = false; });
+    }
+}
+
+// Without the lock a thaw still picks its processes only from a file the trust checks accept:
+// one that others could have written names nothing to resume. Nothing is written either way.
+TEST_F(FreezeServiceWithFakes, WithoutTheLockOnlyATrustedFilePicksWhatAThawResumes) {
+    const FrozenProcessRecord record(875, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(5), 0, 1000,
+                                     table.bootId());
+    const std::string records = "[" + record.toJson().dump() + "]";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plantFile;
+        bool resumes;
+    } cases[] = {
+        {"a file of ours", [&](const fs::path& f) { freezefaults::withMode(f, records, 0600); }, true},
+        {"writable by others", [&](const fs::path& f) { freezefaults::withMode(f, records, 0666); }, false},
+        {"a symbolic link",
+         [&](const fs::path& f) {
+             freezefaults::withMode(f.parent_path() / "elsewhere.json", records, 0600);
+             fs::create_symlink(f.parent_path() / "elsewhere.json", f);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const fs::path stateFile = home / "Hivelo" / "frozen_pids.json";
+        addStopped(875);
+        c.plantFile(stateFile);
+        fs::create_symlink(home / "nowhere", platform::FileLock::lockPathFor(stateFile));
+        const std::string planted = freezefaults::plantedIdentity(stateFile);
+        signals.clearCalls();
+        ProcessFreezeService service(stateFile);
+        EXPECT_EQ(freezeError([&] { service.thawAll(); }).kind(), ProcessFreezeError::Kind::stateFileFailed);
+        EXPECT_EQ(delivered(ProcessSignal::resume), c.resumes ? std::vector<std::int32_t>{875} : std::vector<std::int32_t>{});
+        EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
+        EXPECT_FALSE(fs::exists(home / "nowhere"));
     }
 }
 
