@@ -819,6 +819,39 @@ TEST_F(FreezeServiceWithFakes, WithoutTheLockOnlyATrustedFilePicksWhatAThawResum
     }
 }
 
+// The thaw checks the process it signals against its record itself, not only through the
+// prune: a pid that changes hands right after the prune looked at it (to a process that is
+// stopped as well) is resumed by none of the thaws.
+TEST_F(FreezeServiceWithFakes, APidThatChangesHandsAfterThePruneIsNeverResumed) {
+    ProcessFreezeService service(file);
+    struct Case {
+        const char* name;
+        std::function<int(std::int32_t)> thaw;  // the number resumed
+    } cases[] = {
+        {"thawAll", [&](std::int32_t) { return service.thawAll(); }},
+        {"thawPID", [&](std::int32_t pid) { return service.thawPID(pid) ? 1 : 0; }},
+        {"thawGroup", [&](std::int32_t pid) { return service.thawGroup(makeGroup("pid:x", {pid})); }},
+        {"thawByBundleOrPID", [&](std::int32_t pid) { return service.thawByBundleOrPID(std::nullopt, pid); }},
+    };
+    std::int32_t pid = 760;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add(++pid);
+        service.freezePID(pid, "w", "pid:x", std::nullopt, 0);
+        ASSERT_TRUE(stopped(pid));
+        table.afterNextLook(pid, [pid](FakeProcessTable& t) {
+            auto newcomer = FakeProcessTable::process(pid, "newcomer", 1000, 0, 2000);
+            newcomer.isStopped = true;
+            t.reuse(newcomer, "/usr/bin/newcomer");
+        });
+        signals.clearCalls();
+        EXPECT_EQ(c.thaw(pid), 0);
+        EXPECT_TRUE(delivered(ProcessSignal::resume).empty());
+        EXPECT_TRUE(stopped(pid)) << "the newcomer stays as it was";
+        EXPECT_TRUE(pidsInFile(file).empty());
+    }
+}
+
 TEST_F(FreezeServiceWithFakes, RefusesEveryProcessAboveItAndItsSessionLeader) {
     // 4242 <- 4241 <- 4000 <- 3000 <- 1; its session's leader 3500 is not above it any more.
     table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4000), "/usr/bin/sh");
