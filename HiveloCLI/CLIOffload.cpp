@@ -21,7 +21,8 @@ OffloadResult runCLIOffload(OffloadMode mode, std::int64_t targetMB, bool freeze
         request.freezeCandidateGroups = service.scanFreezeCandidates(
             scanner, {.minimumMemoryBytes = kCLIScanMinimumBytes,
                       .highCPUGuardThresholdPercent = kCLIHighCPUGuardPercent,
-                      .protectedBundleIDs = RAMConfigStore().loadConfig().protectedBundleIDs});
+                      .protectedBundleIDs = RAMConfigStore().loadConfig().protectedBundleIDs,
+                      .activeAudio = ActiveAudioProcessSet::empty()});
         request.maxAppsToFreeze = kCLIMaxAppsToFreeze;
     }
     return service.run(request);

@@ -16,8 +16,8 @@ inline constexpr std::int64_t kCLIScanMinimumBytes = 8'000'000;
 inline constexpr double kCLIHighCPUGuardPercent = 15;
 
 // With `freezeIdle`, a fresh scan offers the applications that are not protected by the
-// configuration, and the engine may freeze up to three idle ones; without it nothing is scanned
-// or read. Runs the wave on the calling thread. `onNotice` hears what the freeze service set
+// configuration (the tool samples no audio: it groups with the empty audio set), and the engine
+// may freeze up to three idle ones; without it nothing is scanned or read. Runs the wave on the calling thread. `onNotice` hears what the freeze service set
 // aside. Throws ProcessFreezeError when freezing was asked for and the frozen-process file
 // cannot be used.
 OffloadResult runCLIOffload(OffloadMode mode, std::int64_t targetMB, bool freezeIdle,

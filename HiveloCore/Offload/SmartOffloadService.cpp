@@ -1,6 +1,5 @@
 #include "HiveloCore/Offload/SmartOffloadService.h"
 
-#include "HiveloCore/Processes/ActiveAudioProcessReader.h"
 #include "HiveloCore/Processes/RunningAppDescriptor.h"
 #include "platform/provider.h"
 
@@ -19,12 +18,11 @@ std::vector<AppMemoryGroup> SmartOffloadService::scanFreezeCandidates(ProcessMem
                                                                       const OffloadCandidateScan& scan) const {
     const std::set<std::string> protectedBundleIDs(scan.protectedBundleIDs.begin(), scan.protectedBundleIDs.end());
     const auto runningApps = RunningAppDescriptor::captureFromWorkspace();
-    const ActiveAudioProcessSet activeAudio = ActiveAudioProcessReader().sample(true);
     const auto now = std::chrono::system_clock::now();
     const auto processes = scanner.scanProcesses(scan.minimumMemoryBytes, now);
     return ProcessMemoryScanner::buildAppGroups(processes, runningApps, freezeService_.frozenPIDSet(),
                                                 freezeService_.frozenBaselineByGroup(), protectedBundleIDs, {},
-                                                activeAudio, scan.highCPUGuardThresholdPercent, now);
+                                                scan.activeAudio, scan.highCPUGuardThresholdPercent, now);
 }
 
 OffloadResult SmartOffloadService::run(const SmartOffloadRequest& request,

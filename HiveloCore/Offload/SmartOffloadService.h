@@ -5,6 +5,7 @@
 // has no application groups of its own, a fresh scan that finds the applications which may be
 // frozen. The command-line tool and the application share it; each brings its own limits.
 #include "HiveloCore/Offload/MemoryOffloadEngine.h"
+#include "HiveloCore/Processes/ActiveAudioProcessSet.h"
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/ProcessMemoryScanner.h"
 
@@ -34,6 +35,8 @@ struct OffloadCandidateScan {
     double highCPUGuardThresholdPercent = 0;
     // The configuration's protected applications, never offered.
     std::vector<std::string> protectedBundleIDs;
+    // The processes that play or record sound, never offered; the command-line tool has none.
+    ActiveAudioProcessSet activeAudio;
 };
 
 class SmartOffloadService {
@@ -41,10 +44,9 @@ public:
     // Both must outlive the service.
     SmartOffloadService(VirtualMemoryReader& memoryReader, ProcessFreezeService& freezeService);
 
-    // The application groups of one scan by `scanner`: the running applications, the audio
-    // streams (sampled before anything is picked, so nothing audible is offered), what the freeze
-    // service holds frozen, and the protected applications. No activity history: a caller that
-    // has one builds its groups itself.
+    // The application groups of one scan by `scanner`: the running applications, what the
+    // freeze service holds frozen, and the protected and audible applications the caller names.
+    // No activity history: a caller that has one builds its groups itself.
     std::vector<AppMemoryGroup> scanFreezeCandidates(ProcessMemoryScanner& scanner,
                                                      const OffloadCandidateScan& scan) const;
 

@@ -119,9 +119,6 @@ platform::dates::TimePoint freezeTime() {
     return platform::dates::fromReferenceSeconds(platform::dates::toReferenceSeconds(std::chrono::system_clock::now()));
 }
 
-// Stopped, or stopping: a SIGSTOP that was just sent may not have been acted on yet.
-bool isStoppedOrStopping(const platform::ProcessInfo& info) { return info.isStopped || info.stopPending; }
-
 }  // namespace
 
 // ProcessFreezeError
@@ -171,14 +168,26 @@ ProcessFreezeError ProcessFreezeError::stateFileFailed(const std::filesystem::pa
 // anything changed; signals sent in between are covered by the flock, so another program reads
 // the file only once it matches what the kernel was told. Throws ProcessFreezeError
 // (stateFileFailed) when the file cannot be locked, read, set aside or written.
+//
+// A thaw goes on when the lock cannot be taken (a link or a folder in its place), since resuming
+// is always safe: it takes the records of the file when the trust checks accept it (else the
+// table as it was), prunes them, and writes nothing; its commit() then throws, as the records
+// of what it resumed cannot be removed.
 class ProcessFreezeService::Transaction {
 public:
-    explicit Transaction(ProcessFreezeService& service) : service_(service), fileLock_(service.stateFileURL_) {
+    enum class Purpose { change, thaw };
+
+    explicit Transaction(ProcessFreezeService& service, Purpose purpose = Purpose::change)
+        : service_(service), fileLock_(service.stateFileURL_) {
         const auto& file = service_.stateFileURL_;
-        if (!fileLock_.locked())
-            throw ProcessFreezeError::stateFileFailed(
-                file, "its lock " + platform::FileLock::lockPathFor(file).string() +
-                          " cannot be taken: " + platform::errnoDescription(fileLock_.error() ? fileLock_.error() : EIO));
+        if (!fileLock_.locked()) {
+            lockProblem_ = "its lock " + platform::FileLock::lockPathFor(file).string() + " cannot be taken: " +
+                           platform::errnoDescription(fileLock_.error() ? fileLock_.error() : EIO);
+            if (purpose != Purpose::thaw) throw ProcessFreezeError::stateFileFailed(file, lockProblem_);
+            lock_ = std::unique_lock(service_.mutex_);
+            readWithoutLock();
+            return;
+        }
         lock_ = std::unique_lock(service_.mutex_);
         platform::removeStaleTemporaryFiles(file);
 
@@ -231,8 +240,9 @@ public:
 
     // Writes the table and syncs it when anything changed.
     void commit() {
-        if (!changed_) return;
         const auto& file = service_.stateFileURL_;
+        if (!lockProblem_.empty()) throw ProcessFreezeError::stateFileFailed(file, lockProblem_);
+        if (!changed_) return;
         try {
             quil::QuilStateFile(file).write(encodeStateFile(service_.recordsByPID_));
         } catch (const std::system_error& error) {
@@ -242,10 +252,23 @@ public:
     }
 
 private:
+    void readWithoutLock() {
+        // Only a file the trust checks accept may pick processes to signal; one that holds
+        // nothing, or cannot be used, leaves the table as it was.
+        auto loaded = quil::QuilStateFile(service_.stateFileURL_).load(decodeRecords);
+        if (loaded.status == quil::QuilStateFile::Status::decoded && !loaded.value->blank) {
+            Table table;
+            for (auto& record : loaded.value->records) table.emplace(record.pid, std::move(record));
+            service_.recordsByPID_ = std::move(table);
+        }
+        service_.pruneLocked();
+    }
+
     ProcessFreezeService& service_;
     platform::FileLock fileLock_;
     std::unique_lock<std::mutex> lock_;
     bool changed_ = false;
+    std::string lockProblem_;  // why the lock could not be taken; then nothing is written
 };
 
 ProcessFreezeService::ProcessFreezeService(std::optional<std::filesystem::path> stateFileURL,
@@ -319,43 +342,42 @@ bool ProcessFreezeService::pruneLocked() {
     bool changed = false;
     for (auto it = recordsByPID_.begin(); it != recordsByPID_.end();) {
         FrozenProcessRecord& record = it->second;
-        // Still stopped as the recorded process: kept after one small read, without the memory
-        // figures of a whole read (a listing checks every record).
-        if (record.startTime && sameBoot(record.bootID, boot)) {
-            const auto run = processes.runState(record.pid);
-            if (run && run->isStopped() && run->startTime == *record.startTime) {
-                ++it;
-                continue;
-            }
-        }
         // Another process at the pid: its start time, to keep it from ever being thawed for
         // this record. None when the pid is free.
         std::optional<std::uint64_t> replacedBy;
         bool keep = false;
-        auto info = processes.read(record.pid);
-        if (info && isGone(*info)) info.reset();
-        if (!info) {
-            // Gone: the record has nothing left to resume.
-        } else if (!sameBoot(record.bootID, boot)) {
-            replacedBy = info->startTime;
-        } else if (record.startTime) {
-            if (*record.startTime == info->startTime) {
-                // A process that runs again (a thaw that was cut short, or SIGCONT from
-                // elsewhere) is no longer frozen; one the freeze was cut short for is stopping.
-                keep = isStoppedOrStopping(*info);
+        if (record.startTime && sameBoot(record.bootID, boot)) {
+            // A stop sent before this look always shows in it, as stopped or as landing: the
+            // program that froze the process sent it while it held the file's lock.
+            const auto stop = processes.stopState(record.pid);
+            if (!stop || stop->hasEnded) {
+                // Gone: the record has nothing left to resume.
+            } else if (stop->startTime != *record.startTime) {
+                replacedBy = stop->startTime;
             } else {
-                replacedBy = info->startTime;
+                // A process that runs again (a thaw that was cut short, or SIGCONT from
+                // elsewhere) is no longer frozen, nor is one whose freeze was cut short before
+                // its signal.
+                keep = stop->isStoppedOrStopping();
             }
         } else {
-            // Written before identities were kept: only a stopped process of ours can still be
-            // the one that was frozen; it is pinned from now on.
-            keep = info->isStopped && !info->isKernelThread && info->uid == ownUid;
-            if (keep) {
-                record.startTime = info->startTime;
-                if (!boot.empty()) record.bootID = boot;
-                changed = true;
-            } else {
+            auto info = processes.read(record.pid);
+            if (info && isGone(*info)) info.reset();
+            if (!info) {
+                // Gone.
+            } else if (!sameBoot(record.bootID, boot)) {
                 replacedBy = info->startTime;
+            } else {
+                // Written before identities were kept: only a stopped process of ours can still
+                // be the one that was frozen; it is pinned from now on.
+                keep = info->isStopped && !info->isKernelThread && info->uid == ownUid;
+                if (keep) {
+                    record.startTime = info->startTime;
+                    if (!boot.empty()) record.bootID = boot;
+                    changed = true;
+                } else {
+                    replacedBy = info->startTime;
+                }
             }
         }
         if (keep) {
@@ -504,7 +526,7 @@ bool ProcessFreezeService::isRefusingFreezes() const {
 
 bool ProcessFreezeService::thawPID(std::int32_t pid) {
     const OwnProcess self = OwnProcess::current();
-    Transaction transaction(*this);
+    Transaction transaction(*this, Transaction::Purpose::thaw);
     auto& table = transaction.table();
     auto it = table.find(pid);
     // Resumed first, forgotten after: cut short in between, a record of a running process is
@@ -518,7 +540,7 @@ bool ProcessFreezeService::thawPID(std::int32_t pid) {
 
 int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
     const OwnProcess self = OwnProcess::current();
-    Transaction transaction(*this);
+    Transaction transaction(*this, Transaction::Purpose::thaw);
     auto& table = transaction.table();
     // Only what this program stopped: the group's processes that have a record (under any
     // group, such as one frozen alone) and every record of the group. A process of the group
@@ -540,7 +562,7 @@ int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
 
 int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid) {
     const OwnProcess self = OwnProcess::current();
-    Transaction transaction(*this);
+    Transaction transaction(*this, Transaction::Purpose::thaw);
     auto& table = transaction.table();
     const bool byBundle = bundleIdentifier && !bundleIdentifier->empty();
     std::vector<std::int32_t> matched;
@@ -559,7 +581,7 @@ int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bu
 
 int ProcessFreezeService::thawAll() {
     const OwnProcess self = OwnProcess::current();
-    Transaction transaction(*this);
+    Transaction transaction(*this, Transaction::Purpose::thaw);
     auto& table = transaction.table();
     int count = 0;
     for (const auto& [pid, record] : table)

@@ -12,7 +12,7 @@
 // the records of processes that are not stopped. A program killed at any moment therefore leaves
 // at worst a record of a running process, which the next operation removes, never a stopped
 // process without a record. A lock or a write that fails fails the operation, before anything is
-// signalled where it can.
+// signalled where it can; a thaw still resumes what it can without the lock, then fails.
 //
 // A file is never overwritten unread: one that is refused (a link, another owner's, writable by
 // others, too large) or does not decode is renamed aside, and the good records of a file with
@@ -117,7 +117,9 @@ public:
     // A refused SIGCONT lowers the count, and the record goes all the same. They throw
     // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written: then
     // nothing was resumed, or, when only the last write failed, the resumed processes' records
-    // are still in the file until the next operation drops them.
+    // are still in the file until the next operation drops them. A lock that cannot be taken
+    // stops no thaw: the records are read without it (from a file the trust checks accept),
+    // the processes they name are resumed, and then the error is thrown, nothing written.
     bool thawPID(std::int32_t pid);
     // From now on every freeze throws shuttingDown and stops nothing; thawing goes on. A freeze
     // already past the check finishes first, so a thawAll() after this call meets its records.

@@ -63,6 +63,19 @@ void FakeProcessTable::beforeListing(std::function<void(FakeProcessTable&)> chan
     script_.push_back(std::move(change));
 }
 
+void FakeProcessTable::afterNextLook(std::int32_t pid, std::function<void(FakeProcessTable&)> change) {
+    std::lock_guard lock(mutex_);
+    afterLook_[pid].push_back(std::move(change));
+}
+
+std::function<void(FakeProcessTable&)> FakeProcessTable::takeAfterLookLocked(std::int32_t pid) {
+    auto it = afterLook_.find(pid);
+    if (it == afterLook_.end() || it->second.empty()) return {};
+    auto change = std::move(it->second.front());
+    it->second.pop_front();
+    return change;
+}
+
 void FakeProcessTable::setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid) {
     std::lock_guard lock(mutex_);
     selfPid_ = pid;
@@ -119,25 +132,55 @@ void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
 }
 
 std::optional<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
-    std::lock_guard lock(mutex_);
-    ++reads_;
-    if (withDiskIO) diskIOReads_.push_back(pid);
-    auto it = processes_.find(pid);
-    if (it == processes_.end()) return std::nullopt;
-    if (it->second.vanishing) {
-        processes_.erase(it);
-        return std::nullopt;
+    std::optional<ProcessInfo> info;
+    std::function<void(FakeProcessTable&)> change;
+    {
+        std::lock_guard lock(mutex_);
+        ++reads_;
+        if (withDiskIO) diskIOReads_.push_back(pid);
+        change = takeAfterLookLocked(pid);
+        auto it = processes_.find(pid);
+        if (it != processes_.end() && it->second.vanishing) {
+            processes_.erase(it);
+        } else if (it != processes_.end()) {
+            info = it->second.info;
+            if (!withDiskIO) info->diskIOBytes.reset();
+        }
     }
-    ProcessInfo info = it->second.info;
-    if (!withDiskIO) info.diskIOBytes.reset();
+    if (change) change(*this);  // unlocked: the change calls add/end/update
     return info;
 }
 
 std::optional<ProcessRunState> FakeProcessTable::runState(std::int32_t pid) {
-    std::lock_guard lock(mutex_);
-    auto it = processes_.find(pid);
-    if (it == processes_.end() || it->second.vanishing) return std::nullopt;
-    return ProcessRunState{it->second.info.state, it->second.info.startTime};
+    std::optional<ProcessRunState> run;
+    std::function<void(FakeProcessTable&)> change;
+    {
+        std::lock_guard lock(mutex_);
+        change = takeAfterLookLocked(pid);
+        auto it = processes_.find(pid);
+        if (it != processes_.end() && !it->second.vanishing)
+            run = ProcessRunState{it->second.info.state, it->second.info.startTime};
+    }
+    if (change) change(*this);
+    return run;
+}
+
+std::optional<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
+    std::optional<ProcessStopState> stop;
+    std::function<void(FakeProcessTable&)> change;
+    {
+        std::lock_guard lock(mutex_);
+        change = takeAfterLookLocked(pid);
+        auto it = processes_.find(pid);
+        if (it != processes_.end() && !it->second.vanishing) {
+            const ProcessInfo& info = it->second.info;
+            const bool ended = info.state == 'Z' || info.state == 'X';
+            stop = ProcessStopState{info.startTime, ended, info.isStopped,
+                                    !ended && !info.isStopped && info.stopPending};
+        }
+    }
+    if (change) change(*this);
+    return stop;
 }
 
 std::string FakeProcessTable::executablePath(std::int32_t pid) {

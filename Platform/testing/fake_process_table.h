@@ -36,6 +36,11 @@ public:
     // Queues a change applied right before a later listing: the first queued change before the
     // next listing, the second before the one after, and so on.
     void beforeListing(std::function<void(FakeProcessTable&)> change);
+    // Applies a change right after the next look at `pid` (read, runState or stopState) has
+    // taken its reading, so the look after it sees the process changed: a pid that changes
+    // hands, or a process that stops or resumes, between two reads of a caller. Changes queued
+    // for one pid apply one per look, in order.
+    void afterNextLook(std::int32_t pid, std::function<void(FakeProcessTable&)> change);
 
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
     // The session leader selfSessionId() reports (none, 0, unless set).
@@ -51,6 +56,8 @@ public:
     void listPids(std::vector<std::int32_t>& out) override;
     std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
     std::optional<ProcessRunState> runState(std::int32_t pid) override;
+    // Stopping when the process has `stopPending` set.
+    std::optional<ProcessStopState> stopState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;
@@ -60,6 +67,9 @@ public:
     std::int32_t selfSessionId() override;
 
 private:
+    // The change queued for after a look at `pid`, taken off the queue; caller holds mutex_.
+    std::function<void(FakeProcessTable&)> takeAfterLookLocked(std::int32_t pid);
+
     struct Entry {
         ProcessInfo info;
         std::string executablePath;
@@ -68,6 +78,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::int32_t, Entry> processes_;  // listed in ascending pid order
     std::deque<std::function<void(FakeProcessTable&)>> script_;
+    std::map<std::int32_t, std::deque<std::function<void(FakeProcessTable&)>>> afterLook_;
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;
     std::int32_t selfSession_ = 0;

@@ -340,15 +340,31 @@ TEST_F(FreezeSafety, BrokenStateFilesAreNeverOverwrittenNorSkipped) {
         const std::string planted = plantedFile ? freezefaults::plantedIdentity(file) : "";
         const std::string pid = std::to_string(next.pid());
 
-        if (fault.outcome == freezefaults::Outcome::fails) {
+        if (fault.outcome == freezefaults::Outcome::fails || fault.outcome == freezefaults::Outcome::failsAfterThawing) {
+            const std::string cannot = "The frozen-process file " + file.string() + " cannot be used: ";
             const auto freeze = tool({"freeze", pid});
             EXPECT_EQ(freeze.status, 1);
-            EXPECT_EQ(freeze.err.rfind("Error: The frozen-process file " + file.string() + " cannot be used: ", 0), 0u)
-                << freeze.err;
+            EXPECT_EQ(freeze.err.rfind("Error: " + cannot, 0), 0u) << freeze.err;
             const auto list = tool({"frozen", "--json"});  // nor does a listing pass for an empty one
             EXPECT_EQ(list.status, 1);
             EXPECT_EQ(json::parse(list.out, nullptr, false).value("ok", true), false) << list.out;
             EXPECT_EQ(clitest::processState(next.pid()), 'S') << "nothing is stopped without a record";
+
+            // A thaw of all never passes for one that found nothing to do; where only the lock is
+            // broken it resumes the recorded child first.
+            const bool thaws = fault.outcome == freezefaults::Outcome::failsAfterThawing;
+            const auto thaw = tool({"thaw", "--all"});
+            EXPECT_EQ(thaw.status, 1);
+            EXPECT_EQ(thaw.out, "");
+            EXPECT_EQ(thaw.err.rfind("Error: " + cannot, 0), 0u) << thaw.err;
+            EXPECT_EQ(clitest::waitForState(earlier.pid(), thaws ? 'S' : 'T'), thaws ? 'S' : 'T');
+            const auto thawJSON = tool({"thaw", "--all", "--json"});
+            EXPECT_EQ(thawJSON.status, 1);
+            EXPECT_EQ(thawJSON.err, "");
+            const auto payload = json::parse(thawJSON.out, nullptr, false);
+            EXPECT_EQ(payload.value("ok", true), false) << thawJSON.out;
+            EXPECT_EQ(payload.value("summary", "").rfind(cannot, 0), 0u) << thawJSON.out;
+            EXPECT_EQ(payload.value("error", ""), payload.value("summary", "")) << thawJSON.out;
             if (plantedFile) {
                 EXPECT_EQ(freezefaults::plantedIdentity(file), planted);
             }

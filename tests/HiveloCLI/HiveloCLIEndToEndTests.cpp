@@ -183,10 +183,18 @@ TEST_F(HiveloCLIEndToEnd, FreezesListsAndThawsAChild) {
 TEST_F(HiveloCLIEndToEnd, ThawAllResumesEveryRecordedProcess) {
     Child first = Child::sleeper(clitest::sleeperPath());
     Child second = Child::sleeper(clitest::sleeperPath());
-    // The name comes first: its value is never taken as the process identifier.
-    ASSERT_EQ(cli({"freeze", "--name", "First", std::to_string(first.pid())}).status, 0);
-    ASSERT_EQ(cli({"freeze", "+" + std::to_string(second.pid())}).status, 0);
+    // The name comes first, and is a number (the other child's pid): the option's value is never
+    // taken as the process identifier, so the process named after the option is the one stopped.
+    const std::string secondPid = std::to_string(second.pid());
+    const auto named = cli({"freeze", "--name", secondPid, std::to_string(first.pid())});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "Froze " + secondPid + " (PID " + std::to_string(first.pid()) + ") via SIGSTOP.\n");
     ASSERT_EQ(waitForState(first.pid(), 'T'), 'T');
+    const json only = parseLine(cli({"frozen", "--json"}).out);
+    ASSERT_EQ(only["count"], 1);
+    EXPECT_EQ(only["records"][0]["pid"], first.pid());
+    EXPECT_EQ(clitest::processState(second.pid()), 'S');
+    ASSERT_EQ(cli({"freeze", "+" + secondPid}).status, 0);
     ASSERT_EQ(waitForState(second.pid(), 'T'), 'T');
     EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 2);
 

@@ -12,9 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -22,6 +27,8 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace platform;
 using platform::testing::FakeProcessTable;
@@ -467,5 +474,116 @@ TEST(ProcfsProcessTable, AQueuedStopIsSeenBeforeItTakesEffect) {
     ASSERT_TRUE(queued);
     EXPECT_TRUE(queued->stopPending);
     EXPECT_FALSE(queued->isStopped);
+    EXPECT_EQ(table.stopState(child.pid), (ProcessStopState{queued->startTime, false, false, true}));
     child.reap();
+}
+
+// The freeze helper with a second thread, its standard output read for that thread's id.
+class ThreadedChild {
+public:
+    explicit ThreadedChild(bool inVfork) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string program = TEST_HELPERS_DIR "/freeze_threads";
+        std::vector<std::string> args{program, std::to_string(::getpid()), "1"};
+        if (inVfork) args.push_back("vfork");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char line[32] = {};
+        std::size_t used = 0;
+        while (used < sizeof line - 1 && (used == 0 || line[used - 1] != '\n')) {
+            const ssize_t n = ::read(out[0], line + used, sizeof line - 1 - used);
+            if (n <= 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        ::close(out[0]);
+        thread = std::atoi(line);
+    }
+    ~ThreadedChild() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // The state letter of one of its threads.
+    char threadState(pid_t tid) const {
+        std::ifstream in(fmt::format("/proc/{}/task/{}/stat", pid, tid));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto stat = procfs::parseStat(text);
+        return stat ? stat->state : '?';
+    }
+
+    pid_t pid = -1;
+    pid_t thread = 0;  // the second thread
+};
+
+template <class Pred>
+bool eventually(Pred pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// What the prune of frozen records asks: is a stop sent before the question taken hold or still
+// landing. A stop taken by a thread other than the main one stops that thread at once, with
+// nothing left queued, while the main thread runs on (here: waits in vfork, where it cannot act
+// on the stop); read from the main thread alone, the process would look running with nothing
+// queued.
+TEST(ProcfsProcessTable, StopStateSeesAStopLandOnAnyThread) {
+    ProcfsProcessTable table;
+    {
+        ThreadedChild child(false);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_GT(child.thread, 0);
+        const auto start = *table.startTime(child.pid);
+        EXPECT_EQ(table.stopState(child.pid), (ProcessStopState{start, false, false, false}));
+        ASSERT_EQ(::kill(child.pid, SIGSTOP), 0);
+        EXPECT_TRUE(eventually([&] { return table.stopState(child.pid)->isStopped; }));
+        EXPECT_TRUE(table.stopState(child.pid)->isStoppedOrStopping());
+        ASSERT_EQ(::kill(child.pid, SIGCONT), 0);
+        EXPECT_TRUE(eventually([&] { return !table.stopState(child.pid)->isStoppedOrStopping(); }));
+    }
+
+    ThreadedChild child(true);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(eventually([&] { return table.runState(child.pid)->state == 'D'; }));
+    const auto start = *table.startTime(child.pid);
+    ASSERT_EQ(::syscall(SYS_tgkill, child.pid, child.thread, SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] { return child.threadState(child.thread) == 'T'; }));
+    const auto main = table.read(child.pid);
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(main->isStopped || main->stopPending) << "the main thread alone shows nothing";
+    EXPECT_EQ(table.stopState(child.pid), (ProcessStopState{start, false, false, true}));
+
+    // Once the vfork child is gone, the main thread stops too.
+    std::ifstream in(fmt::format("/proc/{}/task/{}/children", child.pid, child.pid));
+    pid_t vforked = 0;
+    ASSERT_TRUE(in >> vforked);
+    ASSERT_EQ(::kill(vforked, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return table.stopState(child.pid)->isStopped; }));
+}
+
+// A process that ended is gone once reaped, and has ended while only its zombie is left.
+TEST(ProcfsProcessTable, StopStateOfAnEndedProcess) {
+    ProcfsProcessTable table;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(0);
+    ASSERT_TRUE(eventually([&] { return table.runState(pid) && table.runState(pid)->state == 'Z'; }));
+    const auto zombie = table.stopState(pid);
+    ASSERT_TRUE(zombie);
+    EXPECT_TRUE(zombie->hasEnded);
+    EXPECT_FALSE(zombie->isStoppedOrStopping());
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    EXPECT_FALSE(table.stopState(pid));
 }

@@ -20,8 +20,11 @@ namespace fs = std::filesystem;
 
 enum class Outcome {
     // The freeze fails with an error naming the file, nothing is stopped or written, and what
-    // was planted is left as it was.
+    // was planted is left as it was. So does a thaw, which resumes nothing.
     fails,
+    // As fails, but a thaw first resumes the processes the file's records name (the file is
+    // read without the lock), then fails naming the file, as it cannot remove the records.
+    failsAfterThawing,
     // The file is renamed aside unread ("frozen_pids.json.<tag>-<stamp>", byte for byte, a
     // regular file of ours made private), the user is told, and the freeze goes on.
     setAside,
@@ -76,11 +79,19 @@ inline const std::vector<Fault>& stateFileFaults() {
              writeBytes(file.parent_path(), "not a folder");
              return std::nullopt;
          }},
-        {"the lock is a folder", Outcome::fails, "",
+        {"the lock is a folder", Outcome::failsAfterThawing, "",
          [](const fs::path& file, const std::string& records) -> std::optional<std::string> {
              writeBytes(file, records);
              ::chmod(file.c_str(), 0600);
              fs::create_directories(fs::path(file.string() + ".lock"));
+             return std::nullopt;
+         }},
+        {"the lock is a symbolic link", Outcome::failsAfterThawing, "",
+         [](const fs::path& file, const std::string& records) -> std::optional<std::string> {
+             writeBytes(file, records);
+             ::chmod(file.c_str(), 0600);
+             writeBytes(file.parent_path() / "elsewhere.lock", "");
+             fs::create_symlink(file.parent_path() / "elsewhere.lock", fs::path(file.string() + ".lock"));
              return std::nullopt;
          }},
         {"world-writable", Outcome::setAside, "refused",

@@ -61,6 +61,19 @@ struct ProcessRunState {
     bool operator==(const ProcessRunState&) const = default;
 };
 
+// Whether a process is stopped, or a stop already sent to it is still taking hold.
+struct ProcessStopState {
+    std::uint64_t startTime = 0;  // stat field 22: which process this is
+    bool hasEnded = false;        // only a zombie is left of it
+    bool isStopped = false;       // its main thread is stopped ('T' or 't')
+    // Not stopped yet, but a stop is landing: a SIGSTOP is queued, or a thread of the process
+    // has stopped already (the one that took the signal need not be the main thread).
+    bool isStopping = false;
+
+    bool isStoppedOrStopping() const { return isStopped || isStopping; }
+    bool operator==(const ProcessStopState&) const = default;
+};
+
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
@@ -89,6 +102,9 @@ public:
     // The state and start time (one small read, no memory figures); none when the process
     // does not exist.
     virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
+    // Whether the process is stopped or being stopped, read so that a stop sent before the
+    // call is never missed; none when the process does not exist.
+    virtual std::optional<ProcessStopState> stopState(std::int32_t pid) = 0;
     // The identity of a running process; none when it does not exist.
     std::optional<ProcessIdentity> identity(std::int32_t pid);
 

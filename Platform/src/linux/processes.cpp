@@ -58,6 +58,9 @@ std::int64_t kilobytes(std::string_view value) {
     return kb * 1024;
 }
 
+// A zombie, or a task on its way out: only its exit status is left.
+bool hasEndedState(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+
 long clockTicksPerSecond() {
     static const long ticks = [] {
         long t = sysconf(_SC_CLK_TCK);
@@ -265,12 +268,14 @@ std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
     if (!folder.ok()) return std::nullopt;
     // Kept between reads: a scan reads a thousand of these.
     thread_local std::string text;
-    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
-    auto stat = procfs::parseStat(text);
-    if (!stat) return std::nullopt;
+    // The pending signals before the state: a SIGSTOP that lands in between then shows in the
+    // state (see stopState), where read the other way round it would show in neither.
     if (!readAt(folder.fd(), "status", text)) return std::nullopt;
     auto status = procfs::parseStatus(text);
     if (!status) return std::nullopt;
+    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+    auto stat = procfs::parseStat(text);
+    if (!stat) return std::nullopt;
 
     ProcessInfo info;
     info.pid = pid;
@@ -302,6 +307,60 @@ std::optional<ProcessRunState> ProcfsProcessTable::runState(std::int32_t pid) {
     auto stat = procfs::parseStat(text);
     if (!stat) return std::nullopt;
     return ProcessRunState{stat->state, stat->startTime};
+}
+
+std::optional<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) {
+    PidFolder folder(root_.native(), pid);
+    if (!folder.ok()) return std::nullopt;
+    thread_local std::string text;
+    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+    auto stat = procfs::parseStat(text);
+    if (!stat) return std::nullopt;
+    ProcessStopState state;
+    state.startTime = stat->startTime;
+    if (isStoppedState(stat->state)) {
+        state.isStopped = true;  // a stopped process takes one read
+        return state;
+    }
+    // Running when its state was read, which the kernel prints without taking the signal lock.
+    // A thread that takes a SIGSTOP off the pending signals marks itself stopped in the same
+    // hold of that lock, and the pending signals are printed under it: so they are read first
+    // and the state of every thread after them, and a stop sent before this call shows in one
+    // of the two. Only that thread stops at once; the main thread may run on for a while.
+    if (!readAt(folder.fd(), "status", text)) return std::nullopt;
+    auto status = procfs::parseStatus(text);
+    if (!status) return std::nullopt;
+    // A zombie's leftover queue stops nothing: only a thread that is left can act on it.
+    const bool stopQueued = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
+    if (stopQueued && !hasEndedState(stat->state)) {
+        state.isStopping = true;
+        return state;
+    }
+    const int tasksFd = ::openat(folder.fd(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasksFd < 0) return std::nullopt;
+    DIR* tasks = ::fdopendir(tasksFd);
+    if (!tasks) {
+        ::close(tasksFd);
+        return std::nullopt;
+    }
+    bool anyThreadLeft = false;
+    while (dirent* entry = ::readdir(tasks)) {
+        std::int32_t tid = 0;
+        const std::string_view name(entry->d_name);
+        if (!parseNumber(name, tid) || tid < 1) continue;
+        const std::string threadStat = std::string(name) + "/stat";
+        if (!readAt(::dirfd(tasks), threadStat.c_str(), text)) continue;  // the thread ended
+        const auto thread = procfs::parseStat(text);
+        if (!thread) continue;
+        if (!hasEndedState(thread->state)) anyThreadLeft = true;
+        if (!isStoppedState(thread->state)) continue;
+        if (tid == pid) state.isStopped = true;
+        else state.isStopping = true;
+    }
+    ::closedir(tasks);
+    state.hasEnded = !anyThreadLeft;
+    if (stopQueued && anyThreadLeft) state.isStopping = true;
+    return state;
 }
 
 std::string ProcfsProcessTable::executablePath(std::int32_t pid) {

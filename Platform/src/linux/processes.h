@@ -22,6 +22,7 @@ public:
     std::optional<ProcessInfo> readWithDiskIOIf(std::int32_t pid,
                                                 const std::function<bool(const ProcessInfo&)>& wantsDiskIO) override;
     std::optional<ProcessRunState> runState(std::int32_t pid) override;
+    std::optional<ProcessStopState> stopState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;

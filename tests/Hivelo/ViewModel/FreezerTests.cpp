@@ -2,9 +2,12 @@
 // entry, frozen list and refresh that follow.
 #include "ViewModelEnvironment.h"
 
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -175,6 +178,58 @@ TEST(ViewModelFreezer, FrozenProcessesStopAndResumeForReal) {
     vm().thawGroup(editor());
     EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), std::vector<std::int32_t>{kMain});
     EXPECT_TRUE(vm().frozenRecords().empty());
+}
+
+// A lock file that cannot be taken (here a symbolic link) stops no thaw: the user's thaws and the
+// thaw on quit resume every recorded process, and the user is told why the records stay. A
+// freeze is still refused.
+TEST(ViewModelFreezer, ALinkedLockStopsNoThawButEveryFreeze) {
+    FreezerBench bench;
+    auto& env = bench.env;
+    auto vm = [&]() -> RAMStudioViewModel& { return bench.vm(); };
+    const auto file = env.services->freezeService->stateFileURL();
+    const auto lock = platform::FileLock::lockPathFor(file);
+    const std::string cannot = "The frozen-process file " + file.string() + " cannot be used: its lock " +
+                               lock.string() + " cannot be taken: ";
+    // Frozen while the lock was good; then the lock is replaced by a link.
+    auto breakLock = [&] {
+        std::filesystem::remove(lock);
+        std::filesystem::create_symlink(env.home.path() / "elsewhere", lock);
+    };
+    auto mendLock = [&] { std::filesystem::remove(lock); };
+    auto isStopped = [&](std::int32_t pid) { return env.processes.peek(pid)->isStopped; };
+
+    vm().freezeGroup(editor());
+    breakLock();
+    bench.toasts.clear();
+    vm().thawAllFrozenApps();
+    EXPECT_FALSE(isStopped(kMain) || isStopped(kHelper));
+    ASSERT_EQ(bench.toasts.size(), 1u);
+    EXPECT_EQ(bench.toasts[0].message.rfind(cannot, 0), 0u) << bench.toasts[0];
+    EXPECT_TRUE(bench.toasts[0].isError);
+
+    vm().freezeGroup(editor());
+    EXPECT_FALSE(isStopped(kMain) || isStopped(kHelper)) << "nothing is stopped without a record";
+    EXPECT_EQ(bench.toasts.back().message.rfind(cannot, 0), 0u) << bench.toasts.back();
+
+    struct Case {
+        const char* name;
+        std::function<void()> thaw;
+    } cases[] = {
+        {"thaw the group", [&] { vm().thawGroup(editor()); }},
+        {"thaw one process", [&] { vm().thawSingleProcess(row(kHelper, "editor-helper", 0)); }},
+        {"thaw on quit", [&] { vm().performSafeShutdownCleanup(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mendLock();
+        env.services->freezeService->freezePID(kHelper, "editor-helper", "org.example.Editor", std::nullopt, 0);
+        ASSERT_TRUE(isStopped(kHelper));
+        breakLock();
+        c.thaw();
+        EXPECT_FALSE(isStopped(kHelper));
+    }
+    EXPECT_EQ(env.logMessages("lifecycle").back().rfind(cannot, 0), 0u) << env.logMessages("lifecycle").back();
 }
 
 TEST(ViewModelFreezer, ToastsFollowTheLanguage) {

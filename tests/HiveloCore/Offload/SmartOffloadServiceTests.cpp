@@ -3,7 +3,6 @@
 // with the mapper and sleeper a test put in place.
 #include "HiveloCore/Offload/OffloadTestGroups.h"
 #include "HiveloCore/Offload/SmartOffloadService.h"
-#include "Platform/testing/fake_audio.h"
 #include "Platform/testing/fake_process_table.h"
 #include "Platform/testing/fake_running_apps.h"
 #include "Platform/testing/fake_signals.h"
@@ -82,14 +81,12 @@ protected:
     platform::testing::FakeProcessTable table;
     platform::testing::FakeSignals signals{&table};
     platform::testing::FakeRunningApps apps;
-    platform::testing::FakeAudio audio;
     ScopedOverride<platform::KernelMemory> kernelGuard{kernel};
     ScopedOverride<platform::Volumes> volumesGuard{volumes};
     ScopedOverride<platform::Gpu> gpuGuard{gpu};
     ScopedOverride<platform::ProcessTable> tableGuard{table};
     ScopedOverride<platform::Signals> signalsGuard{signals};
     ScopedOverride<platform::RunningApplications> appsGuard{apps};
-    ScopedOverride<platform::AudioProcesses> audioGuard{audio};
     CountingMapper mapper;
     ScopedOverride<OffloadMemoryMapper> mapperGuard{mapper};
     NoWaitSleeper sleeper;
@@ -105,7 +102,6 @@ TEST_F(SmartOffloadServiceTest, AFreshScanOffersNeitherProtectedNorAudibleNorFro
     addApplication(5002, "Beta");
     addApplication(5003, "Gamma");
     addApplication(5004, "Delta");
-    audio.setPlaying({5002});
     freezeService.freezeGroup(idleGroup("Delta", 5004, 600 * kMiB));
     signals.clearCalls();
 
@@ -114,7 +110,8 @@ TEST_F(SmartOffloadServiceTest, AFreshScanOffersNeitherProtectedNorAudibleNorFro
     request.freezeCandidateGroups =
         service.scanFreezeCandidates(scanner, {.minimumMemoryBytes = 8'000'000,
                                                .highCPUGuardThresholdPercent = 15,
-                                               .protectedBundleIDs = {"org.example.Alpha"}});
+                                               .protectedBundleIDs = {"org.example.Alpha"},
+                                               .activeAudio = {{5002}, {}, {}}});
     request.maxAppsToFreeze = 4;
     const OffloadResult result = service.run(request);
 

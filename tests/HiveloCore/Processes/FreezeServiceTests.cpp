@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -724,19 +725,29 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
         std::vector<std::string> notices;
         ProcessFreezeService service(stateFile, [&](const std::string& message) { notices.push_back(message); });
 
-        if (fault.outcome == freezefaults::Outcome::fails) {
-            for (const auto& operation : std::vector<std::function<void()>>{
-                     [&] { service.freezePID(871, "w", "pid:871", std::nullopt, 0); },
-                     [&] { service.freezeGroup(makeGroup("g2", {871})); }, [&] { service.thawAll(); },
-                     [&] { service.thawPID(870); }, [&] { service.frozenRecords(); }}) {
+        if (fault.outcome != freezefaults::Outcome::setAside &&
+            fault.outcome != freezefaults::Outcome::setAsideKeepingGoodRecords) {
+            const bool thaws = fault.outcome == freezefaults::Outcome::failsAfterThawing;
+            auto expectFileError = [&](const std::function<void()>& operation) {
                 auto error = freezeError(operation);
                 EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::stateFileFailed);
                 const std::string expected = "The frozen-process file " + stateFile.string() + " cannot be used: ";
                 EXPECT_EQ(error.description().rfind(expected, 0), 0u) << error.description();
-            }
-            EXPECT_TRUE(signals.calls().empty()) << "nothing is signalled without a record";
+            };
+            expectFileError([&] { service.freezePID(871, "w", "pid:871", std::nullopt, 0); });
+            expectFileError([&] { service.freezeGroup(makeGroup("g2", {871})); });
+            expectFileError([&] { service.frozenRecords(); });
+            EXPECT_TRUE(signals.calls().empty()) << "nothing is stopped without a record";
             EXPECT_FALSE(stopped(871));
-            EXPECT_TRUE(stopped(870));
+            // Each thaw resumes the recorded process where it can, and fails all the same.
+            for (const auto& thaw : std::vector<std::function<void()>>{
+                     [&] { service.thawByBundleOrPID(std::nullopt, 870); }, [&] { service.thawAll(); }}) {
+                signals.clearCalls();
+                table.update(870, [](auto& p) { p.isStopped = true; });
+                expectFileError(thaw);
+                EXPECT_EQ(delivered(ProcessSignal::resume), thaws ? std::vector<std::int32_t>{870} : std::vector<std::int32_t>{});
+                EXPECT_EQ(stopped(870), !thaws);
+            }
             if (plantedFile) {
                 EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
             }
@@ -768,6 +779,76 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
                 << "a link's target is never written";
         }
         table.update(871, [](auto& p) { p.isStopped = false; });
+    }
+}
+
+// Without the lock a thaw still picks its processes only from a file the trust checks accept:
+// one that others could have written names nothing to resume. Nothing is written either way.
+TEST_F(FreezeServiceWithFakes, WithoutTheLockOnlyATrustedFilePicksWhatAThawResumes) {
+    const FrozenProcessRecord record(875, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(5), 0, 1000,
+                                     table.bootId());
+    const std::string records = "[" + record.toJson().dump() + "]";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> plantFile;
+        bool resumes;
+    } cases[] = {
+        {"a file of ours", [&](const fs::path& f) { freezefaults::withMode(f, records, 0600); }, true},
+        {"writable by others", [&](const fs::path& f) { freezefaults::withMode(f, records, 0666); }, false},
+        {"a symbolic link",
+         [&](const fs::path& f) {
+             freezefaults::withMode(f.parent_path() / "elsewhere.json", records, 0600);
+             fs::create_symlink(f.parent_path() / "elsewhere.json", f);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const fs::path stateFile = home / "Hivelo" / "frozen_pids.json";
+        addStopped(875);
+        c.plantFile(stateFile);
+        fs::create_symlink(home / "nowhere", platform::FileLock::lockPathFor(stateFile));
+        const std::string planted = freezefaults::plantedIdentity(stateFile);
+        signals.clearCalls();
+        ProcessFreezeService service(stateFile);
+        EXPECT_EQ(freezeError([&] { service.thawAll(); }).kind(), ProcessFreezeError::Kind::stateFileFailed);
+        EXPECT_EQ(delivered(ProcessSignal::resume), c.resumes ? std::vector<std::int32_t>{875} : std::vector<std::int32_t>{});
+        EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
+        EXPECT_FALSE(fs::exists(home / "nowhere"));
+    }
+}
+
+// The thaw checks the process it signals against its record itself, not only through the
+// prune: a pid that changes hands right after the prune looked at it (to a process that is
+// stopped as well) is resumed by none of the thaws.
+TEST_F(FreezeServiceWithFakes, APidThatChangesHandsAfterThePruneIsNeverResumed) {
+    ProcessFreezeService service(file);
+    struct Case {
+        const char* name;
+        std::function<int(std::int32_t)> thaw;  // the number resumed
+    } cases[] = {
+        {"thawAll", [&](std::int32_t) { return service.thawAll(); }},
+        {"thawPID", [&](std::int32_t pid) { return service.thawPID(pid) ? 1 : 0; }},
+        {"thawGroup", [&](std::int32_t pid) { return service.thawGroup(makeGroup("pid:x", {pid})); }},
+        {"thawByBundleOrPID", [&](std::int32_t pid) { return service.thawByBundleOrPID(std::nullopt, pid); }},
+    };
+    std::int32_t pid = 760;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add(++pid);
+        service.freezePID(pid, "w", "pid:x", std::nullopt, 0);
+        ASSERT_TRUE(stopped(pid));
+        table.afterNextLook(pid, [pid](FakeProcessTable& t) {
+            auto newcomer = FakeProcessTable::process(pid, "newcomer", 1000, 0, 2000);
+            newcomer.isStopped = true;
+            t.reuse(newcomer, "/usr/bin/newcomer");
+        });
+        signals.clearCalls();
+        EXPECT_EQ(c.thaw(pid), 0);
+        EXPECT_TRUE(delivered(ProcessSignal::resume).empty());
+        EXPECT_TRUE(stopped(pid)) << "the newcomer stays as it was";
+        EXPECT_TRUE(pidsInFile(file).empty());
     }
 }
 
@@ -993,6 +1074,43 @@ TEST_F(FreezeServiceRealProcesses, APidNowHeldByAnotherProcessIsNotSignalled) {
     EXPECT_EQ(service.thawAll(), 0);
     std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(isStoppedState(stateOf(child))) << stateOf(child);
+}
+
+// A stop that has landed on a thread other than the main one stops that thread at once and
+// leaves nothing queued, while the main thread runs on (here it waits in vfork, where it cannot
+// act on the stop, so the process stays half stopped). Its record is kept, and a thaw resumes it.
+TEST_F(FreezeServiceRealProcesses, ARecordIsKeptWhileItsStopLandsOnAnotherThread) {
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t child =
+        children.spawn(TEST_HELPERS_DIR "/freeze_threads", {std::to_string(::getpid()), "1", "vfork"}, -1, out[1]);
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const pid_t thread = std::atoi(line.c_str());
+    ASSERT_GT(thread, 0) << line;
+    ASSERT_TRUE(eventually([&] { return stateOf(child) == 'D'; }));
+    ASSERT_EQ(::syscall(SYS_tgkill, child, thread, SIGSTOP), 0);
+    const std::string threadStat = "/proc/" + std::to_string(child) + "/task/" + std::to_string(thread) + "/stat";
+    ASSERT_TRUE(eventually([&] {
+        const auto stat = platform::procfs::parseStat(readTextFile(threadStat));
+        return stat && stat->state == 'T';
+    }));
+    const FrozenProcessRecord record(child, "pid:x", "threads", std::nullopt, std::chrono::system_clock::now(), 0,
+                                     *procfs.startTime(child), procfs.bootId());
+    writeTextFile(file, "[" + record.toJson().dump() + "]");
+
+    ProcessFreezeService service(file);
+    EXPECT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{child});
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{child});
+    EXPECT_EQ(service.thawAll(), 1);
+    const std::string threads = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child) + "/children";
+    const pid_t vforked = std::atoi(readTextFile(threads).c_str());
+    ASSERT_GT(vforked, 0);
+    ASSERT_EQ(::kill(vforked, SIGKILL), 0);
+    EXPECT_TRUE(eventually([&] { return isRunningState(stateOf(child)); })) << stateOf(child);
 }
 
 TEST_F(FreezeServiceRealProcesses, TwoProgramsInterleavingFreezesAndThawsKeepTheFileTrue) {
