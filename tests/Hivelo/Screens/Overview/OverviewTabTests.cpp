@@ -31,9 +31,11 @@ using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
 using T = quil::QuilGlassTokens;
 
+// The texts a card shows: of the widgets it has not hidden.
 std::vector<std::string> texts(const QWidget& root) {
     std::vector<std::string> out;
     for (auto* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root)) continue;
         if (auto* s = dynamic_cast<SymbolText*>(w)) out.push_back(s->text());
         if (auto* c = dynamic_cast<CapsuleBadge*>(w)) out.push_back(c->text());
         if (auto* l = dynamic_cast<QLabel*>(w)) out.push_back(l->text().toStdString());
@@ -45,6 +47,8 @@ bool showsText(const QWidget& root, const std::string& text) {
     const auto all = texts(root);
     return std::find(all.begin(), all.end(), text) != all.end();
 }
+
+bool shows(const QWidget& root, const QWidget* part) { return part && part->isVisibleTo(&root); }
 
 void click(QAbstractButton* button) {
     ASSERT_TRUE(button);
@@ -66,11 +70,11 @@ TEST_F(OverviewTab, AdvisorChipAppearsOnlyAbove150MB) {
     model.advisorValue.reclaimableCandidateBytes = 150'000'000;
     model.publish();
     settle();
-    EXPECT_EQ(banner.chip(), nullptr);
+    EXPECT_FALSE(shows(banner, banner.chip()));
     model.advisorValue.reclaimableCandidateBytes = 150'000'001;
     model.publish();
     settle();
-    ASSERT_TRUE(banner.chip());
+    ASSERT_TRUE(shows(banner, banner.chip()));
     EXPECT_EQ(banner.chip()->text(), "~150.0 MB");
 }
 
@@ -90,7 +94,7 @@ TEST_F(OverviewTab, AdvisorButtonDisabledWhileOffloadingAndAbsentWithoutAction) 
     model.advisorValue.action = MemoryAdvisorAction::none;
     model.publish();
     settle();
-    EXPECT_EQ(banner.actionButton(), nullptr);
+    EXPECT_FALSE(shows(banner, banner.actionButton()));
     EXPECT_TRUE(showsText(banner, "Memory is getting tight"));
 }
 
@@ -169,7 +173,7 @@ TEST_F(OverviewTab, WorkloadButtonsFollowTheKindAndTheSibling) {
 TEST_F(OverviewTab, ForensicsCollapsedShowsOnlyTheHeaderAndPills) {
     model.configValue.expandForensicsCard = false;
     AppleSiliconForensicsCard card(model);
-    EXPECT_EQ(card.panelGrid(), nullptr);
+    EXPECT_FALSE(shows(card, card.panelGrid()));
     EXPECT_EQ(card.pills().size(), 3u);
     EXPECT_FALSE(static_cast<DisclosureToggle*>(card.toggleButton())->expanded());
 
@@ -177,7 +181,7 @@ TEST_F(OverviewTab, ForensicsCollapsedShowsOnlyTheHeaderAndPills) {
     ASSERT_EQ(model.configWrites.size(), 1u);
     EXPECT_TRUE(model.configWrites.back().expandForensicsCard);
     settle();
-    ASSERT_TRUE(card.panelGrid());
+    ASSERT_TRUE(shows(card, card.panelGrid()));
     EXPECT_EQ(card.panelGrid()->cells().size(), 3u);
 }
 
@@ -196,8 +200,8 @@ TEST_F(OverviewTab, ForensicsWithoutGPUAndWithCulprits) {
     model.publish();
     settle();
     EXPECT_EQ(card.pills().size(), 2u);  // no GPU pill
-    EXPECT_TRUE(card.findChild<QLabel*>("noGPU"));
-    EXPECT_EQ(card.findChild<GPUMemoryBar*>("gpuBar"), nullptr);
+    EXPECT_TRUE(shows(card, card.findChild<QLabel*>("noGPU")));
+    EXPECT_FALSE(shows(card, card.findChild<GPUMemoryBar*>("gpuBar")));
     EXPECT_TRUE(card.culpritChips().empty());
     EXPECT_FALSE(showsText(card, "NPU Memory"));
 }
@@ -217,8 +221,8 @@ TEST_F(OverviewTab, ThrashingPanelFollowsTheSwapRates) {
 
 TEST_F(OverviewTab, AIFitCardCollapsedByDefaultKeepsPillAndPrep) {
     LocalAIFitCard card(model);
-    EXPECT_EQ(card.tierGrid(), nullptr);
-    ASSERT_TRUE(card.bestFitPill());
+    EXPECT_FALSE(shows(card, card.tierGrid()));
+    ASSERT_TRUE(shows(card, card.bestFitPill()));
     EXPECT_EQ(card.bestFitPill()->text(), "Up to " + model.aiFitValue.evaluations[2].tier.label);
     EXPECT_TRUE(isActiveGlassButton(card.prepButton()));
     click(card.prepButton());
@@ -235,12 +239,12 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     model.configValue.expandAIFitCard = true;
     model.aiFitValue.recommendedWiredLimitCommand = "gpu-limit --set 28672";
     LocalAIFitCard card(model);
-    ASSERT_TRUE(card.tierGrid());
-    const auto& tiles = card.tierGrid()->cells();
+    ASSERT_TRUE(shows(card, card.tierGrid()));
+    const auto tiles = card.tierPanels();
     ASSERT_EQ(tiles.size(), model.aiFitValue.evaluations.size());
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const bool fitsNow = model.aiFitValue.evaluations[i].status == AIModelFitStatus::fitsNow;
-        EXPECT_EQ(static_cast<FilledPanel*>(tiles[i])->border().has_value(), fitsNow) << i;
+        EXPECT_EQ(tiles[i]->border().has_value(), fitsNow) << i;
     }
     click(card.copyButton());
     EXPECT_EQ(model.calls.back(), "copyShellCommand:gpu-limit --set 28672");
@@ -249,9 +253,9 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     model.aiFitValue.evaluations.clear();
     model.publish();
     settle();
-    EXPECT_EQ(card.copyButton(), nullptr);
-    EXPECT_EQ(card.bestFitPill(), nullptr);
-    ASSERT_TRUE(card.tierGrid());
+    EXPECT_FALSE(shows(card, card.copyButton()));
+    EXPECT_FALSE(shows(card, card.bestFitPill()));
+    ASSERT_TRUE(shows(card, card.tierGrid()));
     EXPECT_TRUE(card.tierGrid()->cells().empty());
 }
 
@@ -260,7 +264,7 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
 TEST_F(OverviewTab, DiffCardEmptyThenActive) {
     model.diffValue.reset();
     MemorySnapshotDiffCard card(model);
-    ASSERT_TRUE(card.takeBaselineButton());
+    ASSERT_TRUE(shows(card, card.takeBaselineButton()));
     EXPECT_TRUE(isActiveGlassButton(card.takeBaselineButton()));
     click(card.takeBaselineButton());
     EXPECT_EQ(model.calls.back(), "captureMemoryBaseline");
@@ -269,10 +273,10 @@ TEST_F(OverviewTab, DiffCardEmptyThenActive) {
     model.diffValue = MemoryDiffReport();
     model.publish();
     settle();
-    EXPECT_EQ(card.takeBaselineButton(), nullptr);
+    EXPECT_FALSE(shows(card, card.takeBaselineButton()));
     ASSERT_EQ(card.deltaValues().size(), 4u);
     for (auto* v : card.deltaValues()) EXPECT_EQ(v->text(), "0 B");
-    EXPECT_TRUE(card.findChild<QLabel*>("noChange"));
+    EXPECT_TRUE(shows(card, card.findChild<QLabel*>("noChange")));
     EXPECT_TRUE(showsText(card, "Elapsed 00:00 · +0 new / -0 closed"));
 
     ASSERT_EQ(card.actionButtons().size(), 3u);
@@ -290,8 +294,10 @@ TEST_F(OverviewTab, DiffColumnsShowFiveRowsAndOnlyNonEmptyLists) {
     report.topShrinkers.clear();
     MemorySnapshotDiffCard card(model);
     auto* columns = card.findChild<AdaptiveGrid*>("diffColumns");
-    ASSERT_TRUE(columns);
-    EXPECT_EQ(columns->cells().size(), 1u);
+    ASSERT_TRUE(shows(card, columns));
+    EXPECT_EQ(std::count_if(columns->cells().begin(), columns->cells().end(),
+                            [&](const QWidget* cell) { return shows(card, cell); }),
+              1);
     EXPECT_EQ(card.findChildren<FilledPanel*>("diffRow").size(), 5u);
     EXPECT_TRUE(showsText(card, "g4"));
     EXPECT_FALSE(showsText(card, "g5"));
@@ -476,8 +482,8 @@ TEST(OverviewTabOnViewModel, CollapseFlagsSurviveASaveAndARestart) {
         EXPECT_FALSE(env.savedConfig()->expandForensicsCard);
         EXPECT_TRUE(env.savedConfig()->expandAIFitCard);
         QApplication::processEvents();
-        EXPECT_EQ(forensics.panelGrid(), nullptr);
-        EXPECT_TRUE(fit.tierGrid());
+        EXPECT_FALSE(shows(forensics, forensics.panelGrid()));
+        EXPECT_TRUE(shows(fit, fit.tierGrid()));
         saved = RAMConfigStore(env.stateFolder()).loadConfig();
     }
     EXPECT_FALSE(saved.expandForensicsCard);
@@ -489,8 +495,8 @@ TEST(OverviewTabOnViewModel, CollapseFlagsSurviveASaveAndARestart) {
     ViewModelScreenModel model(vm);
     AppleSiliconForensicsCard forensics(model);
     LocalAIFitCard fit(model);
-    EXPECT_EQ(forensics.panelGrid(), nullptr);
-    EXPECT_TRUE(fit.tierGrid());
+    EXPECT_FALSE(shows(forensics, forensics.panelGrid()));
+    EXPECT_TRUE(shows(fit, fit.tierGrid()));
 }
 
 }  // namespace
