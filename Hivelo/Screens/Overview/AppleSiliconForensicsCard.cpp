@@ -4,10 +4,14 @@
 #include "Hivelo/Screens/Shared/RAMColorSemantics.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/UI/Look/QuilFlowLayout.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+
+#include <cmath>
 
 namespace hivelo {
 namespace {
@@ -34,7 +38,86 @@ void setAccessibleNameOnce(QWidget* widget, const std::string& name) {
     if (widget->accessibleName() != text) widget->setAccessibleName(text);
 }
 
+QFont chipFont() { return ui::font(9, QuilFontWeight::semibold, QuilFontDesign::monospaced); }
+
+// The culprit chips in rows that wrap; no chip is wider than the rows.
+class ChipFlow final : public QWidget {
+public:
+    ChipFlow() {
+        setAttribute(Qt::WA_TranslucentBackground);
+        layout_ = new quil::QuilFlowLayout(5, 4, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+    }
+    quil::QuilFlowLayout* flow() const { return layout_; }
+    // A chip's widest: the width of the rows, once they have one.
+    int chipWidthLimit() const { return testAttribute(Qt::WA_Resized) ? width() : QWIDGETSIZE_MAX; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        for (int i = 0; i < layout_->count(); ++i)
+            if (QWidget* chip = layout_->itemAt(i)->widget()) chip->setMaximumWidth(width());
+    }
+
+private:
+    quil::QuilFlowLayout* layout_;
+};
+
 }  // namespace
+
+// MARK: CulpritChip
+
+CulpritChip::CulpritChip(const std::string& name, const std::string& rate, QWidget* parent)
+    : QAbstractButton(parent), font_(chipFont()), name_(name), rate_(rate) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setText(ui::text(name_ + " " + rate_));
+    setAccessibleName(text());
+}
+
+void CulpritChip::setValues(const std::string& name, const std::string& rate) {
+    if (name_ == name && rate_ == rate) return;
+    name_ = name;
+    rate_ = rate;
+    setText(ui::text(name_ + " " + rate_));
+    setAccessibleName(text());
+    updateGeometry();
+    update();
+}
+
+QSize CulpritChip::sizeHint() const {
+    const QFontMetricsF m(font_);
+    return {static_cast<int>(std::ceil(m.horizontalAdvance(text()) + 2 * kHPad)) + 1,
+            static_cast<int>(std::ceil(m.height() + 2 * kVPad))};
+}
+
+QSize CulpritChip::minimumSizeHint() const {
+    const QFontMetricsF m(font_);
+    const double least = m.horizontalAdvance(QStringLiteral("… ") + ui::text(rate_));
+    return {static_cast<int>(std::ceil(least + 2 * kHPad)) + 1, sizeHint().height()};
+}
+
+QString CulpritChip::shownText() const {
+    const QFontMetricsF m(font_);
+    const double room = width() - 2 * kHPad;
+    if (m.horizontalAdvance(text()) <= room + 1) return text();
+    // The name gives way; the rate stays whole.
+    const QString rate = QStringLiteral(" ") + ui::text(rate_);
+    return m.elidedText(ui::text(name_), Qt::ElideRight, room - m.horizontalAdvance(rate)) + rate;
+}
+
+void CulpritChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QColor warning = qcolor(T::warning);
+    const QRectF r(rect());
+    painter.fillPath(ui::capsule(r), ui::withAlpha(warning, 0.18));
+    painter.setFont(font_);
+    painter.setPen(warning);
+    painter.drawText(r.adjusted(kHPad, 0, -kHPad + 1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     shownText());
+}
 
 // MARK: GPUMemoryBar
 
@@ -119,8 +202,8 @@ std::vector<QWidget*> AppleSiliconForensicsCard::pills() const {
     return shown;
 }
 
-std::vector<QAbstractButton*> AppleSiliconForensicsCard::culpritChips() const {
-    std::vector<QAbstractButton*> chips;
+std::vector<CulpritChip*> AppleSiliconForensicsCard::culpritChips() const {
+    std::vector<CulpritChip*> chips;
     for (const auto& [id, chip] : chips_->rows()) chips.push_back(chip);
     return chips;
 }
@@ -236,9 +319,10 @@ QWidget* AppleSiliconForensicsCard::buildThrashingPanel() {
     sessionWrites_ = metricRow();
     dailyWrites_ = metricRow();
     culpritsTitle_ = new SymbolText({}, {}, ui::font(9.5, QuilFontWeight::bold), qcolor(T::warning));
-    auto* chips = row(5, {nullptr});
-    chips_ = std::make_unique<KeyedRows<std::string, PlainButton>>(static_cast<QBoxLayout*>(chips->layout()));
-    culprits_ = column(4, {culpritsTitle_, chips});
+    auto* flow = new ChipFlow;
+    chipFlow_ = flow;
+    chips_ = std::make_unique<KeyedRows<std::string, CulpritChip, quil::QuilFlowLayout>>(flow->flow());
+    culprits_ = column(4, {culpritsTitle_, flow});
     return panel({panelHeading({}, {}, severity_, &thrashingHeading_), summary_, swapRates_.row, sessionWrites_.row,
                   dailyWrites_.row, culprits_});
 }
@@ -262,19 +346,18 @@ void AppleSiliconForensicsCard::refreshThrashingPanel() {
 
     const auto culprits = model().topPagingCulprits();
     culpritsTitle_->setText(model().text("Active Page-In Culprits", "Aktif Swap Okuyanlar"));
-    const QFont chipFont = ui::font(9, QuilFontWeight::semibold, QuilFontDesign::monospaced);
-    const QColor warning = qcolor(T::warning);
+    const int widthLimit = static_cast<ChipFlow*>(chipFlow_)->chipWidthLimit();
     chips_->sync(
         culprits, [](const AppMemoryGroup& group) { return group.id; },
         [&](const AppMemoryGroup& group) {
-            auto* chip = new PlainButton({}, culpritChipText(group.displayName, group.pageInsPerSec), chipFont, warning);
-            chip->setCapsule(ui::withAlpha(warning, 0.18), 6, 2);
+            auto* chip = new CulpritChip(group.displayName, culpritRateText(group.pageInsPerSec));
+            chip->setMaximumWidth(widthLimit);
             chip->setObjectName(QStringLiteral("culpritChip"));
             connect(chip, &QAbstractButton::clicked, this, [this, id = group.id] { model().inspectGroup(id); });
             return chip;
         },
-        [](PlainButton* chip, const AppMemoryGroup& group) {
-            chip->setLabel({}, culpritChipText(group.displayName, group.pageInsPerSec));
+        [](CulpritChip* chip, const AppMemoryGroup& group) {
+            chip->setValues(group.displayName, culpritRateText(group.pageInsPerSec));
         });
     setShown(culprits_, !culprits.empty());
 }

@@ -10,6 +10,10 @@
 
 class QLabel;
 
+namespace quil {
+class QuilFlowLayout;
+}
+
 namespace hivelo {
 
 // The GPU's memory bar: a track, the allocated segment and the in-use segment.
@@ -32,6 +36,32 @@ private:
     UnifiedGPUMemorySnapshot gpu_;
 };
 
+// A page-in culprit: the application's name and its page-in rate on a warning capsule. Never
+// wider than its row: a name too long for it ends in "…", the rate always shows whole.
+class CulpritChip final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr double kHPad = 6, kVPad = 2;
+
+    CulpritChip(const std::string& name, const std::string& rate, QWidget* parent = nullptr);
+    // Relayouts or repaints only when a value changes.
+    void setValues(const std::string& name, const std::string& rate);
+    const std::string& name() const { return name_; }
+    const std::string& rate() const { return rate_; }
+    // The text drawn at the chip's present width.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QFont font_;
+    std::string name_;
+    std::string rate_;
+};
+
 class AppleSiliconForensicsCard final : public CollapsibleCard {
     Q_OBJECT
 public:
@@ -45,7 +75,7 @@ public:
     // The three panels' grid; hidden while collapsed.
     AdaptiveGrid* panelGrid() const { return grid_; }
     // One chip per page-in culprit (by group id), in the model's order.
-    std::vector<QAbstractButton*> culpritChips() const;
+    std::vector<CulpritChip*> culpritChips() const;
 
 protected:
     std::string title() const override;
@@ -98,7 +128,8 @@ private:
     MetricRow swapRates_, sessionWrites_, dailyWrites_;
     QWidget* culprits_ = nullptr;
     SymbolText* culpritsTitle_ = nullptr;
-    std::unique_ptr<KeyedRows<std::string, PlainButton>> chips_;
+    QWidget* chipFlow_ = nullptr;
+    std::unique_ptr<KeyedRows<std::string, CulpritChip, quil::QuilFlowLayout>> chips_;
 };
 
 }  // namespace hivelo

@@ -11,6 +11,8 @@
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Overview/OverviewMemoryView.h"
 #include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Studio/StudioWindowGalleryScenes.h"
 #include "Hivelo/ViewModel/ViewModelEnvironment.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -215,6 +218,59 @@ TEST_F(OverviewTab, ThrashingPanelFollowsTheSwapRates) {
     EXPECT_EQ(capsule->text(), "Swap Thrashing");
     EXPECT_EQ(capsule->foreground(), quil::ui::color(T::danger));
     EXPECT_TRUE(showsText(card, "691.20 GB/d"));
+}
+
+// MARK: page-in culprits
+
+// In the smallest and the default window, in both languages: every chip lies within its row and
+// draws its text within itself; the rate always shows whole, and a name gives way with "…" only
+// where its whole chip cannot fit the row.
+TEST(OverviewCulpritChips, TextsFitTheirChipsInTheSmallestAndTheDefaultWindow) {
+    AppMemoryGroup endless;
+    endless.id = "code-insiders";
+    endless.displayName = "Visual Studio Code - Insiders (Remote Development Extension Host)";
+    endless.pageInsPerSec = 1234;
+    std::vector<AppMemoryGroup> thunderbird = screensgallery::longNameCulprits();
+    thunderbird[2].id = thunderbird[2].displayName = "Thunderbird";
+    const std::vector<AppMemoryGroup> sets[] = {screensgallery::longNameCulprits(), thunderbird,
+                                                {endless, screensgallery::longNameCulprits()[0]}};
+    const QFontMetricsF metrics(quil::ui::font(9, quil::QuilFontWeight::semibold, quil::QuilFontDesign::monospaced));
+    // The window's smallest content and its default size.
+    for (const QSize size : {QSize(860, 620), QSize(1220, 780)}) {
+        for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+            for (const auto& culprits : sets) {
+                SCOPED_TRACE(testing::Message() << size.width() << " wide, " << quil::rawValue(language) << ", "
+                                                << culprits[0].displayName);
+                FakeStudioScreenModel model;
+                screensgallery::fillStudioFixture(model, language);
+                model.culpritsValue = culprits;
+                MainRAMStudioView view(model);
+                view.setAttribute(Qt::WA_DontShowOnScreen);
+                view.resize(size);
+                view.show();
+                for (int i = 0; i < 8; ++i) QApplication::processEvents();
+                auto* card = view.findChild<AppleSiliconForensicsCard*>();
+                ASSERT_TRUE(card);
+                const auto chips = card->culpritChips();
+                ASSERT_EQ(chips.size(), culprits.size());
+                for (std::size_t i = 0; i < chips.size(); ++i) {
+                    const CulpritChip* chip = chips[i];
+                    const QString whole = QString::fromStdString(culprits[i].displayName + " " + chip->rate());
+                    const QString shown = chip->shownText();
+                    const int row = chip->parentWidget()->width();
+                    EXPECT_GE(chip->x(), 0) << whole.toStdString();
+                    EXPECT_LE(chip->geometry().right() + 1, row) << whole.toStdString();
+                    EXPECT_LE(metrics.horizontalAdvance(shown) + 2 * CulpritChip::kHPad, chip->width() + 1)
+                        << shown.toStdString();
+                    EXPECT_TRUE(shown.endsWith(QString::fromStdString(" " + chip->rate()))) << shown.toStdString();
+                    if (chip->sizeHint().width() <= row)
+                        EXPECT_EQ(shown, whole);
+                    else
+                        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+                }
+            }
+        }
+    }
 }
 
 // MARK: local-AI fit
