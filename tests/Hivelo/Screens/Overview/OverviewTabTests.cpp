@@ -462,7 +462,9 @@ void openEverything(FakeStudioScreenModel& model) {
 }
 
 TEST_F(OverviewTab, CardsNameNoMacOnlyThings) {
-    const std::regex macOnly(R"(\b(Apple|Mac|macOS|Metal|iogpu|Neural Engine|Finder|Keychain|Dock)\b)");
+    // Linux has no unified memory: the GPU's share is "GPU Memory" / "GPU Belleği" on every card.
+    const std::regex macOnly(
+        R"(\b(Apple|Mac|macOS|Metal|iogpu|Neural Engine|Finder|Keychain|Dock|Unified GPU)\b|Birleşik GPU)");
     for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
         screensgallery::fillOverviewFixture(model, language);
         model.languageValue = language;
