@@ -19,28 +19,35 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
+}  // namespace
+
 // One tile: title and current value over the chart, on a surface2 rounded rectangle.
 class LiveTile final : public QWidget {
 public:
     static constexpr double kPadding = 10, kSpacing = 6, kRadius = 9;
 
-    explicit LiveTile(const LiveChartTile& tile) {
+    LiveTile() {
         setAttribute(Qt::WA_TranslucentBackground);
-        setAccessibleName(ui::text(tile.title + " " + tile.valueText));
-        auto* title = new SymbolText({}, tile.title, ui::font(QuilTextStyle::caption, QuilFontWeight::bold),
-                                     qcolor(T::textSecondary));
-        title->setElides(true);
-        auto* value = new SymbolText(
-            {}, tile.valueText, ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced), qcolor(tile.color));
-        value->setObjectName(QStringLiteral("tileValue"));
-        auto* chart =
-            new RAMSparklineView(tile.values, tile.maxValue, tile.color, LiveTelemetryChartsSection::kChartHeight);
+        title_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
+        title_->setElides(true);
+        value_ = new SymbolText({}, {}, ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+        value_->setObjectName(QStringLiteral("tileValue"));
+        chart_ = new RAMSparklineView({}, 1, {}, LiveTelemetryChartsSection::kChartHeight);
         auto* layout = new QVBoxLayout(this);
         const int p = static_cast<int>(kPadding);
         layout->setContentsMargins(p, p, p, p);
         layout->setSpacing(static_cast<int>(kSpacing));
-        layout->addWidget(row(8, {title, nullptr, value}));
-        layout->addWidget(chart);
+        layout->addWidget(row(8, {title_, nullptr, value_}));
+        layout->addWidget(chart_);
+    }
+
+    void set(const LiveChartTile& tile) {
+        const QString name = ui::text(tile.title + " " + tile.valueText);
+        if (accessibleName() != name) setAccessibleName(name);
+        title_->setText(tile.title);
+        value_->setText(tile.valueText);
+        value_->setColor(qcolor(tile.color));
+        chart_->setValues(tile.values, tile.maxValue, tile.color);
     }
 
 protected:
@@ -49,13 +56,24 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillPath(ui::continuousRoundedRect(QRectF(rect()), kRadius), qcolor(T::surface2));
     }
-};
 
-}  // namespace
+private:
+    SymbolText* title_;
+    SymbolText* value_;
+    RAMSparklineView* chart_;
+};
 
 LiveTelemetryChartsSection::LiveTelemetryChartsSection(StudioScreenModel& model, QWidget* parent)
     : CollapsibleCard(model, &HiveloConfiguration::showLiveSparklines, "chart.xyaxis.line", parent, false) {
-    refresh();
+    count_ = new SymbolText({}, {}, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                            qcolor(T::textMuted));
+    count_->setObjectName(QStringLiteral("sampleCount"));
+    grid_ = AdaptiveGrid::adaptive(kTileMinWidth, kTileSpacing, kTileSpacing, Qt::AlignVCenter);
+    for (auto*& tile : tiles_) {
+        tile = new LiveTile;
+        grid_->addCell(tile);
+    }
+    setUp(count_, {grid_});
 }
 
 std::string LiveTelemetryChartsSection::title() const {
@@ -63,20 +81,13 @@ std::string LiveTelemetryChartsSection::title() const {
                         "Canlı Telemetri Grafikleri (RAM · Swap · Çırpınma I/O)");
 }
 
-QWidget* LiveTelemetryChartsSection::headerTrailing() {
-    grid_ = nullptr;
-    auto* count =
-        new SymbolText({}, sampleCountText(model().history().size(), model().language()),
-                       ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
-    count->setObjectName(QStringLiteral("sampleCount"));
-    return count;
+void LiveTelemetryChartsSection::refreshHeader() {
+    count_->setText(sampleCountText(model().history().size(), model().language()));
 }
 
-std::vector<QWidget*> LiveTelemetryChartsSection::body() {
-    grid_ = AdaptiveGrid::adaptive(kTileMinWidth, kTileSpacing, kTileSpacing, Qt::AlignVCenter);
-    for (const auto& tile : liveChartTiles(model().snapshot(), model().history(), model().language()))
-        grid_->addCell(new LiveTile(tile));
-    return {grid_};
+void LiveTelemetryChartsSection::refreshBody() {
+    const auto tiles = liveChartTiles(model().snapshot(), model().history(), model().language());
+    for (std::size_t i = 0; i < tiles.size(); ++i) tiles_[i]->set(tiles[i]);
 }
 
 }  // namespace hivelo

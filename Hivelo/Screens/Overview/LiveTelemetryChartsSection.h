@@ -4,7 +4,11 @@
 // charting physical memory use, swap in use and swap traffic over the sampled history.
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 
+#include <array>
+
 namespace hivelo {
+
+class LiveTile;
 
 class LiveTelemetryChartsSection final : public CollapsibleCard {
     Q_OBJECT
@@ -13,16 +17,18 @@ public:
 
     explicit LiveTelemetryChartsSection(StudioScreenModel& model, QWidget* parent = nullptr);
 
-    // The tiles' grid; none while collapsed.
+    // The tiles' grid; hidden while collapsed.
     AdaptiveGrid* tileGrid() const { return grid_; }
 
 protected:
     std::string title() const override;
-    QWidget* headerTrailing() override;
-    std::vector<QWidget*> body() override;
+    void refreshHeader() override;
+    void refreshBody() override;
 
 private:
-    AdaptiveGrid* grid_ = nullptr;
+    SymbolText* count_;
+    AdaptiveGrid* grid_;
+    std::array<LiveTile*, 3> tiles_{};
 };
 
 }  // namespace hivelo

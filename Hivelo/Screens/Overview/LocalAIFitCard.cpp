@@ -7,6 +7,7 @@
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 
 namespace hivelo {
@@ -20,114 +21,167 @@ using quil::QuilTextStyle;
 
 std::string bytes(std::int64_t count) { return quil::QuilByteFormatter::format(count); }
 
-QWidget* summaryMetric(const std::string& title, const std::string& value, QColor color) {
-    auto* t = new SymbolText({}, title, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
-    t->setElides(true);
-    auto* v = new SymbolText({}, value, ui::font(13.5, QuilFontWeight::bold, QuilFontDesign::monospaced), color);
-    auto* tile = new FilledPanel(column(2, {t, v}), qcolor(T::surface2), 9, 10, 7);
-    tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tile->setAccessibleName(ui::text(title + ": " + value));
-    return tile;
-}
-
-QWidget* tierCard(const AIModelFitEvaluation& evaluation, quil::QuilLanguage language) {
-    const QColor color = qcolor(fitStatusColor(evaluation.status));
-    auto* label = new SymbolText({}, evaluation.tier.label,
-                                 ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced), qcolor(T::textPrimary));
-    auto* required = new SymbolText({}, std::string("~").append(bytes(evaluation.tier.requiredBytes)),
-                                    ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                                    qcolor(T::textMuted));
-    // Wrapped rather than cut where a narrow tile has no room for the whole list.
-    auto* examples = wrappingText(evaluation.tier.examples, ui::font(9.5), qcolor(T::textSecondary));
-    auto* badge = new CapsuleBadge({}, fitStatusBadge(evaluation.status, language), ui::font(9.5, QuilFontWeight::bold),
-                                   color, ui::withAlpha(color, 0.18), 6, 2);
-    badge->setObjectName(QStringLiteral("statusBadge"));
-    // The requirement goes below the label where a narrow tile has no room for both.
-    auto* tile = new FilledPanel(column(4, {new RowOrColumn(label, required, 6, 2), examples, badge}),
-                                 qcolor(T::surface2), 9, 9, 9);
-    if (evaluation.status == AIModelFitStatus::fitsNow)
-        tile->setBorder(ui::withAlpha(color, 0.35));
-    tile->setObjectName(QStringLiteral("tierCard"));
-    return tile;
-}
-
 }  // namespace
+
+// One evaluation: tier label and requirement, its examples and the status badge; a fitting tier
+// is outlined in its colour.
+class TierTile final : public QWidget {
+public:
+    TierTile() {
+        setAttribute(Qt::WA_TranslucentBackground);
+        label_ = new SymbolText({}, {}, ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced),
+                                qcolor(T::textPrimary));
+        required_ = new SymbolText({}, {}, ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                                   qcolor(T::textMuted));
+        // Wrapped rather than cut where a narrow tile has no room for the whole list.
+        examples_ = wrappingText({}, ui::font(9.5), qcolor(T::textSecondary));
+        badge_ = new CapsuleBadge({}, {}, ui::font(9.5, QuilFontWeight::bold), {}, {}, 6, 2);
+        badge_->setObjectName(QStringLiteral("statusBadge"));
+        // The requirement goes below the label where a narrow tile has no room for both.
+        panel_ = new FilledPanel(column(4, {new RowOrColumn(label_, required_, 6, 2), examples_, badge_}),
+                                 qcolor(T::surface2), 9, 9, 9);
+        panel_->setObjectName(QStringLiteral("tierCard"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel_);
+    }
+
+    void set(const AIModelFitEvaluation& evaluation, quil::QuilLanguage language) {
+        const QColor color = qcolor(fitStatusColor(evaluation.status));
+        label_->setText(evaluation.tier.label);
+        required_->setText(std::string("~").append(bytes(evaluation.tier.requiredBytes)));
+        examples_->setText(ui::text(evaluation.tier.examples));
+        badge_->setText(fitStatusBadge(evaluation.status, language));
+        badge_->setColors(color, ui::withAlpha(color, 0.18));
+        panel_->setBorder(evaluation.status == AIModelFitStatus::fitsNow
+                              ? std::optional<QColor>(ui::withAlpha(color, 0.35))
+                              : std::nullopt);
+    }
+    FilledPanel* panel() const { return panel_; }
+
+private:
+    SymbolText* label_;
+    SymbolText* required_;
+    QLabel* examples_;
+    CapsuleBadge* badge_;
+    FilledPanel* panel_;
+};
 
 LocalAIFitCard::LocalAIFitCard(StudioScreenModel& model, QWidget* parent)
     : CollapsibleCard(model, &HiveloConfiguration::expandAIFitCard, "brain.head.profile", parent) {
-    refresh();
+    pill_ = new CapsuleBadge({}, {}, ui::font(10, QuilFontWeight::bold, QuilFontDesign::monospaced), {}, {}, 8, 3);
+    pill_->setObjectName(QStringLiteral("bestFitPill"));
+    prep_ = glassButton({}, "sparkles", false, ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
+    prep_->setObjectName(QStringLiteral("prepButton"));
+    connect(prep_, &QAbstractButton::clicked, this, [this] { this->model().prepareForHeavyWorkload(); });
+
+    std::vector<QWidget*> tiles;
+    for (auto& s : summary_) {
+        s.title = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+        s.title->setElides(true);
+        s.value = new SymbolText({}, {}, ui::font(13.5, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+        s.tile = new FilledPanel(column(2, {s.title, s.value}), qcolor(T::surface2), 9, 10, 7);
+        s.tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        tiles.push_back(s.tile);
+    }
+    grid_ = AdaptiveGrid::adaptive(kTierMinWidth, kTierSpacing, kTierSpacing, Qt::AlignVCenter);
+    grid_->setFillsWidth(true);
+    grid_->setStretchesCells(true);
+    grid_->setObjectName(QStringLiteral("tierGrid"));
+    tiers_ = std::make_unique<KeyedRows<std::string, TierTile, AdaptiveGrid>>(grid_);
+
+    const QColor violet = qcolor(kOverviewViolet);
+    auto* icon = new SymbolText("terminal.fill", {}, ui::font(QuilTextStyle::caption), violet);
+    stripTitle_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::textPrimary));
+    stripTitle_->setElides(true);
+    command_ = new SymbolText({}, {}, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced), violet);
+    command_->setElides(true);
+    command_->setObjectName(QStringLiteral("wiredLimitCommand"));
+    auto* text = column(1, {stripTitle_, command_});
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    copy_ = glassButton({}, "doc.on.doc", false, ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
+    copy_->setObjectName(QStringLiteral("copyCommand"));
+    // The command copied is the one shown.
+    connect(copy_, &QAbstractButton::clicked, this, [this] { this->model().copyShellCommand(shownCommand_); });
+    strip_ = new FilledPanel(row(10, {icon, text, copy_}), ui::withAlpha(violet, 0.12), 9, 9, 9);
+    strip_->setObjectName(QStringLiteral("wiredLimitStrip"));
+
+    setUp(row(10, {pill_, prep_}), {row(10, tiles), grid_, strip_});
+}
+
+LocalAIFitCard::~LocalAIFitCard() = default;
+
+QAbstractButton* LocalAIFitCard::prepButton() const { return prep_; }
+QAbstractButton* LocalAIFitCard::copyButton() const { return copy_; }
+
+std::vector<FilledPanel*> LocalAIFitCard::tierPanels() const {
+    std::vector<FilledPanel*> panels;
+    for (const auto& [id, tile] : tiers_->rows()) panels.push_back(tile->panel());
+    return panels;
 }
 
 std::string LocalAIFitCard::title() const {
     return model().text("Local AI / LLM Fit & Heavy Session Prep", "Yerel AI / LLM Uyumu & Ağır Oturum Hazırlığı");
 }
 
-QWidget* LocalAIFitCard::headerTrailing() {
-    grid_ = nullptr;
-    copy_ = nullptr;
-    pill_ = nullptr;
-    if (const auto best = hivelo::bestFitPill(model().aiFitReport().evaluations, model().language())) {
+void LocalAIFitCard::refreshHeader() {
+    const auto& report = model().aiFitReport();
+    const auto best = hivelo::bestFitPill(report.evaluations, model().language());
+    if (best) {
         const QColor color = qcolor(best->color);
-        pill_ = new CapsuleBadge({}, best->text, ui::font(10, QuilFontWeight::bold, QuilFontDesign::monospaced), color,
-                                 ui::withAlpha(color, 0.18), 8, 3);
-        pill_->setObjectName(QStringLiteral("bestFitPill"));
+        pill_->setText(best->text);
+        pill_->setColors(color, ui::withAlpha(color, 0.18));
     }
-    auto* prep = glassButton(model().text("Prep System", "Oturuma Hazırla"), "sparkles",
-                             prepButtonIsActive(model().aiFitReport()),
-                             ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
-    prep->setToolTip(ui::text(model().text(
+    setShown(pill_, best.has_value());
+    setGlassButton(prep_, model().text("Prep System", "Oturuma Hazırla"), "sparkles", prepButtonIsActive(report));
+    const QString help = ui::text(model().text(
         "Freeze idle heavy apps & browser tabs while keeping Audio, Mic, Active CPU/IO & Whitelisted apps untouched",
         "Ses, Mikrofon, Aktif İşlem ve Korumalı uygulamalara dokunmadan pasif ağır uygulamaları ve tarayıcı "
-        "sekmelerini dondurur")));
-    prep->setObjectName(QStringLiteral("prepButton"));
-    connect(prep, &QAbstractButton::clicked, this, [this] { model().prepareForHeavyWorkload(); });
-    prep_ = prep;
-    return row(10, {pill_, prep});
+        "sekmelerini dondurur"));
+    if (prep_->toolTip() != help) prep_->setToolTip(help);
 }
 
-std::vector<QWidget*> LocalAIFitCard::body() {
+void LocalAIFitCard::refreshBody() {
     const auto& report = model().aiFitReport();
     const quil::QuilLanguage language = model().language();
     // The ceiling is the GPU reader's working-set figure, or a share of RAM without a GPU.
-    auto* summary =
-        row(10, {summaryMetric(model().text("Available Now (GPU)", "Şu An Hazır (GPU)"),
-                               bytes(report.availableNowBytes), qcolor(T::success)),
-                 summaryMetric(model().text("After 1-Click Prep", "Hazırlık Sonrası Tahmini"),
-                               bytes(report.projectedAvailableAfterPrepBytes), qcolor(kOverviewCyan)),
-                 summaryMetric(model().text("GPU Memory Ceiling", "GPU Bellek Tavanı"), bytes(report.metalCeilingBytes),
-                               qcolor(quil::accentColor(model().config().palette)))});
-    grid_ = AdaptiveGrid::adaptive(kTierMinWidth, kTierSpacing, kTierSpacing, Qt::AlignVCenter);
-    grid_->setFillsWidth(true);
-    grid_->setStretchesCells(true);
-    grid_->setObjectName(QStringLiteral("tierGrid"));
-    for (const auto& evaluation : report.evaluations) grid_->addCell(tierCard(evaluation, language));
-    std::vector<QWidget*> items{summary, grid_};
-
-    if (report.recommendedWiredLimitCommand) {
-        const std::string command = *report.recommendedWiredLimitCommand;
-        const QColor violet = qcolor(kOverviewViolet);
-        auto* icon = new SymbolText("terminal.fill", {}, ui::font(QuilTextStyle::caption), violet);
-        auto* title = new SymbolText({},
-                                     model().text("Unlock a Higher GPU Memory Ceiling (Temporary until reboot)",
-                                                  "GPU Bellek Sınırını Artır (Yeniden başlatmaya kadar geçerli)"),
-                                     ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::textPrimary));
-        title->setElides(true);
-        auto* commandText = new SymbolText({}, command, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                                           violet);
-        commandText->setElides(true);
-        commandText->setObjectName(QStringLiteral("wiredLimitCommand"));
-        auto* text = column(1, {title, commandText});
-        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        auto* copy = glassButton(model().text("Copy", "Kopyala"), "doc.on.doc", false,
-                                 ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
-        copy->setObjectName(QStringLiteral("copyCommand"));
-        connect(copy, &QAbstractButton::clicked, this, [this, command] { model().copyShellCommand(command); });
-        copy_ = copy;
-        auto* strip = new FilledPanel(row(10, {icon, text, copy}), ui::withAlpha(violet, 0.12), 9, 9, 9);
-        strip->setObjectName(QStringLiteral("wiredLimitStrip"));
-        items.push_back(strip);
+    const struct {
+        std::string title;
+        std::int64_t value;
+        QColor color;
+    } summary[] = {
+        {model().text("Available Now (GPU)", "Şu An Hazır (GPU)"), report.availableNowBytes, qcolor(T::success)},
+        {model().text("After 1-Click Prep", "Hazırlık Sonrası Tahmini"), report.projectedAvailableAfterPrepBytes,
+         qcolor(kOverviewCyan)},
+        {model().text("GPU Memory Ceiling", "GPU Bellek Tavanı"), report.metalCeilingBytes,
+         qcolor(quil::accentColor(model().config().palette))},
+    };
+    for (std::size_t i = 0; i < summary_.size(); ++i) {
+        const std::string value = bytes(summary[i].value);
+        summary_[i].title->setText(summary[i].title);
+        summary_[i].value->setText(value);
+        summary_[i].value->setColor(summary[i].color);
+        const QString name = ui::text(summary[i].title + ": " + value);
+        if (summary_[i].tile->accessibleName() != name) summary_[i].tile->setAccessibleName(name);
     }
-    return items;
+    tiers_->sync(
+        report.evaluations, [](const AIModelFitEvaluation& e) { return e.id; },
+        [language](const AIModelFitEvaluation& e) {
+            auto* tile = new TierTile;
+            tile->set(e, language);
+            return tile;
+        },
+        [language](TierTile* tile, const AIModelFitEvaluation& e) { tile->set(e, language); });
+
+    const auto& command = report.recommendedWiredLimitCommand;
+    if (command) {
+        shownCommand_ = *command;
+        stripTitle_->setText(model().text("Unlock a Higher GPU Memory Ceiling (Temporary until reboot)",
+                                          "GPU Bellek Sınırını Artır (Yeniden başlatmaya kadar geçerli)"));
+        command_->setText(*command);
+        setGlassButton(copy_, model().text("Copy", "Kopyala"), "doc.on.doc", false);
+    }
+    setShown(strip_, command.has_value());
 }
 
 }  // namespace hivelo

@@ -4,9 +4,15 @@
 // preparation button and, where the engine recommends one (only for a GPU whose reader reports a
 // wired limit), the limit command to copy. Whether it is open is kept in the configuration
 // (closed by default).
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 
+#include <array>
+#include <memory>
+
 namespace hivelo {
+
+class TierTile;
 
 class LocalAIFitCard final : public CollapsibleCard {
     Q_OBJECT
@@ -14,25 +20,40 @@ public:
     static constexpr double kTierMinWidth = 148, kTierSpacing = 8;
 
     explicit LocalAIFitCard(StudioScreenModel& model, QWidget* parent = nullptr);
+    ~LocalAIFitCard() override;
 
-    QAbstractButton* prepButton() const { return prep_; }
-    // The best-fit pill; none when no tier fits now or after preparation.
+    QAbstractButton* prepButton() const;
+    // The best-fit pill; hidden when no tier fits now or after preparation.
     CapsuleBadge* bestFitPill() const { return pill_; }
-    // The tier tiles' grid; none while collapsed.
+    // The tier tiles' grid, one tile per evaluation (by its id); hidden with the body.
     AdaptiveGrid* tierGrid() const { return grid_; }
-    // The wired-limit strip's Copy button; none without a recommended command or while collapsed.
-    QAbstractButton* copyButton() const { return copy_; }
+    // The tiles' panels, in the report's order.
+    std::vector<FilledPanel*> tierPanels() const;
+    // The wired-limit strip's Copy button; hidden without a recommended command.
+    QAbstractButton* copyButton() const;
 
 protected:
     std::string title() const override;
-    QWidget* headerTrailing() override;
-    std::vector<QWidget*> body() override;
+    void refreshHeader() override;
+    void refreshBody() override;
 
 private:
-    QAbstractButton* prep_ = nullptr;
-    CapsuleBadge* pill_ = nullptr;
-    AdaptiveGrid* grid_ = nullptr;
-    QAbstractButton* copy_ = nullptr;
+    struct SummaryTile {
+        FilledPanel* tile = nullptr;
+        SymbolText* title = nullptr;
+        SymbolText* value = nullptr;
+    };
+
+    CapsuleBadge* pill_;
+    quil::QuilButton* prep_;
+    std::array<SummaryTile, 3> summary_;
+    AdaptiveGrid* grid_;
+    std::unique_ptr<KeyedRows<std::string, TierTile, AdaptiveGrid>> tiers_;
+    FilledPanel* strip_;
+    SymbolText* stripTitle_;
+    SymbolText* command_;
+    quil::QuilButton* copy_;
+    std::string shownCommand_;
 };
 
 }  // namespace hivelo

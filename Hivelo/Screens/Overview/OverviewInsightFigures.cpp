@@ -135,8 +135,10 @@ std::string projectedDailyWriteText(std::int64_t bytesPerDay, L language) {
     return screenText("0 B/day (Idle)", "0 B/gün (Sakin)", language);
 }
 
+std::string culpritRateText(double pageInsPerSec) { return std::to_string(rounded(pageInsPerSec)) + "/s"; }
+
 std::string culpritChipText(const std::string& displayName, double pageInsPerSec) {
-    return displayName + " " + std::to_string(rounded(pageInsPerSec)) + "/s";
+    return displayName + " " + culpritRateText(pageInsPerSec);
 }
 
 quil::QuilColor fitStatusColor(AIModelFitStatus status) {

@@ -86,7 +86,8 @@ struct GPUCeilingRow {
 GPUCeilingRow gpuCeilingRow(const UnifiedGPUMemorySnapshot& gpu, quil::QuilLanguage language);
 // "86.40 MB/d", or "0 B/day (Idle)" / "0 B/gün (Sakin)" without swap-out.
 std::string projectedDailyWriteText(std::int64_t bytesPerDay, quil::QuilLanguage language);
-// "Firefox 12/s", the same in every language.
+// "12/s", and the chip's whole text "Firefox 12/s", the same in every language.
+std::string culpritRateText(double pageInsPerSec);
 std::string culpritChipText(const std::string& displayName, double pageInsPerSec);
 
 // MARK: local-AI fit

@@ -7,8 +7,8 @@
 #include "Hivelo/Screens/Overview/MemoryAndSwapCards.h"
 #include "Hivelo/Screens/Overview/MemorySnapshotDiffCard.h"
 #include "Hivelo/Screens/Overview/SwapFilesAndPagingCards.h"
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hivelo {
@@ -44,15 +44,12 @@ OverviewMemoryView::OverviewMemoryView(StudioScreenModel& model, QWidget* parent
     layout->addStretch(1);
     setWidget(column_);
 
-    updateVisibility();
-    // After the cards, which rebuild on the next turn of the event loop too.
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { QTimer::singleShot(0, this, [this] { updateVisibility(); }); });
+    bindToModel(model_, this, [this] { updateVisibility(); });
 }
 
 void OverviewMemoryView::updateVisibility() {
-    alerts_->setVisible(!model_.activeAlerts().empty());
-    workloads_->setVisible(!model_.workloadInsights().empty());
+    setShown(alerts_, !model_.activeAlerts().empty());
+    setShown(workloads_, !model_.workloadInsights().empty());
 }
 
 }  // namespace hivelo

@@ -1,5 +1,6 @@
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
@@ -37,6 +38,21 @@ DisclosureToggle::DisclosureToggle(bool expanded, std::string symbol, std::strin
     setAccessibleName(ui::text(title_.text));
 }
 
+void DisclosureToggle::setExpanded(bool expanded) {
+    if (expanded_ == expanded) return;
+    expanded_ = expanded;
+    update();
+}
+
+void DisclosureToggle::setTitle(const std::string& title) {
+    if (title_.text == title) return;
+    title_.text = title;
+    setText(ui::text(title_.text));
+    setAccessibleName(ui::text(title_.text));
+    updateGeometry();
+    update();
+}
+
 QSize DisclosureToggle::sizeHint() const {
     const QSize title = title_.sizeHint();
     return {ceilInt(kChevronWidth + kSpacing) + title.width(), title.height()};
@@ -61,7 +77,7 @@ void DisclosureToggle::paintEvent(QPaintEvent*) {
 
 CollapsibleCard::CollapsibleCard(StudioScreenModel& model, bool HiveloConfiguration::*flag, std::string symbol,
                                  QWidget* parent, bool divided)
-    : RebuiltModelCard(model, 13, 12, parent), flag_(flag), symbol_(std::move(symbol)), divided_(divided) {}
+    : ModelCard(model, 13, 12, parent), flag_(flag), symbol_(std::move(symbol)), divided_(divided) {}
 
 bool CollapsibleCard::isExpanded() const { return model().config().*flag_; }
 
@@ -69,32 +85,39 @@ void CollapsibleCard::toggleExpanded() {
     model().modifyConfig([flag = flag_](HiveloConfiguration& c) { c.*flag = !(c.*flag); });
 }
 
-QWidget* CollapsibleCard::buildContent() {
-    const bool expanded = isExpanded();
-    auto* toggle = new DisclosureToggle(expanded, symbol_, title());
-    connect(toggle, &QAbstractButton::clicked, this, &CollapsibleCard::toggleExpanded);
-    toggle_ = toggle;
-    QWidget* trailing = headerTrailing();
+void CollapsibleCard::setUp(QWidget* trailing, std::vector<QWidget*> body) {
+    toggle_ = new DisclosureToggle(isExpanded(), symbol_, title());
+    connect(toggle_, &QAbstractButton::clicked, this, &CollapsibleCard::toggleExpanded);
     // The trailing items sit 10 from the toggle around a gap of at least 8.
-    QWidget* header = toggle;
+    QWidget* header = toggle_;
     if (trailing) {
         trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        header = new RowOrColumn(toggle, trailing, 10 + 8 + 10, 8);
+        header = new RowOrColumn(toggle_, trailing, 10 + 8 + 10, 8);
     }
-    if (!expanded) return column(0, {header});
-    std::vector<QWidget*> items{header};
-    if (divided_) items.push_back(divider());
-    for (auto* item : body()) items.push_back(item);
-    return column(12, items);
+    if (divided_) body.insert(body.begin(), divider());
+    body_ = column(12, std::move(body));
+    body_->setObjectName(QStringLiteral("collapsibleBody"));
+    // Closed, the header stands alone: the hidden body takes no place and no spacing.
+    setContent(column(12, {header, body_}));
+}
+
+void CollapsibleCard::refresh() {
+    const bool expanded = isExpanded();
+    toggle_->setExpanded(expanded);
+    toggle_->setTitle(title());
+    refreshHeader();
+    if (expanded) refreshBody();
+    setShown(body_, expanded);
 }
 
 // MARK: heading
 
 QWidget* heading(const std::string& symbol, const std::string& title, QFont font, QColor color, QWidget* trailing,
-                 double rowGap) {
+                 double rowGap, SymbolText** text) {
     auto* label = new SymbolText(symbol, title, std::move(font), color);
     label->setElides(true);
     label->setObjectName(QStringLiteral("heading"));
+    if (text) *text = label;
     if (!trailing) return label;
     trailing->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return new RowOrColumn(label, trailing, rowGap, 6);
@@ -115,7 +138,14 @@ FilledPanel::FilledPanel(QWidget* content, QColor fill, double radius, double hP
 }
 
 void FilledPanel::setBorder(std::optional<QColor> border) {
+    if (border_ == border) return;
     border_ = border;
+    update();
+}
+
+void FilledPanel::setFill(QColor fill) {
+    if (fill_ == fill) return;
+    fill_ = fill;
     update();
 }
 
@@ -138,6 +168,12 @@ quil::QuilButton* glassButton(const std::string& text, const std::string& symbol
     if (!symbol.empty()) button->setSymbolName(symbol);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
+}
+
+void setGlassButton(quil::QuilButton* button, const std::string& text, const std::string& symbol, bool isActive) {
+    button->setText(ui::text(text));  // nothing happens on the same text
+    if (button->symbolName() != symbol) button->setSymbolName(symbol);
+    if (isActiveGlassButton(button) != isActive) button->setButtonStyle(quil::QuilGlassButtonStyle{isActive});
 }
 
 bool isActiveGlassButton(const QAbstractButton* button) {

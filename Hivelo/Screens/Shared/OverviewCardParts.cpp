@@ -292,6 +292,7 @@ RowOrColumn::RowOrColumn(QWidget* leading, QWidget* trailing, double rowGap, dou
 }
 
 bool RowOrColumn::fits(int width) const {
+    if (trailing_->isHidden()) return true;
     return leading_->sizeHint().width() + rowGap_ + trailing_->sizeHint().width() <= width;
 }
 
@@ -306,17 +307,20 @@ int RowOrColumn::trailingStackedHeight(int width) const {
 
 int RowOrColumn::heightForWidth(int width) const {
     const int lead = leading_->sizeHint().height();
+    if (trailing_->isHidden()) return lead;
     if (fits(width)) return std::max(lead, trailing_->sizeHint().height());
     return lead + roundedSpacing(columnSpacing_) + trailingStackedHeight(width);
 }
 
 QSize RowOrColumn::sizeHint() const {
+    if (trailing_->isHidden()) return leading_->sizeHint();
     const int w = ceilInt(leading_->sizeHint().width() + rowGap_ + trailing_->sizeHint().width());
     return {w, heightForWidth(w)};
 }
 
 QSize RowOrColumn::minimumSizeHint() const {
     int w = leading_->minimumSizeHint().width();
+    if (trailing_->isHidden()) return {w, heightForWidth(w)};
     if (trailingWraps_) {
         for (QWidget* child : trailing_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             w = std::max(w, child->sizeHint().width());
@@ -330,7 +334,9 @@ void RowOrColumn::arrange() {
     stacked_ = !fits(width());
     const QSize lead = leading_->sizeHint();
     const QSize trail = trailing_->sizeHint();
-    if (!stacked_) {
+    if (trailing_->isHidden()) {
+        leading_->setGeometry(0, 0, width(), lead.height());
+    } else if (!stacked_) {
         const int h = height();
         leading_->setGeometry(0, (h - lead.height()) / 2, lead.width(), lead.height());
         trailing_->setGeometry(width() - trail.width(), (h - trail.height()) / 2, trail.width(), trail.height());

@@ -195,7 +195,8 @@ protected:
 
 // Two widgets side by side where both fit the width at their natural widths with at least
 // `rowGap` between them (the trailing one at the far edge), else stacked with `columnSpacing`
-// between them; the leading one is cut to the width when even alone it does not fit.
+// between them; the leading one is cut to the width when even alone it does not fit. A hidden
+// trailing widget takes no place: the leading one stands alone.
 class RowOrColumn final : public SelfArrangingWidget {
     Q_OBJECT
 public:

@@ -23,10 +23,11 @@ using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
 using T = quil::QuilGlassTokens;
 
-// The texts of a widget tree's plain texts and labels, in creation order.
+// The texts of a widget tree's plain texts and labels that it has not hidden, in creation order.
 std::vector<std::string> texts(const QWidget& root) {
     std::vector<std::string> out;
     for (auto* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root)) continue;
         if (auto* s = dynamic_cast<SymbolText*>(w)) out.push_back(s->text());
         if (auto* l = dynamic_cast<QLabel*>(w)) out.push_back(l->text().toStdString());
     }
@@ -37,6 +38,8 @@ bool showsText(const QWidget& root, const std::string& text) {
     const auto all = texts(root);
     return std::find(all.begin(), all.end(), text) != all.end();
 }
+
+bool shows(const QWidget& root, const QWidget* part) { return part && part->isVisibleTo(&root); }
 
 class OverviewCards : public testing::Test {
 protected:
@@ -120,7 +123,7 @@ TEST_F(OverviewCards, SwapUseAboveTheAllocationFillsTheGaugeOnly) {
 
 TEST_F(OverviewCards, LiveChartsToggleThroughTheConfiguration) {
     LiveTelemetryChartsSection section(model);
-    ASSERT_TRUE(section.tileGrid());
+    ASSERT_TRUE(shows(section, section.tileGrid()));
     EXPECT_EQ(section.tileGrid()->cells().size(), 3u);
 
     QTest::mouseClick(section.toggleButton(), Qt::LeftButton);
@@ -131,14 +134,22 @@ TEST_F(OverviewCards, LiveChartsToggleThroughTheConfiguration) {
     expected.showLiveSparklines = true;
     EXPECT_EQ(expected, HiveloConfiguration());
     settle();
-    EXPECT_EQ(section.tileGrid(), nullptr);
-    EXPECT_TRUE(section.findChildren<RAMSparklineView*>().empty());  // collapsed builds no tiles
+    EXPECT_FALSE(shows(section, section.tileGrid()));
+
+    // Closed, a tick leaves the charts alone; they take the history when the section opens.
+    model.historyValue.pop_back();
+    model.publish();
+    settle();
+    const auto charts = section.findChildren<RAMSparklineView*>();
+    ASSERT_EQ(charts.size(), 3u);
+    EXPECT_EQ(charts[0]->values().size(), model.historyValue.size() + 1);
 
     QTest::mouseClick(section.toggleButton(), Qt::LeftButton);
     settle();
     ASSERT_EQ(model.configWrites.size(), 2u);
     EXPECT_TRUE(model.configWrites[1].showLiveSparklines);
-    ASSERT_TRUE(section.tileGrid());
+    ASSERT_TRUE(shows(section, section.tileGrid()));
+    EXPECT_EQ(charts[0]->values().size(), model.historyValue.size());
 }
 
 TEST_F(OverviewCards, CollapsedSectionIsItsHeaderAlone) {
@@ -168,20 +179,21 @@ TEST_F(OverviewCards, SwapFilesAsTilesOrTheSentence) {
     {
         SwapFilesMapCard card(model);
         EXPECT_EQ(card.findChild<SymbolText*>("swapFileCount")->text(), "3 files");
-        ASSERT_TRUE(card.tileGrid());
-        EXPECT_EQ(card.tileGrid()->cells().size(), 3u);
+        ASSERT_TRUE(shows(card, card.tileGrid()));
+        const auto& tiles = card.tileGrid()->cells();
+        EXPECT_EQ(tiles.size(), 3u);
         // The third area has no modification time: name and size only.
-        EXPECT_EQ(card.tileGrid()->cells()[0]->findChildren<SymbolText*>("swapFileTime").size(), 1u);
-        EXPECT_TRUE(card.tileGrid()->cells()[2]->findChildren<SymbolText*>("swapFileTime").empty());
-        EXPECT_EQ(card.findChild<QLabel*>("noSwapFiles"), nullptr);
+        EXPECT_TRUE(shows(card, tiles[0]->findChild<SymbolText*>("swapFileTime")));
+        EXPECT_FALSE(shows(card, tiles[2]->findChild<SymbolText*>("swapFileTime")));
+        EXPECT_FALSE(shows(card, card.emptySentence()));
     }
     model.snapshotValue.swapFiles.clear();
     model.languageValue = quil::QuilLanguage::tr;
     SwapFilesMapCard empty(model);
     EXPECT_EQ(empty.findChild<SymbolText*>("swapFileCount")->text(), "0 files");
-    EXPECT_EQ(empty.tileGrid(), nullptr);
-    auto* sentence = empty.findChild<QLabel*>("noSwapFiles");
-    ASSERT_TRUE(sentence);
+    EXPECT_FALSE(shows(empty, empty.tileGrid()));
+    auto* sentence = empty.emptySentence();
+    ASSERT_TRUE(shows(empty, sentence));
     EXPECT_EQ(sentence->text().toStdString(),
               "Diskte aktif swap dosyası yok — şu an tüm iş yükü fiziksel RAM'e sığıyor.");
 }
@@ -216,7 +228,7 @@ TEST_F(OverviewCards, HeadroomWarningAtItsBoundaries) {
         model.snapshotValue.volumeHeadroom.availableBytes = c.available;
         model.publish();
         settle();
-        EXPECT_EQ(card.warningRow() != nullptr, c.warns) << c.available;
+        EXPECT_EQ(shows(card, card.warningRow()), c.warns) << c.available;
     }
 }
 

@@ -5,10 +5,16 @@
 #include "Hivelo/Screens/Overview/LocalAIFitCard.h"
 #include "Hivelo/Screens/Overview/MemorySnapshotDiffCard.h"
 #include "Hivelo/Screens/Overview/OverviewMemoryView.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Studio/StudioWindowGalleryScenes.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 namespace screensgallery {
 namespace {
@@ -124,6 +130,44 @@ MemoryDiffReport fixtureDiffReport() {
     return report;
 }
 
+std::vector<AppMemoryGroup> longNameCulprits() {
+    const std::pair<const char*, double> culprits[] = {
+        {"Visual Studio Code", 38.4}, {"Google Chrome", 21.2}, {"LibreOffice Writer", 9.6}};
+    std::vector<AppMemoryGroup> groups;
+    for (const auto& [name, rate] : culprits) {
+        AppMemoryGroup group;
+        group.id = name;
+        group.displayName = name;
+        group.pageInsPerSec = rate;
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+QImage studioAtForensics(quil::QuilLanguage language, QSize size) {
+    useLocale(language);
+    FakeStudioScreenModel model;
+    fillStudioFixture(model, language);
+    model.culpritsValue = longNameCulprits();
+    QTemporaryDir folder;
+    quil::QuilSuiteCommandBus bus(std::filesystem::path(folder.path().toStdString()));
+    uitest::FakeSuiteEnvironment suite(bus);
+    suite.installed = {quil::QuilSuiteApp::varnok, quil::QuilSuiteApp::telmar};
+    MainRAMStudioView view(model, nullptr, &suite);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(size);
+    view.show();
+    for (int i = 0; i < 8; ++i) QApplication::processEvents();
+    auto* tab = view.findChild<OverviewMemoryView*>();
+    auto* card = tab->findChild<AppleSiliconForensicsCard*>();
+    tab->verticalScrollBar()->setValue(card->mapTo(tab->widget(), QPoint()).y() - 12);
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    view.render(&image);
+    return image;
+}
+
 void fillOverviewFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
     fillFixture(model, language);
     model.advisorValue.severity = MemoryAdvisorSeverity::warning;
@@ -184,6 +228,9 @@ std::vector<Scene> overviewTabScenes() {
                                                                                         })});
         scenes.push_back({"overview-diff-active-" + s, cardScene<MemorySnapshotDiffCard>(language, 900)});
         scenes.push_back({"overview-diff-active-narrow-" + s, cardScene<MemorySnapshotDiffCard>(language, 420)});
+        // Long application names in the page-in chips, in the default and the smallest window.
+        scenes.push_back({"overview-culprits-default-window-" + s, studioAtForensics(language, QSize(1220, 780))});
+        scenes.push_back({"overview-culprits-minimum-window-" + s, studioAtForensics(language, QSize(860, 620))});
     }
     useLocale(quil::QuilLanguage::en);
     return scenes;

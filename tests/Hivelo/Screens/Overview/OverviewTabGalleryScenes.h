@@ -16,9 +16,16 @@ std::vector<hivelo::HeavyWorkloadInsight> fixtureWorkloads();
 hivelo::UnifiedMemoryFitReport fixtureFitReport();
 // Eight minutes after the baseline, with growers (one new), shrinkers (one closed) and 10 growers.
 hivelo::MemoryDiffReport fixtureDiffReport();
+// Three page-in culprits with the long names of real applications ("Visual Studio Code", "Google
+// Chrome", "LibreOffice Writer"), fastest first.
+std::vector<hivelo::AppMemoryGroup> longNameCulprits();
 // The overview fixtures on top of fillFixture: advice with an action, alerts, workloads, a GPU,
 // page-in culprits, the fit report and a diff report.
 void fillOverviewFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);
+
+// The studio window at `size` on the overview tab with the long-name culprits, scrolled to the
+// forensics card.
+QImage studioAtForensics(quil::QuilLanguage language, QSize size);
 
 std::vector<Scene> overviewTabScenes();
 

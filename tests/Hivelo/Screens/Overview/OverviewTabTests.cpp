@@ -11,6 +11,8 @@
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Overview/OverviewMemoryView.h"
 #include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Studio/StudioWindowGalleryScenes.h"
 #include "Hivelo/ViewModel/ViewModelEnvironment.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -31,9 +34,11 @@ using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
 using T = quil::QuilGlassTokens;
 
+// The texts a card shows: of the widgets it has not hidden.
 std::vector<std::string> texts(const QWidget& root) {
     std::vector<std::string> out;
     for (auto* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&root)) continue;
         if (auto* s = dynamic_cast<SymbolText*>(w)) out.push_back(s->text());
         if (auto* c = dynamic_cast<CapsuleBadge*>(w)) out.push_back(c->text());
         if (auto* l = dynamic_cast<QLabel*>(w)) out.push_back(l->text().toStdString());
@@ -45,6 +50,8 @@ bool showsText(const QWidget& root, const std::string& text) {
     const auto all = texts(root);
     return std::find(all.begin(), all.end(), text) != all.end();
 }
+
+bool shows(const QWidget& root, const QWidget* part) { return part && part->isVisibleTo(&root); }
 
 void click(QAbstractButton* button) {
     ASSERT_TRUE(button);
@@ -66,11 +73,11 @@ TEST_F(OverviewTab, AdvisorChipAppearsOnlyAbove150MB) {
     model.advisorValue.reclaimableCandidateBytes = 150'000'000;
     model.publish();
     settle();
-    EXPECT_EQ(banner.chip(), nullptr);
+    EXPECT_FALSE(shows(banner, banner.chip()));
     model.advisorValue.reclaimableCandidateBytes = 150'000'001;
     model.publish();
     settle();
-    ASSERT_TRUE(banner.chip());
+    ASSERT_TRUE(shows(banner, banner.chip()));
     EXPECT_EQ(banner.chip()->text(), "~150.0 MB");
 }
 
@@ -90,7 +97,7 @@ TEST_F(OverviewTab, AdvisorButtonDisabledWhileOffloadingAndAbsentWithoutAction) 
     model.advisorValue.action = MemoryAdvisorAction::none;
     model.publish();
     settle();
-    EXPECT_EQ(banner.actionButton(), nullptr);
+    EXPECT_FALSE(shows(banner, banner.actionButton()));
     EXPECT_TRUE(showsText(banner, "Memory is getting tight"));
 }
 
@@ -169,7 +176,7 @@ TEST_F(OverviewTab, WorkloadButtonsFollowTheKindAndTheSibling) {
 TEST_F(OverviewTab, ForensicsCollapsedShowsOnlyTheHeaderAndPills) {
     model.configValue.expandForensicsCard = false;
     AppleSiliconForensicsCard card(model);
-    EXPECT_EQ(card.panelGrid(), nullptr);
+    EXPECT_FALSE(shows(card, card.panelGrid()));
     EXPECT_EQ(card.pills().size(), 3u);
     EXPECT_FALSE(static_cast<DisclosureToggle*>(card.toggleButton())->expanded());
 
@@ -177,7 +184,7 @@ TEST_F(OverviewTab, ForensicsCollapsedShowsOnlyTheHeaderAndPills) {
     ASSERT_EQ(model.configWrites.size(), 1u);
     EXPECT_TRUE(model.configWrites.back().expandForensicsCard);
     settle();
-    ASSERT_TRUE(card.panelGrid());
+    ASSERT_TRUE(shows(card, card.panelGrid()));
     EXPECT_EQ(card.panelGrid()->cells().size(), 3u);
 }
 
@@ -196,8 +203,8 @@ TEST_F(OverviewTab, ForensicsWithoutGPUAndWithCulprits) {
     model.publish();
     settle();
     EXPECT_EQ(card.pills().size(), 2u);  // no GPU pill
-    EXPECT_TRUE(card.findChild<QLabel*>("noGPU"));
-    EXPECT_EQ(card.findChild<GPUMemoryBar*>("gpuBar"), nullptr);
+    EXPECT_TRUE(shows(card, card.findChild<QLabel*>("noGPU")));
+    EXPECT_FALSE(shows(card, card.findChild<GPUMemoryBar*>("gpuBar")));
     EXPECT_TRUE(card.culpritChips().empty());
     EXPECT_FALSE(showsText(card, "NPU Memory"));
 }
@@ -213,12 +220,65 @@ TEST_F(OverviewTab, ThrashingPanelFollowsTheSwapRates) {
     EXPECT_TRUE(showsText(card, "691.20 GB/d"));
 }
 
+// MARK: page-in culprits
+
+// In the smallest and the default window, in both languages: every chip lies within its row and
+// draws its text within itself; the rate always shows whole, and a name gives way with "…" only
+// where its whole chip cannot fit the row.
+TEST(OverviewCulpritChips, TextsFitTheirChipsInTheSmallestAndTheDefaultWindow) {
+    AppMemoryGroup endless;
+    endless.id = "code-insiders";
+    endless.displayName = "Visual Studio Code - Insiders (Remote Development Extension Host)";
+    endless.pageInsPerSec = 1234;
+    std::vector<AppMemoryGroup> thunderbird = screensgallery::longNameCulprits();
+    thunderbird[2].id = thunderbird[2].displayName = "Thunderbird";
+    const std::vector<AppMemoryGroup> sets[] = {screensgallery::longNameCulprits(), thunderbird,
+                                                {endless, screensgallery::longNameCulprits()[0]}};
+    const QFontMetricsF metrics(quil::ui::font(9, quil::QuilFontWeight::semibold, quil::QuilFontDesign::monospaced));
+    // The window's smallest content and its default size.
+    for (const QSize size : {QSize(860, 620), QSize(1220, 780)}) {
+        for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+            for (const auto& culprits : sets) {
+                SCOPED_TRACE(testing::Message() << size.width() << " wide, " << quil::rawValue(language) << ", "
+                                                << culprits[0].displayName);
+                FakeStudioScreenModel model;
+                screensgallery::fillStudioFixture(model, language);
+                model.culpritsValue = culprits;
+                MainRAMStudioView view(model);
+                view.setAttribute(Qt::WA_DontShowOnScreen);
+                view.resize(size);
+                view.show();
+                for (int i = 0; i < 8; ++i) QApplication::processEvents();
+                auto* card = view.findChild<AppleSiliconForensicsCard*>();
+                ASSERT_TRUE(card);
+                const auto chips = card->culpritChips();
+                ASSERT_EQ(chips.size(), culprits.size());
+                for (std::size_t i = 0; i < chips.size(); ++i) {
+                    const CulpritChip* chip = chips[i];
+                    const QString whole = QString::fromStdString(culprits[i].displayName + " " + chip->rate());
+                    const QString shown = chip->shownText();
+                    const int row = chip->parentWidget()->width();
+                    EXPECT_GE(chip->x(), 0) << whole.toStdString();
+                    EXPECT_LE(chip->geometry().right() + 1, row) << whole.toStdString();
+                    EXPECT_LE(metrics.horizontalAdvance(shown) + 2 * CulpritChip::kHPad, chip->width() + 1)
+                        << shown.toStdString();
+                    EXPECT_TRUE(shown.endsWith(QString::fromStdString(" " + chip->rate()))) << shown.toStdString();
+                    if (chip->sizeHint().width() <= row)
+                        EXPECT_EQ(shown, whole);
+                    else
+                        EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
+                }
+            }
+        }
+    }
+}
+
 // MARK: local-AI fit
 
 TEST_F(OverviewTab, AIFitCardCollapsedByDefaultKeepsPillAndPrep) {
     LocalAIFitCard card(model);
-    EXPECT_EQ(card.tierGrid(), nullptr);
-    ASSERT_TRUE(card.bestFitPill());
+    EXPECT_FALSE(shows(card, card.tierGrid()));
+    ASSERT_TRUE(shows(card, card.bestFitPill()));
     EXPECT_EQ(card.bestFitPill()->text(), "Up to " + model.aiFitValue.evaluations[2].tier.label);
     EXPECT_TRUE(isActiveGlassButton(card.prepButton()));
     click(card.prepButton());
@@ -235,12 +295,12 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     model.configValue.expandAIFitCard = true;
     model.aiFitValue.recommendedWiredLimitCommand = "gpu-limit --set 28672";
     LocalAIFitCard card(model);
-    ASSERT_TRUE(card.tierGrid());
-    const auto& tiles = card.tierGrid()->cells();
+    ASSERT_TRUE(shows(card, card.tierGrid()));
+    const auto tiles = card.tierPanels();
     ASSERT_EQ(tiles.size(), model.aiFitValue.evaluations.size());
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const bool fitsNow = model.aiFitValue.evaluations[i].status == AIModelFitStatus::fitsNow;
-        EXPECT_EQ(static_cast<FilledPanel*>(tiles[i])->border().has_value(), fitsNow) << i;
+        EXPECT_EQ(tiles[i]->border().has_value(), fitsNow) << i;
     }
     click(card.copyButton());
     EXPECT_EQ(model.calls.back(), "copyShellCommand:gpu-limit --set 28672");
@@ -249,9 +309,9 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     model.aiFitValue.evaluations.clear();
     model.publish();
     settle();
-    EXPECT_EQ(card.copyButton(), nullptr);
-    EXPECT_EQ(card.bestFitPill(), nullptr);
-    ASSERT_TRUE(card.tierGrid());
+    EXPECT_FALSE(shows(card, card.copyButton()));
+    EXPECT_FALSE(shows(card, card.bestFitPill()));
+    ASSERT_TRUE(shows(card, card.tierGrid()));
     EXPECT_TRUE(card.tierGrid()->cells().empty());
 }
 
@@ -260,7 +320,7 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
 TEST_F(OverviewTab, DiffCardEmptyThenActive) {
     model.diffValue.reset();
     MemorySnapshotDiffCard card(model);
-    ASSERT_TRUE(card.takeBaselineButton());
+    ASSERT_TRUE(shows(card, card.takeBaselineButton()));
     EXPECT_TRUE(isActiveGlassButton(card.takeBaselineButton()));
     click(card.takeBaselineButton());
     EXPECT_EQ(model.calls.back(), "captureMemoryBaseline");
@@ -269,10 +329,10 @@ TEST_F(OverviewTab, DiffCardEmptyThenActive) {
     model.diffValue = MemoryDiffReport();
     model.publish();
     settle();
-    EXPECT_EQ(card.takeBaselineButton(), nullptr);
+    EXPECT_FALSE(shows(card, card.takeBaselineButton()));
     ASSERT_EQ(card.deltaValues().size(), 4u);
     for (auto* v : card.deltaValues()) EXPECT_EQ(v->text(), "0 B");
-    EXPECT_TRUE(card.findChild<QLabel*>("noChange"));
+    EXPECT_TRUE(shows(card, card.findChild<QLabel*>("noChange")));
     EXPECT_TRUE(showsText(card, "Elapsed 00:00 · +0 new / -0 closed"));
 
     ASSERT_EQ(card.actionButtons().size(), 3u);
@@ -290,8 +350,10 @@ TEST_F(OverviewTab, DiffColumnsShowFiveRowsAndOnlyNonEmptyLists) {
     report.topShrinkers.clear();
     MemorySnapshotDiffCard card(model);
     auto* columns = card.findChild<AdaptiveGrid*>("diffColumns");
-    ASSERT_TRUE(columns);
-    EXPECT_EQ(columns->cells().size(), 1u);
+    ASSERT_TRUE(shows(card, columns));
+    EXPECT_EQ(std::count_if(columns->cells().begin(), columns->cells().end(),
+                            [&](const QWidget* cell) { return shows(card, cell); }),
+              1);
     EXPECT_EQ(card.findChildren<FilledPanel*>("diffRow").size(), 5u);
     EXPECT_TRUE(showsText(card, "g4"));
     EXPECT_FALSE(showsText(card, "g5"));
@@ -400,7 +462,9 @@ void openEverything(FakeStudioScreenModel& model) {
 }
 
 TEST_F(OverviewTab, CardsNameNoMacOnlyThings) {
-    const std::regex macOnly(R"(\b(Apple|Mac|macOS|Metal|iogpu|Neural Engine|Finder|Keychain|Dock)\b)");
+    // Linux has no unified memory: the GPU's share is "GPU Memory" / "GPU Belleği" on every card.
+    const std::regex macOnly(
+        R"(\b(Apple|Mac|macOS|Metal|iogpu|Neural Engine|Finder|Keychain|Dock|Unified GPU)\b|Birleşik GPU)");
     for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
         screensgallery::fillOverviewFixture(model, language);
         model.languageValue = language;
@@ -476,8 +540,8 @@ TEST(OverviewTabOnViewModel, CollapseFlagsSurviveASaveAndARestart) {
         EXPECT_FALSE(env.savedConfig()->expandForensicsCard);
         EXPECT_TRUE(env.savedConfig()->expandAIFitCard);
         QApplication::processEvents();
-        EXPECT_EQ(forensics.panelGrid(), nullptr);
-        EXPECT_TRUE(fit.tierGrid());
+        EXPECT_FALSE(shows(forensics, forensics.panelGrid()));
+        EXPECT_TRUE(shows(fit, fit.tierGrid()));
         saved = RAMConfigStore(env.stateFolder()).loadConfig();
     }
     EXPECT_FALSE(saved.expandForensicsCard);
@@ -489,8 +553,8 @@ TEST(OverviewTabOnViewModel, CollapseFlagsSurviveASaveAndARestart) {
     ViewModelScreenModel model(vm);
     AppleSiliconForensicsCard forensics(model);
     LocalAIFitCard fit(model);
-    EXPECT_EQ(forensics.panelGrid(), nullptr);
-    EXPECT_TRUE(fit.tierGrid());
+    EXPECT_FALSE(shows(forensics, forensics.panelGrid()));
+    EXPECT_TRUE(shows(fit, fit.tierGrid()));
 }
 
 }  // namespace

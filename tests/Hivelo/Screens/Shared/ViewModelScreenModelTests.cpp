@@ -29,14 +29,14 @@ TEST(ViewModelScreenModel, CollapsedChartsSurviveASaveAndARestart) {
         ASSERT_TRUE(vm.config().showLiveSparklines);
         ViewModelScreenModel model(vm);
         LiveTelemetryChartsSection section(model);
-        ASSERT_TRUE(section.tileGrid());
+        ASSERT_TRUE(section.tileGrid()->isVisibleTo(&section));
 
         QTest::mouseClick(section.toggleButton(), Qt::LeftButton);
         EXPECT_FALSE(vm.config().showLiveSparklines);
         ASSERT_TRUE(env.savedConfig());
         EXPECT_FALSE(env.savedConfig()->showLiveSparklines);
         QApplication::processEvents();
-        EXPECT_EQ(section.tileGrid(), nullptr);
+        EXPECT_FALSE(section.tileGrid()->isVisibleTo(&section));
         saved = RAMConfigStore(env.stateFolder()).loadConfig();
     }
     EXPECT_FALSE(saved.showLiveSparklines);
@@ -47,7 +47,7 @@ TEST(ViewModelScreenModel, CollapsedChartsSurviveASaveAndARestart) {
     auto& vm = env.start();
     ViewModelScreenModel model(vm);
     LiveTelemetryChartsSection section(model);
-    EXPECT_EQ(section.tileGrid(), nullptr);
+    EXPECT_FALSE(section.tileGrid()->isVisibleTo(&section));
 }
 
 TEST(ViewModelScreenModel, CardsFollowThePublishedState) {
