@@ -112,13 +112,7 @@ SettingsStepper::SettingsStepper(const char* name, std::function<void(std::int64
 void SettingsStepper::set(const std::string& label, std::int64_t value, SettingsStepRange range) {
     value_ = value;
     range_ = range;
-    if (label_->text() != label) {
-        auto* fresh = new SymbolText({}, label, ui::font(QuilTextStyle::caption), qcolor(T::textPrimary));
-        fresh->setElides(true);
-        delete layout()->replaceWidget(label_, fresh);
-        label_->deleteLater();
-        label_ = fresh;
-    }
+    label_->setText(label);
     minus_->setEnabled(range_.canStep(value_, -1));
     plus_->setEnabled(range_.canStep(value_, +1));
 }

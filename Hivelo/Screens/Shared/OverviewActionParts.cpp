@@ -114,7 +114,14 @@ FilledPanel::FilledPanel(QWidget* content, QColor fill, double radius, double hP
     layout->addStretch(1);
 }
 
+void FilledPanel::setFill(QColor fill) {
+    if (fill == fill_) return;
+    fill_ = fill;
+    update();
+}
+
 void FilledPanel::setBorder(std::optional<QColor> border) {
+    if (border == border_) return;
     border_ = border;
     update();
 }
@@ -145,6 +152,15 @@ bool isActiveGlassButton(const QAbstractButton* button) {
     if (!kit) return false;
     const auto* glass = std::get_if<quil::QuilGlassButtonStyle>(&kit->buttonStyle());
     return glass && glass->isActive;
+}
+
+void setGlassButtonActive(quil::QuilButton* button, bool isActive) {
+    const quil::QuilButtonStyle style = quil::QuilGlassButtonStyle{isActive};
+    if (button->buttonStyle() != style) button->setButtonStyle(style);
+}
+
+void setButtonSymbol(quil::QuilButton* button, const std::string& symbol) {
+    if (button->symbolName() != symbol) button->setSymbolName(symbol);
 }
 
 }  // namespace hivelo

@@ -77,6 +77,8 @@ class FilledPanel final : public QWidget {
     Q_OBJECT
 public:
     FilledPanel(QWidget* content, QColor fill, double radius, double hPad, double vPad, QWidget* parent = nullptr);
+    // Each setter repaints only when the value changes.
+    void setFill(QColor fill);
     void setBorder(std::optional<QColor> border);
     std::optional<QColor> border() const { return border_; }
     QColor fill() const { return fill_; }
@@ -94,5 +96,9 @@ private:
 quil::QuilButton* glassButton(const std::string& text, const std::string& symbol, bool isActive, QFont font);
 // Whether a kit button is drawn in the highlighted glass style.
 bool isActiveGlassButton(const QAbstractButton* button);
+// Set the glass style's highlight and the symbol of a kit button, leaving an unchanged one alone
+// (the kit's setters repaint and relayout on every call).
+void setGlassButtonActive(quil::QuilButton* button, bool isActive);
+void setButtonSymbol(quil::QuilButton* button, const std::string& symbol);
 
 }  // namespace hivelo

@@ -144,8 +144,8 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
         // The group is the child alone, so the click below can signal nothing else.
         ASSERT_EQ(childRow()->group().pids, std::vector<std::int32_t>{child.pid()});
 
-        auto* freeze = childRow()->findChild<quil::QuilButton*>("actionButton");
-        ASSERT_TRUE(freeze);
+        auto* freeze = childRow()->findChild<quil::QuilButton*>("freezeButton");
+        ASSERT_TRUE(freeze && freeze->isVisibleTo(childRow()));
         ASSERT_EQ(freeze->text().toStdString(), "Freeze");
         QTest::mouseClick(freeze, Qt::LeftButton);
         EXPECT_EQ(clitest::waitForState(child.pid(), 'T'), 'T');
@@ -153,8 +153,8 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
         // The row turns into a frozen one with a Thaw button once the list is scanned again.
         auto thawButton = [&]() -> quil::QuilButton* {
             auto* row = childRow();
-            auto* button = row ? row->findChild<quil::QuilButton*>("actionButton") : nullptr;
-            return button && button->text() == "Thaw" ? button : nullptr;
+            auto* button = row ? row->findChild<quil::QuilButton*>("thawButton") : nullptr;
+            return button && button->isVisibleTo(row) && button->text() == "Thaw" ? button : nullptr;
         };
         ASSERT_TRUE(runUntil([&] { return thawButton() != nullptr; }));
         QTest::mouseClick(thawButton(), Qt::LeftButton);

@@ -19,6 +19,14 @@ namespace {
 using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
 
+// The shown widget of that name under `root`, or null.
+template <class W = QWidget>
+W* shown(const QWidget& root, const QString& name) {
+    for (auto* widget : root.findChildren<W*>(name))
+        if (widget->isVisibleTo(&root)) return widget;
+    return nullptr;
+}
+
 class AppMemoryInspector : public testing::Test {
 protected:
     void SetUp() override {
@@ -76,8 +84,8 @@ TEST_F(AppMemoryInspector, PresetsUpdateTheShownRuleAndTheHighlightFollows) {
     QTest::mouseClick(button(sheet, "removeLimit"), Qt::LeftButton);
     settle();
     EXPECT_EQ(model.calls, (std::vector<std::string>{"removeBudgetRule:rule-slack"}));
-    EXPECT_EQ(button(sheet, "removeLimit"), nullptr);
-    EXPECT_EQ(sheet.findChild<SymbolText*>("activeRule"), nullptr);
+    EXPECT_EQ(shown(sheet, "removeLimit"), nullptr);
+    EXPECT_EQ(shown(sheet, "activeRule"), nullptr);
 }
 
 TEST_F(AppMemoryInspector, ARuleFoundByNameIsUpdatedNotDoubledAndBrowsersFreezeTabs) {
@@ -141,9 +149,9 @@ TEST_F(AppMemoryInspector, ChartNeedsTwoSamplesAndHasA128MiBFloor) {
     for (const auto& c : cases) {
         model.samplesValue["com.slack.Slack"] = samples(c.mebibytes);
         AppMemoryInspectorSheet sheet(model);
-        auto* chart = sheet.findChild<RAMSparklineView*>("sparkline");
+        auto* chart = shown<RAMSparklineView>(sheet, "sparkline");
         EXPECT_EQ(chart != nullptr, c.ceiling > 0) << c.mebibytes.size();
-        EXPECT_EQ(sheet.findChild<QWidget*>("collectingText") != nullptr, c.ceiling == 0);
+        EXPECT_EQ(shown(sheet, "collectingText") != nullptr, c.ceiling == 0);
         if (chart) {
             EXPECT_DOUBLE_EQ(chart->maxValue(), c.ceiling);
         }
@@ -153,10 +161,11 @@ TEST_F(AppMemoryInspector, ChartNeedsTwoSamplesAndHasA128MiBFloor) {
 TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
     model.inspectedIDValue = "org.mozilla.firefox";
     AppMemoryInspectorSheet sheet(model);
-    auto* thaw = button(sheet, "headerAction");
+    auto* thaw = shown<quil::QuilButton>(sheet, "headerThaw");
     ASSERT_TRUE(thaw);
     EXPECT_EQ(thaw->text().toStdString(), "Thaw");
-    EXPECT_EQ(sheet.findChild<QWidget*>("processButton-4100"), nullptr);  // the lead
+    EXPECT_EQ(shown(sheet, "headerFreeze"), nullptr);
+    EXPECT_EQ(shown(sheet, "processButton-4100"), nullptr);  // the lead
     QTest::mouseClick(thaw, Qt::LeftButton);
     QTest::mouseClick(button(sheet, "processButton-4101"), Qt::LeftButton);
     QTest::mouseClick(button(sheet, "processButton-4102"), Qt::LeftButton);
@@ -179,8 +188,9 @@ TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
     model.inspectedIDValue = "org.gnome.Terminal";
     model.publish();
     settle();
-    EXPECT_EQ(button(sheet, "openInVarnok"), nullptr);
-    EXPECT_EQ(button(sheet, "headerAction"), nullptr);
+    EXPECT_EQ(shown(sheet, "openInVarnok"), nullptr);
+    EXPECT_EQ(shown(sheet, "headerThaw"), nullptr);
+    EXPECT_EQ(shown(sheet, "headerFreeze"), nullptr);
 }
 
 }  // namespace
