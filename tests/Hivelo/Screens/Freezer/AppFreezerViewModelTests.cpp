@@ -118,10 +118,13 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
     stored.sampleIntervalSeconds = 1;
     stored.freezerShowOnlyRegularApps = false;
     RAMConfigStore().saveConfig(stored);
-    // A child that holds enough memory for the process scan to list it.
+    // A child that holds enough memory for the process scan to list it. A process of no
+    // application is grouped with every process of its name, so it runs under a name of its own
+    // that no other test's process can share.
+    const std::filesystem::path holder = home.path() / ("holder-" + std::to_string(::getpid()));
+    std::filesystem::copy_file(std::string(TEST_HELPERS_DIR) + "/memory_holder", holder);
     const std::filesystem::path devNull("/dev/null");
-    clitest::Child child(clitest::spawnProgram(std::string(TEST_HELPERS_DIR) + "/memory_holder",
-                                               {std::to_string(::getpid()), "24"}, &devNull));
+    clitest::Child child(clitest::spawnProgram(holder.string(), {std::to_string(::getpid()), "24"}, &devNull));
     ASSERT_GT(child.pid(), 0);
 
     RAMStudioServices::Options options;
