@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -302,6 +304,29 @@ TEST_F(AppFreezerTab, ContextMenusWithAndWithoutVarnok) {
     EXPECT_EQ(menuTexts(*appMenu), (std::vector<std::string>{"Deep Memory Forensics…"}));
     processMenu.reset(terminal->buildProcessMenu(model.groupsValue[2].childProcesses[0]));
     EXPECT_TRUE(menuTexts(*processMenu).empty());
+}
+
+// The wheel over the sort picker, the filter boxes or a row's buttons changes no setting; over
+// the list it scrolls the list.
+TEST_F(AppFreezerTab, TheWheelChangesNoSetting) {
+    auto view = show(1000);
+    QWidget* picker = view->findChild<AppFreezerSortPicker*>();
+    std::vector<QWidget*> controls{picker, child<QCheckBox>(*view, "userAppsOnly"), child<QCheckBox>(*view, "frozenOnly"),
+                                   child<QCheckBox>(*view, "leaksOnly"), shown(*view->rowFor("code"), "thawButton")};
+    for (QWidget* control : controls) {
+        ASSERT_TRUE(control);
+        const QPointF at = QRectF(control->rect()).center();
+        QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+        // the parents.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(control, &event);
+        settle();
+    }
+    EXPECT_TRUE(model.configWrites.empty());
+    EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
+    EXPECT_EQ(view->filter(), AppFreezerFilterState{});
 }
 
 TEST_F(AppFreezerTab, TurkishTexts) {

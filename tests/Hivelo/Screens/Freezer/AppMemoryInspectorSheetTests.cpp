@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 #include <chrono>
 
@@ -191,6 +195,30 @@ TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
     EXPECT_EQ(shown(sheet, "openInVarnok"), nullptr);
     EXPECT_EQ(shown(sheet, "headerThaw"), nullptr);
     EXPECT_EQ(shown(sheet, "headerFreeze"), nullptr);
+}
+
+// Scrolling the sheet over a budget preset scrolls it and sets no budget.
+TEST_F(AppMemoryInspector, TheWheelOverAPresetScrollsTheSheet) {
+    AppMemoryInspectorSheet sheet(model);
+    sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    sheet.resize(AppMemoryInspectorSheet::kMinWidth, AppMemoryInspectorSheet::kMinHeight);
+    sheet.show();
+    for (int i = 0; i < 30; ++i) settle();
+    auto* preset = button(sheet, "preset-2048");
+    sheet.scrollArea()->ensureWidgetVisible(preset);
+    sheet.scrollArea()->verticalScrollBar()->setValue(sheet.scrollArea()->verticalScrollBar()->value() - 40);
+    settle();
+    const int scrolled = sheet.scrollArea()->verticalScrollBar()->value();
+    const QPointF at = QRectF(preset->rect()).center();
+    QWheelEvent event(at, preset->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+    // the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(preset, &event);
+    settle();
+    EXPECT_GT(sheet.scrollArea()->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
 }
 
 }  // namespace
