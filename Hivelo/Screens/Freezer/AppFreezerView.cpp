@@ -1,6 +1,7 @@
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
 
 #include "Hivelo/Screens/Freezer/AppFreezerRow.h"
+#include "Hivelo/Screens/Shared/GlassCheckBox.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -32,15 +33,10 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
-QCheckBox* checkBox(QFont font, const char* name) {
-    auto* box = new QCheckBox;
+GlassCheckBox* checkBox(QFont font, const char* name) {
+    auto* box = new GlassCheckBox;
     box->setObjectName(name);
     box->setFont(font);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, qcolor(T::textPrimary));
-    palette.setColor(QPalette::ButtonText, qcolor(T::textPrimary));
-    box->setPalette(palette);
-    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -349,10 +345,12 @@ void AppFreezerView::updateBanner() {
           "Yalnızca güvenli kullanıcı uygulamalarını dondurur (sistem daemon'ları ve masaüstü arka plan "
           "ajanları korunur). Sekmeler kapanmadan Linux soğuk sayfaları swap alanına indirir; uygulamaya "
           "tıkladığınızda anında uyanır.")));
+    const QColor accent = qcolor(quil::accentColor(config.palette));
     {
         const QSignalBlocker quiet(autoThaw_);
         autoThaw_->setText(ui::text(t("Auto-Thaw on Focus", "Odaklanınca Uyandır")));
         autoThaw_->setChecked(config.autoFreeze.autoThawOnFocus);
+        autoThaw_->setAccent(accent);
     }
 
     const int renderers = model_.freezableBrowserRendererCount();
@@ -396,6 +394,8 @@ void AppFreezerView::updateFilterRow() {
     const std::string count = std::to_string(leaks);
     leaks_->setText(ui::text(leaks < 1 ? t("Leaks", "Sızıntı") : t("Leaks (" + count + ")", "Sızıntı (" + count + ")")));
     leaks_->setChecked(filter_.showOnlyLeaks);
+    const QColor accent = qcolor(quil::accentColor(config.palette));
+    for (auto* box : {userApps_, frozenOnly_, leaks_}) box->setAccent(accent);
     sortPicker_->setState(appFreezerSortModeOrMemory(config.freezerSortModeRaw), model_.language());
     sortPicker_->setToolTip(ui::text(t("Sort", "Sırala")));
     refreshButton_->setToolTip(ui::text(t("Refresh", "Yenile")));

@@ -30,6 +30,7 @@ namespace hivelo {
 
 class AppFreezerListEntry;
 class AppFreezerRow;
+class GlassCheckBox;
 class SymbolText;
 
 // The sort picker: six equal segments in one capsule; a click selects a segment.
@@ -104,7 +105,7 @@ private:
     SymbolText* bannerSymbol_ = nullptr;
     SymbolText* bannerTitle_ = nullptr;
     QLabel* bannerDescription_ = nullptr;
-    QCheckBox* autoThaw_ = nullptr;
+    GlassCheckBox* autoThaw_ = nullptr;
     QWidget* bannerControls_ = nullptr;
     QWidget* bannerButtons_ = nullptr;
     quil::QuilButton* idleTabs_ = nullptr;
@@ -112,9 +113,9 @@ private:
     quil::QuilButton* allIdle_ = nullptr;
     quil::QuilButton* thawAll_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QCheckBox* userApps_ = nullptr;
-    QCheckBox* frozenOnly_ = nullptr;
-    QCheckBox* leaks_ = nullptr;
+    GlassCheckBox* userApps_ = nullptr;
+    GlassCheckBox* frozenOnly_ = nullptr;
+    GlassCheckBox* leaks_ = nullptr;
     AppFreezerSortPicker* sortPicker_ = nullptr;
     QWidget* refreshButton_ = nullptr;
     quil::QuilGlassCard* listCard_ = nullptr;
