@@ -28,9 +28,14 @@ using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
 using screenstest::settle;
 
-// A view just shown lays out one level of parents per pass; let it finish before counting.
+// A view just shown lays out one level of parents per pass and paints when the window system asks,
+// later on a busy machine; wait until a few turns pass with neither before counting.
 void settleLayout() {
-    for (int i = 0; i < 30; ++i) QApplication::processEvents();
+    for (int quiet = 0, turn = 0; quiet < 3 && turn < 200; ++turn) {
+        screenstest::WidgetChurn churn;
+        QTest::qWait(10);
+        quiet = churn.layoutRequests == 0 && churn.paints == 0 ? quiet + 1 : 0;
+    }
 }
 
 void tick(FakeStudioScreenModel& model) {
