@@ -337,7 +337,7 @@ void AppMemoryInspectorSheet::showGroup(const AppMemoryGroup& g) {
         {t("AUDIO", "SES"), kCyan, g.isPlayingAudio},
         {t("MIC", "MİKROFON"), T::danger, g.isUsingMicrophone},
         {t("THRASH", "SWAP I/O"), T::danger, g.pageInsPerSec >= kThrashingPageIns},
-        {"ANE", kViolet, g.totalNeuralFootprintBytes >= 1},
+        {"NPU", kViolet, g.totalNeuralFootprintBytes >= 1},
         {t("OVER BUDGET", "BÜTÇE AŞIMI"), T::danger, model_.isOverBudget(g)},
     };
     for (std::size_t i = 0; i < badges_.size(); ++i) {
@@ -361,7 +361,7 @@ void AppMemoryInspectorSheet::showGroup(const AppMemoryGroup& g) {
             trend ? fmt::format("{:+.1f} MB/min", trend->growthBytesPerMinute / 1'048'576.0) : std::string("\u2014"),
             trend && trend->isSuspectedLeak ? T::danger : T::warning);
     setTile(tiles_[2], t("Wired (Non-Swappable)", "Wired (Swap Edilemez)"), format(g.totalWiredBytes),
-            g.totalNeuralFootprintBytes < 1 ? t("ANE: 0 B", "ANE: 0 B") : "ANE " + format(g.totalNeuralFootprintBytes),
+            g.totalNeuralFootprintBytes < 1 ? t("NPU: 0 B", "NPU: 0 B") : "NPU " + format(g.totalNeuralFootprintBytes),
             RAMColorSemantics::wiredColor);
     const std::string total = QLocale().toString(static_cast<qulonglong>(g.pageInsTotal)).toStdString();
     setTile(tiles_[3], t("Page-Ins (Swap Culprit)", "Page-In (Swap Okuma)"), fmt::format("{:.1f} /s", g.pageInsPerSec),

@@ -16,6 +16,7 @@
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -195,6 +196,23 @@ TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
     EXPECT_EQ(shown(sheet, "openInVarnok"), nullptr);
     EXPECT_EQ(shown(sheet, "headerThaw"), nullptr);
     EXPECT_EQ(shown(sheet, "headerFreeze"), nullptr);
+}
+
+// The neural figure has the name the freezer's row gives it, on the badge and on the wired tile,
+// with and without a neural footprint.
+TEST_F(AppMemoryInspector, TheNeuralFigureIsCalledNPULikeInTheRow) {
+    AppMemoryInspectorSheet sheet(model);
+    std::vector<std::string> badges;
+    for (auto* badge : sheet.findChildren<SymbolText*>("badge"))
+        if (badge->isVisibleTo(&sheet)) badges.push_back(badge->text());
+    EXPECT_NE(std::find(badges.begin(), badges.end(), "NPU"), badges.end()) << testing::PrintToString(badges);
+    auto* wired = sheet.findChild<QWidget*>("tile-3");
+    ASSERT_TRUE(wired);
+    EXPECT_EQ(wired->findChild<SymbolText*>("tileSub")->text(), "NPU 64.0 MB");
+    model.inspectedIDValue = "org.mozilla.firefox";
+    model.publish();
+    settle();
+    EXPECT_EQ(wired->findChild<SymbolText*>("tileSub")->text(), "NPU: 0 B");
 }
 
 // Scrolling the sheet over a budget preset scrolls it and sets no budget.
