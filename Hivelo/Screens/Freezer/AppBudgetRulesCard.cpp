@@ -291,6 +291,8 @@ AppBudgetRulesCard::AppBudgetRulesCard(StudioScreenModel& model, QWidget* parent
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("appNameField"));
     quil::QuilGlassInputField::apply(field_, 6, 8, 3);
+    // The pickers' size, so the Turkish placeholder fits the field's 230 points.
+    field_->setFont(ui::font(11));
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { form_.customName = text.toStdString(); });
     auto* appPickerOrField = new QWidget;
     appPickerOrField->setAttribute(Qt::WA_TranslucentBackground);

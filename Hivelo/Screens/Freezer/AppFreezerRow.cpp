@@ -64,6 +64,100 @@ quil::QuilButton* primaryButton(const std::string& text, const std::string& symb
     return button;
 }
 
+// The name and its badges, flowing onto further lines; a name wider than the line is cut with
+// an ellipsis rather than at the edge.
+class NameLine final : public QWidget {
+public:
+    explicit NameLine(SymbolText* name) : name_(name) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        name_->setMaximumWidth(std::max(width(), 1));
+    }
+
+private:
+    SymbolText* name_;
+};
+
+// The identifier, then the CPU and peak figures. The identifier gives way to the figures down to
+// a readable stub; narrower still, the figures go to a line of their own. Figures are never cut.
+class DetailLine final : public SelfArrangingWidget {
+public:
+    static constexpr int kGap = 8, kLineGap = 2, kShortestIdentifier = 64;
+
+    DetailLine(SymbolText* identifier, SymbolText* cpu, SymbolText* peak)
+        : identifier_(identifier), cpu_(cpu), peak_(peak) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        for (auto* part : {identifier_, cpu_, peak_}) part->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int id = shown(identifier_) ? identifier_->sizeHint().height() : 0;
+        return oneLine(width) ? std::max(id, figuresHeight()) : id + kLineGap + figuresHeight();
+    }
+    QSize sizeHint() const override {
+        const int id = identifierWidth(), figures = figuresWidth();
+        const int width = id + (id > 0 && figures > 0 ? kGap : 0) + figures;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        const int width = std::max(figuresWidth(), std::min(identifierWidth(), kShortestIdentifier));
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void arrange() override {
+        const int width = this->width(), id = identifierWidth(), figures = figuresWidth();
+        int x = 0, y = 0, lineHeight = height();
+        if (oneLine(width)) {
+            if (id > 0) {
+                const int room = figures > 0 ? width - kGap - figures : width;
+                place(identifier_, 0, 0, std::min(id, room), lineHeight);
+                x = std::min(id, room) + kGap;
+            }
+        } else {
+            lineHeight = identifier_->sizeHint().height();
+            place(identifier_, 0, 0, std::min(id, width), lineHeight);
+            y = lineHeight + kLineGap;
+            lineHeight = figuresHeight();
+        }
+        for (auto* figure : {cpu_, peak_}) {
+            if (!shown(figure)) continue;
+            place(figure, x, y, figure->sizeHint().width(), lineHeight);
+            x += figure->sizeHint().width() + kGap;
+        }
+    }
+
+private:
+    static bool shown(const QWidget* part) { return !part->isHidden(); }
+    // At `width` by its natural height, centred in a line `lineHeight` tall from `y`.
+    static void place(QWidget* part, int x, int y, int width, int lineHeight) {
+        const int h = part->sizeHint().height();
+        part->setGeometry(x, y + (lineHeight - h) / 2, width, h);
+    }
+    int identifierWidth() const { return shown(identifier_) ? identifier_->sizeHint().width() : 0; }
+    int figuresWidth() const {
+        const bool cpu = shown(cpu_), peak = shown(peak_);
+        return (cpu ? cpu_->sizeHint().width() : 0) + (cpu && peak ? kGap : 0) + (peak ? peak_->sizeHint().width() : 0);
+    }
+    int figuresHeight() const {
+        return std::max(shown(cpu_) ? cpu_->sizeHint().height() : 0, shown(peak_) ? peak_->sizeHint().height() : 0);
+    }
+    bool oneLine(int width) const {
+        const int id = identifierWidth(), figures = figuresWidth();
+        return id == 0 || figures == 0 || std::min(id, kShortestIdentifier) + kGap + figures <= width;
+    }
+
+    SymbolText* identifier_;
+    SymbolText* cpu_;
+    SymbolText* peak_;
+};
+
 }  // namespace
 
 // MARK: Process line
@@ -147,7 +241,7 @@ AppFreezerRow::AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& fi
     processCount_ = new CapsuleBadge({}, {}, ui::font(9.5, QuilFontWeight::medium, QuilFontDesign::monospaced),
                                      qcolor(T::textSecondary), qcolor(T::surface2), 5, 1);
     processCount_->setObjectName("processCount");
-    auto* nameLine = new QWidget;
+    auto* nameLine = new NameLine(name_);
     nameLine->setObjectName("nameLine");
     auto* nameFlow = new quil::QuilFlowLayout(6, 3, nameLine);
     nameFlow->addWidget(name_);
@@ -159,9 +253,12 @@ AppFreezerRow::AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& fi
 
     // Detail line.
     bundle_ = textItem({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textMuted, "bundleText");
+    bundle_->setElides(true);
     cpu_ = textItem({}, ui::font(9.5, QuilFontWeight::medium, QuilFontDesign::monospaced), T::textMuted, "cpuText");
     peak_ = textItem({}, ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textMuted, "peakText");
-    auto* nameColumn = column(2, {nameLine, row(8, {bundle_, cpu_, peak_, nullptr})});
+    auto* detailLine = new DetailLine(bundle_, cpu_, peak_);
+    detailLine->setObjectName("detailLine");
+    auto* nameColumn = column(2, {nameLine, detailLine});
     nameColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     nameColumn->setMinimumWidth(60);
 

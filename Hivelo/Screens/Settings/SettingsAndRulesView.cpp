@@ -423,8 +423,19 @@ PaletteShortcutsReportsCard::PaletteShortcutsReportsCard(StudioScreenModel& mode
     paletteTitle_ = title("paintpalette.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold));
     shortcutsTitle_ = title("keyboard", {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
     std::vector<QWidget*> items{paletteTitle_, grid, divider(), shortcutsTitle_};
-    // Wraps at its separators in a narrow card rather than losing keys.
-    reminder_ = wrappingText(shortcutReminderText(), ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+    // Wraps only after a separator in a narrow card: no line ends inside a shortcut or its name.
+    std::string reminder = shortcutReminderText();
+    for (std::size_t at = 0; (at = reminder.find(' ', at)) != std::string::npos;) {
+        const bool beforeSeparator = reminder.compare(at + 1, 2, "\u00B7") == 0;
+        const bool afterSeparator = at >= 2 && reminder.compare(at - 2, 2, "\u00B7") == 0;
+        if (afterSeparator && !beforeSeparator) {
+            ++at;
+            continue;
+        }
+        reminder.replace(at, 1, "\u00A0");
+        at += 2;
+    }
+    reminder_ = wrappingText(reminder, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
                              qcolor(T::textPrimary));
     reminder_->setObjectName(QStringLiteral("shortcutReminder"));
     items.push_back(reminder_);
