@@ -46,8 +46,9 @@ QString comboStyle(QColor accent) {
              qcolor(T::borderSubtle).name(QColor::HexArgb), accent.name());
 }
 
-// The composer's four controls on one row where they fit, else two rows of two.
-class ComposerArrangement final : public QWidget {
+// The composer's four controls on one row where they fit, else two rows of two; placed again when
+// a control's size changes (a text in another language).
+class ComposerArrangement final : public SelfArrangingWidget {
 public:
     ComposerArrangement(QWidget* app, QWidget* limit, QWidget* action, QWidget* add)
         : items_{app, limit, action, add} {
@@ -84,7 +85,7 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
+    void arrange() override {
         const int s = static_cast<int>(AppBudgetRulesCard::kSpacing);
         const int maxExtra = static_cast<int>(AppBudgetRulesCard::kPickerMaxWidth - AppBudgetRulesCard::kPickerMinWidth);
         const auto place = [this](int i, int x, int y, int width, int lineH) {
@@ -154,8 +155,10 @@ BudgetLimitStepper::BudgetLimitStepper(std::function<void(std::int64_t)> onChang
     plus->setAccessibleName(QStringLiteral("+"));
     minus_ = minus;
     plus_ = plus;
-    label_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                            qcolor(T::textPrimary));
+    const QFont labelFont = ui::font(QuilTextStyle::caption, QuilFontWeight::regular, QuilFontDesign::monospaced);
+    label_ = new SymbolText({}, {}, labelFont, qcolor(T::textPrimary));
+    // As wide as the widest limit, so the buttons keep their place while the number changes.
+    label_->setMinimumWidth(SymbolText({}, "63.5 GB", labelFont, QColor()).sizeHint().width());
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -171,19 +174,7 @@ void BudgetLimitStepper::setValue(std::int64_t megabytes) {
     value_ = std::clamp(megabytes, kMinimumMB, kMaximumMB);
     minus_->setEnabled(value_ > kMinimumMB);
     plus_->setEnabled(value_ < kMaximumMB);
-    auto* layout = static_cast<QHBoxLayout*>(this->layout());
-    auto* next = new SymbolText({}, DynamicLimitsProfile::formatMB(value_),
-                                ui::font(QuilTextStyle::caption, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                                qcolor(T::textPrimary));
-    // As wide as the widest limit, so the buttons keep their place while the number changes.
-    next->setMinimumWidth(SymbolText({}, "63.5 GB", ui::font(QuilTextStyle::caption, QuilFontWeight::regular,
-                                                             QuilFontDesign::monospaced),
-                                     QColor())
-                              .sizeHint()
-                              .width());
-    delete layout->replaceWidget(label_, next);
-    delete label_;
-    label_ = next;
+    label_->setText(DynamicLimitsProfile::formatMB(value_));
 }
 
 void BudgetLimitStepper::step(std::int64_t delta) {
@@ -200,6 +191,14 @@ BudgetRuleSwitch::BudgetRuleSwitch(bool on, QColor accent, QWidget* parent) : QA
     setAccessibleName(on ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
+void BudgetRuleSwitch::setOn(bool on, QColor accent) {
+    if (on == on_ && accent == accent_) return;
+    on_ = on;
+    accent_ = accent;
+    setAccessibleName(on ? QStringLiteral("on") : QStringLiteral("off"));
+    update();
+}
+
 void BudgetRuleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -214,31 +213,24 @@ void BudgetRuleSwitch::paintEvent(QPaintEvent*) {
 
 // MARK: BudgetRuleRow
 
-BudgetRuleRow::BudgetRuleRow(const AppMemoryBudgetRule& rule, const AppMemoryBudgetViolation* violation, QColor accent,
-                             quil::QuilLanguage language, QWidget* parent)
-    : QWidget(parent), ruleID_(rule.id) {
+BudgetRuleRow::BudgetRuleRow(std::function<void(const std::string&)> onToggle,
+                             std::function<void(const std::string&)> onDelete, QWidget* parent)
+    : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    switch_ = new BudgetRuleSwitch(rule.isEnabled, accent);
-    auto* name = new SymbolText({}, rule.displayName, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
-                                qcolor(T::textPrimary));
-    name->setElides(true);
-    limit_ = new SymbolText({}, "\u2264 " + DynamicLimitsProfile::formatMB(rule.maxMemoryMB),
-                            ui::font(10.5, QuilFontWeight::bold, QuilFontDesign::monospaced), accent);
-    if (violation) {
-        const std::string excess = quil::QuilByteFormatter::format(violation->excessBytes);
-        badge_ = new CapsuleBadge({}, screenText("EXCEEDED (+" + excess + ")", "AŞILDI (+" + excess + ")", language),
-                                  ui::font(9, QuilFontWeight::bold), qcolor(T::danger),
-                                  ui::withAlpha(qcolor(T::danger), 0.22), 5, 1);
-        badge_->setObjectName(QStringLiteral("exceededBadge"));
-    }
-    action_ = new SymbolText({}, budgetActionTitle(rule.action, language), ui::font(QuilTextStyle::caption2),
-                             qcolor(T::textMuted));
+    switch_ = new BudgetRuleSwitch(false, QColor());
+    connect(switch_, &QAbstractButton::clicked, this, [this, onToggle = std::move(onToggle)] { onToggle(ruleID_); });
+    name_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), qcolor(T::textPrimary));
+    name_->setElides(true);
+    limit_ = new SymbolText({}, {}, ui::font(10.5, QuilFontWeight::bold, QuilFontDesign::monospaced), QColor());
+    const QColor danger = qcolor(T::danger);
+    badge_ = new CapsuleBadge({}, {}, ui::font(9, QuilFontWeight::bold), danger, ui::withAlpha(danger, 0.22), 5, 1);
+    badge_->setObjectName(QStringLiteral("exceededBadge"));
+    action_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted));
     auto* remove = new PlainButton("trash", {}, ui::font(QuilTextStyle::caption), qcolor(T::textMuted));
-    remove->setToolTip(ui::text(screenText("Delete rule", "Kuralı sil", language)));
-    remove->setAccessibleName(remove->toolTip());
+    connect(remove, &QAbstractButton::clicked, this, [this, onDelete = std::move(onDelete)] { onDelete(ruleID_); });
     delete_ = remove;
 
-    auto* firstLine = row(6, {name, limit_, badge_});
+    auto* firstLine = row(6, {name_, limit_, badge_});
     firstLine->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* text = column(1, {firstLine, action_});
     auto* layout = new QHBoxLayout(this);
@@ -248,8 +240,28 @@ BudgetRuleRow::BudgetRuleRow(const AppMemoryBudgetRule& rule, const AppMemoryBud
     layout->addWidget(text, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(delete_, 0, Qt::AlignVCenter);
-    setObjectName(QString::fromStdString("rule-" + rule.id));
 }
+
+void BudgetRuleRow::setRule(const AppMemoryBudgetRule& rule, const AppMemoryBudgetViolation* violation, QColor accent,
+                            quil::QuilLanguage language) {
+    ruleID_ = rule.id;
+    setObjectName(QString::fromStdString("rule-" + rule.id));
+    switch_->setOn(rule.isEnabled, accent);
+    name_->setText(rule.displayName);
+    limit_->setText("\u2264 " + DynamicLimitsProfile::formatMB(rule.maxMemoryMB));
+    limit_->setColor(accent);
+    if (violation) {
+        const std::string excess = quil::QuilByteFormatter::format(violation->excessBytes);
+        badge_->setText(screenText("EXCEEDED (+" + excess + ")", "AŞILDI (+" + excess + ")", language));
+    }
+    setShown(badge_, violation != nullptr);
+    action_->setText(budgetActionTitle(rule.action, language));
+    const QString help = ui::text(screenText("Delete rule", "Kuralı sil", language));
+    delete_->setToolTip(help);
+    delete_->setAccessibleName(help);
+}
+
+CapsuleBadge* BudgetRuleRow::exceededBadge() const { return badge_->isHidden() ? nullptr : badge_; }
 
 void BudgetRuleRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -263,6 +275,14 @@ AppBudgetRulesCard::AppBudgetRulesCard(StudioScreenModel& model, QWidget* parent
     setAttribute(Qt::WA_TranslucentBackground);
     const QColor accent = qcolor(quil::accentColor(model_.config().palette));
 
+    title_ = new SymbolText("gauge.with.dots.needle.bottom.100percent", {},
+                            ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
+    title_->setElides(true);
+    count_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                            qcolor(T::textMuted));
+    count_->setObjectName(QStringLiteral("ruleCount"));
+    description_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption), qcolor(T::textSecondary), true);
+
     picker_ = new QComboBox;
     picker_->setObjectName(QStringLiteral("appPicker"));
     picker_->setFont(ui::font(11));
@@ -271,6 +291,8 @@ AppBudgetRulesCard::AppBudgetRulesCard(StudioScreenModel& model, QWidget* parent
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("appNameField"));
     quil::QuilGlassInputField::apply(field_, 6, 8, 3);
+    // The pickers' size, so the Turkish placeholder fits the field's 230 points.
+    field_->setFont(ui::font(11));
     connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { form_.customName = text.toStdString(); });
     auto* appPickerOrField = new QWidget;
     appPickerOrField->setAttribute(Qt::WA_TranslucentBackground);
@@ -296,28 +318,35 @@ AppBudgetRulesCard::AppBudgetRulesCard(StudioScreenModel& model, QWidget* parent
     actionPicker_->setStyleSheet(comboStyle(accent));
     composer_ = new ComposerArrangement(appPickerOrField, stepper_, actionPicker_, add_);
 
-    rulesHolder_ = new QWidget;
-    rulesHolder_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* rulesLayout = new QVBoxLayout(rulesHolder_);
+    // The rules, or the line that invites the first one.
+    auto* rulesHolder = new QWidget;
+    rulesHolder->setAttribute(Qt::WA_TranslucentBackground);
+    auto* rulesLayout = new QVBoxLayout(rulesHolder);
     rulesLayout->setContentsMargins(0, 0, 0, 0);
-    description_ = new QWidget;  // replaced on the first sync
+    rules_ = column(6, {});
+    rows_ = std::make_unique<KeyedRows<std::string, BudgetRuleRow>>(static_cast<QBoxLayout*>(rules_->layout()));
+    empty_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted), true);
+    empty_->setContentsMargins(0, 4, 0, 4);
+    empty_->setObjectName(QStringLiteral("emptyRules"));
+    rulesLayout->addWidget(rules_);
+    rulesLayout->addWidget(empty_);
 
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(11);
-    contentLayout->addWidget(new QWidget);  // the header, replaced on every sync
+    contentLayout->addWidget(row(8, {title_, nullptr, count_}));
     contentLayout->addWidget(description_);
     contentLayout->addWidget(composer_);
-    contentLayout->addWidget(rulesHolder_);
+    contentLayout->addWidget(rulesHolder);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new quil::QuilGlassCard(16, 14, content));
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); }); });
-    sync();
+    bindToModel(model_, this, [this] { sync(); });
 }
+
+AppBudgetRulesCard::~AppBudgetRulesCard() = default;
 
 bool AppBudgetRulesCard::showsPicker() const { return !budgetRegularGroups(model_.appGroups()).empty(); }
 
@@ -325,52 +354,33 @@ bool AppBudgetRulesCard::isComposerStacked() const {
     return static_cast<const ComposerArrangement*>(composer_)->stacked(composer_->width());
 }
 
-void AppBudgetRulesCard::sync() {
-    syncPending_ = false;
-    auto* contentLayout = static_cast<QVBoxLayout*>(composer_->parentWidget()->layout());
+std::vector<BudgetRuleRow*> AppBudgetRulesCard::ruleRows() const {
+    std::vector<BudgetRuleRow*> rows;
+    for (const auto& [id, row] : rows_->rows()) rows.push_back(row);
+    return rows;
+}
 
-    // Header and description: rebuilt, as the language or the count may have changed.
-    title_ = new SymbolText("gauge.with.dots.needle.bottom.100percent",
-                            model_.text("Per-App RAM Budget Watchdog", "Uygulama Bazlı RAM Bütçe Kuralları"),
-                            ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    title_->setElides(true);
-    count_ = new SymbolText({}, std::to_string(model_.config().appBudgetRules.size()) + " rules",
-                            ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                            qcolor(T::textMuted));
-    count_->setObjectName(QStringLiteral("ruleCount"));
-    QLayoutItem* oldHeader = contentLayout->takeAt(0);
-    if (oldHeader && oldHeader->widget()) oldHeader->widget()->deleteLater();
-    delete oldHeader;
-    contentLayout->insertWidget(0, row(8, {title_, nullptr, count_}));
-    auto* description = ui::plainLabel(
+QWidget* AppBudgetRulesCard::emptyText() const { return empty_->isHidden() ? nullptr : empty_; }
+
+void AppBudgetRulesCard::sync() {
+    title_->setText(model_.text("Per-App RAM Budget Watchdog", "Uygulama Bazlı RAM Bütçe Kuralları"));
+    count_->setText(std::to_string(model_.config().appBudgetRules.size()) + " rules");
+    description_->setText(
         ui::text(model_.text("Set per-app memory ceilings to alert you, freeze idle browser tabs, or safely freeze "
                              "runaway background apps automatically (always respects Audio/Mic/Active Work guards).",
                              "Uygulama bazlı RAM sınırları tanımlayın; limit aşıldığında uyarı verin, pasif tarayıcı "
                              "sekmelerini dondurun veya arka plandaki uygulamayı güvenle uyutun (Ses/Mikrofon/Aktif "
-                             "İşlem korumasına uyar).")),
-        ui::font(QuilTextStyle::caption), qcolor(T::textSecondary), true);
-    delete contentLayout->replaceWidget(description_, description);
-    description_->deleteLater();
-    description_ = description;
+                             "İşlem korumasına uyar).")));
 
     // The composer keeps its widgets (and the form): only its entries and texts follow the model.
     const auto regular = budgetRegularGroups(model_.appGroups());
-    picker_->setVisible(!regular.empty());
-    field_->setVisible(regular.empty());
+    setShown(picker_, !regular.empty());
+    setShown(field_, regular.empty());
     fillPicker(regular);
     field_->setPlaceholderText(ui::text(model_.text("App Name (e.g. Google Chrome)", "Uygulama Adı (ör. Google Chrome)")));
     fillActions();
     add_->setText(ui::text(model_.text("Add Rule", "Kural Ekle")));
-    add_->updateGeometry();
-    composer_->updateGeometry();
-
-    if (rules_) {
-        rulesHolder_->layout()->removeWidget(rules_);
-        rules_->hide();
-        rules_->deleteLater();
-    }
-    rules_ = rulesList();
-    rulesHolder_->layout()->addWidget(rules_);
+    syncRules();
 }
 
 namespace {
@@ -424,35 +434,30 @@ void AppBudgetRulesCard::fillActions() {
     fill(actionPicker_, entries, current);
 }
 
-QWidget* AppBudgetRulesCard::rulesList() {
-    rows_.clear();
-    empty_ = nullptr;
+void AppBudgetRulesCard::syncRules() {
     const auto& rules = model_.config().appBudgetRules;
-    if (rules.empty()) {
-        auto* text = ui::plainLabel(
-            ui::text(model_.text("No per-app RAM budgets configured yet. Add one above or right-click any app in App "
-                                 "Freezer.",
-                                 "Henüz uygulama bazlı RAM bütçesi tanımlanmadı. Yukarıdan ekleyin veya Uygulama "
-                                 "Dondurucu'da herhangi bir uygulamaya sağ tıklayın.")),
-            ui::font(QuilTextStyle::caption2), qcolor(T::textMuted), true);
-        text->setContentsMargins(0, 4, 0, 4);
-        text->setObjectName(QStringLiteral("emptyRules"));
-        empty_ = text;
-        return text;
-    }
+    setShown(rules_, !rules.empty());
+    setShown(empty_, rules.empty());
+    empty_->setText(ui::text(model_.text(
+        "No per-app RAM budgets configured yet. Add one above or right-click any app in App Freezer.",
+        "Henüz uygulama bazlı RAM bütçesi tanımlanmadı. Yukarıdan ekleyin veya Uygulama Dondurucu'da herhangi bir "
+        "uygulamaya sağ tıklayın.")));
     const QColor accent = qcolor(quil::accentColor(model_.config().palette));
     const auto& violations = model_.activeBudgetViolations();
-    std::vector<QWidget*> items;
-    for (const auto& rule : rules) {
-        const auto found = std::find_if(violations.begin(), violations.end(), [&](const auto& v) { return v.rule.id == rule.id; });
-        auto* line = new BudgetRuleRow(rule, found != violations.end() ? &*found : nullptr, accent, model_.language());
-        const std::string id = rule.id;
-        connect(line->enableSwitch(), &QAbstractButton::clicked, this, [this, id] { model_.toggleBudgetRule(id); });
-        connect(line->deleteButton(), &QAbstractButton::clicked, this, [this, id] { model_.removeBudgetRule(id); });
-        rows_.push_back(line);
-        items.push_back(line);
-    }
-    return column(6, items);
+    const auto show = [&](BudgetRuleRow* line, const AppMemoryBudgetRule& rule) {
+        const auto found =
+            std::find_if(violations.begin(), violations.end(), [&](const auto& v) { return v.rule.id == rule.id; });
+        line->setRule(rule, found != violations.end() ? &*found : nullptr, accent, model_.language());
+    };
+    rows_->sync(
+        rules, [](const AppMemoryBudgetRule& rule) { return rule.id; },
+        [&](const AppMemoryBudgetRule& rule) {
+            auto* line = new BudgetRuleRow([this](const std::string& id) { model_.toggleBudgetRule(id); },
+                                           [this](const std::string& id) { model_.removeBudgetRule(id); });
+            show(line, rule);
+            return line;
+        },
+        show);
 }
 
 void AppBudgetRulesCard::addRule() {

@@ -2,14 +2,19 @@
 // The settings tab's card of per-application memory budgets: a composer (application, limit,
 // action, Add Rule) and the configured rules, each with its switch, limit, action, a badge while
 // it is exceeded and a delete button, or a line inviting the first rule. Rules change only through
-// the model's budget operations; the card keeps only the form being filled in.
+// the model's budget operations; the card keeps only the form being filled in. Its widgets are
+// built once: a change of the model sets their values and adds or removes only the rows whose
+// rule came or went, so typed text, the pickers' state and an open list survive.
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 
 #include <QAbstractButton>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace quil {
@@ -67,6 +72,8 @@ class BudgetRuleSwitch final : public QAbstractButton {
 public:
     explicit BudgetRuleSwitch(bool on, QColor accent, QWidget* parent = nullptr);
     bool isOn() const { return on_; }
+    // Repaints only when something changed.
+    void setOn(bool on, QColor accent);
     QSize sizeHint() const override { return {30, 17}; }
 
 protected:
@@ -77,17 +84,20 @@ private:
     QColor accent_;
 };
 
-// One configured rule.
+// One configured rule, kept by its id; its switch and delete button report through the callbacks.
 class BudgetRuleRow final : public QWidget {
     Q_OBJECT
 public:
-    BudgetRuleRow(const AppMemoryBudgetRule& rule, const AppMemoryBudgetViolation* violation, QColor accent,
-                  quil::QuilLanguage language, QWidget* parent = nullptr);
+    BudgetRuleRow(std::function<void(const std::string& id)> onToggle, std::function<void(const std::string& id)> onDelete,
+                  QWidget* parent = nullptr);
+    // Shows the rule with its breach, if any.
+    void setRule(const AppMemoryBudgetRule& rule, const AppMemoryBudgetViolation* violation, QColor accent,
+                 quil::QuilLanguage language);
     const std::string& ruleID() const { return ruleID_; }
     BudgetRuleSwitch* enableSwitch() const { return switch_; }
     QAbstractButton* deleteButton() const { return delete_; }
-    // Present only while the rule is exceeded.
-    CapsuleBadge* exceededBadge() const { return badge_; }
+    // Null unless the rule is exceeded.
+    CapsuleBadge* exceededBadge() const;
     SymbolText* limitText() const { return limit_; }
     SymbolText* actionText() const { return action_; }
 
@@ -98,7 +108,8 @@ private:
     std::string ruleID_;
     BudgetRuleSwitch* switch_;
     QAbstractButton* delete_;
-    CapsuleBadge* badge_ = nullptr;
+    SymbolText* name_;
+    CapsuleBadge* badge_;
     SymbolText* limit_;
     SymbolText* action_;
 };
@@ -109,8 +120,9 @@ public:
     static constexpr double kPickerMinWidth = 180, kPickerMaxWidth = 230, kActionWidth = 175, kSpacing = 8;
 
     explicit AppBudgetRulesCard(StudioScreenModel& model, QWidget* parent = nullptr);
+    ~AppBudgetRulesCard() override;
 
-    // Reads the model again now.
+    // Reads the model again now (a change of the model does so on the next pass).
     void sync();
 
     const BudgetRuleComposerState& form() const { return form_; }
@@ -124,32 +136,31 @@ public:
     // Whether the composer takes two rows at its width.
     bool isComposerStacked() const;
     SymbolText* countText() const { return count_; }
-    const std::vector<BudgetRuleRow*>& ruleRows() const { return rows_; }
-    // Present only without rules.
-    QWidget* emptyText() const { return empty_; }
+    // In the stored order.
+    std::vector<BudgetRuleRow*> ruleRows() const;
+    // Null while there are rules.
+    QWidget* emptyText() const;
 
 private:
     void addRule();
     void fillPicker(const std::vector<AppMemoryGroup>& regular);
     void fillActions();
-    QWidget* rulesList();
+    void syncRules();
 
     StudioScreenModel& model_;
     BudgetRuleComposerState form_;
-    bool syncPending_ = false;
     SymbolText* title_ = nullptr;
     SymbolText* count_ = nullptr;
-    QWidget* description_ = nullptr;
+    QLabel* description_ = nullptr;
     QWidget* composer_ = nullptr;
     QComboBox* picker_ = nullptr;
     QLineEdit* field_ = nullptr;
     BudgetLimitStepper* stepper_ = nullptr;
     QComboBox* actionPicker_ = nullptr;
     quil::QuilButton* add_ = nullptr;
-    QWidget* rulesHolder_ = nullptr;
     QWidget* rules_ = nullptr;
-    std::vector<BudgetRuleRow*> rows_;
-    QWidget* empty_ = nullptr;
+    std::unique_ptr<KeyedRows<std::string, BudgetRuleRow>> rows_;
+    QLabel* empty_ = nullptr;
 };
 
 }  // namespace hivelo

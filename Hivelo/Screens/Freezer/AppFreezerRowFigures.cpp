@@ -44,12 +44,12 @@ void addVarnokItems(std::vector<Item>& items, bool processWording, quil::QuilLan
 
 bool isInFrozenState(const AppMemoryGroup& group) { return group.isFrozenByHivelo || group.isAnyProcessStopped; }
 
-std::vector<AppFreezerBadge> appFreezerRowBadges(const AppMemoryGroup& group, const AppMemoryTrend* trend,
-                                                 bool isOverBudget, quil::QuilColor accent,
-                                                 quil::QuilLanguage language) {
-    std::vector<AppFreezerBadge> badges;
+std::vector<AppFreezerBadgeSlot> appFreezerRowBadgeSlots(const AppMemoryGroup& group, const AppMemoryTrend* trend,
+                                                         bool isOverBudget, quil::QuilColor accent,
+                                                         quil::QuilLanguage language) {
+    std::vector<AppFreezerBadgeSlot> slots;
     auto add = [&](bool shown, std::string label, quil::QuilColor color, std::string help = {}) {
-        if (shown) badges.push_back({std::move(label), color, std::move(help)});
+        slots.push_back({{std::move(label), color, std::move(help)}, shown});
     };
     add(group.isFrontmost, text("ACTIVE", "AKTİF", language), T::success);
     add(isInFrozenState(group), text("FROZEN", "DONUK", language), accent);
@@ -68,6 +68,15 @@ std::vector<AppFreezerBadge> appFreezerRowBadges(const AppMemoryGroup& group, co
     add(group.totalNeuralFootprintBytes >= 1, "NPU", kViolet,
         text("NPU memory: ", "NPU belleği: ", language) + quil::QuilByteFormatter::format(group.totalNeuralFootprintBytes));
     add(isOverBudget, text("BUDGET!", "BÜTÇE!", language), T::danger);
+    return slots;
+}
+
+std::vector<AppFreezerBadge> appFreezerRowBadges(const AppMemoryGroup& group, const AppMemoryTrend* trend,
+                                                 bool isOverBudget, quil::QuilColor accent,
+                                                 quil::QuilLanguage language) {
+    std::vector<AppFreezerBadge> badges;
+    for (auto& slot : appFreezerRowBadgeSlots(group, trend, isOverBudget, accent, language))
+        if (slot.shown) badges.push_back(std::move(slot.badge));
     return badges;
 }
 

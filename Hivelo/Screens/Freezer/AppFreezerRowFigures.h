@@ -26,7 +26,16 @@ struct AppFreezerBadge {
     bool operator==(const AppFreezerBadge&) const = default;
 };
 
-// The name line's badges in their order; `accent` is the palette's accent colour.
+// Every badge the name line can carry, in their order, each with whether it is shown now (a row
+// keeps one widget per badge and shows or hides it).
+struct AppFreezerBadgeSlot {
+    AppFreezerBadge badge;
+    bool shown = false;
+};
+std::vector<AppFreezerBadgeSlot> appFreezerRowBadgeSlots(const AppMemoryGroup& group, const AppMemoryTrend* trend,
+                                                         bool isOverBudget, quil::QuilColor accent,
+                                                         quil::QuilLanguage language);
+// The name line's badges shown now, in their order; `accent` is the palette's accent colour.
 std::vector<AppFreezerBadge> appFreezerRowBadges(const AppMemoryGroup& group, const AppMemoryTrend* trend,
                                                  bool isOverBudget, quil::QuilColor accent,
                                                  quil::QuilLanguage language);

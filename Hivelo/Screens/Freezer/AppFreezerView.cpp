@@ -1,6 +1,7 @@
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
 
 #include "Hivelo/Screens/Freezer/AppFreezerRow.h"
+#include "Hivelo/Screens/Shared/GlassCheckBox.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -32,15 +33,10 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
-QCheckBox* checkBox(QFont font, const char* name) {
-    auto* box = new QCheckBox;
+GlassCheckBox* checkBox(QFont font, const char* name) {
+    auto* box = new GlassCheckBox;
     box->setObjectName(name);
     box->setFont(font);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, qcolor(T::textPrimary));
-    palette.setColor(QPalette::ButtonText, qcolor(T::textPrimary));
-    box->setPalette(palette);
-    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -54,14 +50,6 @@ QWidget* divider(QColor color) {
     return line;
 }
 
-// A fixed-width cell of the column header.
-QWidget* headerCell(const std::string& text, int width) {
-    auto* label = new SymbolText({}, text, ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::textMuted));
-    auto* cell = row(0, {nullptr, label});
-    cell->setFixedWidth(width);
-    return cell;
-}
-
 }  // namespace
 
 // MARK: Sort picker
@@ -72,6 +60,7 @@ AppFreezerSortPicker::AppFreezerSortPicker(QWidget* parent) : QWidget(parent) {
 }
 
 void AppFreezerSortPicker::setState(AppFreezerSortMode selected, quil::QuilLanguage language) {
+    if (selected == selected_ && language == language_) return;
     selected_ = selected;
     language_ = language;
     update();
@@ -109,6 +98,25 @@ void AppFreezerSortPicker::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+// MARK: List entry
+
+// A listed group's row with the divider below it, kept by group id.
+class AppFreezerListEntry final : public QWidget {
+public:
+    AppFreezerListEntry(StudioScreenModel& model, AppFreezerFilterState& filter)
+        : row_(new AppFreezerRow(model, filter)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(row_);
+        layout->addWidget(divider(QColor(255, 255, 255, 15)));
+    }
+    AppFreezerRow* row() const { return row_; }
+
+private:
+    AppFreezerRow* row_;
+};
+
 // MARK: Tab
 
 AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -116,14 +124,13 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(14);
 
-    // Banner: rebuilt when what it shows changes (it holds no text being typed).
     auto* bannerBox = new QWidget;
-    bannerLayout_ = new QVBoxLayout(bannerBox);
-    bannerLayout_->setContentsMargins(0, 0, 0, 0);
-    banner_ = new quil::QuilGlassCard(14, 12, bannerBox);
-    layout->addWidget(banner_);
+    auto* bannerLayout = new QVBoxLayout(bannerBox);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerLayout->addWidget(buildBanner());
+    layout->addWidget(new quil::QuilGlassCard(14, 12, bannerBox));
 
-    // Search, filter and sort row: kept, so typing is never interrupted.
+    // Search, filter and sort row.
     search_ = new QLineEdit;
     search_->setObjectName("searchField");
     search_->setFrame(false);
@@ -183,21 +190,20 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
 
     // List card.
     auto* listBox = new QWidget;
-    listLayout_ = new QVBoxLayout(listBox);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(0);
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
     listCard_ = new quil::QuilGlassCard(0, 12, listBox);
     listCard_->setObjectName("listCard");
     listCard_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addWidget(listCard_, 1);
 
-    header_ = new QWidget;
-    listLayout_->addWidget(header_);
-    listLayout_->addWidget(divider(qcolor(T::borderSubtle)));
+    listLayout->addWidget(buildHeader());
+    listLayout->addWidget(divider(qcolor(T::borderSubtle)));
 
-    auto* resetButton = glassButton({}, {}, false, ui::font(QuilTextStyle::callout));
-    resetButton->setObjectName("resetFilters");
-    connect(resetButton, &QAbstractButton::clicked, this, [this] {
+    resetButton_ = glassButton({}, {}, false, ui::font(QuilTextStyle::callout));
+    resetButton_->setObjectName("resetFilters");
+    connect(resetButton_, &QAbstractButton::clicked, this, [this] {
         filter_.reset();
         {
             const QSignalBlocker blockSearch(search_);
@@ -206,134 +212,169 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
         model_.modifyConfig([](HiveloConfiguration& c) { c.freezerShowOnlyRegularApps = true; });
         refresh();
     });
-    auto* emptyText = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
-                                     qcolor(T::textSecondary));
-    emptyText->setObjectName("emptyText");
+    emptyText_ = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
+                                qcolor(T::textSecondary));
+    emptyText_->setObjectName("emptyText");
     emptyState_ = column(
         10,
-        {new SymbolText("line.3.horizontal.decrease.circle", {}, ui::font(28), qcolor(T::textMuted)), emptyText,
-         resetButton},
+        {new SymbolText("line.3.horizontal.decrease.circle", {}, ui::font(28), qcolor(T::textMuted)), emptyText_,
+         resetButton_},
         Qt::AlignHCenter);
     emptyState_->setObjectName("emptyState");
     emptyState_->layout()->setContentsMargins(28, 28, 28, 28);
-    listLayout_->addWidget(emptyState_, 1);
+    listLayout->addWidget(emptyState_, 1);
 
     scroll_ = ui::glassScrollArea(nullptr);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidgetResizable(true);
     auto* rowsBox = new QWidget;
-    rowsLayout_ = new QVBoxLayout(rowsBox);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(0);
-    rowsLayout_->addStretch(1);
+    auto* rowsLayout = new QVBoxLayout(rowsBox);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    rowsLayout->addStretch(1);
+    rows_ = std::make_unique<KeyedRows<std::string, AppFreezerListEntry>>(rowsLayout);
     scroll_->setWidget(rowsBox);
     rowsBox->setAutoFillBackground(false);  // the scroll area turns it on; the card shows through
-    listLayout_->addWidget(scroll_, 1);
+    listLayout->addWidget(scroll_, 1);
 
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, refreshPending_, [this] { refresh(); }); });
-    refresh();
+    bindToModel(model_, this, [this] { refresh(); });
+}
+
+AppFreezerView::~AppFreezerView() = default;
+
+QWidget* AppFreezerView::buildBanner() {
+    bannerSymbol_ = new SymbolText("snowflake.circle.fill", {}, ui::font(28), QColor());
+    bannerTitle_ = new SymbolText({}, {}, ui::font(QuilTextStyle::headline), qcolor(T::textPrimary));
+    bannerTitle_->setObjectName("bannerTitle");
+    bannerDescription_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption), qcolor(T::textSecondary), true);
+    bannerDescription_->setObjectName("bannerDescription");
+    auto* textColumn = column(3, {bannerTitle_, bannerDescription_});
+    auto* descriptionRow = row(12, {bannerSymbol_, textColumn});
+    descriptionRow->layout()->setAlignment(bannerSymbol_, Qt::AlignVCenter);
+
+    autoThaw_ = checkBox(ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), "autoThaw");
+    connect(autoThaw_, &QCheckBox::toggled, this,
+            [this](bool on) { model_.modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; }); });
+
+    bannerButtons_ = new QWidget;
+    auto* flow = new quil::QuilFlowLayout(8, 6, bannerButtons_);
+    const QFont buttonFont = ui::font(QuilTextStyle::caption, QuilFontWeight::medium);
+    idleTabs_ = glassButton({}, "square.stack.3d.down.right", false, buttonFont);
+    idleTabs_->setObjectName("freezeIdleTabs");
+    connect(idleTabs_, &QAbstractButton::clicked, this, [this] { model_.freezeIdleBrowserRenderers(kIdleTabsMinimumMB); });
+    flow->addWidget(idleTabs_);
+    topIdle_ = glassButton({}, "snowflake", false, buttonFont);
+    topIdle_->setObjectName("freezeTop5");
+    connect(topIdle_, &QAbstractButton::clicked, this, [this] { model_.freezeTopIdleApps(kTopIdleLimit); });
+    flow->addWidget(topIdle_);
+    allIdle_ = glassButton({}, {}, false, buttonFont);
+    allIdle_->setObjectName("freezeAllIdle");
+    connect(allIdle_, &QAbstractButton::clicked, this, [this] { model_.freezeTopIdleApps(kAllIdleLimit); });
+    flow->addWidget(allIdle_);
+    thawAll_ = new quil::QuilButton({}, quil::QuilPrimaryButtonStyle{});
+    thawAll_->setLabelFont(buttonFont);
+    thawAll_->setSymbolName("sun.max.fill");
+    thawAll_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    thawAll_->setObjectName("thawAll");
+    connect(thawAll_, &QAbstractButton::clicked, this, [this] { model_.thawAllFrozenApps(); });
+    flow->addWidget(thawAll_);
+
+    bannerControls_ = new QWidget;
+    auto* controlsLayout = new QVBoxLayout(bannerControls_);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->setSpacing(6);
+    controlsLayout->addWidget(autoThaw_);
+    controlsLayout->addWidget(bannerButtons_);
+    auto arrange = [controlsLayout, autoThaw = autoThaw_](bool isRow) {
+        controlsLayout->setAlignment(autoThaw, isRow ? Qt::AlignRight : Qt::AlignLeft);
+    };
+    auto* content = new FillingRowOrColumn(descriptionRow, bannerControls_, 24, 10, 300, arrange);
+    content->setObjectName("bannerContent");
+    return content;
+}
+
+QWidget* AppFreezerView::buildHeader() {
+    const QFont font = ui::font(QuilTextStyle::caption2, QuilFontWeight::bold);
+    const QColor muted = qcolor(T::textMuted);
+    // A fixed-width cell of the column header.
+    const auto cell = [&](SymbolText*& label, int width) {
+        label = new SymbolText({}, {}, font, muted);
+        auto* box = row(0, {nullptr, label});
+        box->setFixedWidth(width);
+        return box;
+    };
+    headerApplication_ = new SymbolText({}, {}, font, muted);
+    headerApplication_->setElides(true);
+    headerApplication_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    SymbolText* rss = nullptr;
+    auto* footprint = cell(headerFootprint_, AppFreezerRow::kMemoryWidth);
+    headerRSS_ = cell(rss, AppFreezerRow::kRSSWidth);
+    // The same text in every language.
+    rss->setText("RSS");
+    auto* idle = cell(headerIdle_, AppFreezerRow::kIdleWidth);
+    auto* actions = cell(headerActions_, AppFreezerRow::kActionsWidth);
+    auto* header = new FilledPanel(row(AppFreezerRow::kSpacing, {headerApplication_, footprint, headerRSS_, idle, actions}),
+                                   qcolor(T::surface2), 0, AppFreezerRow::kHPad, 9);
+    header->setObjectName("columnHeader");
+    return header;
 }
 
 AppFreezerRow* AppFreezerView::rowFor(const std::string& groupID) const {
-    const auto found = rows_.find(groupID);
-    return found == rows_.end() ? nullptr : found->second.row;
+    auto* entry = rows_->row(groupID);
+    return entry ? entry->row() : nullptr;
 }
 
 bool AppFreezerView::showsEmptyState() const { return !emptyState_->isHidden(); }
 
 void AppFreezerView::refresh() {
-    rebuildBanner();
+    updateBanner();
     updateFilterRow();
-    rebuildHeader();
+    updateHeader();
     updateList();
 }
 
-void AppFreezerView::rebuildBanner() {
+void AppFreezerView::updateBanner() {
     const auto& config = model_.config();
-    const int renderers = model_.freezableBrowserRendererCount();
-    const bool frozen = model_.hasFrozenRecords();
-    const std::string key = std::to_string(static_cast<int>(model_.language())) + "/" + std::to_string(renderers) +
-                            "/" + std::to_string(frozen) + "/" + std::to_string(config.autoFreeze.autoThawOnFocus) +
-                            "/" + std::to_string(static_cast<int>(config.palette));
-    if (key == bannerKey_) return;
-    bannerKey_ = key;
     const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
+    bannerSymbol_->setColor(qcolor(quil::accentColor(config.palette)));
+    bannerTitle_->setText(t("App Freezer & Swap Offload Accelerator", "Uygulama Dondurucu & Swap Hızlandırıcı"));
+    bannerDescription_->setText(ui::text(
+        t("Freezes only safe user apps (system daemons & desktop background agents are locked out). Tabs "
+          "stay open while Linux compresses and pages cold memory to swap. Focusing any frozen app wakes "
+          "it immediately.",
+          "Yalnızca güvenli kullanıcı uygulamalarını dondurur (sistem daemon'ları ve masaüstü arka plan "
+          "ajanları korunur). Sekmeler kapanmadan Linux soğuk sayfaları swap alanına indirir; uygulamaya "
+          "tıkladığınızda anında uyanır.")));
+    const QColor accent = qcolor(quil::accentColor(config.palette));
+    {
+        const QSignalBlocker quiet(autoThaw_);
+        autoThaw_->setText(ui::text(t("Auto-Thaw on Focus", "Odaklanınca Uyandır")));
+        autoThaw_->setChecked(config.autoFreeze.autoThawOnFocus);
+        autoThaw_->setAccent(accent);
+    }
 
-    auto* symbol = new SymbolText("snowflake.circle.fill", {}, ui::font(28),
-                                  qcolor(quil::accentColor(config.palette)));
-    auto* title = new SymbolText({}, t("App Freezer & Swap Offload Accelerator", "Uygulama Dondurucu & Swap Hızlandırıcı"),
-                                 ui::font(QuilTextStyle::headline), qcolor(T::textPrimary));
-    title->setObjectName("bannerTitle");
-    auto* description = ui::plainLabel(
-        ui::text(t("Freezes only safe user apps (system daemons & desktop background agents are locked out). Tabs "
-                   "stay open while Linux compresses and pages cold memory to swap. Focusing any frozen app wakes "
-                   "it immediately.",
-                   "Yalnızca güvenli kullanıcı uygulamalarını dondurur (sistem daemon'ları ve masaüstü arka plan "
-                   "ajanları korunur). Sekmeler kapanmadan Linux soğuk sayfaları swap alanına indirir; uygulamaya "
-                   "tıkladığınızda anında uyanır.")),
-        ui::font(QuilTextStyle::caption), qcolor(T::textSecondary), true);
-    description->setObjectName("bannerDescription");
-    auto* textColumn = column(3, {title, description});
-    auto* descriptionRow = row(12, {symbol, textColumn});
-    descriptionRow->layout()->setAlignment(symbol, Qt::AlignVCenter);
-
-    auto* autoThaw = checkBox(ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), "autoThaw");
-    autoThaw->setText(ui::text(t("Auto-Thaw on Focus", "Odaklanınca Uyandır")));
-    autoThaw->setChecked(config.autoFreeze.autoThawOnFocus);
-    connect(autoThaw, &QCheckBox::toggled, this,
-            [this](bool on) { model_.modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; }); });
-
-    auto* buttons = new QWidget;
-    auto* flow = new quil::QuilFlowLayout(8, 6, buttons);
-    const QFont buttonFont = ui::font(QuilTextStyle::caption, QuilFontWeight::medium);
+    const int renderers = model_.freezableBrowserRendererCount();
     const std::string count = std::to_string(renderers);
-    auto* idleTabs = glassButton(renderers >= 1 ? t("Freeze Idle Tabs (" + count + ")", "Pasif Sekmeleri Dondur (" + count + ")")
-                                                : t("Freeze Idle Tabs", "Pasif Sekmeleri Dondur"),
-                                 "square.stack.3d.down.right", renderers >= 1, buttonFont);
-    idleTabs->setObjectName("freezeIdleTabs");
-    idleTabs->setToolTip(ui::text(
+    idleTabs_->setText(ui::text(renderers >= 1 ? t("Freeze Idle Tabs (" + count + ")", "Pasif Sekmeleri Dondur (" + count + ")")
+                                               : t("Freeze Idle Tabs", "Pasif Sekmeleri Dondur")));
+    setGlassButtonActive(idleTabs_, renderers >= 1);
+    idleTabs_->setToolTip(ui::text(
         t("Freeze heavy idle browser renderer tabs (>= 150 MB) while keeping browser UI & audio tabs responsive",
           "Tarayıcı arayüzü ve ses çalan sekmeleri bozmadan ağır pasif sekme renderer süreçlerini (>= 150 MB) dondurur")));
-    connect(idleTabs, &QAbstractButton::clicked, this, [this] { model_.freezeIdleBrowserRenderers(kIdleTabsMinimumMB); });
-    flow->addWidget(idleTabs);
-    auto* top = glassButton(t("Freeze Top 5 Idle", "5 Ağır Pasifi Dondur"), "snowflake", false, buttonFont);
-    top->setObjectName("freezeTop5");
-    connect(top, &QAbstractButton::clicked, this, [this] { model_.freezeTopIdleApps(kTopIdleLimit); });
-    flow->addWidget(top);
-    auto* all = glassButton(t("Freeze All Idle", "Tüm Pasifleri Dondur"), {}, false, buttonFont);
-    all->setObjectName("freezeAllIdle");
-    connect(all, &QAbstractButton::clicked, this, [this] { model_.freezeTopIdleApps(kAllIdleLimit); });
-    flow->addWidget(all);
-    if (frozen) {
-        auto* thawAll = new quil::QuilButton(ui::text(t("Thaw All", "Tümünü Uyandır")), quil::QuilPrimaryButtonStyle{});
-        thawAll->setLabelFont(buttonFont);
-        thawAll->setSymbolName("sun.max.fill");
-        thawAll->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        thawAll->setObjectName("thawAll");
-        connect(thawAll, &QAbstractButton::clicked, this, [this] { model_.thawAllFrozenApps(); });
-        flow->addWidget(thawAll);
-    }
-    auto* controls = new QWidget;
-    auto* controlsLayout = new QVBoxLayout(controls);
-    controlsLayout->setContentsMargins(0, 0, 0, 0);
-    controlsLayout->setSpacing(6);
-    controlsLayout->addWidget(autoThaw);
-    controlsLayout->addWidget(buttons);
+    topIdle_->setText(ui::text(t("Freeze Top 5 Idle", "5 Ağır Pasifi Dondur")));
+    allIdle_->setText(ui::text(t("Freeze All Idle", "Tüm Pasifleri Dondur")));
+    thawAll_->setText(ui::text(t("Thaw All", "Tümünü Uyandır")));
+    setShown(thawAll_, model_.hasFrozenRecords());
+
     // The controls' natural width is that of their buttons on one line.
     int buttonsWidth = 0;
-    for (int i = 0; i < flow->count(); ++i) buttonsWidth += flow->itemAt(i)->sizeHint().width() + (i ? 8 : 0);
-    controls->setMaximumWidth(std::max(buttonsWidth, autoThaw->sizeHint().width()));
-    auto arrange = [controlsLayout, autoThaw](bool isRow) {
-        controlsLayout->setAlignment(autoThaw, isRow ? Qt::AlignRight : Qt::AlignLeft);
-    };
-
-    auto* content = new FillingRowOrColumn(descriptionRow, controls, 24, 10, 300, arrange);
-    content->setObjectName("bannerContent");
-    // Never rebuilt from a handler of its own controls: their changes reach it on the next pass.
-    delete bannerContent_;
-    bannerContent_ = content;
-    bannerLayout_->addWidget(content);
+    int shown = 0;
+    for (auto* button : {idleTabs_, topIdle_, allIdle_, thawAll_}) {
+        if (button->isHidden()) continue;
+        buttonsWidth += button->sizeHint().width() + (shown++ ? 8 : 0);
+    }
+    const int width = std::max(buttonsWidth, autoThaw_->sizeHint().width());
+    if (bannerControls_->maximumWidth() != width) bannerControls_->setMaximumWidth(width);
 }
 
 void AppFreezerView::updateFilterRow() {
@@ -353,95 +394,48 @@ void AppFreezerView::updateFilterRow() {
     const std::string count = std::to_string(leaks);
     leaks_->setText(ui::text(leaks < 1 ? t("Leaks", "Sızıntı") : t("Leaks (" + count + ")", "Sızıntı (" + count + ")")));
     leaks_->setChecked(filter_.showOnlyLeaks);
+    const QColor accent = qcolor(quil::accentColor(config.palette));
+    for (auto* box : {userApps_, frozenOnly_, leaks_}) box->setAccent(accent);
     sortPicker_->setState(appFreezerSortModeOrMemory(config.freezerSortModeRaw), model_.language());
     sortPicker_->setToolTip(ui::text(t("Sort", "Sırala")));
     refreshButton_->setToolTip(ui::text(t("Refresh", "Yenile")));
 }
 
-void AppFreezerView::rebuildHeader() {
-    const std::string key = std::to_string(static_cast<int>(model_.language())) + "/" + std::to_string(showRSS_);
-    if (key == headerKey_) return;
-    headerKey_ = key;
+void AppFreezerView::updateHeader() {
     const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
-    auto* application = new SymbolText({}, t("Application (Grouped Helpers)", "Uygulama (Yardımcı Süreçler Dahil)"),
-                                       ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::textMuted));
-    application->setElides(true);
-    application->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    std::vector<QWidget*> cells{application, headerCell(t("Footprint", "Fiziksel RAM"), AppFreezerRow::kMemoryWidth)};
-    // The same text in every language.
-    if (showRSS_) cells.push_back(headerCell("RSS", AppFreezerRow::kRSSWidth));
-    cells.push_back(headerCell(t("Idle", "Boşta"), AppFreezerRow::kIdleWidth));
-    cells.push_back(headerCell(t("Actions", "İşlemler"), AppFreezerRow::kActionsWidth));
-    auto* header = new FilledPanel(row(AppFreezerRow::kSpacing, cells), qcolor(T::surface2), 0, AppFreezerRow::kHPad, 9);
-    header->setObjectName("columnHeader");
-    delete listLayout_->replaceWidget(header_, header);
-    delete header_;
-    header_ = header;
+    headerApplication_->setText(t("Application (Grouped Helpers)", "Uygulama (Yardımcı Süreçler Dahil)"));
+    headerFootprint_->setText(t("Footprint", "Fiziksel RAM"));
+    setShown(headerRSS_, showRSS_);
+    headerIdle_->setText(t("Idle", "Boşta"));
+    headerActions_->setText(t("Actions", "İşlemler"));
 }
 
 void AppFreezerView::updateList() {
     ++listingCount_;
     listed_ = appFreezerFilteredGroups(model_.appGroups(), model_.appTrends(), model_.config(), filter_);
     const bool empty = listed_.empty();
-    emptyState_->setVisible(empty);
-    scroll_->setVisible(!empty);
-    if (auto* emptyText = emptyState_->findChild<SymbolText*>("emptyText")) {
-        const std::string text =
-            model_.text("No applications match the active filters.", "Seçili filtrelere uyan uygulama bulunamadı.");
-        if (emptyText->text() != text) {
-            auto* replacement = new SymbolText({}, text, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
-                                               qcolor(T::textSecondary));
-            replacement->setObjectName("emptyText");
-            delete emptyState_->layout()->replaceWidget(emptyText, replacement);
-            delete emptyText;
-        }
-    }
-    if (auto* reset = emptyState_->findChild<quil::QuilButton*>("resetFilters"))
-        reset->setText(ui::text(model_.text("Reset Filters", "Filtreleri Temizle")));
+    setShown(emptyState_, empty);
+    setShown(scroll_, !empty);
+    emptyText_->setText(model_.text("No applications match the active filters.", "Seçili filtrelere uyan uygulama bulunamadı."));
+    resetButton_->setText(ui::text(model_.text("Reset Filters", "Filtreleri Temizle")));
 
-    // Rows are kept by group id: a listed group updates its row, a new one gets a row, a row
-    // whose group left the list goes.
-    std::map<std::string, ListedRow> kept;
-    for (const auto& group : listed_) {
-        auto found = rows_.find(group.id);
-        ListedRow entry;
-        if (found != rows_.end()) {
-            entry = found->second;
-            rows_.erase(found);
-        } else {
-            entry.row = new AppFreezerRow(model_, filter_);
-            entry.divider = divider(QColor(255, 255, 255, 15));
-        }
-        entry.row->setGroup(group, showRSS_);
-        kept.emplace(group.id, entry);
-    }
-    for (auto& [id, gone] : rows_) {
-        rowsLayout_->removeWidget(gone.row);
-        rowsLayout_->removeWidget(gone.divider);
-        // Rows act through the model, whose changes reach the tab on the next pass, so no row is
-        // inside a handler of its own here.
-        delete gone.row;
-        delete gone.divider;
-    }
-    rows_ = std::move(kept);
-    // Lay the rows out in the listed order, the stretch last.
-    while (rowsLayout_->count() > 0) delete rowsLayout_->takeAt(0);
-    for (const auto& group : listed_) {
-        const auto& entry = rows_.at(group.id);
-        rowsLayout_->addWidget(entry.row);
-        rowsLayout_->addWidget(entry.divider);
-        entry.row->show();
-        entry.divider->show();
-    }
-    rowsLayout_->addStretch(1);
+    rows_->sync(
+        listed_, [](const AppMemoryGroup& g) { return g.id; },
+        [this](const AppMemoryGroup& g) {
+            auto* entry = new AppFreezerListEntry(model_, filter_);
+            entry->row()->setGroup(g, showRSS_);
+            return entry;
+        },
+        [this](AppFreezerListEntry* entry, const AppMemoryGroup& g) { entry->row()->setGroup(g, showRSS_); });
 }
 
 void AppFreezerView::updateRSSColumn() {
     const bool show = listCard_->width() >= kRSSMinimumListWidth;
     if (show == showRSS_) return;
     showRSS_ = show;
-    rebuildHeader();
-    for (const auto& group : listed_) rows_.at(group.id).row->setGroup(group, showRSS_);
+    updateHeader();
+    for (const auto& group : listed_)
+        if (auto* row = rowFor(group.id)) row->setGroup(group, showRSS_);
 }
 
 void AppFreezerView::resizeEvent(QResizeEvent* event) {

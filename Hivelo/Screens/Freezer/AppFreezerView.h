@@ -2,28 +2,36 @@
 // The App Freezer tab: the banner with the bulk freeze actions and the auto-thaw switch, the
 // search, filter and sort row, and the list of application groups with its column header or,
 // when no group passes the filters, the empty state. The tab owns the local filter state its rows
-// read and change; the sort order and the user-apps filter live in the configuration.
+// read and change; the sort order and the user-apps filter live in the configuration. Its widgets
+// are built once; a change of the model sets their values and adds or removes only the rows whose
+// group came or went.
 #include "Hivelo/Screens/Freezer/AppFreezerListing.h"
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/StudioScreenModel.h"
 
 #include <QWidget>
 
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace quil {
+class QuilButton;
 class QuilGlassCard;
 }
 
 namespace hivelo {
 
+class AppFreezerListEntry;
 class AppFreezerRow;
+class GlassCheckBox;
+class SymbolText;
 
 // The sort picker: six equal segments in one capsule; a click selects a segment.
 class AppFreezerSortPicker final : public QWidget {
@@ -58,6 +66,7 @@ public:
     static constexpr int kTopIdleLimit = 5, kAllIdleLimit = 30;
 
     explicit AppFreezerView(StudioScreenModel& model, QWidget* parent = nullptr);
+    ~AppFreezerView() override;
 
     AppFreezerFilterState& filter() { return filter_; }
     // The groups listed now, in their order.
@@ -70,6 +79,8 @@ public:
     // How many times the list was filtered and sorted.
     int listingCount() const { return listingCount_; }
 
+    QScrollArea* listScrollArea() const { return scroll_; }
+
     // Filters, sorts and shows the list again now (a change of the model does so on the next pass).
     void refresh();
 
@@ -77,8 +88,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuildBanner();
-    void rebuildHeader();
+    QWidget* buildBanner();
+    QWidget* buildHeader();
+    void updateBanner();
+    void updateHeader();
     void updateFilterRow();
     void updateList();
     void updateRSSColumn();
@@ -87,31 +100,35 @@ private:
     AppFreezerFilterState filter_;
     std::vector<AppMemoryGroup> listed_;
     bool showRSS_ = false;
-    bool refreshPending_ = false;
     int listingCount_ = 0;
-    std::string bannerKey_;
-    std::string headerKey_;
 
-    QWidget* banner_ = nullptr;
-    QVBoxLayout* bannerLayout_ = nullptr;
-    QWidget* bannerContent_ = nullptr;
+    SymbolText* bannerSymbol_ = nullptr;
+    SymbolText* bannerTitle_ = nullptr;
+    QLabel* bannerDescription_ = nullptr;
+    GlassCheckBox* autoThaw_ = nullptr;
+    QWidget* bannerControls_ = nullptr;
+    QWidget* bannerButtons_ = nullptr;
+    quil::QuilButton* idleTabs_ = nullptr;
+    quil::QuilButton* topIdle_ = nullptr;
+    quil::QuilButton* allIdle_ = nullptr;
+    quil::QuilButton* thawAll_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QCheckBox* userApps_ = nullptr;
-    QCheckBox* frozenOnly_ = nullptr;
-    QCheckBox* leaks_ = nullptr;
+    GlassCheckBox* userApps_ = nullptr;
+    GlassCheckBox* frozenOnly_ = nullptr;
+    GlassCheckBox* leaks_ = nullptr;
     AppFreezerSortPicker* sortPicker_ = nullptr;
     QWidget* refreshButton_ = nullptr;
     quil::QuilGlassCard* listCard_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
-    QWidget* header_ = nullptr;
+    SymbolText* headerApplication_ = nullptr;
+    SymbolText* headerFootprint_ = nullptr;
+    QWidget* headerRSS_ = nullptr;
+    SymbolText* headerIdle_ = nullptr;
+    SymbolText* headerActions_ = nullptr;
     QWidget* emptyState_ = nullptr;
+    SymbolText* emptyText_ = nullptr;
+    quil::QuilButton* resetButton_ = nullptr;
     QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
-    struct ListedRow {
-        AppFreezerRow* row = nullptr;
-        QWidget* divider = nullptr;
-    };
-    std::map<std::string, ListedRow> rows_;
+    std::unique_ptr<KeyedRows<std::string, AppFreezerListEntry>> rows_;
 };
 
 }  // namespace hivelo

@@ -1,10 +1,10 @@
 #include "Hivelo/Screens/Freezer/AppMemoryInspectorSheet.h"
 
-#include "Hivelo/Screens/Freezer/AppFreezerRowFigures.h"
-#include "Hivelo/Screens/Shared/AppIconCache.h"
-#include "Hivelo/Screens/Freezer/AppInspectorFigures.h"
-#include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Charts/RAMChartsAndGauges.h"
+#include "Hivelo/Screens/Freezer/AppFreezerRowFigures.h"
+#include "Hivelo/Screens/Freezer/AppInspectorFigures.h"
+#include "Hivelo/Screens/Shared/AppIconCache.h"
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/RAMColorSemantics.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -42,322 +41,380 @@ SymbolText* textItem(const std::string& text, QFont font, quil::QuilColor color,
     return item;
 }
 
-CapsuleBadge* badge(const std::string& text, quil::QuilColor color) {
+CapsuleBadge* badge(quil::QuilColor color) {
     const QColor c = qcolor(color);
-    auto* b = new CapsuleBadge({}, text, ui::font(9, QuilFontWeight::bold), c, ui::withAlpha(c, 0.22), 5, 1.5);
+    auto* b = new CapsuleBadge({}, {}, ui::font(9, QuilFontWeight::bold), c, ui::withAlpha(c, 0.22), 5, 1.5);
     b->setObjectName("badge");
     return b;
 }
 
-QWidget* metricTile(const std::string& title, const std::string& value, const std::string& sub, quil::QuilColor color,
-                    int index) {
-    auto* valueText = textItem(value, ui::font(14, QuilFontWeight::bold, QuilFontDesign::monospaced), color, "tileValue");
-    auto* subText = textItem(sub, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textMuted, "tileSub");
-    subText->setElides(true);
-    auto* titleText = textItem(title, ui::font(QuilTextStyle::caption2), T::textSecondary, "tileTitle");
-    titleText->setElides(true);
-    auto* tile = new FilledPanel(column(3, {titleText, valueText, subText}), qcolor(T::surface2), 9, 10, 10);
-    tile->setObjectName("tile-" + QString::number(index));
+void setBadgeColor(CapsuleBadge* badge, QColor color) { badge->setColors(color, ui::withAlpha(color, 0.22)); }
+
+InspectorTile metricTile(int index) {
+    InspectorTile tile;
+    tile.value = textItem({}, ui::font(14, QuilFontWeight::bold, QuilFontDesign::monospaced), T::textPrimary, "tileValue");
+    tile.sub = textItem({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textMuted, "tileSub");
+    tile.sub->setElides(true);
+    tile.title = textItem({}, ui::font(QuilTextStyle::caption2), T::textSecondary, "tileTitle");
+    tile.title->setElides(true);
+    tile.panel = new FilledPanel(column(3, {tile.title, tile.value, tile.sub}), qcolor(T::surface2), 9, 10, 10);
+    tile.panel->setObjectName("tile-" + QString::number(index));
     return tile;
 }
 
-// A card's title row: the label with its symbol, a flexible space and an optional trailing item.
-QWidget* cardTitle(const std::string& symbol, const std::string& title, QWidget* trailing) {
-    auto* label = new SymbolText(symbol, title, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textPrimary));
-    std::vector<QWidget*> items{label, nullptr};
-    if (trailing) items.push_back(trailing);
-    return row(8, items);
+void setTile(const InspectorTile& tile, const std::string& title, const std::string& value, const std::string& sub,
+             quil::QuilColor color) {
+    tile.title->setText(title);
+    tile.value->setText(value);
+    tile.value->setColor(qcolor(color));
+    tile.sub->setText(sub);
 }
 
-QWidget* card(std::vector<QWidget*> items, const char* name) {
-    auto* c = new quil::QuilGlassCard(12, 11, column(8, std::move(items)));
+// A card's title row: the label with its symbol, a flexible space and an optional trailing item.
+QWidget* cardTitle(const std::string& symbol, SymbolText*& label, QWidget* trailing) {
+    label = new SymbolText(symbol, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textPrimary));
+    return row(8, {label, nullptr, trailing});
+}
+
+QWidget* card(QWidget* content, const char* name) {
+    auto* c = new quil::QuilGlassCard(12, 11, content);
     c->setObjectName(name);
     return c;
 }
 
 }  // namespace
 
+// MARK: Process line
+
+// One process of the tree, kept by pid.
+class InspectorProcessLine final : public QWidget {
+public:
+    explicit InspectorProcessLine(StudioScreenModel& model) : model_(model) {
+        pid_ = textItem({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textMuted);
+        pid_->setFixedWidth(58);
+        name_ = textItem({}, ui::font(11, QuilFontWeight::medium), T::textPrimary);
+        name_->setElides(true);
+        tab_ = badge(kCyan);
+        stopped_ = badge(T::textMuted);
+        pageIns_ = textItem({}, ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced), T::warning);
+        cpu_ = textItem({}, ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textSecondary);
+        memory_ = textItem({}, ui::font(11, QuilFontWeight::bold, QuilFontDesign::monospaced), T::textPrimary);
+        auto* memory = row(0, {nullptr, memory_});
+        memory->setFixedWidth(72);
+        // Thaw for a stopped process, else Freeze where the group allows it: what it shows at the
+        // release is what it does.
+        action_ = glassButton({}, {}, false, ui::font(QuilTextStyle::caption));
+        connect(action_, &QAbstractButton::clicked, this, [this] {
+            switch (appFreezerProcessAction(group_, process_)) {
+            case AppFreezerProcessAction::thaw: model_.thawSingleProcess(process_); break;
+            case AppFreezerProcessAction::freeze: model_.freezeSingleProcess(process_, group_); break;
+            case AppFreezerProcessAction::none: break;
+            }
+        });
+        panel_ = new FilledPanel(row(8, {pid_, name_, tab_, stopped_, nullptr, pageIns_, cpu_, memory, action_}),
+                                 QColor(255, 255, 255, static_cast<int>(0.03 * 255)), 6, 8, 5);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(panel_);
+    }
+
+    void setProcess(const ProcessMemoryRow& process, const AppMemoryGroup& group) {
+        process_ = process;
+        group_ = group;
+        const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
+        const QString pid = QString::number(process.pid);
+        panel_->setObjectName("processLine-" + pid);
+        action_->setObjectName("processButton-" + pid);
+        pid_->setText(std::to_string(process.pid));
+        name_->setText(process.name);
+        tab_->setText(t("TAB", "SEKME"));
+        setShown(tab_, process.isBrowserRendererProcess());
+        stopped_->setText(t("STOPPED", "DONUK"));
+        setBadgeColor(stopped_, qcolor(quil::accentColor(model_.config().palette)));
+        setShown(stopped_, process.isStopped);
+        pageIns_->setText(fmt::format("{:.0f} pg/s", process.pageInsPerSec));
+        setShown(pageIns_, process.pageInsPerSec >= 2);
+        cpu_->setText(fmt::format("{:.1f}%", process.cpuPercent));
+        setShown(cpu_, process.cpuPercent >= 0.5);
+        memory_->setText(quil::QuilByteFormatter::format(process.effectiveMemoryBytes()));
+        const auto action = appFreezerProcessAction(group, process);
+        const bool thaw = action == AppFreezerProcessAction::thaw;
+        action_->setText(ui::text(thaw ? t("Thaw", "Uyandır") : t("Freeze", "Dondur")));
+        setGlassButtonActive(action_, thaw);
+        setShown(action_, action != AppFreezerProcessAction::none);
+    }
+
+private:
+    StudioScreenModel& model_;
+    ProcessMemoryRow process_;
+    AppMemoryGroup group_;
+    FilledPanel* panel_;
+    SymbolText* pid_;
+    SymbolText* name_;
+    CapsuleBadge* tab_;
+    CapsuleBadge* stopped_;
+    SymbolText* pageIns_;
+    SymbolText* cpu_;
+    SymbolText* memory_;
+    quil::QuilButton* action_;
+};
+
+// MARK: Sheet
+
 AppMemoryInspectorSheet::AppMemoryInspectorSheet(StudioScreenModel& model, QWidget* parent)
     : quil::QuilGroundBackground(model.config().palette, parent), model_(model) {
     setMinimumSize(kMinWidth, kMinHeight);
     setMaximumSize(kMaxWidth, kMaxHeight);
     setFocusPolicy(Qt::StrongFocus);
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = ui::glassScrollArea(nullptr);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidgetResizable(true);
-    layout_->addWidget(scroll_);
+    layout->addWidget(scroll_);
 
-    auto* close = glassButton(model_.text("Close", "Kapat"), {}, false, ui::font(QuilTextStyle::callout));
-    close->setObjectName("emptyClose");
-    connect(close, &QAbstractButton::clicked, this, [this] { model_.closeInspector(); });
-    auto* emptyText = textItem({}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), T::textPrimary, "emptyText");
-    empty_ = column(12, {new SymbolText("app.dashed", {}, ui::font(32), qcolor(T::textMuted)), emptyText, close},
+    emptyClose_ = glassButton({}, {}, false, ui::font(QuilTextStyle::callout));
+    emptyClose_->setObjectName("emptyClose");
+    connect(emptyClose_, &QAbstractButton::clicked, this, [this] { model_.closeInspector(); });
+    emptyText_ = textItem({}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), T::textPrimary, "emptyText");
+    empty_ = column(12, {new SymbolText("app.dashed", {}, ui::font(32), qcolor(T::textMuted)), emptyText_, emptyClose_},
                     Qt::AlignHCenter);
     empty_->setObjectName("emptyState");
-    layout_->addWidget(empty_, 0, Qt::AlignCenter);
+    layout->addWidget(empty_, 0, Qt::AlignCenter);
 
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, refreshPending_, [this] { refresh(); }); });
-    refresh();
+    content_ = column(14, {buildHeader(), buildTiles(), buildTrendCard(), buildBudgetCard(), buildProcessCard()});
+    content_->setObjectName("inspectorContent");
+    content_->layout()->setContentsMargins(18, 18, 18, 18);
+    // Spare height stays below the cards instead of stretching them.
+    static_cast<QVBoxLayout*>(content_->layout())->addStretch(1);
+    scroll_->setWidget(content_);
+    content_->setAutoFillBackground(false);  // the scroll area turns it on; the ground shows through
+
+    bindToModel(model_, this, [this] { refresh(); });
 }
+
+AppMemoryInspectorSheet::~AppMemoryInspectorSheet() = default;
 
 bool AppMemoryInspectorSheet::showsEmptyState() const { return !empty_->isHidden(); }
 
+QWidget* AppMemoryInspectorSheet::content() const { return scroll_->isHidden() ? nullptr : content_; }
+
 void AppMemoryInspectorSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && content_) {
+    if (event->key() == Qt::Key_Escape && !scroll_->isHidden()) {
         model_.closeInspector();
         return;
     }
     quil::QuilGroundBackground::keyPressEvent(event);
 }
 
-void AppMemoryInspectorSheet::refresh() {
-    setProductPalette(model_.config().palette);
-    const auto group = model_.inspectedGroup();
-    if (!group) {
-        const std::string text =
-            model_.text("Process exited or is no longer active.", "Uygulama kapandı veya artık aktif değil.");
-        if (auto* old = empty_->findChild<SymbolText*>("emptyText"); old && old->text() != text) {
-            auto* replacement = textItem(text, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), T::textPrimary,
-                                         "emptyText");
-            delete empty_->layout()->replaceWidget(old, replacement);
-            delete old;
-        }
-        if (auto* close = empty_->findChild<quil::QuilButton*>("emptyClose"))
-            close->setText(ui::text(model_.text("Close", "Kapat")));
-        // Its controls act through the model, whose changes arrive on the next pass.
-        delete scroll_->takeWidget();
-        content_ = nullptr;
-        scroll_->hide();
-        empty_->show();
-        return;
+QWidget* AppMemoryInspectorSheet::buildHeader() {
+    icon_ = new QLabel;
+    icon_->setFixedSize(34, 34);
+    name_ = textItem({}, ui::font(17, QuilFontWeight::bold), T::textPrimary, "nameText");
+    name_->setElides(true);
+    std::vector<QWidget*> nameItems{name_};
+    for (auto& b : badges_) {
+        b = badge(T::danger);
+        nameItems.push_back(b);
     }
-    // The content is built afresh on every change; the reader keeps his place in it.
-    const int scrolled = scroll_->verticalScrollBar()->value();
-    auto* fresh = inspectorContent(*group);
-    delete scroll_->takeWidget();
-    content_ = fresh;
-    scroll_->setWidget(content_);
-    content_->setAutoFillBackground(false);  // the scroll area turns it on; the ground shows through
-    scroll_->verticalScrollBar()->setValue(scrolled);
-    empty_->hide();
-    scroll_->show();
-}
-
-QWidget* AppMemoryInspectorSheet::inspectorContent(const AppMemoryGroup& g) {
-    const auto found = model_.appTrends().find(g.id);
-    const AppMemoryTrend* trend = found == model_.appTrends().end() ? nullptr : &found->second;
-    auto* content = column(14, {header(g), tiles(g, trend), trendCard(g, trend), budgetCard(g), processCard(g)});
-    content->setObjectName("inspectorContent");
-    content->layout()->setContentsMargins(18, 18, 18, 18);
-    // Spare height stays below the cards instead of stretching them.
-    static_cast<QVBoxLayout*>(content->layout())->addStretch(1);
-    return content;
-}
-
-QWidget* AppMemoryInspectorSheet::header(const AppMemoryGroup& g) {
-    const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
-    auto* icon = new QLabel;
-    icon->setFixedSize(34, 34);
-    if (auto image = AppIconCache::shared().icon(g.appBundlePath); image && !image->isNull())
-        icon->setPixmap(QPixmap::fromImage(image->scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-
-    auto* name = textItem(g.displayName, ui::font(17, QuilFontWeight::bold), T::textPrimary, "nameText");
-    name->setElides(true);
-    std::vector<QWidget*> nameItems{name};
-    if (g.isPlayingAudio) nameItems.push_back(badge(t("AUDIO", "SES"), kCyan));
-    if (g.isUsingMicrophone) nameItems.push_back(badge(t("MIC", "MİKROFON"), T::danger));
-    if (g.pageInsPerSec >= kThrashingPageIns) nameItems.push_back(badge(t("THRASH", "SWAP I/O"), T::danger));
-    if (g.totalNeuralFootprintBytes >= 1) nameItems.push_back(badge("ANE", kViolet));
-    if (model_.isOverBudget(g)) nameItems.push_back(badge(t("OVER BUDGET", "BÜTÇE AŞIMI"), T::danger));
-    auto* subtitle = textItem(g.bundleIdentifier ? *g.bundleIdentifier : "PID " + std::to_string(g.leadPID),
-                              ui::font(11, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textSecondary,
-                              "subtitleText");
-    auto* identity = column(2, {row(6, nameItems), subtitle});
+    subtitle_ = textItem({}, ui::font(11, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textSecondary,
+                         "subtitleText");
+    auto* identity = column(2, {row(6, nameItems), subtitle_});
     identity->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    std::vector<QWidget*> items{icon, identity, nullptr};
     const QFont caption = ui::font(QuilTextStyle::caption, QuilFontWeight::semibold);
-    auto* copy = glassButton(t("Copy Markdown", "Markdown Kopyala"), "doc.on.doc", false, caption);
-    copy->setObjectName("copyMarkdown");
-    connect(copy, &QAbstractButton::clicked, this, [this, g] { model_.copyAppForensicsMarkdown(g); });
-    items.push_back(copy);
-    if (isInFrozenState(g)) {
-        auto* thaw = new quil::QuilButton(ui::text(t("Thaw", "Uyandır")), quil::QuilPrimaryButtonStyle{});
-        thaw->setLabelFont(caption);
-        thaw->setSymbolName("play.fill");
-        thaw->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        thaw->setObjectName("headerAction");
-        connect(thaw, &QAbstractButton::clicked, this, [this, g] { model_.thawGroup(g); });
-        items.push_back(thaw);
-    } else if (g.canFreeze()) {
-        auto* freeze = glassButton(t("Freeze", "Dondur"), "snowflake", false, caption);
-        freeze->setObjectName("headerAction");
-        connect(freeze, &QAbstractButton::clicked, this, [this, g] { model_.freezeGroup(g); });
-        items.push_back(freeze);
-    }
+    copy_ = glassButton({}, "doc.on.doc", false, caption);
+    copy_->setObjectName("copyMarkdown");
+    connect(copy_, &QAbstractButton::clicked, this, [this] { model_.copyAppForensicsMarkdown(group_); });
+    thaw_ = new quil::QuilButton({}, quil::QuilPrimaryButtonStyle{});
+    thaw_->setLabelFont(caption);
+    thaw_->setSymbolName("play.fill");
+    thaw_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    thaw_->setObjectName("headerThaw");
+    connect(thaw_, &QAbstractButton::clicked, this, [this] { model_.thawGroup(group_); });
+    freeze_ = glassButton({}, "snowflake", false, caption);
+    freeze_->setObjectName("headerFreeze");
+    connect(freeze_, &QAbstractButton::clicked, this, [this] { model_.freezeGroup(group_); });
     auto* close = new PlainButton("xmark.circle.fill", {}, ui::font(19), qcolor(T::textSecondary));
     close->setObjectName("closeButton");
     connect(close, &QAbstractButton::clicked, this, [this] { model_.closeInspector(); });
-    items.push_back(close);
-    return row(12, items);
+    return row(12, {icon_, identity, nullptr, copy_, thaw_, freeze_, close});
 }
 
-QWidget* AppMemoryInspectorSheet::tiles(const AppMemoryGroup& g, const AppMemoryTrend* trend) {
-    const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
-    const auto format = [](std::int64_t bytes) { return quil::QuilByteFormatter::format(bytes); };
-    const auto accent = quil::accentColor(model_.config().palette);
-    const std::int64_t memory = g.effectiveMemoryBytes();
+QWidget* AppMemoryInspectorSheet::buildTiles() {
     auto* grid = AdaptiveGrid::adaptive(175, 10, 10, Qt::AlignLeft | Qt::AlignTop);
     grid->setObjectName("tiles");
-    grid->addCell(metricTile(t("Physical Footprint", "Fiziksel RAM"), format(memory), "RSS " + format(g.totalResidentBytes),
-                             accent, 1));
-    grid->addCell(metricTile(
-        t("Lifetime Peak RAM", "Yaşam Boyu Zirve"), format(std::max(g.peakFootprintBytes, memory)),
-        trend ? fmt::format("{:+.1f} MB/min", trend->growthBytesPerMinute / 1'048'576.0) : std::string("\u2014"),
-        trend && trend->isSuspectedLeak ? T::danger : T::warning, 2));
-    grid->addCell(metricTile(t("Wired (Non-Swappable)", "Wired (Swap Edilemez)"), format(g.totalWiredBytes),
-                             g.totalNeuralFootprintBytes < 1 ? t("ANE: 0 B", "ANE: 0 B")
-                                                             : "ANE " + format(g.totalNeuralFootprintBytes),
-                             RAMColorSemantics::wiredColor, 3));
-    const std::string total = QLocale().toString(static_cast<qulonglong>(g.pageInsTotal)).toStdString();
-    grid->addCell(metricTile(t("Page-Ins (Swap Culprit)", "Page-In (Swap Okuma)"), fmt::format("{:.1f} /s", g.pageInsPerSec),
-                             t(total + " total", total + " toplam"),
-                             g.pageInsPerSec >= kThrashingPageIns ? T::danger : kCyan, 4));
-    grid->addCell(metricTile(t("Live CPU & Disk I/O", "Canlı CPU & Disk I/O"), fmt::format("{:.1f}% CPU", g.cpuPercent),
-                             quil::QuilByteFormatter::formatRate(g.diskIOBytesPerSec),
-                             g.isActiveBackgroundWork ? T::warning : T::success, 5));
-    grid->addCell(metricTile(t("Processes & Idle", "Süreç & Boşta Süre"), std::to_string(g.processCount()) + " proc",
-                             g.isFrontmost ? t("Frontmost", "Ön Planda")
-                                           : quil::QuilByteFormatter::formatDuration(g.idleSeconds),
-                             T::textPrimary, 6));
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        tiles_[i] = metricTile(static_cast<int>(i) + 1);
+        grid->addCell(tiles_[i].panel);
+    }
     return grid;
 }
 
-QWidget* AppMemoryInspectorSheet::trendCard(const AppMemoryGroup& g, const AppMemoryTrend* trend) {
-    const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
-    const auto samples = model_.sampleHistory(g.id);
-    const std::string count = std::to_string(samples.size());
-    auto* countText = textItem(t(count + " samples", count + " örnek"),
-                               ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced), T::textMuted,
-                               "sampleCount");
-    std::vector<QWidget*> items{
-        cardTitle("chart.xyaxis.line", t("Live Session Memory Trend", "Canlı Oturum Bellek Eğrisi"), countText)};
-    if (samples.size() < 2) {
-        auto* collecting = ui::plainLabel(
-            ui::text(t("Collecting samples every 10s — keep Hivelo open to watch this app's memory curve.",
-                       "Her 10 saniyede örnek toplanıyor — uygulamanın bellek eğrisi kısa sürede burada çizilir.")),
-            ui::font(QuilTextStyle::caption2), qcolor(T::textMuted), true);
-        collecting->setObjectName("collectingText");
-        collecting->setContentsMargins(0, 12, 0, 12);
-        items.push_back(collecting);
-    } else {
-        const auto values = inspectorSparklineValues(samples);
-        const auto color = trend && trend->isSuspectedLeak ? T::danger : quil::accentColor(model_.config().palette);
-        auto* chart = new RAMSparklineView(values, inspectorSparklineCeiling(values), color, 74);
-        chart->setObjectName("sparkline");
-        items.push_back(chart);
-    }
-    return card(items, "trendCard");
+QWidget* AppMemoryInspectorSheet::buildTrendCard() {
+    sampleCount_ = textItem({}, ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
+                            T::textMuted, "sampleCount");
+    collecting_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted), true);
+    collecting_->setObjectName("collectingText");
+    collecting_->setContentsMargins(0, 12, 0, 12);
+    sparkline_ = new RAMSparklineView({}, 128, T::textPrimary, 74);
+    sparkline_->setObjectName("sparkline");
+    return card(column(8, {cardTitle("chart.xyaxis.line", trendTitle_, sampleCount_), collecting_, sparkline_}),
+                "trendCard");
 }
 
-QWidget* AppMemoryInspectorSheet::budgetCard(const AppMemoryGroup& g) {
-    const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
-    const auto rule = inspectorBudgetRule(model_.config().appBudgetRules, g);
-    SymbolText* active = nullptr;
-    if (rule) {
-        active = textItem(inspectorActiveRuleText(rule, model_.language()),
-                          ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
-                          quil::accentColor(model_.config().palette), "activeRule");
-    }
+QWidget* AppMemoryInspectorSheet::buildBudgetCard() {
+    activeRule_ = textItem({}, ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
+                           T::textPrimary, "activeRule");
     auto* presets = new QWidget;
     presets->setObjectName("presets");
     auto* flow = new quil::QuilFlowLayout(8, 6, presets);
     const QFont font = ui::font(QuilTextStyle::caption, QuilFontWeight::medium);
-    for (const auto megabytes : kInspectorBudgetPresetsMB) {
-        auto* preset = glassButton(inspectorPresetLabel(megabytes, model_.language()), {}, isActivePreset(rule, megabytes), font);
+    for (std::size_t i = 0; i < presets_.size(); ++i) {
+        const std::int64_t megabytes = kInspectorBudgetPresetsMB[i];
+        auto* preset = glassButton({}, {}, false, font);
         preset->setObjectName("preset-" + QString::number(megabytes));
-        connect(preset, &QAbstractButton::clicked, this, [this, g, rule, megabytes] {
-            const auto write = inspectorPresetWrite(g, rule, megabytes);
+        connect(preset, &QAbstractButton::clicked, this, [this, megabytes] {
+            const auto write = inspectorPresetWrite(group_, rule_, megabytes);
             model_.upsertBudgetRule(write.groupID, write.displayName, write.maxMemoryMB, write.action);
         });
         flow->addWidget(preset);
+        presets_[i] = preset;
     }
-    if (rule) {
-        auto* remove = glassButton(t("Remove Limit", "Limiti Kaldır"), {}, false, font);
-        remove->setObjectName("removeLimit");
-        connect(remove, &QAbstractButton::clicked, this, [this, id = rule->id] { model_.removeBudgetRule(id); });
-        flow->addWidget(remove);
-    }
-    return card({cardTitle("gauge.with.dots.needle.bottom.100percent",
-                           t("Per-App RAM Budget Watchdog", "Uygulama RAM Bütçe Koruması"), active),
-                 presets},
+    removeLimit_ = glassButton({}, {}, false, font);
+    removeLimit_->setObjectName("removeLimit");
+    connect(removeLimit_, &QAbstractButton::clicked, this, [this] {
+        if (rule_) model_.removeBudgetRule(rule_->id);
+    });
+    flow->addWidget(removeLimit_);
+    return card(column(8, {cardTitle("gauge.with.dots.needle.bottom.100percent", budgetTitle_, activeRule_), presets}),
                 "budgetCard");
 }
 
-QWidget* AppMemoryInspectorSheet::processCard(const AppMemoryGroup& g) {
+QWidget* AppMemoryInspectorSheet::buildProcessCard() {
+    openInVarnok_ = glassButton({}, "magnifyingglass", false, ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
+    openInVarnok_->setObjectName("openInVarnok");
+    connect(openInVarnok_, &QAbstractButton::clicked, this,
+            [this] { model_.inspectInVarnok(group_.leadPID, group_.displayName); });
+    auto* lines = column(8, {cardTitle("list.bullet.indent", processTitle_, openInVarnok_)});
+    processLines_ = std::make_unique<KeyedRows<std::int32_t, InspectorProcessLine>>(
+        static_cast<QBoxLayout*>(lines->layout()), 1);
+    return card(lines, "processCard");
+}
+
+void AppMemoryInspectorSheet::refresh() {
+    setProductPalette(model_.config().palette);
+    emptyText_->setText(model_.text("Process exited or is no longer active.", "Uygulama kapandı veya artık aktif değil."));
+    emptyClose_->setText(ui::text(model_.text("Close", "Kapat")));
+    const auto group = model_.inspectedGroup();
+    if (group) showGroup(*group);
+    setShown(scroll_, group.has_value());
+    setShown(empty_, !group.has_value());
+}
+
+void AppMemoryInspectorSheet::showGroup(const AppMemoryGroup& g) {
+    group_ = g;
     const auto t = [&](std::string_view en, std::string_view tr) { return model_.text(en, tr); };
+    const auto format = [](std::int64_t bytes) { return quil::QuilByteFormatter::format(bytes); };
     const auto accent = quil::accentColor(model_.config().palette);
-    QWidget* varnok = nullptr;
-    if (model_.isSuiteAppInstalled(quil::QuilSuiteApp::varnok) && !g.isProtected) {
-        auto* open = glassButton(t("Open in Varnok", "Varnok'de Aç"), "magnifyingglass", false,
-                                 ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
-        open->setObjectName("openInVarnok");
-        connect(open, &QAbstractButton::clicked, this, [this, g] { model_.inspectInVarnok(g.leadPID, g.displayName); });
-        varnok = open;
+    const auto found = model_.appTrends().find(g.id);
+    const AppMemoryTrend* trend = found == model_.appTrends().end() ? nullptr : &found->second;
+
+    // Header.
+    if (!iconPath_ || *iconPath_ != g.appBundlePath) {
+        iconPath_.emplace(g.appBundlePath);
+        if (auto image = AppIconCache::shared().icon(g.appBundlePath); image && !image->isNull())
+            icon_->setPixmap(QPixmap::fromImage(image->scaled(34, 34, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        else
+            icon_->clear();
     }
-    const std::string count = std::to_string(g.childProcesses.size());
-    std::vector<QWidget*> items{cardTitle("list.bullet.indent",
-                                          t("Process Tree Breakdown (" + count + ")", "Alt Süreç Dökümü (" + count + ")"),
-                                          varnok)};
-    const QFont buttonFont = ui::font(QuilTextStyle::caption);
-    for (const auto& process : g.childProcesses) {
-        std::vector<QWidget*> line{textItem(std::to_string(process.pid),
-                                            ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textMuted)};
-        line.front()->setFixedWidth(58);
-        auto* name = textItem(process.name, ui::font(11, QuilFontWeight::medium), T::textPrimary);
-        name->setElides(true);
-        line.push_back(name);
-        if (process.isBrowserRendererProcess()) line.push_back(badge(t("TAB", "SEKME"), kCyan));
-        if (process.isStopped) line.push_back(badge(t("STOPPED", "DONUK"), accent));
-        line.push_back(nullptr);
-        if (process.pageInsPerSec >= 2)
-            line.push_back(textItem(fmt::format("{:.0f} pg/s", process.pageInsPerSec),
-                                    ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced), T::warning));
-        if (process.cpuPercent >= 0.5)
-            line.push_back(textItem(fmt::format("{:.1f}%", process.cpuPercent),
-                                    ui::font(9.5, QuilFontWeight::regular, QuilFontDesign::monospaced), T::textSecondary));
-        auto* memory = row(0, {nullptr, textItem(quil::QuilByteFormatter::format(process.effectiveMemoryBytes()),
-                                                 ui::font(11, QuilFontWeight::bold, QuilFontDesign::monospaced),
-                                                 T::textPrimary)});
-        memory->setFixedWidth(72);
-        line.push_back(memory);
-        switch (appFreezerProcessAction(g, process)) {
-        case AppFreezerProcessAction::thaw: {
-            auto* thaw = glassButton(t("Thaw", "Uyandır"), {}, true, buttonFont);
-            thaw->setObjectName("processButton-" + QString::number(process.pid));
-            connect(thaw, &QAbstractButton::clicked, this, [this, process] { model_.thawSingleProcess(process); });
-            line.push_back(thaw);
-            break;
-        }
-        case AppFreezerProcessAction::freeze: {
-            auto* freeze = glassButton(t("Freeze", "Dondur"), {}, false, buttonFont);
-            freeze->setObjectName("processButton-" + QString::number(process.pid));
-            connect(freeze, &QAbstractButton::clicked, this,
-                    [this, process, g] { model_.freezeSingleProcess(process, g); });
-            line.push_back(freeze);
-            break;
-        }
-        case AppFreezerProcessAction::none:
-            break;
-        }
-        auto* panel = new FilledPanel(row(8, line), QColor(255, 255, 255, static_cast<int>(0.03 * 255)), 6, 8, 5);
-        panel->setObjectName("processLine-" + QString::number(process.pid));
-        items.push_back(panel);
+    name_->setText(g.displayName);
+    const struct {
+        std::string text;
+        quil::QuilColor color;
+        bool shown;
+    } badges[] = {
+        {t("AUDIO", "SES"), kCyan, g.isPlayingAudio},
+        {t("MIC", "MİKROFON"), T::danger, g.isUsingMicrophone},
+        {t("THRASH", "SWAP I/O"), T::danger, g.pageInsPerSec >= kThrashingPageIns},
+        {"NPU", kViolet, g.totalNeuralFootprintBytes >= 1},
+        {t("OVER BUDGET", "BÜTÇE AŞIMI"), T::danger, model_.isOverBudget(g)},
+    };
+    for (std::size_t i = 0; i < badges_.size(); ++i) {
+        badges_[i]->setText(badges[i].text);
+        setBadgeColor(badges_[i], qcolor(badges[i].color));
+        setShown(badges_[i], badges[i].shown);
     }
-    return card(items, "processCard");
+    subtitle_->setText(g.bundleIdentifier ? *g.bundleIdentifier : "PID " + std::to_string(g.leadPID));
+    copy_->setText(ui::text(t("Copy Markdown", "Markdown Kopyala")));
+    const bool frozen = isInFrozenState(g);
+    thaw_->setText(ui::text(t("Thaw", "Uyandır")));
+    setShown(thaw_, frozen);
+    freeze_->setText(ui::text(t("Freeze", "Dondur")));
+    setShown(freeze_, !frozen && g.canFreeze());
+
+    // Tiles.
+    const std::int64_t memory = g.effectiveMemoryBytes();
+    setTile(tiles_[0], t("Physical Footprint", "Fiziksel RAM"), format(memory), "RSS " + format(g.totalResidentBytes),
+            accent);
+    setTile(tiles_[1], t("Lifetime Peak RAM", "Yaşam Boyu Zirve"), format(std::max(g.peakFootprintBytes, memory)),
+            trend ? fmt::format("{:+.1f} MB/min", trend->growthBytesPerMinute / 1'048'576.0) : std::string("\u2014"),
+            trend && trend->isSuspectedLeak ? T::danger : T::warning);
+    setTile(tiles_[2], t("Wired (Non-Swappable)", "Wired (Swap Edilemez)"), format(g.totalWiredBytes),
+            g.totalNeuralFootprintBytes < 1 ? t("NPU: 0 B", "NPU: 0 B") : "NPU " + format(g.totalNeuralFootprintBytes),
+            RAMColorSemantics::wiredColor);
+    const std::string total = QLocale().toString(static_cast<qulonglong>(g.pageInsTotal)).toStdString();
+    setTile(tiles_[3], t("Page-Ins (Swap Culprit)", "Page-In (Swap Okuma)"), fmt::format("{:.1f} /s", g.pageInsPerSec),
+            t(total + " total", total + " toplam"), g.pageInsPerSec >= kThrashingPageIns ? T::danger : kCyan);
+    setTile(tiles_[4], t("Live CPU & Disk I/O", "Canlı CPU & Disk I/O"), fmt::format("{:.1f}% CPU", g.cpuPercent),
+            quil::QuilByteFormatter::formatRate(g.diskIOBytesPerSec), g.isActiveBackgroundWork ? T::warning : T::success);
+    setTile(tiles_[5], t("Processes & Idle", "Süreç & Boşta Süre"), std::to_string(g.processCount()) + " proc",
+            g.isFrontmost ? t("Frontmost", "Ön Planda") : quil::QuilByteFormatter::formatDuration(g.idleSeconds),
+            T::textPrimary);
+
+    // Trend.
+    const auto samples = model_.sampleHistory(g.id);
+    const std::string count = std::to_string(samples.size());
+    trendTitle_->setText(t("Live Session Memory Trend", "Canlı Oturum Bellek Eğrisi"));
+    sampleCount_->setText(t(count + " samples", count + " örnek"));
+    collecting_->setText(ui::text(t("Collecting samples every 10s — keep Hivelo open to watch this app's memory curve.",
+                                    "Her 10 saniyede örnek toplanıyor — uygulamanın bellek eğrisi kısa sürede burada "
+                                    "çizilir.")));
+    const bool charted = samples.size() >= 2;
+    if (charted) {
+        const auto values = inspectorSparklineValues(samples);
+        sparkline_->setValues(values, inspectorSparklineCeiling(values),
+                              trend && trend->isSuspectedLeak ? T::danger : accent);
+    }
+    setShown(collecting_, !charted);
+    setShown(sparkline_, charted);
+
+    // Budget.
+    rule_ = inspectorBudgetRule(model_.config().appBudgetRules, g);
+    budgetTitle_->setText(t("Per-App RAM Budget Watchdog", "Uygulama RAM Bütçe Koruması"));
+    activeRule_->setText(inspectorActiveRuleText(rule_, model_.language()));
+    activeRule_->setColor(qcolor(accent));
+    setShown(activeRule_, rule_.has_value());
+    for (std::size_t i = 0; i < presets_.size(); ++i) {
+        presets_[i]->setText(ui::text(inspectorPresetLabel(kInspectorBudgetPresetsMB[i], model_.language())));
+        setGlassButtonActive(presets_[i], isActivePreset(rule_, kInspectorBudgetPresetsMB[i]));
+    }
+    removeLimit_->setText(ui::text(t("Remove Limit", "Limiti Kaldır")));
+    setShown(removeLimit_, rule_.has_value());
+
+    // Process tree.
+    const std::string processes = std::to_string(g.childProcesses.size());
+    processTitle_->setText(t("Process Tree Breakdown (" + processes + ")", "Alt Süreç Dökümü (" + processes + ")"));
+    openInVarnok_->setText(ui::text(t("Open in Varnok", "Varnok'de Aç")));
+    setShown(openInVarnok_, model_.isSuiteAppInstalled(quil::QuilSuiteApp::varnok) && !g.isProtected);
+    processLines_->sync(
+        g.childProcesses, [](const ProcessMemoryRow& p) { return p.pid; },
+        [this](const ProcessMemoryRow& p) {
+            auto* line = new InspectorProcessLine(model_);
+            line->setProcess(p, group_);
+            return line;
+        },
+        [this](InspectorProcessLine* line, const ProcessMemoryRow& p) { line->setProcess(p, group_); });
 }
 
 }  // namespace hivelo

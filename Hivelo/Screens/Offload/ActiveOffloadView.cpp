@@ -19,39 +19,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QSlider>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace hivelo {
-
-// A place in a column whose one widget is replaced when the model changes. The old widget goes on
-// the next turn of the event loop, so a button may replace itself from its own click.
-class OffloadSlot final : public QWidget {
-public:
-    OffloadSlot() {
-        setAttribute(Qt::WA_TranslucentBackground);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-    }
-    void set(QWidget* widget) {
-        if (child_) {
-            layout()->removeWidget(child_);
-            child_->hide();
-            child_->deleteLater();
-        }
-        child_ = widget;
-        if (child_) layout()->addWidget(child_);
-        updateGeometry();
-    }
-    QWidget* child() const { return child_; }
-
-private:
-    QWidget* child_ = nullptr;
-};
 
 namespace {
 
@@ -96,142 +69,146 @@ protected:
 
 OffloadEngineCard::OffloadEngineCard(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new OffloadSlot;
-    modesSlot_ = new OffloadSlot;
-    waveRowSlot_ = new OffloadSlot;
-    chipsSlot_ = new OffloadSlot;
-    captionSlot_ = new OffloadSlot;
-    runSlot_ = new OffloadSlot;
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("waveSlider"));
     slider_->setSingleStep(static_cast<int>(kOffloadSliderStepMB));
     slider_->setPageStep(static_cast<int>(kOffloadSliderStepMB));
     connect(slider_, &QSlider::valueChanged, this, &OffloadEngineCard::sliderMoved);
 
-    auto* wave = column(8, {waveRowSlot_, chipsSlot_, slider_, captionSlot_});
-    auto* content = column(14, {headerSlot_, modesSlot_, wave, runSlot_});
+    auto* chips = new QWidget;
+    chips->setAttribute(Qt::WA_TranslucentBackground);
+    chips_ = std::make_unique<KeyedRows<std::int64_t, quil::QuilButton, quil::QuilFlowLayout>>(
+        new quil::QuilFlowLayout(6, 6, chips));
+    auto* wave = column(8, {buildWaveRow(), chips, slider_, buildCaptionRow()});
+    auto* content = column(14, {buildHeader(), buildModeGrid(), wave, buildRunArea()});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new quil::QuilGlassCard(16, 14, content));
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); }); });
-    sync();
+    bindToModel(model_, this, [this] { sync(); });
+}
+
+OffloadEngineCard::~OffloadEngineCard() = default;
+
+std::vector<quil::QuilButton*> OffloadEngineCard::presetChips() const {
+    std::vector<quil::QuilButton*> buttons;
+    for (const auto& [gb, chip] : chips_->rows()) buttons.push_back(chip);
+    return buttons;
+}
+
+quil::QuilButton* OffloadEngineCard::startButton() const { return runControls_->isHidden() ? nullptr : start_; }
+SymbolText* OffloadEngineCard::freeRAMLabel() const { return runControls_->isHidden() ? nullptr : freeRAM_; }
+quil::QuilOffloadProgressBanner* OffloadEngineCard::banner() const {
+    return banner_ && !banner_->isHidden() ? banner_ : nullptr;
 }
 
 void OffloadEngineCard::sync() {
-    syncPending_ = false;
     // One read of the limits for the whole wave section.
     const DynamicLimitsProfile limits = model_.dynamicLimits();
     const double ceiling = offloadWaveCeilingMB(limits);
     const double shown = shownOffloadTargetMB(model_.customOffloadTargetMB(), limits);
     const QColor accent = qcolor(quil::accentColor(model_.config().palette));
+    const quil::QuilLanguage language = model_.language();
 
-    headerSlot_->set(header());
-    modesSlot_->set(modeGrid());
-    waveRowSlot_->set(waveRow(shown, limits, accent));
-    chipsSlot_->set(chipFlow(shown, limits));
-    syncSlider(shown, ceiling, accent);
-    captionSlot_->set(captionRow(limits));
-
-    const auto& progress = model_.activeOffloadBanner();
-    if (progress && model_.isOffloading()) {
-        start_ = nullptr;
-        freeRAM_ = nullptr;
-        if (banner_) {
-            banner_->setProgress(*progress);
-            banner_->setLanguage(model_.language());
-        } else {
-            banner_ = new quil::QuilOffloadProgressBanner(*progress, model_.language(), false,
-                                                          [this] { model_.cancelOffload(); }, nullptr);
-            runSlot_->set(banner_);
-        }
-    } else {
-        banner_ = nullptr;
-        runSlot_->set(runControls());
-    }
-}
-
-QWidget* OffloadEngineCard::header() {
-    auto* title = new SymbolText({}, model_.text("Active RAM → SSD Swap Offload Engine", "Aktif RAM → SSD Swap Aktarım Motoru"),
-                                 ui::font(QuilTextStyle::headline), qcolor(T::textPrimary));
-    title->setElides(true);
-    auto* description = wrappingText(
+    title_->setText(model_.text("Active RAM → SSD Swap Offload Engine", "Aktif RAM → SSD Swap Aktarım Motoru"));
+    description_->setText(ui::text(
         model_.text("Freezes heavy idle apps and applies a pressure-guarded allocation wave (64 MB steps) that stops "
                     "immediately before Critical pressure, nudging the Linux kernel to move cold pages into "
                     "Compressed RAM & SSD Swap.",
                     "Ağır pasif uygulamaları dondurur ve Kritik basınç sınırından hemen önce otomatik duran 64 "
                     "MB'lık güvenli adımlarla Linux çekirdeğinin soğuk sayfaları Sıkıştırılmış RAM ve SSD Swap'a "
-                    "taşımasını sağlar."),
-        ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
-    return column(3, {title, description});
+                    "taşımasını sağlar.")));
+
+    for (std::size_t i = 0; i < modes_.size(); ++i) {
+        const OffloadMode mode = kAllOffloadModes[i];
+        const bool selected = mode == model_.selectedOffloadMode();
+        auto& card = modes_[i];
+        card.title->setText(modeTitle(mode, language));
+        card.check->setColor(accent);
+        setShown(card.check, selected);
+        card.summary->setText(ui::text(screenText(summaryEN(mode), summaryTR(mode), language)));
+        card.panel->setFill(qcolor(selected ? T::surface3 : T::surface2));
+        card.panel->setBorder(selected ? ui::withAlpha(accent, 0.75) : qcolor(T::borderSubtle));
+        card.button->setChecked(selected);
+    }
+
+    waveLabel_->setText(model_.text("Controlled Wave Budget", "Kontrollü Dalga Hedefi"));
+    waveValue_->setText(waveBudgetValueText(shown, limits));
+    waveValue_->setColor(accent);
+    syncChips(shown, limits);
+    syncSlider(shown, ceiling, accent);
+    const std::string physical = bytes(model_.hardwareProfile().physicalBytes);
+    waveCaption_->setText(ui::text(model_.text(
+        "Adaptive Max (75% of " + physical + " RAM) · Auto-aborts at Critical pressure",
+        "Donanıma Göre Dinamik Maks (" + physical + " RAM %75) · Kritik basınçta anında durur")));
+    waveCeiling_->setText(DynamicLimitsProfile::formatMB(limits.maxOffloadWaveMB));
+    syncRunArea();
 }
 
-QWidget* OffloadEngineCard::modeGrid() {
-    modeCards_.clear();
-    const QColor accent = qcolor(quil::accentColor(model_.config().palette));
+QWidget* OffloadEngineCard::buildHeader() {
+    title_ = new SymbolText({}, {}, ui::font(QuilTextStyle::headline), qcolor(T::textPrimary));
+    title_->setElides(true);
+    description_ = wrappingText({}, ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
+    return column(3, {title_, description_});
+}
+
+QWidget* OffloadEngineCard::buildModeGrid() {
     auto* grid = AdaptiveGrid::adaptive(kModeMinColumnWidth, kModeSpacing, kModeSpacing, Qt::AlignTop);
     grid->setObjectName(QStringLiteral("modeGrid"));
-    for (OffloadMode mode : kAllOffloadModes) grid->addCell(modeCard(mode, mode == model_.selectedOffloadMode(), accent));
+    for (std::size_t i = 0; i < modes_.size(); ++i) {
+        const OffloadMode mode = kAllOffloadModes[i];
+        auto& card = modes_[i];
+        card.title = new SymbolText({}, {}, ui::font(QuilTextStyle::subheadline, QuilFontWeight::bold), qcolor(T::textPrimary));
+        card.title->setElides(true);
+        card.check = new SymbolText("checkmark.circle.fill", {}, ui::font(QuilTextStyle::subheadline), QColor());
+        card.summary = wrappingText({}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+        card.panel = new FilledPanel(column(5, {row(6, {card.title, nullptr, card.check}), card.summary}),
+                                     qcolor(T::surface2), 10, 12, 12);
+        auto* button = new ModeCardButton(card.panel);
+        button->setCheckable(true);
+        button->setObjectName(QString::fromStdString("mode-" + rawValue(mode)));
+        connect(button, &QAbstractButton::clicked, this, [this, mode] {
+            // The mode first, then its default budget from the one reading of the limits.
+            const DynamicLimitsProfile limits = model_.dynamicLimits();
+            model_.setSelectedOffloadMode(mode);
+            model_.setCustomOffloadTargetMB(static_cast<double>(limits.defaultOffloadMB(mode)));
+        });
+        card.button = button;
+        modeCards_.push_back(button);
+        grid->addCell(button);
+    }
     return grid;
 }
 
-QWidget* OffloadEngineCard::modeCard(OffloadMode mode, bool selected, QColor accent) {
-    const quil::QuilLanguage language = model_.language();
-    auto* title = new SymbolText({}, modeTitle(mode, language), ui::font(QuilTextStyle::subheadline, QuilFontWeight::bold),
-                                 qcolor(T::textPrimary));
-    title->setElides(true);
-    QWidget* check = nullptr;
-    if (selected) check = new SymbolText("checkmark.circle.fill", {}, ui::font(QuilTextStyle::subheadline), accent);
-    auto* summary = wrappingText(screenText(summaryEN(mode), summaryTR(mode), language),
-                                 ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
-    auto* panel = new FilledPanel(column(5, {row(6, {title, nullptr, check}), summary}),
-                                  qcolor(selected ? T::surface3 : T::surface2), 10, 12, 12);
-    panel->setBorder(selected ? ui::withAlpha(accent, 0.75) : qcolor(T::borderSubtle));
-    auto* button = new ModeCardButton(panel);
-    button->setCheckable(true);
-    button->setChecked(selected);
-    button->setObjectName(QString::fromStdString("mode-" + rawValue(mode)));
-    connect(button, &QAbstractButton::clicked, this, [this, mode] {
-        // The mode first, then its default budget from the one reading of the limits.
-        const DynamicLimitsProfile limits = model_.dynamicLimits();
-        model_.setSelectedOffloadMode(mode);
-        model_.setCustomOffloadTargetMB(static_cast<double>(limits.defaultOffloadMB(mode)));
-    });
-    modeCards_.push_back(button);
-    return button;
-}
-
-QWidget* OffloadEngineCard::waveRow(double shownMB, const DynamicLimitsProfile& limits, QColor accent) {
-    auto* label = new SymbolText({}, model_.text("Controlled Wave Budget", "Kontrollü Dalga Hedefi"),
-                                 ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
-    label->setElides(true);
-    waveValue_ = new SymbolText({}, waveBudgetValueText(shownMB, limits),
-                                ui::font(12.5, QuilFontWeight::bold, QuilFontDesign::monospaced), accent);
+QWidget* OffloadEngineCard::buildWaveRow() {
+    waveLabel_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
+    waveLabel_->setElides(true);
+    waveValue_ = new SymbolText({}, {}, ui::font(12.5, QuilFontWeight::bold, QuilFontDesign::monospaced), QColor());
     waveValue_->setObjectName(QStringLiteral("waveValue"));
-    return row(8, {label, nullptr, waveValue_});
+    return row(8, {waveLabel_, nullptr, waveValue_});
 }
 
-QWidget* OffloadEngineCard::chipFlow(double shownMB, const DynamicLimitsProfile& limits) {
-    chips_.clear();
-    auto* host = new QWidget;
-    host->setAttribute(Qt::WA_TranslucentBackground);
-    auto* flow = new quil::QuilFlowLayout(6, 6, host);
-    for (std::int64_t preset : limits.offloadPresetsGB) {
-        auto* chip = glassButton(DynamicLimitsProfile::formatGB(preset), {}, isPresetChipActive(preset, limits, shownMB),
-                                 ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
-        connect(chip, &QAbstractButton::clicked, this, [this, preset] {
-            model_.setCustomOffloadTargetMB(presetChipTargetMB(preset, model_.dynamicLimits()));
-        });
-        flow->addWidget(chip);
-        chips_.push_back(chip);
-    }
-    return host;
+void OffloadEngineCard::syncChips(double shownMB, const DynamicLimitsProfile& limits) {
+    chips_->sync(
+        limits.offloadPresetsGB, [](std::int64_t preset) { return preset; },
+        [this](std::int64_t preset) {
+            auto* chip = glassButton(DynamicLimitsProfile::formatGB(preset), {}, false,
+                                     ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+            connect(chip, &QAbstractButton::clicked, this, [this, preset] {
+                model_.setCustomOffloadTargetMB(presetChipTargetMB(preset, model_.dynamicLimits()));
+            });
+            return chip;
+        },
+        [](quil::QuilButton*, std::int64_t) {});
+    for (const auto& [preset, chip] : chips_->rows())
+        setGlassButtonActive(chip, isPresetChipActive(preset, limits, shownMB));
 }
 
 void OffloadEngineCard::syncSlider(double shownMB, double ceilingMB, QColor accent) {
     const QSignalBlocker block(slider_);
     slider_->setRange(static_cast<int>(kOffloadSliderStepMB), static_cast<int>(std::lround(ceilingMB)));
     slider_->setValue(static_cast<int>(std::clamp<std::int64_t>(roundedMB(shownMB), 0, 1 << 30)));
+    if (sliderAccent_ == accent) return;
+    sliderAccent_ = accent;
     slider_->setStyleSheet(QStringLiteral(
                                "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
                                "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
@@ -250,25 +227,20 @@ void OffloadEngineCard::sliderMoved(int value) {
     if (target != model_.customOffloadTargetMB()) model_.setCustomOffloadTargetMB(target);
 }
 
-QWidget* OffloadEngineCard::captionRow(const DynamicLimitsProfile& limits) {
+QWidget* OffloadEngineCard::buildCaptionRow() {
     const QFont font = ui::font(QuilTextStyle::caption2);
     const QColor muted = qcolor(T::textMuted);
     auto* low = new SymbolText({}, "512 MB", font, muted);
-    const std::string physical = bytes(model_.hardwareProfile().physicalBytes);
-    auto* middle = wrappingText(model_.text("Adaptive Max (75% of " + physical + " RAM) · Auto-aborts at Critical pressure",
-                                            "Donanıma Göre Dinamik Maks (" + physical +
-                                                " RAM %75) · Kritik basınçta anında durur"),
-                                font, muted);
-    middle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    middle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    middle->setObjectName(QStringLiteral("waveCaption"));
-    auto* high = new SymbolText({}, DynamicLimitsProfile::formatMB(limits.maxOffloadWaveMB), font, muted);
-    return row(4, {low, middle, high}, Qt::AlignTop);
+    waveCaption_ = wrappingText({}, font, muted);
+    waveCaption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    waveCaption_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    waveCaption_->setObjectName(QStringLiteral("waveCaption"));
+    waveCeiling_ = new SymbolText({}, {}, font, muted);
+    return row(4, {low, waveCaption_, waveCeiling_}, Qt::AlignTop);
 }
 
-QWidget* OffloadEngineCard::runControls() {
-    start_ = new quil::QuilButton(ui::text(model_.text("Run Safe Swap Offload Now", "Güvenli Swap Aktarımını Başlat")),
-                                  quil::QuilPrimaryButtonStyle{});
+QWidget* OffloadEngineCard::buildRunArea() {
+    start_ = new quil::QuilButton({}, quil::QuilPrimaryButtonStyle{});
     start_->setSymbolName("bolt.shield.fill");
     start_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     start_->setObjectName(QStringLiteral("startOffload"));
@@ -277,117 +249,174 @@ QWidget* OffloadEngineCard::runControls() {
         model_.runOffload(model_.selectedOffloadMode(),
                           offloadStartTargetMB(model_.customOffloadTargetMB(), model_.dynamicLimits()));
     });
-    const std::string free = bytes(model_.snapshot().freeBytes);
-    freeRAM_ = new SymbolText("memorychip", model_.text("Current Free RAM: " + free, "Mevcut Boş RAM: " + free),
-                              ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
+    freeRAM_ = new SymbolText("memorychip", {}, ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
     freeRAM_->setObjectName(QStringLiteral("freeRAM"));
-    auto* host = new QWidget;
-    host->setAttribute(Qt::WA_TranslucentBackground);
-    auto* flow = new quil::QuilFlowLayout(12, 8, host);
+    runControls_ = new QWidget;
+    runControls_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* flow = new quil::QuilFlowLayout(12, 8, runControls_);
     flow->addWidget(start_);
     // Centred on the button's height when they share a line.
-    auto* label = new QWidget;
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    auto* labelLayout = new QVBoxLayout(label);
+    freeRAMBox_ = new QWidget;
+    freeRAMBox_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* labelLayout = new QVBoxLayout(freeRAMBox_);
     labelLayout->setContentsMargins(0, 0, 0, 0);
     labelLayout->addWidget(freeRAM_, 0, Qt::AlignVCenter);
-    label->setFixedSize(freeRAM_->sizeHint().width(), std::max(freeRAM_->sizeHint().height(), start_->sizeHint().height()));
-    flow->addWidget(label);
-    return host;
+    flow->addWidget(freeRAMBox_);
+
+    // The banner joins the run controls here when the first wave runs.
+    runArea_ = new QWidget;
+    runArea_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(runArea_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(runControls_);
+    return runArea_;
+}
+
+void OffloadEngineCard::syncRunArea() {
+    start_->setText(ui::text(model_.text("Run Safe Swap Offload Now", "Güvenli Swap Aktarımını Başlat")));
+    const std::string free = bytes(model_.snapshot().freeBytes);
+    freeRAM_->setText(model_.text("Current Free RAM: " + free, "Mevcut Boş RAM: " + free));
+    const QSize labelSize(freeRAM_->sizeHint().width(),
+                          std::max(freeRAM_->sizeHint().height(), start_->sizeHint().height()));
+    if (freeRAMBox_->size() != labelSize || freeRAMBox_->minimumSize() != labelSize) freeRAMBox_->setFixedSize(labelSize);
+
+    const auto& progress = model_.activeOffloadBanner();
+    const bool running = progress && model_.isOffloading();
+    if (running) {
+        if (!banner_) {
+            banner_ = new quil::QuilOffloadProgressBanner(*progress, model_.language(), false,
+                                                          [this] { model_.cancelOffload(); }, nullptr);
+            runArea_->layout()->addWidget(banner_);
+        }
+        if (banner_->progress() != *progress) banner_->setProgress(*progress);
+        if (banner_->language() != model_.language()) banner_->setLanguage(model_.language());
+    }
+    if (banner_) setShown(banner_, running);
+    setShown(runControls_, !running);
 }
 
 // MARK: LatestOffloadResultCard
 
 LatestOffloadResultCard::LatestOffloadResultCard(StudioScreenModel& model, QWidget* parent)
-    : RebuiltModelCard(model, 16, 14, parent) {
-    refresh();
+    : ModelCard(model, 16, 14, parent) {
+    const auto heading = [] {
+        auto* title = new SymbolText("checkmark.seal.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold),
+                                     qcolor(T::success));
+        title->setElides(true);
+        return title;
+    };
+    title_ = heading();
+    guardedTitle_ = heading();
+    badge_ = new CapsuleBadge({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::warning),
+                              ui::withAlpha(qcolor(T::warning), 0.22), 8, 3);
+    badge_->setObjectName(QStringLiteral("pressureGuardBadge"));
+    titleRow_ = new RowOrColumn(guardedTitle_, badge_, 10 + 8 + 10, 8);
+
+    auto* grid = AdaptiveGrid::adaptive(kBoxMinColumnWidth, kBoxSpacing, kBoxSpacing, Qt::AlignTop);
+    for (auto*& title : titles_) grid->addCell(deltaMetricBox(title));
+    setContent(column(12, {title_, titleRow_, grid}));
 }
 
-QWidget* LatestOffloadResultCard::deltaMetricBox(const std::string& title, const std::string& delta,
-                                                 const std::string& sub, QColor color) {
-    auto* t = new SymbolText({}, title, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
-    t->setElides(true);
-    auto* figure = new SymbolText({}, delta, ui::font(16, QuilFontWeight::bold, QuilFontDesign::monospaced), color);
+std::vector<QColor> LatestOffloadResultCard::figureColors() const {
+    std::vector<QColor> colors;
+    for (auto* figure : figures_) colors.push_back(figure->color());
+    return colors;
+}
+
+CapsuleBadge* LatestOffloadResultCard::pressureGuardBadge() const { return titleRow_->isHidden() ? nullptr : badge_; }
+
+QWidget* LatestOffloadResultCard::deltaMetricBox(SymbolText*& title) {
+    title = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+    title->setElides(true);
+    auto* figure = new SymbolText({}, {}, ui::font(16, QuilFontWeight::bold, QuilFontDesign::monospaced), QColor());
     figure->setObjectName(QStringLiteral("deltaFigure"));
-    auto* line = new SymbolText({}, sub, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
+    auto* line = new SymbolText({}, {}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
                                 qcolor(T::textMuted));
     line->setElides(true);
     figures_.push_back(figure);
     lines_.push_back(line);
-    colors_.push_back(color);
-    return new FilledPanel(column(4, {t, figure, line}), qcolor(T::surface2), 9, 10, 10);
+    return new FilledPanel(column(4, {title, figure, line}), qcolor(T::surface2), 9, 10, 10);
 }
 
-QWidget* LatestOffloadResultCard::buildContent() {
-    figures_.clear();
-    lines_.clear();
-    colors_.clear();
-    badge_ = nullptr;
-    titleRow_ = nullptr;
+void LatestOffloadResultCard::refresh() {
     const auto& history = model().offloadHistory();
-    if (history.empty()) return new QWidget;
+    // The tab hides the card without a run; it keeps showing the last one meanwhile.
+    if (history.empty()) return;
     const OffloadResult& r = history.front();
     const QColor accent = qcolor(quil::accentColor(model().config().palette));
 
-    auto* title = new SymbolText("checkmark.seal.fill",
-                                 model().text("Latest Measured Before → After Delta", "Son Ölçülen Önce → Sonra Farkı"),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::success));
-    title->setElides(true);
-    QWidget* titleLine = title;
-    if (r.stoppedEarlyByPressureGuard) {
-        badge_ = new CapsuleBadge({}, model().text("Pressure Guard Triggered (Safe)", "Basınç Koruması Devreye Girdi (Güvenli)"),
-                                  ui::font(QuilTextStyle::caption2, QuilFontWeight::bold), qcolor(T::warning),
-                                  ui::withAlpha(qcolor(T::warning), 0.22), 8, 3);
-        badge_->setObjectName(QStringLiteral("pressureGuardBadge"));
-        titleRow_ = new RowOrColumn(title, badge_, 10 + 8 + 10, 8);
-        titleLine = titleRow_;
-    }
+    const std::string title = model().text("Latest Measured Before → After Delta", "Son Ölçülen Önce → Sonra Farkı");
+    title_->setText(title);
+    guardedTitle_->setText(title);
+    badge_->setText(model().text("Pressure Guard Triggered (Safe)", "Basınç Koruması Devreye Girdi (Güvenli)"));
+    setShown(title_, !r.stoppedEarlyByPressureGuard);
+    setShown(titleRow_, r.stoppedEarlyByPressureGuard);
 
     const auto arrow = [](std::int64_t before, std::int64_t after) { return bytes(before) + " → " + bytes(after); };
     const std::int64_t freeDelta = r.afterFreeBytes - r.beforeFreeBytes;
-    auto* grid = AdaptiveGrid::adaptive(kBoxMinColumnWidth, kBoxSpacing, kBoxSpacing, Qt::AlignTop);
-    grid->addCell(deltaMetricBox(model().text("Physical Free RAM", "Fiziksel Boş RAM"),
-                                 RAMStudioViewModel::signedBytes(freeDelta), arrow(r.beforeFreeBytes, r.afterFreeBytes),
-                                 qcolor(freeRAMDeltaColor(freeDelta))));
-    grid->addCell(deltaMetricBox(model().text("Compressed RAM", "Sıkıştırılmış RAM"),
-                                 RAMStudioViewModel::signedBytes(r.afterCompressedBytes - r.beforeCompressedBytes),
-                                 arrow(r.beforeCompressedBytes, r.afterCompressedBytes),
-                                 qcolor(RAMColorSemantics::compressedColor)));
-    grid->addCell(deltaMetricBox(model().text("SSD Swap Delta", "SSD Swap Değişimi"),
-                                 RAMStudioViewModel::signedBytes(r.afterSwapUsedBytes - r.beforeSwapUsedBytes),
-                                 arrow(r.beforeSwapUsedBytes, r.afterSwapUsedBytes), qcolor(RAMColorSemantics::swapColor)));
-    grid->addCell(deltaMetricBox(model().text("Frozen Apps", "Dondurulan"), std::to_string(r.frozenAppNames.size()),
-                                 frozenAppsLine(r.frozenAppNames), accent));
-    return column(12, {titleLine, grid});
+    const struct {
+        std::string title, figure, line;
+        QColor color;
+    } boxes[] = {
+        {model().text("Physical Free RAM", "Fiziksel Boş RAM"), RAMStudioViewModel::signedBytes(freeDelta),
+         arrow(r.beforeFreeBytes, r.afterFreeBytes), qcolor(freeRAMDeltaColor(freeDelta))},
+        {model().text("Compressed RAM", "Sıkıştırılmış RAM"),
+         RAMStudioViewModel::signedBytes(r.afterCompressedBytes - r.beforeCompressedBytes),
+         arrow(r.beforeCompressedBytes, r.afterCompressedBytes), qcolor(RAMColorSemantics::compressedColor)},
+        {model().text("SSD Swap Delta", "SSD Swap Değişimi"),
+         RAMStudioViewModel::signedBytes(r.afterSwapUsedBytes - r.beforeSwapUsedBytes),
+         arrow(r.beforeSwapUsedBytes, r.afterSwapUsedBytes), qcolor(RAMColorSemantics::swapColor)},
+        {model().text("Frozen Apps", "Dondurulan"), std::to_string(r.frozenAppNames.size()),
+         frozenAppsLine(r.frozenAppNames), accent},
+    };
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+        titles_[i]->setText(boxes[i].title);
+        figures_[i]->setText(boxes[i].figure);
+        figures_[i]->setColor(boxes[i].color);
+        lines_[i]->setText(boxes[i].line);
+    }
 }
 
 // MARK: OffloadHistoryRow
 
 OffloadHistoryRow::OffloadHistoryRow(const OffloadResult& result, quil::QuilLanguage language, QWidget* parent)
-    : QWidget(parent) {
+    : SelfArrangingWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    time_ = new SymbolText({}, timeOfDay(result.timestamp), ui::font(QuilTextStyle::caption), qcolor(T::textMuted), this);
-    mode_ = new SymbolText({}, modeTitle(result.mode, language), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
-                           qcolor(T::textPrimary), this);
+    time_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption), qcolor(T::textMuted), this);
+    mode_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), qcolor(T::textPrimary), this);
     mode_->setElides(true);
-    const std::int64_t freeDelta = result.afterFreeBytes - result.beforeFreeBytes;
-    colors_ = {qcolor(freeRAMDeltaColor(freeDelta)), qcolor(RAMColorSemantics::swapColor),
-               qcolor(RAMColorSemantics::compressedColor)};
-    const QFont figureFont = ui::font(11, QuilFontWeight::regular, QuilFontDesign::monospaced);
     figures_ = {
-        new SymbolText({}, "RAM " + RAMStudioViewModel::signedBytes(freeDelta),
-                       ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced), colors_[0], this),
-        new SymbolText({}, "Swap " + RAMStudioViewModel::signedBytes(result.afterSwapUsedBytes - result.beforeSwapUsedBytes),
-                       figureFont, colors_[1], this),
-        new SymbolText({}, "Comp " + RAMStudioViewModel::signedBytes(result.afterCompressedBytes - result.beforeCompressedBytes),
-                       figureFont, colors_[2], this),
+        new SymbolText({}, {}, ui::font(11.5, QuilFontWeight::bold, QuilFontDesign::monospaced), QColor(), this),
+        new SymbolText({}, {}, ui::font(11, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                       qcolor(RAMColorSemantics::swapColor), this),
+        new SymbolText({}, {}, ui::font(11, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                       qcolor(RAMColorSemantics::compressedColor), this),
     };
-    duration_ = new SymbolText({}, offloadDurationText(result.durationSeconds), ui::font(QuilTextStyle::caption2),
-                               qcolor(T::textMuted), this);
+    duration_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted), this);
+    setResult(result, language);
+}
+
+void OffloadHistoryRow::setResult(const OffloadResult& result, quil::QuilLanguage language) {
     setObjectName(QString::fromStdString("historyRow-" + result.id));
+    time_->setText(timeOfDay(result.timestamp));
+    mode_->setText(modeTitle(result.mode, language));
+    const std::int64_t freeDelta = result.afterFreeBytes - result.beforeFreeBytes;
+    figures_[0]->setText("RAM " + RAMStudioViewModel::signedBytes(freeDelta));
+    figures_[0]->setColor(qcolor(freeRAMDeltaColor(freeDelta)));
+    figures_[1]->setText("Swap " + RAMStudioViewModel::signedBytes(result.afterSwapUsedBytes - result.beforeSwapUsedBytes));
+    figures_[2]->setText("Comp " +
+                         RAMStudioViewModel::signedBytes(result.afterCompressedBytes - result.beforeCompressedBytes));
+    duration_->setText(offloadDurationText(result.durationSeconds));
+}
+
+std::vector<QColor> OffloadHistoryRow::figureColors() const {
+    std::vector<QColor> colors;
+    for (auto* figure : figures_) colors.push_back(figure->color());
+    return colors;
 }
 
 double OffloadHistoryRow::wideWidth(double modeSlot) const {
@@ -434,7 +463,7 @@ QSize OffloadHistoryRow::minimumSizeHint() const {
     return {widest, heightForWidth(widest)};
 }
 
-void OffloadHistoryRow::resizeEvent(QResizeEvent*) {
+void OffloadHistoryRow::arrange() {
     const int w = width();
     wide_ = fitsWide(w);
     const auto place = [](QWidget* item, double x, double y, double width, double lineH) {
@@ -494,41 +523,65 @@ protected:
 
 }  // namespace
 
-OffloadHistoryCard::OffloadHistoryCard(StudioScreenModel& model, QWidget* parent) : RebuiltModelCard(model, 16, 14, parent) {
-    refresh();
+// A run's row with the separator below it, kept by the run's id.
+class OffloadHistoryEntry final : public QWidget {
+public:
+    OffloadHistoryEntry(const OffloadResult& result, quil::QuilLanguage language)
+        : row_(new OffloadHistoryRow(result, language)) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(row_);
+        layout->addWidget(new SeparatorLine);
+    }
+    OffloadHistoryRow* row() const { return row_; }
+
+private:
+    OffloadHistoryRow* row_;
+};
+
+OffloadHistoryCard::OffloadHistoryCard(StudioScreenModel& model, QWidget* parent) : ModelCard(model, 16, 14, parent) {
+    title_ = new SymbolText("clock.arrow.circlepath", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold),
+                            qcolor(T::textPrimary));
+    title_->setElides(true);
+    count_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption), qcolor(T::textMuted));
+    count_->setObjectName(QStringLiteral("runCount"));
+    empty_ = wrappingText({}, ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
+    empty_->setContentsMargins(0, 10, 0, 10);
+    empty_->setObjectName(QStringLiteral("emptyHistory"));
+    list_ = column(0, {});
+    rows_ = std::make_unique<KeyedRows<std::string, OffloadHistoryEntry>>(static_cast<QBoxLayout*>(list_->layout()));
+    setContent(column(8, {row(8, {title_, nullptr, count_}), empty_, list_}));
 }
 
-QWidget* OffloadHistoryCard::buildContent() {
-    rows_.clear();
-    empty_ = nullptr;
+OffloadHistoryCard::~OffloadHistoryCard() = default;
+
+std::vector<OffloadHistoryRow*> OffloadHistoryCard::rows() const {
+    std::vector<OffloadHistoryRow*> rows;
+    for (const auto& [id, entry] : rows_->rows()) rows.push_back(entry->row());
+    return rows;
+}
+
+QWidget* OffloadHistoryCard::emptyText() const { return empty_->isHidden() ? nullptr : empty_; }
+
+void OffloadHistoryCard::refresh() {
     const auto& history = model().offloadHistory();
-    auto* title = new SymbolText("clock.arrow.circlepath", model().text("Offload Measurement History", "Aktarım Ölçüm Geçmişi"),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    title->setElides(true);
-    count_ = new SymbolText({}, offloadRunCountText(history.size()), ui::font(QuilTextStyle::caption), qcolor(T::textMuted));
-    count_->setObjectName(QStringLiteral("runCount"));
-    std::vector<QWidget*> items{row(8, {title, nullptr, count_})};
-    if (history.empty()) {
-        auto* text = wrappingText(model().text("No offload passes yet. Run your first test above to see real measured "
-                                               "RAM, Compression, and Swap deltas.",
-                                               "Henüz bir aktarım yapılmadı. Gerçek RAM, Sıkıştırma ve Swap değişimini "
-                                               "görmek için yukarıdan ilk deneyi başlatın."),
-                                  ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
-        text->setContentsMargins(0, 10, 0, 10);
-        text->setObjectName(QStringLiteral("emptyHistory"));
-        empty_ = text;
-        items.push_back(text);
-        return column(8, items);
-    }
-    std::vector<QWidget*> lines;
-    for (std::size_t i = 0; i < std::min(history.size(), kVisibleRuns); ++i) {
-        auto* line = new OffloadHistoryRow(history[i], model().language());
-        rows_.push_back(line);
-        lines.push_back(line);
-        lines.push_back(new SeparatorLine);
-    }
-    items.push_back(column(0, lines));
-    return column(8, items);
+    const quil::QuilLanguage language = model().language();
+    title_->setText(model().text("Offload Measurement History", "Aktarım Ölçüm Geçmişi"));
+    count_->setText(offloadRunCountText(history.size()));
+    empty_->setText(ui::text(model().text("No offload passes yet. Run your first test above to see real measured "
+                                          "RAM, Compression, and Swap deltas.",
+                                          "Henüz bir aktarım yapılmadı. Gerçek RAM, Sıkıştırma ve Swap değişimini "
+                                          "görmek için yukarıdan ilk deneyi başlatın.")));
+    setShown(empty_, history.empty());
+    setShown(list_, !history.empty());
+    const std::vector<OffloadResult> newest(history.begin(),
+                                            history.begin() + static_cast<std::ptrdiff_t>(std::min(history.size(), kVisibleRuns)));
+    rows_->sync(
+        newest, [](const OffloadResult& r) { return r.id; },
+        [language](const OffloadResult& r) { return new OffloadHistoryEntry(r, language); },
+        [language](OffloadHistoryEntry* entry, const OffloadResult& r) { entry->row()->setResult(r, language); });
 }
 
 // MARK: ActiveOffloadView
@@ -541,12 +594,7 @@ ActiveOffloadView::ActiveOffloadView(StudioScreenModel& model, QWidget* parent) 
     for (QWidget* item : std::initializer_list<QWidget*>{engine_, latest_, history_}) layout->addWidget(item);
     layout->addStretch(1);
     setWidget(column_);
-
-    updateVisibility();
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { QTimer::singleShot(0, this, [this] { updateVisibility(); }); });
+    bindToModel(model_, this, [this] { setShown(latest_, !model_.offloadHistory().empty()); });
 }
-
-void ActiveOffloadView::updateVisibility() { latest_->setVisible(!model_.offloadHistory().empty()); }
 
 }  // namespace hivelo

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace hivelo {
 
@@ -34,16 +35,10 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
-std::string languageKey(quil::QuilLanguage language) { return language == quil::QuilLanguage::tr ? "tr" : "en"; }
-
 SymbolText* title(const std::string& symbol, const std::string& text, QFont font, QColor color = qcolor(T::textPrimary)) {
     auto* label = new SymbolText(symbol, text, std::move(font), color);
     label->setElides(true);
     return label;
-}
-
-QWidget* caption(const std::string& text, QColor color = qcolor(T::textSecondary)) {
-    return wrappingText(text, ui::font(QuilTextStyle::caption), color);
 }
 
 QString comboStyle(QColor accent) {
@@ -63,24 +58,6 @@ QString sliderStyle(QColor accent) {
                           "border-radius: 7px; background: #F2F4F8; }")
         .arg(qcolor(T::surface3).name(QColor::HexArgb), accent.name());
 }
-
-// Lays a grid out again when one of its cells asks for more or less room (a card rebuilt in
-// another language): the grid places its cells only when resized.
-class RelayoutOnRequest final : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) {
-            auto* grid = static_cast<QWidget*>(watched);
-            grid->updateGeometry();
-            QResizeEvent resize(grid->size(), grid->size());
-            QCoreApplication::sendEvent(grid, &resize);
-        }
-        return false;
-    }
-};
 
 // One line of text that gives up its middle when too narrow, so both ends of an identifier stay.
 class MiddleElidedText final : public QWidget {
@@ -115,45 +92,24 @@ private:
 // MARK: SettingsCard
 
 SettingsCard::SettingsCard(StudioScreenModel& model, double spacing, QWidget* parent)
-    : QWidget(parent), model_(model), spacing_(spacing) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    slot_ = new WidgetSlot;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new quil::QuilGlassCard(16, 14, slot_));
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); }); });
-}
+    : ModelCard(model, 16, 14, parent), spacing_(spacing) {}
 
-void SettingsCard::sync() {
-    syncPending_ = false;
-    const std::string key = languageKey(model_.language()) + "|" +
-                            std::string(quil::rawValue(model_.config().palette)) + "|" + structureKey();
-    if (builtKey_ != key) {
-        builtKey_ = key;
-        slot_->set(column(spacing_, build()));
-    }
-    updateValues();
-}
+void SettingsCard::setRows(std::vector<QWidget*> rows) { setContent(column(spacing_, std::move(rows))); }
 
-QColor SettingsCard::accent() const { return qcolor(quil::accentColor(model_.config().palette)); }
+QColor SettingsCard::accent() const { return qcolor(quil::accentColor(model().config().palette)); }
 
 // MARK: Profiles
 
-WorkloadProfileButton::WorkloadProfileButton(QuilWorkloadProfile profile, bool isActive, QColor accent,
-                                             quil::QuilLanguage language, QWidget* parent)
-    : QAbstractButton(parent), profile_(profile), active_(isActive), accent_(accent) {
+WorkloadProfileButton::WorkloadProfileButton(QuilWorkloadProfile profile, QWidget* parent)
+    : QAbstractButton(parent), profile_(profile) {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QString::fromStdString("profile-" + rawValue(profile)));
     setCheckable(true);
-    setChecked(isActive);
-    auto* name = title({}, screenText(titleEN(profile), titleTR(profile), language),
-                       ui::font(QuilTextStyle::callout, QuilFontWeight::bold));
-    if (isActive) checkmark_ = new SymbolText("checkmark.circle.fill", {}, ui::font(QuilTextStyle::caption), accent);
-    auto* summary = wrappingText(screenText(summaryEN(profile), summaryTR(profile), language),
-                                 ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
-    auto* content = column(5, {row(6, {name, nullptr, checkmark_}), static_cast<QWidget*>(summary)});
+    name_ = title({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold));
+    checkmark_ = new SymbolText("checkmark.circle.fill", {}, ui::font(QuilTextStyle::caption), QColor());
+    summary_ = wrappingText({}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+    auto* content = column(5, {row(6, {name_, nullptr, checkmark_}), static_cast<QWidget*>(summary_)});
     // Clicks belong to the button, not to the labels on it.
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QVBoxLayout(this);
@@ -164,6 +120,20 @@ WorkloadProfileButton::WorkloadProfileButton(QuilWorkloadProfile profile, bool i
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
+
+void WorkloadProfileButton::setState(bool isActive, QColor accent, quil::QuilLanguage language) {
+    name_->setText(screenText(titleEN(profile_), titleTR(profile_), language));
+    summary_->setText(ui::text(screenText(summaryEN(profile_), summaryTR(profile_), language)));
+    checkmark_->setColor(accent);
+    setShown(checkmark_, isActive);
+    if (isChecked() != isActive) setChecked(isActive);
+    if (isActive == active_ && accent == accent_) return;
+    active_ = isActive;
+    accent_ = accent;
+    update();
+}
+
+bool WorkloadProfileButton::showsCheckmark() const { return !checkmark_->isHidden(); }
 
 QColor WorkloadProfileButton::fill() const { return qcolor(active_ ? T::surface3 : T::surface2); }
 QColor WorkloadProfileButton::border() const { return active_ ? ui::withAlpha(accent_, 0.8) : qcolor(T::borderSubtle); }
@@ -177,117 +147,94 @@ void WorkloadProfileButton::paintEvent(QPaintEvent*) {
 }
 
 WorkloadProfilesCard::WorkloadProfilesCard(StudioScreenModel& model, QWidget* parent) : SettingsCard(model, 10, parent) {
-    sync();
-}
-
-std::string WorkloadProfilesCard::structureKey() const {
-    const auto& active = model().config().activeWorkloadProfile;
-    return active ? rawValue(*active) : std::string("none");
-}
-
-std::vector<QWidget*> WorkloadProfilesCard::build() {
-    buttons_.clear();
-    const auto& active = model().config().activeWorkloadProfile;
     auto* grid = AdaptiveGrid::adaptive(195, 10, 10, Qt::AlignTop);
     grid->setStretchesCells(true);
     for (QuilWorkloadProfile profile : kAllQuilWorkloadProfiles) {
-        auto* button = new WorkloadProfileButton(profile, active && *active == profile, accent(), model().language());
-        connect(button, &QAbstractButton::clicked, this, [this, profile] { model().applyWorkloadProfile(profile); });
+        auto* button = new WorkloadProfileButton(profile);
+        connect(button, &QAbstractButton::clicked, this, [this, profile] { this->model().applyWorkloadProfile(profile); });
         grid->addCell(button);
         buttons_.push_back(button);
     }
-    return {title("dial.medium.fill", model().text("One-Click Workload Profiles", "Tek Tık Çalışma Profilleri"),
-                  ui::font(QuilTextStyle::headline)),
-            grid};
+    title_ = title("dial.medium.fill", {}, ui::font(QuilTextStyle::headline));
+    setRows({title_, grid});
+}
+
+void WorkloadProfilesCard::refresh() {
+    title_->setText(model().text("One-Click Workload Profiles", "Tek Tık Çalışma Profilleri"));
+    const auto& active = model().config().activeWorkloadProfile;
+    for (auto* button : buttons_)
+        button->setState(active && *active == button->profile(), accent(), model().language());
 }
 
 // MARK: Automatic freezer
 
 AutoFreezeSettingsCard::AutoFreezeSettingsCard(StudioScreenModel& model, QWidget* parent)
     : SettingsCard(model, 12, parent) {
-    sync();
-}
-
-std::vector<QWidget*> AutoFreezeSettingsCard::build() {
-    const QColor tint = accent();
     switch_ = new SettingsSwitch;
     switch_->setObjectName(QStringLiteral("autoFreezeSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
-        const bool on = !model().config().autoFreeze.isEnabled;
-        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.isEnabled = on; });
+        const bool on = !this->model().config().autoFreeze.isEnabled;
+        this->model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.isEnabled = on; });
     });
-    auto* header = row(8, {title("wand.and.stars", model().text("Automatic Idle App Freezer", "Otomatik Pasif Uygulama Dondurucu"),
-                                 ui::font(QuilTextStyle::headline)),
-                           nullptr, switch_});
-    auto* description = caption(model().text(
-        "When RAM exceeds your threshold or enters Warning pressure, Hivelo automatically freezes heavy idle background "
-        "GUI apps so the Linux kernel swaps them out cleanly. Focusing any frozen app wakes it immediately.",
-        "RAM belirlediğiniz eşiği geçtiğinde veya Yüksek Basınç durumuna girdiğinde Hivelo boşta bekleyen ağır "
-        "uygulamaları otomatik dondurur. Donmuş uygulamaya geçtiğinizde anında uyanır."));
+    title_ = title("wand.and.stars", {}, ui::font(QuilTextStyle::headline));
+    auto* header = row(8, {title_, nullptr, switch_});
+    description_ = wrappingText({}, ui::font(QuilTextStyle::caption), qcolor(T::textSecondary));
 
-    triggerLabelSlot_ = new WidgetSlot;
-    triggerLabel_ = nullptr;
+    triggerLabel_ = title({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold));
+    triggerLabel_->setObjectName(QStringLiteral("triggerLabel"));
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("triggerSlider"));
     slider_->setRange(kTriggerSliderMinimum, kTriggerSliderMaximum);
     slider_->setSingleStep(1);
     slider_->setPageStep(1);
-    slider_->setStyleSheet(sliderStyle(tint));
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-        model().modifyConfig([value](HiveloConfiguration& c) { c.autoFreeze.triggerUsedPercent = value; });
+        this->model().modifyConfig([value](HiveloConfiguration& c) { c.autoFreeze.triggerUsedPercent = value; });
     });
-    auto* cellA = column(4, {triggerLabelSlot_, slider_});
+    auto* cellA = column(4, {triggerLabel_, slider_});
 
-    idle_ = new SettingsStepper("idleStepper", [this](std::int64_t v) {
-        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.minIdleMinutes = v; });
-    });
-    minMemory_ = new SettingsStepper("minMemoryStepper", [this](std::int64_t v) {
-        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.minAppMemoryMB = v; });
-    });
-    maxFrozen_ = new SettingsStepper("maxFrozenStepper", [this](std::int64_t v) {
-        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.maxConcurrentFrozenApps = v; });
-    });
+    const auto write = [this](auto change) {
+        return [this, change](std::int64_t v) { this->model().modifyConfig([&](HiveloConfiguration& c) { change(c, v); }); };
+    };
+    idle_ = new SettingsStepper("idleStepper", write([](HiveloConfiguration& c, std::int64_t v) { c.autoFreeze.minIdleMinutes = v; }));
+    minMemory_ = new SettingsStepper("minMemoryStepper",
+                                     write([](HiveloConfiguration& c, std::int64_t v) { c.autoFreeze.minAppMemoryMB = v; }));
+    maxFrozen_ = new SettingsStepper(
+        "maxFrozenStepper", write([](HiveloConfiguration& c, std::int64_t v) { c.autoFreeze.maxConcurrentFrozenApps = v; }));
     auto* cellB = column(4, {idle_, minMemory_, maxFrozen_});
     auto* grid = AdaptiveGrid::adaptive(270, 18, 12, Qt::AlignTop);
     grid->addCell(cellA);
     grid->addCell(cellB);
-    grid->installEventFilter(new RelayoutOnRequest(grid));
 
-    autoThaw_ = new SettingsToggle("autoThawToggle", [this](bool on) {
-        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; });
-    });
-    warning_ = new SettingsToggle("warningPressureToggle", [this](bool on) {
-        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.triggerOnWarningPressure = on; });
-    });
-    auto* guard = title("ear.and.waveform",
-                        model().text("Smart Activity Guard (Never Interrupt Active Work)",
-                                     "Akıllı Aktivite Koruması (Aktif İşi Asla Kesmez)"),
-                        ui::font(QuilTextStyle::caption, QuilFontWeight::bold), tint);
-    audio_ = new SettingsToggle("audioToggle", [this](bool on) {
-        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.protectActiveAudioApps = on; });
-    });
-    cpuDisk_ = new SettingsToggle("cpuDiskToggle", [this](bool on) {
-        model().modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.protectHighCPUAndDiskApps = on; });
-    });
-    cpu_ = new SettingsStepper("cpuThresholdStepper", [this](std::int64_t v) {
-        model().modifyConfig([v](HiveloConfiguration& c) { c.autoFreeze.highCPUGuardThresholdPercent = static_cast<double>(v); });
-    });
-    return {header, description, divider(), grid, autoThaw_, warning_, divider(), guard, audio_, cpuDisk_, cpu_};
+    const auto toggle = [this](const char* name, bool AutoFreezeRuleSettings::*field) {
+        return new SettingsToggle(name, [this, field](bool on) {
+            this->model().modifyConfig([&](HiveloConfiguration& c) { c.autoFreeze.*field = on; });
+        });
+    };
+    autoThaw_ = toggle("autoThawToggle", &AutoFreezeRuleSettings::autoThawOnFocus);
+    warning_ = toggle("warningPressureToggle", &AutoFreezeRuleSettings::triggerOnWarningPressure);
+    guardTitle_ = title("ear.and.waveform", {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), QColor());
+    audio_ = toggle("audioToggle", &AutoFreezeRuleSettings::protectActiveAudioApps);
+    cpuDisk_ = toggle("cpuDiskToggle", &AutoFreezeRuleSettings::protectHighCPUAndDiskApps);
+    cpu_ = new SettingsStepper("cpuThresholdStepper", write([](HiveloConfiguration& c, std::int64_t v) {
+                                   c.autoFreeze.highCPUGuardThresholdPercent = static_cast<double>(v);
+                               }));
+    setRows({header, description_, divider(), grid, autoThaw_, warning_, divider(), guardTitle_, audio_, cpuDisk_, cpu_});
 }
 
-void AutoFreezeSettingsCard::updateValues() {
+void AutoFreezeSettingsCard::refresh() {
     const QColor tint = accent();
     const AutoFreezeRuleSettings& rule = model().config().autoFreeze;
     const quil::QuilLanguage language = model().language();
     const DynamicLimitsProfile limits = model().dynamicLimits();
+    title_->setText(model().text("Automatic Idle App Freezer", "Otomatik Pasif Uygulama Dondurucu"));
     switch_->setOn(rule.isEnabled, tint);
+    description_->setText(ui::text(model().text(
+        "When RAM exceeds your threshold or enters Warning pressure, Hivelo automatically freezes heavy idle background "
+        "GUI apps so the Linux kernel swaps them out cleanly. Focusing any frozen app wakes it immediately.",
+        "RAM belirlediğiniz eşiği geçtiğinde veya Yüksek Basınç durumuna girdiğinde Hivelo boşta bekleyen ağır "
+        "uygulamaları otomatik dondurur. Donmuş uygulamaya geçtiğinizde anında uyanır.")));
 
-    const std::string trigger = triggerThresholdLabel(rule.triggerUsedPercent, language);
-    if (!triggerLabel_ || triggerLabel_->text() != trigger) {
-        triggerLabel_ = title({}, trigger, ui::font(QuilTextStyle::caption, QuilFontWeight::bold));
-        triggerLabel_->setObjectName(QStringLiteral("triggerLabel"));
-        triggerLabelSlot_->set(triggerLabel_);
-    }
+    triggerLabel_->setText(triggerThresholdLabel(rule.triggerUsedPercent, language));
     {
         // Shown clamped into the slider's range; the stored value stays until the user drags.
         const double shown = std::isnan(rule.triggerUsedPercent)
@@ -296,6 +243,10 @@ void AutoFreezeSettingsCard::updateValues() {
                                               double(kTriggerSliderMaximum));
         const QSignalBlocker block(slider_);
         slider_->setValue(static_cast<int>(std::lround(shown)));
+    }
+    if (sliderAccent_ != tint) {
+        sliderAccent_ = tint;
+        slider_->setStyleSheet(sliderStyle(tint));
     }
     idle_->set(idleTimeLabel(rule.minIdleMinutes, language), rule.minIdleMinutes, idleMinutesRange());
     minMemory_->set(minAppMemoryLabel(rule.minAppMemoryMB, language), rule.minAppMemoryMB,
@@ -307,6 +258,9 @@ void AutoFreezeSettingsCard::updateValues() {
     warning_->set(model().text("Also trigger on kernel Warning / Critical memory pressure",
                                "Çekirdek Yüksek / Kritik bellek basıncında da tetikle"),
                   rule.triggerOnWarningPressure, tint);
+    guardTitle_->setText(model().text("Smart Activity Guard (Never Interrupt Active Work)",
+                                      "Akıllı Aktivite Koruması (Aktif İşi Asla Kesmez)"));
+    guardTitle_->setColor(tint);
     audio_->set(model().text("Protect apps actively playing audio or using microphone (PipeWire/PulseAudio + Sondrel)",
                              "Ses çalan veya mikrofon kullanan uygulamaları koru (PipeWire/PulseAudio + Sondrel)"),
                 rule.protectActiveAudioApps, tint);
@@ -318,66 +272,72 @@ void AutoFreezeSettingsCard::updateValues() {
     const std::int64_t thresholdValue =
         std::isfinite(threshold) ? static_cast<std::int64_t>(std::clamp(std::trunc(threshold), -1e15, 1e15)) : 0;
     cpu_->set(cpuGuardLabel(threshold, language), thresholdValue, cpuGuardRange());
-    cpu_->setVisible(rule.protectHighCPUAndDiskApps);
+    setShown(cpu_, rule.protectHighCPUAndDiskApps);
 }
 
 // MARK: Tray & general
 
 GeneralSettingsCard::GeneralSettingsCard(StudioScreenModel& model, QWidget* parent) : SettingsCard(model, 11, parent) {
-    sync();
-}
-
-std::vector<QWidget*> GeneralSettingsCard::build() {
     const QFont captionFont = ui::font(QuilTextStyle::caption);
     auto toggle = [this](const char* name, bool HiveloConfiguration::*field) {
-        return new SettingsToggle(name, [this, field](bool on) { model().modifyConfig([&](HiveloConfiguration& c) { c.*field = on; }); });
+        return new SettingsToggle(name, [this, field](bool on) {
+            this->model().modifyConfig([&](HiveloConfiguration& c) { c.*field = on; });
+        });
     };
     trayItem_ = toggle("trayItemToggle", &HiveloConfiguration::showMenuBarItem);
     trayStyle_ = new QComboBox;
     trayStyle_->setObjectName(QStringLiteral("trayStylePicker"));
     trayStyle_->setFont(captionFont);
-    trayStyle_->setStyleSheet(comboStyle(accent()));
-    for (RAMTrayDisplayStyle style : kAllRAMTrayDisplayStyles)
-        trayStyle_->addItem(ui::text(model().text(titleEN(style), titleTR(style))));
+    for (std::size_t i = 0; i < kAllRAMTrayDisplayStyles.size(); ++i) trayStyle_->addItem(QString());
     connect(trayStyle_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllRAMTrayDisplayStyles.size())) return;
         const RAMTrayDisplayStyle style = kAllRAMTrayDisplayStyles[static_cast<std::size_t>(index)];
-        model().modifyConfig([style](HiveloConfiguration& c) { c.trayStyle = style; });
+        this->model().modifyConfig([style](HiveloConfiguration& c) { c.trayStyle = style; });
     });
-    auto* styleRow = row(8, {title({}, model().text("Tray Style", "Tray Görünümü"), captionFont), nullptr, trayStyle_});
+    trayStyleTitle_ = title({}, {}, captionFont);
+    auto* styleRow = row(8, {trayStyleTitle_, nullptr, trayStyle_});
     semantic_ = toggle("semanticColorsToggle", &HiveloConfiguration::useSemanticTrayColors);
     taskBar_ = toggle("taskBarToggle", &HiveloConfiguration::hideDockIcon);
     startMinimized_ = toggle("startMinimizedToggle", &HiveloConfiguration::startMinimized);
     // Shows the login item as the system reports it; the model writes the configuration.
-    login_ = new SettingsToggle("launchAtLoginToggle", [this](bool on) { model().setLaunchAtLogin(on); });
+    login_ = new SettingsToggle("launchAtLoginToggle", [this](bool on) { this->model().setLaunchAtLogin(on); });
     restore_ = toggle("restoreToggle", &HiveloConfiguration::autoRestoreVirtualDisksOnLaunch);
 
     std::vector<std::string> titles;
     for (const auto& segment : kIntervalSegments) titles.emplace_back(segment.title);
     interval_ = new SettingsSegmentedPicker("intervalPicker", titles, [this](std::size_t index) {
         const double seconds = kIntervalSegments[index].seconds;
-        model().modifyConfig([seconds](HiveloConfiguration& c) { c.sampleIntervalSeconds = seconds; });
+        this->model().modifyConfig([seconds](HiveloConfiguration& c) { c.sampleIntervalSeconds = seconds; });
     });
-    auto* intervalRow =
-        row(8, {title({}, model().text("Refresh Interval", "Örnekleme Aralığı"), captionFont), interval_});
+    intervalTitle_ = title({}, {}, captionFont);
+    auto* intervalRow = row(8, {intervalTitle_, interval_});
     lowPower_ = toggle("lowPowerToggle", &HiveloConfiguration::lowPowerWhenBackgrounded);
     reserve_ = new SettingsStepper("swapReserveStepper", [this](std::int64_t v) {
-        model().modifyConfig([v](HiveloConfiguration& c) { c.swapHeadroomReserveGB = v; });
+        this->model().modifyConfig([v](HiveloConfiguration& c) { c.swapHeadroomReserveGB = v; });
     });
-    return {title("menubar.rectangle", model().text("Tray & General", "Sistem Tepsisi & Genel"),
-                  ui::font(QuilTextStyle::callout, QuilFontWeight::bold)),
-            trayItem_, styleRow, semantic_, taskBar_, startMinimized_, login_, restore_, divider(), intervalRow,
-            lowPower_, reserve_};
+    title_ = title("menubar.rectangle", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold));
+    setRows({title_, trayItem_, styleRow, semantic_, taskBar_, startMinimized_, login_, restore_, divider(), intervalRow,
+             lowPower_, reserve_});
 }
 
-void GeneralSettingsCard::updateValues() {
+void GeneralSettingsCard::refresh() {
     const QColor tint = accent();
     const HiveloConfiguration& c = model().config();
+    title_->setText(model().text("Tray & General", "Sistem Tepsisi & Genel"));
     trayItem_->set(model().text("Show the RAM monitor in the system tray", "Sistem tepsisinde RAM monitörünü göster"),
                    c.showMenuBarItem, tint);
+    trayStyleTitle_->setText(model().text("Tray Style", "Tray Görünümü"));
     {
-        const auto at = std::find(kAllRAMTrayDisplayStyles.begin(), kAllRAMTrayDisplayStyles.end(), c.trayStyle);
         const QSignalBlocker block(trayStyle_);
+        if (comboAccent_ != tint) {
+            comboAccent_ = tint;
+            trayStyle_->setStyleSheet(comboStyle(tint));
+        }
+        for (std::size_t i = 0; i < kAllRAMTrayDisplayStyles.size(); ++i) {
+            const QString text = ui::text(model().text(titleEN(kAllRAMTrayDisplayStyles[i]), titleTR(kAllRAMTrayDisplayStyles[i])));
+            if (trayStyle_->itemText(static_cast<int>(i)) != text) trayStyle_->setItemText(static_cast<int>(i), text);
+        }
+        const auto at = std::find(kAllRAMTrayDisplayStyles.begin(), kAllRAMTrayDisplayStyles.end(), c.trayStyle);
         trayStyle_->setCurrentIndex(at == kAllRAMTrayDisplayStyles.end()
                                         ? -1
                                         : static_cast<int>(at - kAllRAMTrayDisplayStyles.begin()));
@@ -391,6 +351,7 @@ void GeneralSettingsCard::updateValues() {
     restore_->set(model().text("Restore Virtual Disks, mmap Pools & RAM-Disks on launch",
                                "Açılışta Sanal Disk, mmap Havuzu ve RAM-Diskleri geri yükle"),
                   c.autoRestoreVirtualDisksOnLaunch, tint);
+    intervalTitle_->setText(model().text("Refresh Interval", "Örnekleme Aralığı"));
     interval_->setSelected(selectedIntervalSegment(c.sampleIntervalSeconds));
     lowPower_->set(model().text("Low-Power Mode when window is closed (0% idle CPU)",
                                 "Pencere kapalıyken Düşük Güç Modu (%0 boşta CPU)"),
@@ -401,14 +362,20 @@ void GeneralSettingsCard::updateValues() {
 
 // MARK: Palette, shortcuts and reports
 
-PaletteSwatchButton::PaletteSwatchButton(quil::QuilProductPalette palette, bool isSelected, QWidget* parent)
-    : QAbstractButton(parent), palette_(palette), selected_(isSelected), name_(paletteDisplayName(palette)) {
+PaletteSwatchButton::PaletteSwatchButton(quil::QuilProductPalette palette, QWidget* parent)
+    : QAbstractButton(parent), palette_(palette), name_(paletteDisplayName(palette)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QString::fromStdString("palette-" + std::string(quil::rawValue(palette))));
     setCheckable(true);
-    setChecked(isSelected);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PaletteSwatchButton::setSelected(bool selected) {
+    if (isChecked() != selected) setChecked(selected);
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
 }
 
 QColor PaletteSwatchButton::fill() const { return qcolor(selected_ ? T::surface3 : T::surface2); }
@@ -444,36 +411,37 @@ void PaletteSwatchButton::paintEvent(QPaintEvent*) {
 PaletteShortcutsReportsCard::PaletteShortcutsReportsCard(StudioScreenModel& model, std::function<void(bool)> onExport,
                                                          QWidget* parent)
     : SettingsCard(model, 12, parent), onExport_(std::move(onExport)) {
-    sync();
-}
-
-std::vector<QWidget*> PaletteShortcutsReportsCard::build() {
-    swatches_.clear();
     auto* grid = AdaptiveGrid::adaptive(84, 8, 8, Qt::AlignVCenter);
-    const quil::QuilProductPalette current = model().config().palette;
     for (quil::QuilProductPalette palette : quil::productPalette::allCases()) {
-        auto* swatch = new PaletteSwatchButton(palette, palette == current);
-        connect(swatch, &QAbstractButton::clicked, this,
-                [this, palette] { model().modifyConfig([palette](HiveloConfiguration& c) { c.palette = palette; }); });
+        auto* swatch = new PaletteSwatchButton(palette);
+        connect(swatch, &QAbstractButton::clicked, this, [this, palette] {
+            this->model().modifyConfig([palette](HiveloConfiguration& c) { c.palette = palette; });
+        });
         grid->addCell(swatch);
         swatches_.push_back(swatch);
     }
-    std::vector<QWidget*> items{
-        title("paintpalette.fill", model().text("Chromatophore Deep Sea Palette", "Chromatophore Derin Deniz Paleti"),
-              ui::font(QuilTextStyle::callout, QuilFontWeight::bold)),
-        grid,
-        divider(),
-        title("keyboard", model().text("Shortcuts & Reports", "Kısayollar & Raporlar"),
-              ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary)),
-    };
-    // Wraps at its separators in a narrow card rather than losing keys.
-    reminder_ = wrappingText(shortcutReminderText(), ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+    paletteTitle_ = title("paintpalette.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold));
+    shortcutsTitle_ = title("keyboard", {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
+    std::vector<QWidget*> items{paletteTitle_, grid, divider(), shortcutsTitle_};
+    // Wraps only after a separator in a narrow card: no line ends inside a shortcut or its name.
+    std::string reminder = shortcutReminderText();
+    for (std::size_t at = 0; (at = reminder.find(' ', at)) != std::string::npos;) {
+        const bool beforeSeparator = reminder.compare(at + 1, 2, "\u00B7") == 0;
+        const bool afterSeparator = at >= 2 && reminder.compare(at - 2, 2, "\u00B7") == 0;
+        if (afterSeparator && !beforeSeparator) {
+            ++at;
+            continue;
+        }
+        reminder.replace(at, 1, "\u00A0");
+        at += 2;
+    }
+    reminder_ = wrappingText(reminder, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
                              qcolor(T::textPrimary));
     reminder_->setObjectName(QStringLiteral("shortcutReminder"));
     items.push_back(reminder_);
-    hotKeysNote_ = nullptr;
-    if (auto note = hotKeysUnavailableText(platform::displayServer(), model().language())) {
-        hotKeysNote_ = wrappingText(*note, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted));
+    // The session's display server does not change while the application runs.
+    if (hotKeysUnavailableText(platform::displayServer(), model.language())) {
+        hotKeysNote_ = wrappingText({}, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted));
         hotKeysNote_->setObjectName(QStringLiteral("hotKeysNote"));
         items.push_back(hotKeysNote_);
     }
@@ -496,12 +464,23 @@ std::vector<QWidget*> PaletteShortcutsReportsCard::build() {
     version_ = title({}, "Hivelo " + HiveloVersion::displayString(),
                      ui::font(11, QuilFontWeight::semibold, QuilFontDesign::monospaced));
     version_->setObjectName(QStringLiteral("versionText"));
-    versionLogs_ = glassButton(model().text("Version & Logs", "Sürüm & Loglar"), "doc.text.magnifyingglass", false,
+    versionLogs_ = glassButton({}, "doc.text.magnifyingglass", false,
                                ui::font(QuilTextStyle::caption2, QuilFontWeight::semibold));
     versionLogs_->setObjectName(QStringLiteral("versionLogs"));
-    connect(versionLogs_, &QAbstractButton::clicked, this, [this] { model().setIsVersionLogsSheetPresented(true); });
+    connect(versionLogs_, &QAbstractButton::clicked, this, [this] { this->model().setIsVersionLogsSheetPresented(true); });
     items.push_back(row(8, {version_, nullptr, versionLogs_}));
-    return items;
+    setRows(std::move(items));
+}
+
+void PaletteShortcutsReportsCard::refresh() {
+    paletteTitle_->setText(model().text("Chromatophore Deep Sea Palette", "Chromatophore Derin Deniz Paleti"));
+    for (auto* swatch : swatches_) swatch->setSelected(swatch->palette() == model().config().palette);
+    shortcutsTitle_->setText(model().text("Shortcuts & Reports", "Kısayollar & Raporlar"));
+    if (hotKeysNote_) {
+        if (auto note = hotKeysUnavailableText(platform::displayServer(), model().language()))
+            hotKeysNote_->setText(ui::text(*note));
+    }
+    versionLogs_->setText(ui::text(model().text("Version & Logs", "Sürüm & Loglar")));
 }
 
 // MARK: Protected apps
@@ -533,25 +512,11 @@ void ProtectedBundleChip::paintEvent(QPaintEvent*) {
 
 ProtectedAppsCard::ProtectedAppsCard(StudioScreenModel& model, SettingsLocalState& local, QWidget* parent)
     : SettingsCard(model, 10, parent), local_(local) {
-    sync();
-}
-
-std::string ProtectedAppsCard::structureKey() const {
-    std::string key;
-    for (const auto& id : model().config().protectedBundleIDs) key += id + '\n';
-    return key;
-}
-
-std::vector<QWidget*> ProtectedAppsCard::build() {
-    const auto& ids = model().config().protectedBundleIDs;
-    count_ = new SymbolText({}, protectedCountText(ids.size()),
-                            ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
+    count_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
                             qcolor(T::textMuted));
     count_->setObjectName(QStringLiteral("protectedCount"));
-    auto* header = row(8, {title("lock.shield.fill",
-                                 model().text("Protected Apps (Never Freeze)", "Korumalı Uygulamalar (Asla Dondurulmaz)"),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold)),
-                           nullptr, count_});
+    title_ = title("lock.shield.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold));
+    auto* header = row(8, {title_, nullptr, count_});
 
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("bundleIDField"));
@@ -561,8 +526,7 @@ std::vector<QWidget*> ProtectedAppsCard::build() {
     quil::QuilGlassInputField::apply(field_, 6, 8, 4);
     connect(field_, &QLineEdit::textChanged, this,
             [this](const QString& text) { local_.newBundleID = text.toStdString(); });
-    add_ = glassButton(model().text("Add Protection", "Korumaya Ekle"), {}, false,
-                       ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+    add_ = glassButton({}, {}, false, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
     add_->setObjectName(QStringLiteral("addProtection"));
     connect(add_, &QAbstractButton::clicked, this, &ProtectedAppsCard::addTypedBundleID);
     auto* input = new QWidget;
@@ -574,29 +538,47 @@ std::vector<QWidget*> ProtectedAppsCard::build() {
     inputLayout->addWidget(add_);
     inputLayout->addStretch(0);
 
-    chips_.clear();
-    grid_ = nullptr;
-    std::vector<QWidget*> items{header, input};
-    if (!ids.empty()) {
-        auto* grid = AdaptiveGrid::adaptive(210, 8, 8, Qt::AlignVCenter);
-        for (const auto& id : ids) {
-            auto* chip = new ProtectedBundleChip(id, [this, id] {
+    grid_ = AdaptiveGrid::adaptive(210, 8, 8, Qt::AlignVCenter);
+    chips_ = std::make_unique<KeyedRows<std::string, ProtectedBundleChip, AdaptiveGrid>>(grid_);
+    setRows({header, input, grid_});
+}
+
+ProtectedAppsCard::~ProtectedAppsCard() = default;
+
+std::vector<ProtectedBundleChip*> ProtectedAppsCard::chips() const {
+    std::vector<ProtectedBundleChip*> chips;
+    for (const auto& [key, chip] : chips_->rows()) chips.push_back(chip);
+    return chips;
+}
+
+QWidget* ProtectedAppsCard::chipGrid() const { return grid_->isHidden() ? nullptr : grid_; }
+
+void ProtectedAppsCard::refresh() {
+    const auto& ids = model().config().protectedBundleIDs;
+    title_->setText(model().text("Protected Apps (Never Freeze)", "Korumalı Uygulamalar (Asla Dondurulmaz)"));
+    count_->setText(protectedCountText(ids.size()));
+    add_->setText(ui::text(model().text("Add Protection", "Korumaya Ekle")));
+    // Typed text is the field's own; it is set from the local state only when they differ.
+    if (field_->text().toStdString() != local_.newBundleID) field_->setText(QString::fromStdString(local_.newBundleID));
+
+    struct Entry {
+        std::string key;
+        std::string id;
+    };
+    std::vector<Entry> entries;
+    std::map<std::string, int> seen;
+    for (const auto& id : ids) entries.push_back({id + '\n' + std::to_string(seen[id]++), id});
+    chips_->sync(
+        entries, [](const Entry& e) { return e.key; },
+        [this](const Entry& e) {
+            return new ProtectedBundleChip(e.id, [this, id = e.id] {
                 model().modifyConfig([&id](HiveloConfiguration& c) {
                     c.protectedBundleIDs = removingProtectedBundleID(c.protectedBundleIDs, id);
                 });
             });
-            grid->addCell(chip);
-            chips_.push_back(chip);
-        }
-        grid_ = grid;
-        items.push_back(grid);
-    }
-    return items;
-}
-
-void ProtectedAppsCard::updateValues() {
-    // Typed text survives a rebuild; a fresh field shows it without moving the cursor of the old.
-    if (field_->text().toStdString() != local_.newBundleID) field_->setText(QString::fromStdString(local_.newBundleID));
+        },
+        [](ProtectedBundleChip*, const Entry&) {});
+    setShown(grid_, !ids.empty());
 }
 
 void ProtectedAppsCard::addTypedBundleID() {
@@ -620,7 +602,6 @@ SettingsAndRulesView::SettingsAndRulesView(StudioScreenModel& model, QWidget* pa
     grid_->setObjectName(QStringLiteral("settingsGrid"));
     grid_->addCell(general_);
     grid_->addCell(palette_);
-    grid_->installEventFilter(new RelayoutOnRequest(grid_));
     budget_ = new AppBudgetRulesCard(model_);
     protected_ = new ProtectedAppsCard(model_, local_);
     for (QWidget* item : std::initializer_list<QWidget*>{profiles_, autoFreeze_, grid_, budget_, protected_})

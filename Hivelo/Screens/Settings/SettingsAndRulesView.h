@@ -3,14 +3,18 @@
 // idle-app freezer, a grid of the tray & general card beside (or above, when narrow) the palette,
 // shortcuts and reports card, the per-application budget card and the protected applications.
 // Every control shows the model's configuration and writes it back whole (the studio saves it
-// at once); buttons call the model's operations. The tab keeps only SettingsLocalState.
-#include "Hivelo/Screens/Shared/OverviewCardParts.h"
+// at once); buttons call the model's operations. The tab keeps only SettingsLocalState. Every
+// card builds its widgets once and a change of the model sets their values, so a press, focus,
+// typed text or an open list survives it.
 #include "Hivelo/Screens/Settings/SettingsControls.h"
+#include "Hivelo/Screens/Shared/ModelBinding.h"
+#include "Hivelo/Screens/Shared/OverviewCardParts.h"
 
 #include <QScrollArea>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,42 +47,30 @@ struct SettingsSaveRequest {
 // Shows a save dialog; none when the user cancelled.
 using SettingsSaveDialog = std::function<std::optional<std::filesystem::path>(const SettingsSaveRequest&)>;
 
-// A glass card around a column that is built again when its look changes (language, palette or
-// what a subclass adds to the key) and whose values are set on every change of the model.
-class SettingsCard : public QWidget {
+// A glass card (padding 16, corner radius 14) around a column of rows built once; refresh() sets
+// their values after each change of the model.
+class SettingsCard : public ModelCard {
     Q_OBJECT
-public:
-    // Reads the model again now.
-    void sync();
-
 protected:
     SettingsCard(StudioScreenModel& model, double spacing, QWidget* parent);
-    // Builds the card's rows in the model's language.
-    virtual std::vector<QWidget*> build() = 0;
-    // Sets the rows' values from the model.
-    virtual void updateValues() = 0;
-    // Anything beyond language and palette that needs the rows built again.
-    virtual std::string structureKey() const { return {}; }
-    StudioScreenModel& model() const { return model_; }
+    // Once, at the end of the subclass's constructor.
+    void setRows(std::vector<QWidget*> rows);
     QColor accent() const;
 
 private:
-    StudioScreenModel& model_;
     double spacing_;
-    WidgetSlot* slot_;
-    std::optional<std::string> builtKey_;
-    bool syncPending_ = false;
 };
 
 // One profile of the profiles card; checked while it is the active profile.
 class WorkloadProfileButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    WorkloadProfileButton(QuilWorkloadProfile profile, bool isActive, QColor accent, quil::QuilLanguage language,
-                          QWidget* parent = nullptr);
+    explicit WorkloadProfileButton(QuilWorkloadProfile profile, QWidget* parent = nullptr);
+    // Repaints only what changed.
+    void setState(bool isActive, QColor accent, quil::QuilLanguage language);
     QuilWorkloadProfile profile() const { return profile_; }
     bool isActive() const { return active_; }
-    bool showsCheckmark() const { return checkmark_ != nullptr; }
+    bool showsCheckmark() const;
     QColor fill() const;
     QColor border() const;
     double borderWidth() const { return active_ ? 1.5 : 1; }
@@ -88,9 +80,11 @@ protected:
 
 private:
     QuilWorkloadProfile profile_;
-    bool active_;
+    bool active_ = false;
     QColor accent_;
-    QWidget* checkmark_ = nullptr;
+    SymbolText* name_;
+    SymbolText* checkmark_;
+    QLabel* summary_;
 };
 
 class WorkloadProfilesCard final : public SettingsCard {
@@ -101,11 +95,10 @@ public:
     const std::vector<WorkloadProfileButton*>& profileButtons() const { return buttons_; }
 
 protected:
-    std::vector<QWidget*> build() override;
-    void updateValues() override {}
-    std::string structureKey() const override;
+    void refresh() override;
 
 private:
+    SymbolText* title_ = nullptr;
     std::vector<WorkloadProfileButton*> buttons_;
 };
 
@@ -127,14 +120,16 @@ public:
     SettingsStepper* cpuThresholdStepper() const { return cpu_; }
 
 protected:
-    std::vector<QWidget*> build() override;
-    void updateValues() override;
+    void refresh() override;
 
 private:
+    SymbolText* title_ = nullptr;
+    QLabel* description_ = nullptr;
+    SymbolText* guardTitle_ = nullptr;
     SettingsSwitch* switch_ = nullptr;
     SymbolText* triggerLabel_ = nullptr;
-    WidgetSlot* triggerLabelSlot_ = nullptr;
     QSlider* slider_ = nullptr;
+    std::optional<QColor> sliderAccent_;
     SettingsStepper* idle_ = nullptr;
     SettingsStepper* minMemory_ = nullptr;
     SettingsStepper* maxFrozen_ = nullptr;
@@ -162,10 +157,13 @@ public:
     SettingsStepper* swapReserveStepper() const { return reserve_; }
 
 protected:
-    std::vector<QWidget*> build() override;
-    void updateValues() override;
+    void refresh() override;
 
 private:
+    SymbolText* title_ = nullptr;
+    SymbolText* trayStyleTitle_ = nullptr;
+    SymbolText* intervalTitle_ = nullptr;
+    std::optional<QColor> comboAccent_;
     SettingsToggle* trayItem_ = nullptr;
     QComboBox* trayStyle_ = nullptr;
     SettingsToggle* semantic_ = nullptr;
@@ -182,7 +180,9 @@ private:
 class PaletteSwatchButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    PaletteSwatchButton(quil::QuilProductPalette palette, bool isSelected, QWidget* parent = nullptr);
+    explicit PaletteSwatchButton(quil::QuilProductPalette palette, QWidget* parent = nullptr);
+    // Repaints only when it changes.
+    void setSelected(bool selected);
     quil::QuilProductPalette palette() const { return palette_; }
     bool isSelected() const { return selected_; }
     const std::string& name() const { return name_; }
@@ -195,7 +195,7 @@ protected:
 
 private:
     quil::QuilProductPalette palette_;
-    bool selected_;
+    bool selected_ = false;
     std::string name_;
 };
 
@@ -208,21 +208,22 @@ public:
     const std::vector<PaletteSwatchButton*>& swatches() const { return swatches_; }
     QLabel* shortcutReminder() const { return reminder_; }
     // Present only when the session refuses global hot keys.
-    QWidget* hotKeysNote() const { return hotKeysNote_; }
+    QLabel* hotKeysNote() const { return hotKeysNote_; }
     quil::QuilButton* exportCSVButton() const { return csv_; }
     quil::QuilButton* exportJSONButton() const { return json_; }
     SymbolText* versionText() const { return version_; }
     quil::QuilButton* versionLogsButton() const { return versionLogs_; }
 
 protected:
-    std::vector<QWidget*> build() override;
-    void updateValues() override {}
+    void refresh() override;
 
 private:
     std::function<void(bool)> onExport_;
+    SymbolText* paletteTitle_ = nullptr;
+    SymbolText* shortcutsTitle_ = nullptr;
     std::vector<PaletteSwatchButton*> swatches_;
     QLabel* reminder_ = nullptr;
-    QWidget* hotKeysNote_ = nullptr;
+    QLabel* hotKeysNote_ = nullptr;
     quil::QuilButton* csv_ = nullptr;
     quil::QuilButton* json_ = nullptr;
     SymbolText* version_ = nullptr;
@@ -252,25 +253,28 @@ public:
     SymbolText* countText() const { return count_; }
     QLineEdit* bundleIDField() const { return field_; }
     quil::QuilButton* addButton() const { return add_; }
-    // In stored order; empty (and the grid absent) with an empty list.
-    const std::vector<ProtectedBundleChip*>& chips() const { return chips_; }
-    QWidget* chipGrid() const { return grid_; }
+    ~ProtectedAppsCard() override;
+    // In stored order; empty (and the grid hidden) with an empty list.
+    std::vector<ProtectedBundleChip*> chips() const;
+    // Null while the list is empty.
+    QWidget* chipGrid() const;
 
     // The add rule: the trimmed text appended unless empty or listed; the field empties on success.
     void addTypedBundleID();
 
 protected:
-    std::vector<QWidget*> build() override;
-    void updateValues() override;
-    std::string structureKey() const override;
+    void refresh() override;
 
 private:
     SettingsLocalState& local_;
+    SymbolText* title_ = nullptr;
     SymbolText* count_ = nullptr;
     QLineEdit* field_ = nullptr;
     quil::QuilButton* add_ = nullptr;
-    std::vector<ProtectedBundleChip*> chips_;
-    QWidget* grid_ = nullptr;
+    AdaptiveGrid* grid_ = nullptr;
+    // Keyed by the identifier and how many equal ones come before it, so a repeated entry has a
+    // chip of its own.
+    std::unique_ptr<KeyedRows<std::string, ProtectedBundleChip, AdaptiveGrid>> chips_;
 };
 
 class SettingsAndRulesView final : public QScrollArea {

@@ -48,28 +48,16 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
 // MARK: SettingsToggle
 
 SettingsToggle::SettingsToggle(const char* name, std::function<void(bool)> onToggle, QWidget* parent)
-    : QCheckBox(parent), onToggle_(std::move(onToggle)) {
+    : GlassCheckBox(parent), onToggle_(std::move(onToggle)) {
     setObjectName(name);
     setFont(ui::font(QuilTextStyle::caption));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, qcolor(T::textPrimary));
-    palette.setColor(QPalette::ButtonText, qcolor(T::textPrimary));
-    setPalette(palette);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void SettingsToggle::set(const std::string& title, bool on, QColor accent) {
     // A check box reads "&" as the mark of its shortcut letter.
     const QString text = ui::text(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
-    if (accent != accent_) {
-        accent_ = accent;
-        // A visible box either way: outlined while off, filled in the accent while on.
-        setStyleSheet(QStringLiteral("QCheckBox { spacing: 7px; }"
-                                     "QCheckBox::indicator { width: 12px; height: 12px; border-radius: 3px; "
-                                     "border: 1px solid %1; background: %2; }"
-                                     "QCheckBox::indicator:checked { border: 1px solid %3; background: %3; }")
-                          .arg(qcolor(T::borderStrong).name(QColor::HexArgb), qcolor(T::surface2).name(QColor::HexArgb),
-                               accent.name()));
-    }
+    setAccent(accent);
     if (this->text() != text) setText(text);
     if (isChecked() != on) {
         const QSignalBlocker block(this);
@@ -112,13 +100,7 @@ SettingsStepper::SettingsStepper(const char* name, std::function<void(std::int64
 void SettingsStepper::set(const std::string& label, std::int64_t value, SettingsStepRange range) {
     value_ = value;
     range_ = range;
-    if (label_->text() != label) {
-        auto* fresh = new SymbolText({}, label, ui::font(QuilTextStyle::caption), qcolor(T::textPrimary));
-        fresh->setElides(true);
-        delete layout()->replaceWidget(label_, fresh);
-        label_->deleteLater();
-        label_ = fresh;
-    }
+    label_->setText(label);
     minus_->setEnabled(range_.canStep(value_, -1));
     plus_->setEnabled(range_.canStep(value_, +1));
 }

@@ -2,11 +2,11 @@
 // The controls of the Rules & Settings tab. Each shows a value it is given and reports what the
 // user asked for; the tab writes the configuration and the next sync shows the outcome, so a
 // refused change (the login item) never sticks in a control.
-#include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "Hivelo/Screens/Settings/SettingsFigures.h"
+#include "Hivelo/Screens/Shared/GlassCheckBox.h"
+#include "Hivelo/Screens/Shared/OverviewCardParts.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
 
 #include <functional>
 #include <optional>
@@ -36,9 +36,9 @@ private:
     QColor accent_;
 };
 
-// A check box with a caption-sized title in textPrimary. It shows what it is set to: a click only
-// reports the wish through `onToggle`, the owner's next sync shows what came of it.
-class SettingsToggle final : public QCheckBox {
+// A check box with a caption-sized title. It shows what it is set to: a click only reports the
+// wish through `onToggle`, the owner's next sync shows what came of it.
+class SettingsToggle final : public GlassCheckBox {
     Q_OBJECT
 public:
     SettingsToggle(const char* name, std::function<void(bool)> onToggle, QWidget* parent = nullptr);
@@ -50,7 +50,6 @@ protected:
 
 private:
     std::function<void(bool)> onToggle_;
-    QColor accent_;
 };
 
 // A value label with a minus and a plus button; a press asks for one step inside the range.

@@ -1,6 +1,7 @@
 #include "Hivelo/Screens/Settings/SettingsFigures.h"
 
 #include "Hivelo/Screens/Shared/OverviewCardFigures.h"
+#include "QuilKit/Foundation/QuilUnicodeText.h"
 
 #include <fmt/format.h>
 
@@ -113,18 +114,10 @@ std::optional<std::string> hotKeysUnavailableText(platform::DisplayServer server
 
 std::string protectedCountText(std::size_t count) { return std::to_string(count) + " bundle IDs"; }
 
-namespace {
-
-bool isSpaceOrLineBreak(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
-
 std::optional<std::vector<std::string>> addingProtectedBundleID(const std::vector<std::string>& list,
                                                                  std::string_view typed) {
-    while (!typed.empty() && isSpaceOrLineBreak(static_cast<unsigned char>(typed.front()))) typed.remove_prefix(1);
-    while (!typed.empty() && isSpaceOrLineBreak(static_cast<unsigned char>(typed.back()))) typed.remove_suffix(1);
+    // Unicode white space too: a pasted no-break space would make an entry that never matches.
+    typed = quil::unicode::trimmedWhitespaceAndNewlinesView(typed);
     if (typed.empty()) return std::nullopt;
     const std::string id(typed);
     if (std::find(list.begin(), list.end(), id) != list.end()) return std::nullopt;

@@ -137,15 +137,15 @@ FilledPanel::FilledPanel(QWidget* content, QColor fill, double radius, double hP
     layout->addStretch(1);
 }
 
-void FilledPanel::setBorder(std::optional<QColor> border) {
-    if (border_ == border) return;
-    border_ = border;
+void FilledPanel::setFill(QColor fill) {
+    if (fill == fill_) return;
+    fill_ = fill;
     update();
 }
 
-void FilledPanel::setFill(QColor fill) {
-    if (fill_ == fill) return;
-    fill_ = fill;
+void FilledPanel::setBorder(std::optional<QColor> border) {
+    if (border_ == border) return;
+    border_ = border;
     update();
 }
 
@@ -172,8 +172,8 @@ quil::QuilButton* glassButton(const std::string& text, const std::string& symbol
 
 void setGlassButton(quil::QuilButton* button, const std::string& text, const std::string& symbol, bool isActive) {
     button->setText(ui::text(text));  // nothing happens on the same text
-    if (button->symbolName() != symbol) button->setSymbolName(symbol);
-    if (isActiveGlassButton(button) != isActive) button->setButtonStyle(quil::QuilGlassButtonStyle{isActive});
+    setButtonSymbol(button, symbol);
+    setGlassButtonActive(button, isActive);
 }
 
 bool isActiveGlassButton(const QAbstractButton* button) {
@@ -181,6 +181,15 @@ bool isActiveGlassButton(const QAbstractButton* button) {
     if (!kit) return false;
     const auto* glass = std::get_if<quil::QuilGlassButtonStyle>(&kit->buttonStyle());
     return glass && glass->isActive;
+}
+
+void setGlassButtonActive(quil::QuilButton* button, bool isActive) {
+    const quil::QuilButtonStyle style = quil::QuilGlassButtonStyle{isActive};
+    if (button->buttonStyle() != style) button->setButtonStyle(style);
+}
+
+void setButtonSymbol(quil::QuilButton* button, const std::string& symbol) {
+    if (button->symbolName() != symbol) button->setSymbolName(symbol);
 }
 
 }  // namespace hivelo

@@ -108,5 +108,9 @@ quil::QuilButton* glassButton(const std::string& text, const std::string& symbol
 void setGlassButton(quil::QuilButton* button, const std::string& text, const std::string& symbol, bool isActive);
 // Whether a kit button is drawn in the highlighted glass style.
 bool isActiveGlassButton(const QAbstractButton* button);
+// Set the glass style's highlight and the symbol of a kit button, leaving an unchanged one alone
+// (the kit's setters repaint and relayout on every call).
+void setGlassButtonActive(quil::QuilButton* button, bool isActive);
+void setButtonSymbol(quil::QuilButton* button, const std::string& symbol);
 
 }  // namespace hivelo

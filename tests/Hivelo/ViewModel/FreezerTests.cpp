@@ -174,6 +174,9 @@ TEST(ViewModelFreezer, FrozenProcessesStopAndResumeForReal) {
     vm().thawSingleProcess(row(kHelper, "editor-helper", 0));
     EXPECT_EQ(bench.publishedFrozenPIDs(), std::vector<std::int32_t>{kMain});
     EXPECT_EQ(env.services->freezeService->frozenRecords().size(), 1u);
+    // It stays stopped, and the user is told so rather than left to think it resumed.
+    EXPECT_TRUE(env.processes.peek(kHelper)->isStopped);
+    EXPECT_EQ(bench.toasts.back(), (Toast{"Could not resume PID 7102 (editor-helper)", true}));
 
     vm().thawGroup(editor());
     EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), std::vector<std::int32_t>{kMain});

@@ -2,10 +2,16 @@
 
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
 #include "Hivelo/Screens/Freezer/AppMemoryInspectorSheet.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Studio/StudioWindowGalleryScenes.h"
+#include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/UI/Look/QuilGroundBackground.h"
+#include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <chrono>
 
@@ -166,6 +172,41 @@ void fillFreezerFixture(FakeStudioScreenModel& model, quil::QuilLanguage languag
     model.configValue.appBudgetRules = {rule};
 }
 
+void addLongNamedGroups(FakeStudioScreenModel& model) {
+    auto add = [&](std::string id, std::string name, std::int32_t pid, std::int64_t footprint, double cpu) {
+        AppMemoryGroup g;
+        g.id = g.bundleIdentifier.emplace(id);
+        g.displayName = std::move(name);
+        g.leadPID = pid;
+        g.pids = {pid, pid + 1};
+        g.totalFootprintBytes = footprint;
+        g.totalResidentBytes = footprint + footprint / 4;
+        g.peakFootprintBytes = footprint * 5 + 888 * MB;
+        g.isGUIApp = g.isRegularGUIApp = true;
+        g.cpuPercent = cpu;
+        g.idleSeconds = 86'399;
+        g.childProcesses = {fixtureProcess(pid, g.displayName, footprint), fixtureProcess(pid + 1, "helper", 1 * MB)};
+        model.groupsValue.push_back(std::move(g));
+    };
+    add("com.visualstudio.code.oss.insiders", "Visual Studio Code - Insiders", 8800, 2'456 * MB, 188.8);
+    add("org.libreoffice.LibreOffice.impress", "LibreOffice Impress Presentation", 8900, 1'888 * MB, 17.5);
+}
+
+QImage studioWindowScene(FakeStudioScreenModel& model, QSize size) {
+    QTemporaryDir folder;
+    quil::QuilSuiteCommandBus bus(std::filesystem::path(folder.path().toStdString()));
+    uitest::FakeSuiteEnvironment suite(bus);
+    suite.installed = {quil::QuilSuiteApp::varnok, quil::QuilSuiteApp::telmar};
+    auto* view = new MainRAMStudioView(model, nullptr, &suite);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(size);
+    view->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return grab(view);
+}
+
 std::vector<Scene> appFreezerScenes() {
     std::vector<Scene> scenes;
     for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
@@ -180,6 +221,14 @@ std::vector<Scene> appFreezerScenes() {
             FakeStudioScreenModel model;
             fillFreezerFixture(model, language);
             scenes.push_back({"screens-freezer-700-" + s, tabScene(model, 700, 760)});
+        }
+        if (language == quil::QuilLanguage::tr) {
+            // The smallest window, long names.
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            addLongNamedGroups(model);
+            model.selectedTabValue = RAMStudioTab::appFreezer;
+            scenes.push_back({"screens-freezer-long-names-minimum-" + s, studioWindowScene(model, QSize(860, 620))});
         }
         {
             FakeStudioScreenModel model;

@@ -20,6 +20,11 @@ std::vector<hivelo::AppMemoryGroup> fixtureFreezerGroups();
 // nowhere (the tab's filter holds that).
 void fillFreezerFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);
 
+// Two applications with long real names and identifiers, one busy, both far below their peak.
+void addLongNamedGroups(screenstest::FakeStudioScreenModel& model);
+// The whole studio window on `model` at `size`, its suite scripted.
+QImage studioWindowScene(screenstest::FakeStudioScreenModel& model, QSize size);
+
 std::vector<Scene> appFreezerScenes();
 
 }  // namespace screensgallery

@@ -118,10 +118,13 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
     stored.sampleIntervalSeconds = 1;
     stored.freezerShowOnlyRegularApps = false;
     RAMConfigStore().saveConfig(stored);
-    // A child that holds enough memory for the process scan to list it.
+    // A child that holds enough memory for the process scan to list it. A process of no
+    // application is grouped with every process of its name, so it runs under a name of its own
+    // that no other test's process can share.
+    const std::filesystem::path holder = home.path() / ("holder-" + std::to_string(::getpid()));
+    std::filesystem::copy_file(std::string(TEST_HELPERS_DIR) + "/memory_holder", holder);
     const std::filesystem::path devNull("/dev/null");
-    clitest::Child child(clitest::spawnProgram(std::string(TEST_HELPERS_DIR) + "/memory_holder",
-                                               {std::to_string(::getpid()), "24"}, &devNull));
+    clitest::Child child(clitest::spawnProgram(holder.string(), {std::to_string(::getpid()), "24"}, &devNull));
     ASSERT_GT(child.pid(), 0);
 
     RAMStudioServices::Options options;
@@ -144,8 +147,8 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
         // The group is the child alone, so the click below can signal nothing else.
         ASSERT_EQ(childRow()->group().pids, std::vector<std::int32_t>{child.pid()});
 
-        auto* freeze = childRow()->findChild<quil::QuilButton*>("actionButton");
-        ASSERT_TRUE(freeze);
+        auto* freeze = childRow()->findChild<quil::QuilButton*>("freezeButton");
+        ASSERT_TRUE(freeze && freeze->isVisibleTo(childRow()));
         ASSERT_EQ(freeze->text().toStdString(), "Freeze");
         QTest::mouseClick(freeze, Qt::LeftButton);
         EXPECT_EQ(clitest::waitForState(child.pid(), 'T'), 'T');
@@ -153,8 +156,8 @@ TEST(AppFreezerOnTheRealViewModel, ListsThisMachinesAppsAndFreezesAndThawsAChild
         // The row turns into a frozen one with a Thaw button once the list is scanned again.
         auto thawButton = [&]() -> quil::QuilButton* {
             auto* row = childRow();
-            auto* button = row ? row->findChild<quil::QuilButton*>("actionButton") : nullptr;
-            return button && button->text() == "Thaw" ? button : nullptr;
+            auto* button = row ? row->findChild<quil::QuilButton*>("thawButton") : nullptr;
+            return button && button->isVisibleTo(row) && button->text() == "Thaw" ? button : nullptr;
         };
         ASSERT_TRUE(runUntil([&] { return thawButton() != nullptr; }));
         QTest::mouseClick(thawButton(), Qt::LeftButton);

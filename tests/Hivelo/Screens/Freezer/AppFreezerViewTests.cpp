@@ -3,6 +3,7 @@
 // context menus as their builder makes them.
 #include "AppFreezerGalleryScenes.h"
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+#include "Hivelo/Screens/Shared/TickHarness.h"
 
 #include "Hivelo/Screens/Freezer/AppFreezerRow.h"
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -41,6 +44,21 @@ std::vector<std::string> menuTexts(const QMenu& menu) {
     std::vector<std::string> out;
     for (auto* action : menu.actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     return out;
+}
+
+// Whether `root` holds a widget of that name that shows whenever `root` does.
+bool shows(const QWidget& root, const char* name) {
+    for (auto* widget : root.findChildren<QWidget*>(name))
+        if (widget->isVisibleTo(&root)) return true;
+    return false;
+}
+
+// The shown widget of that name under `root`, or null.
+template <class W = QAbstractButton>
+W* shown(const QWidget& root, const char* name) {
+    for (auto* widget : root.findChildren<W*>(name))
+        if (widget->isVisibleTo(&root)) return widget;
+    return nullptr;
 }
 
 QAction* menuAction(const QMenu& menu, const std::string& text) {
@@ -90,7 +108,7 @@ TEST_F(AppFreezerTab, BannerButtonsCallTheirOperationsAndFollowTheCounts) {
     EXPECT_EQ(idleTabs->text().toStdString(), "Freeze Idle Tabs");
     EXPECT_FALSE(isActiveGlassButton(idleTabs));
     EXPECT_TRUE(idleTabs->isEnabled());
-    EXPECT_EQ(child(*view, "thawAll"), nullptr);
+    EXPECT_FALSE(shows(*view, "thawAll"));
     EXPECT_EQ(child<QCheckBox>(*view, "leaksOnly")->text().toStdString(), "Leaks");
 }
 
@@ -155,9 +173,10 @@ TEST_F(AppFreezerTab, RSSColumnFromAListWidthOf760) {
         auto* header = child<QWidget>(*view, "columnHeader");
         ASSERT_TRUE(header);
         bool headerHasRSS = false;
-        for (auto* text : header->findChildren<SymbolText*>()) headerHasRSS = headerHasRSS || text->text() == "RSS";
+        for (auto* text : header->findChildren<SymbolText*>())
+            headerHasRSS = headerHasRSS || (text->text() == "RSS" && text->isVisibleTo(header));
         EXPECT_EQ(headerHasRSS, shown) << width;
-        EXPECT_EQ(view->rowFor("code")->findChild<SymbolText*>("rssText") != nullptr, shown) << width;
+        EXPECT_EQ(shows(*view->rowFor("code"), "rssText"), shown) << width;
     }
 }
 
@@ -166,7 +185,7 @@ TEST_F(AppFreezerTab, RowsAreKeptByGroupIdAndFilteredOncePerUpdate) {
     AppFreezerRow* code = view->rowFor("code");
     AppFreezerRow* firefox = view->rowFor("org.mozilla.firefox");
     ASSERT_TRUE(code && firefox);
-    const int firefoxBuilds = firefox->buildCount();
+    const auto firefoxWidgets = screenstest::widgetsUnder(firefox);
     const int listings = view->listingCount();
 
     // A tick: Code grows, mpv quits, the rest is unchanged; several changes arrive at once.
@@ -178,7 +197,7 @@ TEST_F(AppFreezerTab, RowsAreKeptByGroupIdAndFilteredOncePerUpdate) {
     EXPECT_EQ(view->listingCount(), listings + 1);
     EXPECT_EQ(view->rowFor("code"), code);
     EXPECT_EQ(view->rowFor("org.mozilla.firefox"), firefox);
-    EXPECT_EQ(firefox->buildCount(), firefoxBuilds);
+    EXPECT_EQ(screenstest::widgetsUnder(firefox), firefoxWidgets);
     EXPECT_EQ(code->findChild<SymbolText*>("memoryText")->text(), "3.00 GB");
     EXPECT_EQ(view->rowFor("proc:mpv"), nullptr);
     EXPECT_EQ(ids(view->listedGroups()).front(), "code");
@@ -189,28 +208,32 @@ TEST_F(AppFreezerTab, RowActionsAndProcessLines) {
     auto view = show(1000);
     struct Case {
         const char* group;
-        const char* button;  // the action button, or none when the row shows a text
+        const char* button;  // the one action button shown, or none when the row shows a text
+        const char* label;
         const char* call;
         const char* text;
     } cases[] = {
-        {"org.mozilla.firefox", "Thaw", "thawGroup:org.mozilla.firefox", nullptr},
-        {"com.slack.Slack", "Freeze", "freezeGroup:com.slack.Slack", nullptr},
-        {"org.gnome.Terminal", nullptr, nullptr, "In Focus"},
-        {"proc:tracker-miner", nullptr, nullptr, "Protected"},
+        {"org.mozilla.firefox", "thawButton", "Thaw", "thawGroup:org.mozilla.firefox", nullptr},
+        {"com.slack.Slack", "freezeButton", "Freeze", "freezeGroup:com.slack.Slack", nullptr},
+        {"org.gnome.Terminal", nullptr, nullptr, nullptr, "In Focus"},
+        {"proc:tracker-miner", nullptr, nullptr, nullptr, "Protected"},
     };
     for (const auto& c : cases) {
         auto* row = view->rowFor(c.group);
         ASSERT_TRUE(row) << c.group;
         model.calls.clear();
+        const bool thaw = shows(*row, "thawButton"), freeze = shows(*row, "freezeButton");
         if (c.button) {
-            auto* button = child<quil::QuilButton>(*row, "actionButton");
+            EXPECT_EQ(thaw + freeze, 1) << c.group;
+            auto* button = shown<quil::QuilButton>(*row, c.button);
             ASSERT_TRUE(button) << c.group;
-            EXPECT_EQ(button->text().toStdString(), c.button);
+            EXPECT_EQ(button->text().toStdString(), c.label);
             QTest::mouseClick(button, Qt::LeftButton);
             EXPECT_EQ(model.calls, (std::vector<std::string>{c.call}));
+            EXPECT_FALSE(shows(*row, "actionText"));
         } else {
-            EXPECT_EQ(child(*row, "actionButton"), nullptr);
-            EXPECT_EQ(child<SymbolText>(*row, "actionText")->text(), c.text);
+            EXPECT_FALSE(thaw || freeze) << c.group;
+            EXPECT_EQ(shown<SymbolText>(*row, "actionText")->text(), c.text);
         }
     }
     auto* slack = view->rowFor("com.slack.Slack");
@@ -220,20 +243,21 @@ TEST_F(AppFreezerTab, RowActionsAndProcessLines) {
     EXPECT_EQ(model.calls, (std::vector<std::string>{"inspectGroup:com.slack.Slack", "toggleWhitelist:com.slack.Slack"}));
     // Without a bundle identifier there is nothing to protect; one process line cannot expand.
     auto* mpv = view->rowFor("proc:mpv");
-    EXPECT_EQ(child(*mpv, "protectButton"), nullptr);
-    EXPECT_EQ(child(*mpv, "disclosure"), nullptr);
+    EXPECT_FALSE(shows(*mpv, "protectButton"));
+    EXPECT_FALSE(shows(*mpv, "disclosure"));
 
     // Expanding lists the processes: the lead has no inline freeze, a stopped one thaws.
     auto* firefox = view->rowFor("org.mozilla.firefox");
-    EXPECT_EQ(firefox->findChild<QWidget*>("processList"), nullptr);
-    QTest::mouseClick(child(*firefox, "disclosure"), Qt::LeftButton);
+    EXPECT_FALSE(shows(*firefox, "processList"));
+    QTest::mouseClick(shown(*firefox, "disclosure"), Qt::LeftButton);
     EXPECT_TRUE(view->filter().expandedGroupIDs.contains("org.mozilla.firefox"));
     settle();
-    ASSERT_TRUE(firefox->findChild<QWidget*>("processList"));
-    auto buttonOf = [&](int pid) {
-        auto* line = firefox->findChild<QWidget*>("processLine-" + QString::number(pid));
-        return line ? line->findChild<quil::QuilButton*>("processButton") : nullptr;
+    ASSERT_TRUE(shows(*firefox, "processList"));
+    auto buttonOf = [&](int pid) -> quil::QuilButton* {
+        auto* line = firefox->processLine(pid);
+        return line ? shown<quil::QuilButton>(*line, "processButton") : nullptr;
     };
+    ASSERT_TRUE(firefox->processLine(4100));
     EXPECT_EQ(buttonOf(4100), nullptr);
     ASSERT_TRUE(buttonOf(4101) && buttonOf(4102));
     EXPECT_EQ(buttonOf(4101)->text().toStdString(), "Freeze PID");
@@ -282,13 +306,36 @@ TEST_F(AppFreezerTab, ContextMenusWithAndWithoutVarnok) {
     EXPECT_TRUE(menuTexts(*processMenu).empty());
 }
 
+// The wheel over the sort picker, the filter boxes or a row's buttons changes no setting; over
+// the list it scrolls the list.
+TEST_F(AppFreezerTab, TheWheelChangesNoSetting) {
+    auto view = show(1000);
+    QWidget* picker = view->findChild<AppFreezerSortPicker*>();
+    std::vector<QWidget*> controls{picker, child<QCheckBox>(*view, "userAppsOnly"), child<QCheckBox>(*view, "frozenOnly"),
+                                   child<QCheckBox>(*view, "leaksOnly"), shown(*view->rowFor("code"), "thawButton")};
+    for (QWidget* control : controls) {
+        ASSERT_TRUE(control);
+        const QPointF at = QRectF(control->rect()).center();
+        QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+        // the parents.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(control, &event);
+        settle();
+    }
+    EXPECT_TRUE(model.configWrites.empty());
+    EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
+    EXPECT_EQ(view->filter(), AppFreezerFilterState{});
+}
+
 TEST_F(AppFreezerTab, TurkishTexts) {
     screensgallery::fillFreezerFixture(model, quil::QuilLanguage::tr);
     model.languageValue = quil::QuilLanguage::tr;
     auto view = show(1000);
     EXPECT_EQ(child<quil::QuilButton>(*view, "freezeIdleTabs")->text().toStdString(), "Pasif Sekmeleri Dondur (2)");
     EXPECT_EQ(child<QCheckBox>(*view, "leaksOnly")->text().toStdString(), "Sızıntı (1)");
-    EXPECT_EQ(child<quil::QuilButton>(*view->rowFor("com.slack.Slack"), "actionButton")->text().toStdString(), "Dondur");
+    EXPECT_EQ(shown<quil::QuilButton>(*view->rowFor("com.slack.Slack"), "freezeButton")->text().toStdString(), "Dondur");
 }
 
 }  // namespace

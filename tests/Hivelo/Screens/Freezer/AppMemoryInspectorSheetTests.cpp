@@ -10,14 +10,27 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
+
+// The shown widget of that name under `root`, or null.
+template <class W = QWidget>
+W* shown(const QWidget& root, const QString& name) {
+    for (auto* widget : root.findChildren<W*>(name))
+        if (widget->isVisibleTo(&root)) return widget;
+    return nullptr;
+}
 
 class AppMemoryInspector : public testing::Test {
 protected:
@@ -76,8 +89,8 @@ TEST_F(AppMemoryInspector, PresetsUpdateTheShownRuleAndTheHighlightFollows) {
     QTest::mouseClick(button(sheet, "removeLimit"), Qt::LeftButton);
     settle();
     EXPECT_EQ(model.calls, (std::vector<std::string>{"removeBudgetRule:rule-slack"}));
-    EXPECT_EQ(button(sheet, "removeLimit"), nullptr);
-    EXPECT_EQ(sheet.findChild<SymbolText*>("activeRule"), nullptr);
+    EXPECT_EQ(shown(sheet, "removeLimit"), nullptr);
+    EXPECT_EQ(shown(sheet, "activeRule"), nullptr);
 }
 
 TEST_F(AppMemoryInspector, ARuleFoundByNameIsUpdatedNotDoubledAndBrowsersFreezeTabs) {
@@ -141,9 +154,9 @@ TEST_F(AppMemoryInspector, ChartNeedsTwoSamplesAndHasA128MiBFloor) {
     for (const auto& c : cases) {
         model.samplesValue["com.slack.Slack"] = samples(c.mebibytes);
         AppMemoryInspectorSheet sheet(model);
-        auto* chart = sheet.findChild<RAMSparklineView*>("sparkline");
+        auto* chart = shown<RAMSparklineView>(sheet, "sparkline");
         EXPECT_EQ(chart != nullptr, c.ceiling > 0) << c.mebibytes.size();
-        EXPECT_EQ(sheet.findChild<QWidget*>("collectingText") != nullptr, c.ceiling == 0);
+        EXPECT_EQ(shown(sheet, "collectingText") != nullptr, c.ceiling == 0);
         if (chart) {
             EXPECT_DOUBLE_EQ(chart->maxValue(), c.ceiling);
         }
@@ -153,10 +166,11 @@ TEST_F(AppMemoryInspector, ChartNeedsTwoSamplesAndHasA128MiBFloor) {
 TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
     model.inspectedIDValue = "org.mozilla.firefox";
     AppMemoryInspectorSheet sheet(model);
-    auto* thaw = button(sheet, "headerAction");
+    auto* thaw = shown<quil::QuilButton>(sheet, "headerThaw");
     ASSERT_TRUE(thaw);
     EXPECT_EQ(thaw->text().toStdString(), "Thaw");
-    EXPECT_EQ(sheet.findChild<QWidget*>("processButton-4100"), nullptr);  // the lead
+    EXPECT_EQ(shown(sheet, "headerFreeze"), nullptr);
+    EXPECT_EQ(shown(sheet, "processButton-4100"), nullptr);  // the lead
     QTest::mouseClick(thaw, Qt::LeftButton);
     QTest::mouseClick(button(sheet, "processButton-4101"), Qt::LeftButton);
     QTest::mouseClick(button(sheet, "processButton-4102"), Qt::LeftButton);
@@ -179,8 +193,50 @@ TEST_F(AppMemoryInspector, HeaderAndProcessLinesActOnTheGroup) {
     model.inspectedIDValue = "org.gnome.Terminal";
     model.publish();
     settle();
-    EXPECT_EQ(button(sheet, "openInVarnok"), nullptr);
-    EXPECT_EQ(button(sheet, "headerAction"), nullptr);
+    EXPECT_EQ(shown(sheet, "openInVarnok"), nullptr);
+    EXPECT_EQ(shown(sheet, "headerThaw"), nullptr);
+    EXPECT_EQ(shown(sheet, "headerFreeze"), nullptr);
+}
+
+// The neural figure has the name the freezer's row gives it, on the badge and on the wired tile,
+// with and without a neural footprint.
+TEST_F(AppMemoryInspector, TheNeuralFigureIsCalledNPULikeInTheRow) {
+    AppMemoryInspectorSheet sheet(model);
+    std::vector<std::string> badges;
+    for (auto* badge : sheet.findChildren<SymbolText*>("badge"))
+        if (badge->isVisibleTo(&sheet)) badges.push_back(badge->text());
+    EXPECT_NE(std::find(badges.begin(), badges.end(), "NPU"), badges.end()) << testing::PrintToString(badges);
+    auto* wired = sheet.findChild<QWidget*>("tile-3");
+    ASSERT_TRUE(wired);
+    EXPECT_EQ(wired->findChild<SymbolText*>("tileSub")->text(), "NPU 64.0 MB");
+    model.inspectedIDValue = "org.mozilla.firefox";
+    model.publish();
+    settle();
+    EXPECT_EQ(wired->findChild<SymbolText*>("tileSub")->text(), "NPU: 0 B");
+}
+
+// Scrolling the sheet over a budget preset scrolls it and sets no budget.
+TEST_F(AppMemoryInspector, TheWheelOverAPresetScrollsTheSheet) {
+    AppMemoryInspectorSheet sheet(model);
+    sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    sheet.resize(AppMemoryInspectorSheet::kMinWidth, AppMemoryInspectorSheet::kMinHeight);
+    sheet.show();
+    for (int i = 0; i < 30; ++i) settle();
+    auto* preset = button(sheet, "preset-2048");
+    sheet.scrollArea()->ensureWidgetVisible(preset);
+    sheet.scrollArea()->verticalScrollBar()->setValue(sheet.scrollArea()->verticalScrollBar()->value() - 40);
+    settle();
+    const int scrolled = sheet.scrollArea()->verticalScrollBar()->value();
+    const QPointF at = QRectF(preset->rect()).center();
+    QWheelEvent event(at, preset->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+    // the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(preset, &event);
+    settle();
+    EXPECT_GT(sheet.scrollArea()->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
 }
 
 }  // namespace

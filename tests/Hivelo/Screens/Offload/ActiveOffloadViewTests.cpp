@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSlider>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -265,6 +268,61 @@ TEST_F(OffloadTab, HistoryRowTakesTwoLinesWhenNarrow) {
     EXPECT_GT(narrow.height(), wide.height());
     // Every piece stays inside the row.
     for (auto* piece : narrow.findChildren<QWidget*>()) EXPECT_TRUE(narrow.rect().contains(piece->geometry())) << piece->objectName().toStdString();
+}
+
+// Scrolling the tab over the wave slider, a chip or a mode card scrolls the tab and changes no
+// setting; the slider takes the wheel once the user has given it focus.
+TEST_F(OffloadTab, TheWheelOverAControlScrollsThePageAndChangesNoSetting) {
+    model.offloadHistoryValue = screensgallery::fixtureOffloadHistory(13);
+    ActiveOffloadView view(model);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(900, 400);
+    view.show();
+    for (int i = 0; i < 30; ++i) settle();
+    auto* engine = view.engineCard();
+    for (QWidget* control : {static_cast<QWidget*>(engine->slider()), static_cast<QWidget*>(engine->presetChips()[2]),
+                             static_cast<QWidget*>(engine->modeCards()[0])}) {
+        view.verticalScrollBar()->setValue(0);
+        settle();
+        const QPointF at = QRectF(control->rect()).center();
+        QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+        // the parents.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(control, &event);
+        settle();
+        EXPECT_GT(view.verticalScrollBar()->value(), 0) << control->metaObject()->className();
+    }
+    EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
+
+    QApplication::setActiveWindow(&view);
+    engine->slider()->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(engine->slider()->hasFocus());
+    const QPointF at = QRectF(engine->slider()->rect()).center();
+    QWheelEvent event(at, engine->slider()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+    // the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(engine->slider(), &event);
+    settle();
+    ASSERT_EQ(model.calls.size(), 1u);
+    EXPECT_EQ(model.calls.front().rfind("setCustomOffloadTargetMB:", 0), 0u);
+}
+
+TEST_F(OffloadTab, ThePageScrollsNoFurtherThanItsLastCard) {
+    model.offloadHistoryValue = screensgallery::fixtureOffloadHistory(13);
+    for (int width : {1000, 560}) {
+        ActiveOffloadView view(model);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(width, 500);
+        view.show();
+        for (int i = 0; i < 30; ++i) settle();
+        const int end = view.historyCard()->geometry().bottom() + 1 + static_cast<int>(ActiveOffloadView::kInset);
+        EXPECT_EQ(view.verticalScrollBar()->maximum() + view.viewport()->height(), end) << width;
+    }
 }
 
 }  // namespace

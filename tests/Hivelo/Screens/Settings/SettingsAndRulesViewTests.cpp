@@ -3,8 +3,10 @@
 // segments, the login switch after a refused change, the palette swatches, the protected
 // identifiers typed into the field and the chips, the exports through a scripted save dialog,
 // the Version & Logs flag and the grid's two columns or one.
+#include "Hivelo/Screens/Offload/OffloadBudgetGalleryScenes.h"
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 
+#include "Hivelo/Screens/Freezer/AppBudgetRulesCard.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Settings/SettingsAndRulesView.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -13,8 +15,12 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSlider>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -294,6 +300,88 @@ TEST_F(SettingsTab, TheSettingsGridStacksItsCardsWhenNarrowerThanTwoColumns) {
     settle();
     EXPECT_EQ(view.generalCard()->geometry().top(), view.paletteCard()->geometry().top());
     EXPECT_LT(view.generalCard()->geometry().right(), view.paletteCard()->geometry().left());
+}
+
+// One notch of the mouse wheel over the middle of `target`.
+void wheel(QWidget* target, int delta = -120) {
+    const QPointF at = QRectF(target->rect()).center();
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As the window system delivers it (sendEvent would drop the mark): unhandled, it goes up to
+    // the parents.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
+    settle();
+}
+
+// Scrolling the page over any of its value controls scrolls the page and changes no setting; a
+// control the user has given focus takes the wheel.
+TEST_F(SettingsTab, TheWheelOverAControlScrollsThePageAndChangesNoSetting) {
+    // Running applications, so the budget card shows its application picker.
+    model.groupsValue = screensgallery::fixtureBudgetGroups();
+    SettingsAndRulesView view(model);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(900, 500);
+    view.show();
+    for (int i = 0; i < 30; ++i) settle();
+    auto* freezer = view.autoFreezeCard();
+    auto* general = view.generalCard();
+    auto* budget = view.budgetCard();
+    const struct {
+        const char* name;
+        QWidget* control;
+    } controls[] = {
+        {"trigger slider", freezer->triggerSlider()},
+        {"idle stepper", freezer->idleStepper()->incrementButton()},
+        {"tray style picker", general->trayStylePicker()},
+        {"interval segments", general->intervalPicker()->segments()[0]},
+        {"swap reserve stepper", general->swapReserveStepper()->decrementButton()},
+        {"profile", view.profilesCard()->profileButtons()[1]},
+        {"palette swatch", view.paletteCard()->swatches()[2]},
+        {"budget application picker", budget->appPicker()},
+        {"budget action picker", budget->actionPicker()},
+        {"budget limit stepper", budget->limitStepper()->incrementButton()},
+    };
+    const auto form = budget->form();
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.control->isVisibleTo(&view));
+        view.ensureWidgetVisible(c.control);
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() - 60);
+        settle();
+        const int scrolled = view.verticalScrollBar()->value();
+        wheel(c.control);
+        EXPECT_GT(view.verticalScrollBar()->value(), scrolled);
+        EXPECT_FALSE(c.control->hasFocus());
+    }
+    EXPECT_TRUE(model.configWrites.empty());
+    EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
+    EXPECT_EQ(budget->form(), form);
+
+    // Focused by the user, a slider and a picker take it.
+    QApplication::setActiveWindow(&view);
+    for (QWidget* control : {static_cast<QWidget*>(freezer->triggerSlider()), static_cast<QWidget*>(general->trayStylePicker())}) {
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_TRUE(control->hasFocus());
+        const auto writes = model.configWrites.size();
+        wheel(control);
+        EXPECT_EQ(model.configWrites.size(), writes + 1) << control->objectName().toStdString();
+    }
+}
+
+// The scroll area made the page as tall as its cards at their narrowest (every grid in one column),
+// a whole page of blank below the last card.
+TEST_F(SettingsTab, ThePageScrollsNoFurtherThanItsLastCard) {
+    for (int width : {960, 560}) {
+        SettingsAndRulesView view(model);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(width, 600);
+        view.show();
+        for (int i = 0; i < 30; ++i) settle();
+        const int end = view.protectedAppsCard()->geometry().bottom() + 1 + static_cast<int>(SettingsAndRulesView::kInset);
+        EXPECT_EQ(view.verticalScrollBar()->maximum() + view.viewport()->height(), end) << width;
+    }
 }
 
 }  // namespace

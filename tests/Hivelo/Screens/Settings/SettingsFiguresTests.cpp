@@ -115,6 +115,12 @@ TEST(SettingsFigures, ProtectedIdentifiersAreTrimmedDeduplicatedExactlyAndRemove
         {"com.apple.terminal", List{"com.apple.Terminal", "org.gnome.Console", "com.apple.terminal"}},
         {"", std::nullopt},
         {" \n\t ", std::nullopt},
+        // Pasted with a no-break space, an ideographic space or a line separator around it.
+        {"\u00A0org.example.Tool\u3000", List{"com.apple.Terminal", "org.gnome.Console", "org.example.Tool"}},
+        {"com.apple.Terminal\u2028\u00A0", std::nullopt},
+        {"\u00A0\u2029", std::nullopt},
+        // Inside the identifier it stays.
+        {"org.example\u00A0Tool", List{"com.apple.Terminal", "org.gnome.Console", "org.example\u00A0Tool"}},
     };
     for (const auto& c : cases) EXPECT_EQ(addingProtectedBundleID(list, c.typed), c.expected) << '"' << c.typed << '"';
 

@@ -1,6 +1,7 @@
 #include "SettingsGalleryScenes.h"
 
 #include "Hivelo/Screens/Offload/OffloadBudgetGalleryScenes.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
 
 #include "Hivelo/Screens/Settings/SettingsAndRulesView.h"
 
@@ -29,11 +30,13 @@ void fillSettingsFixture(FakeStudioScreenModel& model, quil::QuilLanguage langua
     model.launchAtLoginValue = true;
 }
 
-QImage tabScene(quil::QuilLanguage language, int width) {
+QImage tabScene(quil::QuilLanguage language, int width, bool noRunningApps = false) {
     QLocale::setDefault(language == quil::QuilLanguage::tr ? QLocale(QLocale::Turkish, QLocale::Turkey)
                                                            : QLocale(QLocale::English, QLocale::UnitedStates));
     FakeStudioScreenModel model;
     fillSettingsFixture(model, language);
+    // The budget card then offers its name field.
+    if (noRunningApps) model.groupsValue.clear();
     return renderWholeTab(width, [&model](QWidget* ground) -> std::pair<QScrollArea*, QWidget*> {
         auto* view = new SettingsAndRulesView(model, ground);
         return {view, view->column()};
@@ -48,6 +51,11 @@ std::vector<Scene> settingsScenes() {
         const std::string s = suffix(language);
         scenes.push_back({"settings-tab-wide-" + s, tabScene(language, 960)});
         scenes.push_back({"settings-tab-narrow-" + s, tabScene(language, 560)});
+        if (language == quil::QuilLanguage::tr) {
+            // The whole page at the width it has in the smallest window.
+            const int width = 860 - static_cast<int>(MainRAMStudioView::kNarrowSidebarWidth) - 1;  // and its divider
+            scenes.push_back({"settings-tab-minimum-" + s, tabScene(language, width, true)});
+        }
     }
     return scenes;
 }
