@@ -30,9 +30,13 @@ DiskLabSegmentedPicker::DiskLabSegmentedPicker(std::optional<int> fixedWidth, QW
 }
 
 void DiskLabSegmentedPicker::setState(std::vector<std::string> titles, int selected) {
-    titles_ = std::move(titles);
+    if (titles != titles_) {
+        titles_ = std::move(titles);
+        updateGeometry();
+    } else if (selected == selected_) {
+        return;
+    }
     selected_ = selected;
-    updateGeometry();
     update();
 }
 
@@ -86,6 +90,19 @@ MiddleElidedText::MiddleElidedText(std::string text, QFont font, QColor color, Q
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(color) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void MiddleElidedText::setText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void MiddleElidedText::setColor(QColor color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
 }
 
 QSize MiddleElidedText::sizeHint() const {
