@@ -136,6 +136,38 @@ void DiskPoolRow::set(const DiskPoolAllocation& pool, const DynamicLimitsProfile
     setShown(verificationLine_, hasCheck);
 }
 
+// MARK: UnmappedDiskPoolRow
+
+UnmappedDiskPoolRow::UnmappedDiskPoolRow(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* chip = new SymbolText("memorychip", {}, ui::font(QuilTextStyle::title3), qcolor(T::textMuted));
+    title_ = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), qcolor(T::textSecondary));
+    title_->setElides(true);
+    state_ = new CapsuleBadge({}, {}, ui::font(9.5, QuilFontWeight::bold), qcolor(T::warning), qcolor(T::surface3), 6, 1.5);
+    reason_ = wrappingText({}, ui::font(10.5, QuilFontWeight::medium), qcolor(T::warning));
+    path_ = new MiddleElidedText({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
+    auto* text = column(2, {flowOf(6, 3, {title_, state_}), reason_, path_});
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    release_ = actionButton({}, "releaseUnmapped");
+    connect(release_, &QAbstractButton::clicked, this, [this] { model_.releaseUnmappedDiskPool(pool_); });
+    auto* arrangement = new RowOrColumn(row(10, {chip, text}), release_, 8, 8);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new FilledPanel(arrangement, qcolor(T::surface1), 8, 10, 10));
+    keepFocusOnClick(this);
+}
+
+void UnmappedDiskPoolRow::set(const UnmappedDiskPool& pool) {
+    StudioScreenModel& m = model_;
+    pool_ = pool;
+    setObjectName(QString::fromStdString("unmapped-pool-" + pool.record.id));
+    title_->setText(poolTitleLine(pool.record));
+    state_->setText(m.text("Not mapped", "Eşlenmedi"));
+    setLabelText(reason_, unmappedPoolReason(pool, m.language()));
+    path_->setText(pool.record.filePath);
+    setButtonText(release_, m.text("Release", "Bırak"));
+}
+
 // MARK: ActiveDiskPoolsCard
 
 ActiveDiskPoolsCard::ActiveDiskPoolsCard(StudioScreenModel& model, QWidget* parent) : ModelCard(model, 16, 14, parent) {
@@ -146,8 +178,12 @@ ActiveDiskPoolsCard::ActiveDiskPoolsCard(StudioScreenModel& model, QWidget* pare
     totals_->setObjectName(QStringLiteral("poolTotals"));
     header_ = new RowOrColumn(title_, totals_, 8, 4);
 
-    auto* content = column(10, {header_});
+    unmappedHost_ = column(10, {});
+    unmappedHost_->hide();
+    auto* content = column(10, {header_, unmappedHost_});
     rows_ = std::make_unique<KeyedRows<std::string, DiskPoolRow>>(static_cast<QVBoxLayout*>(content->layout()), 1);
+    unmappedRows_ =
+        std::make_unique<KeyedRows<std::string, UnmappedDiskPoolRow>>(static_cast<QVBoxLayout*>(unmappedHost_->layout()));
     setContent(content);
     keepFocusOnClick(this);
 }
@@ -157,6 +193,12 @@ ActiveDiskPoolsCard::~ActiveDiskPoolsCard() = default;
 std::vector<DiskPoolRow*> ActiveDiskPoolsCard::rows() const {
     std::vector<DiskPoolRow*> rows;
     for (const auto& [id, row] : rows_->rows()) rows.push_back(row);
+    return rows;
+}
+
+std::vector<UnmappedDiskPoolRow*> ActiveDiskPoolsCard::unmappedRows() const {
+    std::vector<UnmappedDiskPoolRow*> rows;
+    for (const auto& [id, row] : unmappedRows_->rows()) rows.push_back(row);
     return rows;
 }
 
@@ -178,6 +220,17 @@ void ActiveDiskPoolsCard::refresh() {
             return row;
         },
         show);
+
+    const auto& unmapped = model().unmappedDiskPools();
+    unmappedRows_->sync(
+        unmapped, [](const UnmappedDiskPool& pool) { return pool.record.id; },
+        [&](const UnmappedDiskPool& pool) {
+            auto* row = new UnmappedDiskPoolRow(model());
+            row->set(pool);
+            return row;
+        },
+        [](UnmappedDiskPoolRow* row, const UnmappedDiskPool& pool) { row->set(pool); });
+    setShown(unmappedHost_, !unmapped.empty());
 }
 
 }  // namespace hivelo

@@ -1,8 +1,9 @@
 #pragma once
 // The disk lab's active pools: a header with the pools' virtual and on-disk totals, then one row
 // per mapped pool (newest first) with its identity, a stress size picker, Stress Write, Verify and
-// Unmap & Delete, and the pool's latest stress and verification lines. A row lives as long as its
-// pool's id stays in the list.
+// Unmap & Delete, and the pool's latest stress and verification lines; after them one row per saved
+// pool that could not be mapped, with the reason and Release. A row lives as long as its pool's id
+// stays in its list.
 #include "Hivelo/Screens/DiskLab/DiskLabFigures.h"
 #include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
@@ -65,6 +66,27 @@ private:
     QLabel* verificationLine_ = nullptr;
 };
 
+// A saved pool that is not mapped: its name, why, its file and Release.
+class UnmappedDiskPoolRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit UnmappedDiskPoolRow(StudioScreenModel& model, QWidget* parent = nullptr);
+    void set(const UnmappedDiskPool& pool);
+
+    const std::string& poolID() const { return pool_.record.id; }
+    QLabel* reasonLine() const { return reason_; }
+    quil::QuilButton* release() const { return release_; }
+
+private:
+    StudioScreenModel& model_;
+    UnmappedDiskPool pool_;
+    SymbolText* title_ = nullptr;
+    CapsuleBadge* state_ = nullptr;
+    QLabel* reason_ = nullptr;
+    MiddleElidedText* path_ = nullptr;
+    quil::QuilButton* release_ = nullptr;
+};
+
 class ActiveDiskPoolsCard final : public ModelCard {
     Q_OBJECT
 public:
@@ -77,6 +99,7 @@ public:
     SymbolText* totalsText() const { return totals_; }
     // In the order of the pools.
     std::vector<DiskPoolRow*> rows() const;
+    std::vector<UnmappedDiskPoolRow*> unmappedRows() const;
 
 protected:
     void refresh() override;
@@ -86,6 +109,8 @@ private:
     RowOrColumn* header_ = nullptr;
     SymbolText* totals_ = nullptr;
     std::unique_ptr<KeyedRows<std::string, DiskPoolRow>> rows_;
+    QWidget* unmappedHost_ = nullptr;
+    std::unique_ptr<KeyedRows<std::string, UnmappedDiskPoolRow>> unmappedRows_;
 };
 
 }  // namespace hivelo

@@ -70,7 +70,7 @@ void DiskMemoryLabView::refresh() {
 
     setShown(storagePicker_, subTab_ != DiskLabSubTab::swapRescue);
     for (DiskLabSubTab tab : kAllDiskLabSubTabs) setShown(subTabPage(tab), tab == subTab_);
-    setShown(activePools_, !model_.activeDiskPools().empty());
+    setShown(activePools_, !model_.activeDiskPools().empty() || !model_.unmappedDiskPools().empty());
 
     // The RAM disk card keeps its name field and slider; later limits and stored sizes reach it
     // through setSizes, so a drag is never cut short.

@@ -749,4 +749,80 @@ TEST(DiskLabOperations, APoolWhoseFileCannotBeDeletedKeepsItsRecordAndSaysSo) {
     ASSERT_EQ(RAMConfigStore(env.stateFolder()).loadDiskPools().size(), 1u);
 }
 
+TEST(DiskLabRestore, PoolsThatCannotBeMappedAreListedWithTheirReasonAndReleasedOneByOne) {
+    ViewModelEnvironment env;
+    const fs::path poolDir = HiveloConfiguration::defaultPoolDirectoryURL();
+    const auto tooSmall = [](DiskPoolAllocation pool) {
+        fs::resize_file(pool.filePath, 8LL << 20);
+        return pool;
+    };
+    const DiskPoolAllocation tiny = tooSmall(makePoolFile(poolDir, "Tiny"));
+    const DiskPoolAllocation stuck = tooSmall(makePoolFile(poolDir, "Stuck"));
+    // Named as a pool but outside every pool folder: not ours to delete.
+    const DiskPoolAllocation outside = tooSmall(makePoolFile(env.home.path() / "Elsewhere", "Outside"));
+    DiskPoolAllocation away = makePoolFile(poolDir, "Away");
+    fs::remove(away.filePath);
+    away.filePath = (env.volumesRoot() / "Travel" / ".Hivelo-Pools" / fs::path(away.filePath).filename()).string();
+    RAMConfigStore(env.stateFolder()).saveDiskPools({tiny, stuck, outside, away});
+
+    auto& vm = env.start();
+    EXPECT_TRUE(vm.activeDiskPools().empty());
+    const auto reasons = [&] {
+        std::vector<std::string> shown;
+        for (const auto& pool : vm.unmappedDiskPools())
+            shown.push_back(pool.record.name + ":" + std::to_string(static_cast<int>(pool.reason)) + ":" + pool.detail);
+        return shown;
+    };
+    const std::string tooSmallText = "Backing pool file size is outside supported bounds.";
+    const std::vector<std::string> all{"Tiny:1:" + tooSmallText, "Stuck:1:" + tooSmallText, "Outside:1:" + tooSmallText,
+                                       "Away:0:"};
+    EXPECT_EQ(reasons(), all);
+    vm.refreshAllStorageAndVirtualDisks();
+    env.scheduler->runReady();
+    EXPECT_EQ(reasons(), all) << "a refresh lists them again";
+
+    const auto release = [&](const std::string& name) {
+        for (const auto& pool : vm.unmappedDiskPools())
+            if (pool.record.name == name) return vm.releaseUnmappedDiskPool(pool);
+        ADD_FAILURE() << name << " is not listed";
+    };
+    const auto savedNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& record : RAMConfigStore(env.stateFolder()).loadDiskPools()) names.push_back(record.name);
+        return names;
+    };
+
+    release("Tiny");
+    EXPECT_FALSE(fs::exists(tiny.filePath));
+    EXPECT_FALSE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), "Forgot Tiny and deleted its pool file");
+    release("Outside");
+    EXPECT_TRUE(fs::exists(outside.filePath));
+    EXPECT_EQ(vm.toastMessage(), "Forgot Outside; its file was left in place: " + outside.filePath);
+    release("Away");
+    EXPECT_EQ(vm.toastMessage(), "Forgot Away (no file to delete)");
+    EXPECT_EQ(savedNames(), (std::vector<std::string>{"Stuck"}));
+
+    {
+        platform::testing::FaultyDataFiles files;
+        files.failStep(platform::testing::DataFileStep::removeIfSame, EACCES);
+        platform::ScopedOverride<platform::DataFiles> guard(files);
+        release("Stuck");
+    }
+    EXPECT_TRUE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), "Could not delete the pool file of Stuck: unlink failed: Permission denied");
+    EXPECT_TRUE(fs::exists(stuck.filePath));
+    EXPECT_EQ(savedNames(), (std::vector<std::string>{"Stuck"})) << "the file is there, so is its record";
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"Stuck:1:" + tooSmallText}));
+
+    release("Stuck");
+    EXPECT_FALSE(fs::exists(stuck.filePath));
+    EXPECT_TRUE(vm.unmappedDiskPools().empty());
+    EXPECT_TRUE(savedNames().empty());
+    vm.refreshAllStorageAndVirtualDisks();
+    env.scheduler->runReady();
+    EXPECT_TRUE(vm.unmappedDiskPools().empty());
+    EXPECT_TRUE(vm.activeDiskPools().empty());
+}
+
 }  // namespace

@@ -39,6 +39,7 @@ void fillWholeLab(FakeStudioScreenModel& model) {
     model.ramAutoRestoreNames = {"quilscratch"};
     model.cachesValue = screensgallery::fixtureCaches();
     model.benchmarkValue = screensgallery::fixtureBenchmark();
+    model.unmappedPoolsValue = screensgallery::fixtureUnmappedPools();
     model.limitsValue.ramDiskPresetsMB = {512, 1024, 2048, 4096};
     model.limitsValue.benchmarkPresetsMB = {64, 128, 256, 512, 1024};
 }
@@ -49,6 +50,7 @@ void nudgeLab(FakeStudioScreenModel& model) {
     for (auto& volume : model.volumesValue) volume.availableBytes -= 1'000'000;
     for (auto& disk : model.sparseDisksValue) disk.actualDiskBytes += 1'000'000;
     for (auto& cache : model.cachesValue) cache.sizeBytes += 1'000'000;
+    for (auto& pool : model.unmappedPoolsValue) pool.record.sizeBytes += 1'000'000;
     model.snapshotValue.volumeHeadroom.availableBytes -= 1'000'000;
 }
 
@@ -184,6 +186,8 @@ TEST_F(DiskLabTicks, EveryActionActsOnceWhenTicksFallBetweenPressAndRelease) {
         {"Verify", "virtualDisks", [](QWidget* v) { return buttonNamed(v, "Verify", 1); }, "verifyDiskPool:pool-b"},
         {"Unmap & Delete", "virtualDisks", [](QWidget* v) { return buttonNamed(v, "Unmap & Delete", 0); },
          "releaseDiskPool:pool-a"},
+        {"Release a pool that is not mapped", "virtualDisks", [](QWidget* v) { return buttonNamed(v, "Release", 1); },
+         "releaseUnmappedDiskPool:pool-away"},
         {"Stress Write", "virtualDisks", [](QWidget* v) { return buttonNamed(v, "Stress Write", 1); },
          "stressWriteDiskPool:pool-b:1024"},
         {"Allocate & Verify", "virtualDisks", [](QWidget* v) { return buttonNamed(v, "Allocate & Verify mmap Pool"); },

@@ -341,7 +341,7 @@ TEST_F(DiskLab, WithoutPresetsTheRestOfTheCreatorStays) {
 
 // MARK: Active pools
 
-TEST_F(DiskLab, TheActivePoolsCardShowsOnlyWhilePoolsAreMapped) {
+TEST_F(DiskLab, TheActivePoolsCardShowsOnlyWhilePoolsAreMappedOrSomeCannotBe) {
     const auto pools = model.poolsValue;
     model.poolsValue.clear();
     auto view = shownView();
@@ -356,6 +356,74 @@ TEST_F(DiskLab, TheActivePoolsCardShowsOnlyWhilePoolsAreMapped) {
     model.publish();
     settle();
     EXPECT_FALSE(view->activePools()->isVisible());
+    model.unmappedPoolsValue = screensgallery::fixtureUnmappedPools();
+    model.publish();
+    settle();
+    EXPECT_TRUE(view->activePools()->isVisible()) << "records that cannot be mapped are shown to be released";
+    EXPECT_EQ(view->activePools()->unmappedRows().size(), 2u);
+    model.unmappedPoolsValue.clear();
+    model.publish();
+    settle();
+    EXPECT_FALSE(view->activePools()->isVisible());
+}
+
+TEST_F(DiskLab, PoolsThatCannotBeMappedSayWhyAfterTheMappedOnesAndAreReleasedByID) {
+    model.unmappedPoolsValue = screensgallery::fixtureUnmappedPools();
+    UnmappedDiskPool unknown = model.unmappedPoolsValue[0];
+    unknown.record.id = "pool-unknown";
+    unknown.reason = UnmappedDiskPool::Reason::presenceUnknown;
+    unknown.detail = "Input/output error";
+    model.unmappedPoolsValue.push_back(unknown);
+    ActiveDiskPoolsCard card(model);
+    const struct {
+        quil::QuilLanguage language;
+        std::vector<std::string> reasons;
+        std::string state, release;
+    } cases[] = {
+        {quil::QuilLanguage::en,
+         {"Could not be mapped: Backing pool file size is outside supported bounds.", "Its volume is not mounted",
+          "Its file cannot be checked: Input/output error"},
+         "Not mapped", "Release"},
+        {quil::QuilLanguage::tr,
+         {"Eşlenemedi: Backing pool file size is outside supported bounds.", "Bulunduğu birim bağlı değil",
+          "Dosyası denetlenemiyor: Input/output error"},
+         "Eşlenmedi", "Bırak"},
+    };
+    for (const auto& c : cases) {
+        model.languageValue = c.language;
+        model.publish();
+        settle();
+        ASSERT_EQ(card.unmappedRows().size(), 3u);
+        std::vector<std::string> reasons;
+        for (auto* row : card.unmappedRows()) {
+            reasons.push_back(row->reasonLine()->text().toStdString());
+            EXPECT_EQ(row->release()->text().toStdString(), c.release);
+            EXPECT_TRUE(row->release()->isEnabled());
+        }
+        EXPECT_EQ(reasons, c.reasons);
+        EXPECT_EQ(card.unmappedRows()[0]->findChild<CapsuleBadge*>()->text(), c.state);
+    }
+    EXPECT_EQ(card.totalsText()->text(), "Sanal: 42.95 GB · Diskte: 8.60 GB") << "the totals count mapped pools only";
+
+    // Below the mapped pools, in the model's order; a row stays while its id does.
+    auto* content = card.rows()[0]->parentWidget();
+    const auto below = [&](QWidget* upper, QWidget* lower) {
+        return upper->mapTo(content, QPoint(0, 0)).y() < lower->mapTo(content, QPoint(0, 0)).y();
+    };
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(900, 1200);
+    card.show();
+    settle();
+    EXPECT_TRUE(below(card.rows()[1], card.unmappedRows()[0]));
+    UnmappedDiskPoolRow* away = card.unmappedRows()[1];
+    model.calls.clear();
+    away->release()->click();
+    EXPECT_EQ(model.calls, (Calls{"releaseUnmappedDiskPool:pool-away"}));
+    model.unmappedPoolsValue.erase(model.unmappedPoolsValue.begin());
+    model.publish();
+    settle();
+    ASSERT_EQ(card.unmappedRows().size(), 2u);
+    EXPECT_EQ(card.unmappedRows()[0], away);
 }
 
 TEST_F(DiskLab, RowsFollowThePoolsWithTheirTotalsAndResultLines) {
