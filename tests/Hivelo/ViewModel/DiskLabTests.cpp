@@ -6,9 +6,11 @@
 #include "HiveloCore/Storage/DiskMemoryPoolService.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "Platform/testing/faulty_data_files.h"
+#include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/property_list.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -581,7 +583,8 @@ TEST(DiskLabOperations, PoolsAreCreatedVerifiedAndReleasedWithTheirRecords) {
     env.scheduler->runReady();
     ASSERT_EQ(vm.activeDiskPools().size(), 1u) << vm.toastMessage().value_or("");
     const DiskPoolAllocation pool = vm.activeDiskPools()[0];
-    EXPECT_EQ(vm.toastMessage()->rfind("Mapped 16.8 MB Sparse (On-Demand) pool (disk used: ", 0), 0u) << *vm.toastMessage();
+    EXPECT_EQ(vm.toastMessage(), "Mapped 16.8 MB Sparse (On-Demand) pool (disk used: " +
+                                     quil::QuilByteFormatter::format(pool.actualDiskBytes) + ")");
     EXPECT_EQ(RAMConfigStore(env.stateFolder()).loadDiskPools().front().id, pool.id);
 
     // A release while the pool is verified waits for the verification.
@@ -592,9 +595,26 @@ TEST(DiskLabOperations, PoolsAreCreatedVerifiedAndReleasedWithTheirRecords) {
     EXPECT_TRUE(fs::exists(pool.filePath));
     env.scheduler->holdDetachedWork(false);
     env.scheduler->runReady();
-    EXPECT_EQ(vm.toastMessage()->rfind("Lab verified: ", 0), 0u) << *vm.toastMessage();
-    EXPECT_NE(vm.toastMessage()->find("(OK)"), std::string::npos);
-    EXPECT_EQ(vm.poolVerifications().count(pool.id), 1u);
+    ASSERT_EQ(vm.poolVerifications().count(pool.id), 1u);
+    const auto& verified = vm.poolVerifications().at(pool.id);
+    EXPECT_EQ(vm.toastMessage(), fmt::format("Lab verified: {:.0f} MB/s · SHA {} (OK)", verified.readThroughputMBps,
+                                             *pool.checksumHex));
+
+    // A stress write clears its flag, keeps its report, relists the pools (the sparse file is
+    // now backed in full) and says what it wrote.
+    vm.stressWriteDiskPool(pool, 16);
+    EXPECT_EQ(vm.isStressTestingPoolID(), pool.id);
+    env.scheduler->runReady();
+    EXPECT_FALSE(vm.isStressTestingPoolID().has_value());
+    ASSERT_EQ(vm.poolStressReports().count(pool.id), 1u);
+    const auto& stressed = vm.poolStressReports().at(pool.id);
+    EXPECT_EQ(stressed.writtenBytes, 16LL << 20);
+    ASSERT_EQ(vm.activeDiskPools().size(), 1u);
+    EXPECT_GT(vm.activeDiskPools()[0].actualDiskBytes, pool.actualDiskBytes);
+    EXPECT_EQ(vm.activeDiskPools()[0].actualDiskBytes, stressed.actualDiskBytesAfter);
+    EXPECT_FALSE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), fmt::format("Lab wrote 16.8 MB: {:.0f} MB/s write · {:.0f} MB/s read",
+                                             stressed.writeThroughputMBps, stressed.readThroughputMBps));
 
     const auto ticksBefore = env.ticks().size();
     vm.releaseDiskPool(pool);
