@@ -9,7 +9,13 @@
 
 #include "Hivelo/Screens/DiskLab/DiskLabBenchmarkCard.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
+#include "Hivelo/Screens/DiskLab/ActiveDiskPoolsCard.h"
+#include "Hivelo/Screens/DiskLab/DiskLabCardParts.h"
 #include "Hivelo/Screens/DiskLab/DiskMemoryLabView.h"
+#include "Hivelo/Screens/DiskLab/DiskPoolCreatorCard.h"
+#include "Hivelo/Screens/DiskLab/RAMDiskCard.h"
+#include "Hivelo/Screens/DiskLab/SwapHeadroomRescueCard.h"
+#include "Hivelo/Screens/DiskLab/VirtualSparseDiskCard.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -365,6 +371,51 @@ TEST_F(DiskLabTicks, ThePageKeepsItsScrollPositionThroughTicksPresetsMountAndEje
     EXPECT_EQ(bar->value(), at) << "after Eject";
     EXPECT_EQ(count("createRAMDisk:QuilScratch:4096"), 1);
     EXPECT_EQ(count("ejectRAMDisk:/dev/loop7"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// How far the page scrolls past the bottom of its last shown card, at the end of its range.
+int blankBelowLastCard(DiskMemoryLabView& view) {
+    QApplication::processEvents();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    int bottom = 0;
+    for (QWidget* card : {static_cast<QWidget*>(view.storagePicker()), static_cast<QWidget*>(view.sparseDisks()),
+                          static_cast<QWidget*>(view.poolCreator()), static_cast<QWidget*>(view.activePools()),
+                          static_cast<QWidget*>(view.ramDisks()), static_cast<QWidget*>(view.benchmark()),
+                          static_cast<QWidget*>(view.swapRescue())})
+        if (card->isVisibleTo(&view))
+            bottom = std::max(bottom, card->mapTo(view.viewport(), QPoint(0, card->height())).y());
+    return view.viewport()->height() - bottom;
+}
+
+TEST_F(DiskLabTicks, ThePageScrollsNoFurtherThanItsLastCardWideNarrowAndAfterARowGoes) {
+    const int inset = static_cast<int>(DiskMemoryLabView::kInset);
+    for (const char* subTab : {"virtualDisks", "benchmark", "swapRescue"}) {
+        for (const int width : {1200, 520}) {
+            reset();
+            show(subTab, width, 360);
+            ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << subTab << " " << width;
+            const int blank = blankBelowLastCard(*view);
+            EXPECT_LE(blank, inset) << subTab << " " << width;
+            EXPECT_GE(blank, 0) << subTab << " " << width << ": the last card is cut";
+        }
+    }
+    for (const int width : {1200, 520}) {
+        reset();
+        show("virtualDisks", width, 360);
+        model().ramDisksValue.pop_back();
+        tick(false);
+        settleFirstLayout();
+        EXPECT_LE(blankBelowLastCard(*view), inset) << "after a RAM-disk row went, " << width;
+        model().ramDisksValue.clear();
+        tick(false);
+        settleFirstLayout();
+        EXPECT_LE(blankBelowLastCard(*view), inset) << "after the last RAM-disk row went, " << width;
+    }
 }
 
 }  // namespace
