@@ -9,6 +9,7 @@
 #include "QuilKit/Foundation/QuilProductPalette.h"
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
+#include "QuilKit/UI/Look/QuilWheelGuard.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -74,6 +75,8 @@ void DiskLabArchitectureBanner::refresh() {
 
 BenchmarkSizePicker::BenchmarkSizePicker(QWidget* parent) : QWidget(parent) {
     setFixedSize(kWidth, kHeight);
+    // The wheel over it scrolls the page, as over a slider.
+    setProperty(quil::ui::kValueControlProperty, true);
     setCursor(Qt::PointingHandCursor);
 }
 

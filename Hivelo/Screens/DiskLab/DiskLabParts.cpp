@@ -4,6 +4,8 @@
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include "QuilKit/UI/Look/QuilWheelGuard.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +28,8 @@ constexpr double kSegmentPadding = 10;
 DiskLabSegmentedPicker::DiskLabSegmentedPicker(std::optional<int> fixedWidth, QWidget* parent)
     : QWidget(parent), fixedWidth_(fixedWidth) {
     setCursor(Qt::PointingHandCursor);
+    // The wheel over it scrolls the page, as over a slider.
+    setProperty(quil::ui::kValueControlProperty, true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

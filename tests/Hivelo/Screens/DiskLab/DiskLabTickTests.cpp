@@ -22,6 +22,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSlider>
+#include <QWheelEvent>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 
 #include <algorithm>
@@ -415,6 +418,71 @@ TEST_F(DiskLabTicks, ThePageScrollsNoFurtherThanItsLastCardWideNarrowAndAfterARo
         tick(false);
         settleFirstLayout();
         EXPECT_LE(blankBelowLastCard(*view), inset) << "after the last RAM-disk row went, " << width;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A wheel turn over `control`'s middle, delivered as the window system delivers it: only such
+// an event goes on to the parents when the control leaves it.
+void turnWheelOver(QWidget* control, int steps) {
+    QWidget* window = control->window();
+    const QPointF at = QPointF(control->mapTo(window, control->rect().center()));
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(window->windowHandle(), &wheel);
+    screenstest::settle();
+}
+
+TEST_F(DiskLabTicks, TheWheelOverAnyValueControlScrollsThePageAndChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* subTab;
+        std::function<QWidget*(QWidget*)> control;
+    };
+    const auto nthSlider = [](std::size_t n) {
+        return [n](QWidget* v) -> QWidget* {
+            std::vector<QSlider*> shown;
+            for (auto* slider : v->findChildren<QSlider*>())
+                if (slider->isVisibleTo(v)) shown.push_back(slider);
+            return n < shown.size() ? shown[n] : nullptr;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"sparse size slider", "virtualDisks", nthSlider(0)},
+        {"pool size slider", "virtualDisks", nthSlider(1)},
+        {"RAM-disk size slider", "virtualDisks", nthSlider(2)},
+        {"pool mode", "virtualDisks", [](QWidget* v) { return shownChild<DiskLabSegmentedPicker>(v, "poolMode"); }},
+        {"stress size", "virtualDisks", [](QWidget* v) { return shownChild<DiskLabSegmentedPicker>(v, "stressSize"); }},
+        {"benchmark size", "benchmark", [](QWidget* v) { return shownChild<BenchmarkSizePicker>(v); }},
+    };
+    for (const auto& c : cases) {
+        reset();
+        show(c.subTab, 1000, 360);
+        QWidget* control = c.control(view.get());
+        ASSERT_NE(control, nullptr) << c.name;
+        reveal(control);
+        const auto slidersBefore = [&] {
+            std::vector<int> values;
+            for (auto* slider : view->findChildren<QSlider*>()) values.push_back(slider->value());
+            return values;
+        }();
+        QScrollBar* bar = view->verticalScrollBar();
+        const int at = bar->value();
+        const int steps = at > 0 ? 1 : -1;  // towards the side the page can scroll to
+        model().calls.clear();
+        model().configWrites.clear();
+        turnWheelOver(control, steps);
+        turnWheelOver(control, steps);
+        EXPECT_NE(bar->value(), at) << c.name << ": the page scrolls";
+        EXPECT_TRUE(model().configWrites.empty()) << c.name;
+        EXPECT_TRUE(model().calls.empty()) << c.name;
+        std::vector<int> slidersAfter;
+        for (auto* slider : view->findChildren<QSlider*>()) slidersAfter.push_back(slider->value());
+        EXPECT_EQ(slidersAfter, slidersBefore) << c.name;
     }
 }
 
