@@ -685,8 +685,8 @@ void RAMStudioViewModel::createVirtualSparseDisk(const std::string& name, std::i
             const std::string place = disk->mountPath.value_or(disk->name);
             if (*created) {
                 const std::string size = std::to_string(sizeGB);
-                vm.showToast(vm.t("Created & mounted " + size + " GB APFS virtual disk at " + place,
-                                  size + " GB APFS sanal disk oluşturuldu ve bağlandı: " + place),
+                vm.showToast(vm.t("Created & mounted " + size + " GB ext4 virtual disk at " + place,
+                                  size + " GB ext4 sanal disk oluşturuldu ve bağlandı: " + place),
                              false);
                 return;
             }

@@ -149,6 +149,7 @@ void RAMDiskRow::set(const MountedRAMDisk& disk) {
                        disk.mountPath);
     const bool pinned = model_.autoRestoreRAMDiskNames().contains(lowerCased(disk.volumeName));
     setButtonSymbol(pin_, pinned ? "pin.fill" : "pin");
+    pin_->setSymbolColor(pinned ? qcolor(quil::accentColor(model_.config().palette)) : qcolor(T::textSecondary));
     setGlassActive(pin_, pinned);
     setToolTipText(pin_, pinned ? screenText("Auto-restore on launch after reboot: ON",
                                              "Yeniden ba\u015flatma sonras\u0131 otomatik geri y\u00fckle: A\u00c7IK", language)
@@ -251,19 +252,20 @@ void RAMDiskCard::refresh() {
     mountMB_ = std::llround(clampedMB_);
     const QColor accent = qcolor(quil::accentColor(model().config().palette));
 
-    title_->setText(screenText("Bonus Utility: Safety-Capped Volatile tmpfs RAM-Disk",
-                               "Ek Ara\u00e7: G\u00fcvenli Limitli Ge\u00e7ici tmpfs RAM-Disk", language));
+    title_->setText(screenText("Bonus Utility: Safety-Capped Volatile ext4 RAM-Disk",
+                               "Ek Ara\u00e7: G\u00fcvenli Limitli Ge\u00e7ici ext4 RAM-Disk", language));
     const std::string cap = DynamicLimitsProfile::formatMB(maxMB_);
     cap_->setText(screenText("Dynamic max right now: " + cap + " (60% free / 50% RAM)",
                              "Anl\u0131k dinamik maks: " + cap + " (bo\u015f RAM %60 / toplam %50)", language));
     setLabelText(
         description_,
         screenText("Need zero-SSD-wear temporary scratch space for builds or caches when you have free RAM? Mounts a "
-                   "volatile tmpfs volume dynamically scaled to your machine's free memory. Data disappears when "
-                   "ejected or rebooted.",
+                   "volatile ext4 image on a loop device backed by /dev/shm under the volumes folder, dynamically "
+                   "scaled to your machine's free memory. Data disappears when ejected or rebooted.",
                    "Bo\u015f RAM'iniz varken derleme veya ge\u00e7ici \u00f6nbellek i\u00e7in SSD a\u015f\u0131nd\u0131rmayan "
                    "ultra h\u0131zl\u0131 ge\u00e7ici disk ister misiniz? Makinenizin anl\u0131k bo\u015f belle\u011fine "
-                   "g\u00f6re otomatik \u00f6l\u00e7eklenen ge\u00e7ici tmpfs RAM-Disk ba\u011flar. \u00c7\u0131kar\u0131ld\u0131\u011f\u0131nda "
+                   "g\u00f6re otomatik \u00f6l\u00e7eklenen, /dev/shm destekli bir loop ayg\u0131t\u0131nda ge\u00e7ici "
+                   "bir ext4 imaj\u0131n\u0131 birimler klas\u00f6r\u00fcne ba\u011flar. \u00c7\u0131kar\u0131ld\u0131\u011f\u0131nda "
                    "veya yeniden ba\u015flat\u0131ld\u0131\u011f\u0131nda veriler silinir.",
                    language));
 

@@ -217,6 +217,7 @@ void SparseDiskRow::set(const VirtualSparseDisk& disk) {
 
     const bool marked = model_.isSparseDiskAutoRestoreEnabled(disk);
     setButtonSymbol(pin_, marked ? "pin.fill" : "pin");
+    pin_->setSymbolColor(marked ? qcolor(quil::accentColor(model_.config().palette)) : qcolor(T::textSecondary));
     setGlassActive(pin_, marked);
     setToolTipText(pin_, marked ? screenText("Auto-mount on launch: ON (click to disable)",
                                              "A\u00e7\u0131l\u0131\u015fta otomatik ba\u011fla: A\u00c7IK "

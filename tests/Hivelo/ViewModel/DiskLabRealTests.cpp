@@ -161,7 +161,7 @@ TEST_F(DiskLabReal, AVirtualDiskCycleKeepsItsRecordInStep) {
     app.settle();
     ASSERT_EQ(vm.virtualSparseDisks().size(), 1u) << vm.toastMessage().value_or("");
     EXPECT_TRUE(onlyDisk().isMounted);
-    EXPECT_EQ(vm.toastMessage(), "Created & mounted 2 GB APFS virtual disk at " + (lab->volumesRoot() / "LabDisk").string());
+    EXPECT_EQ(vm.toastMessage(), "Created & mounted 2 GB ext4 virtual disk at " + (lab->volumesRoot() / "LabDisk").string());
     ASSERT_TRUE(onlyRecord());
     EXPECT_TRUE(onlyRecord()->shouldAutoMount);
     EXPECT_EQ(onlyRecord()->bundlePath, RAMStudioViewModel::canonicalPath((lab->disksFolder() / "LabDisk.sparsebundle").string()));

@@ -315,6 +315,56 @@ TEST_F(DiskLabCards, RAMDiskRowsPinRevealAndEjectStayUsableWhileBusy) {
     EXPECT_TRUE(card->rows()[1]->identityText()->shownText().contains(QChar(0x2026)));
 }
 
+TEST_F(DiskLabCards, PinsAreFilledInTheAccentWhenPinnedAndOutlinedInTheSecondaryTextColourOtherwise) {
+    model.ramDisksValue = screensgallery::fixtureRAMDisks();
+    model.sparseDisksValue = screensgallery::fixtureSparseDisks();
+    model.sparseAutoRestoreIDs = {model.sparseDisksValue[0].id};
+    model.configValue.palette = quil::QuilProductPalette::deepAmber;
+    auto* ramDisks = ramCard();
+    VirtualSparseDiskCard sparse(model);
+    const QColor accent = qcolor(quil::accentColor(model.configValue.palette));
+    const QColor secondary = qcolor(T::textSecondary);
+    const struct {
+        const char* name;
+        quil::QuilButton* pin;
+        std::string symbol;
+        QColor color;
+    } cases[] = {
+        {"pinned RAM disk", ramDisks->rows()[0]->pinButton(), "pin.fill", accent},
+        {"RAM disk", ramDisks->rows()[1]->pinButton(), "pin", secondary},
+        {"auto-mounted sparse disk", sparse.rows()[0]->pinButton(), "pin.fill", accent},
+        {"sparse disk", sparse.rows()[1]->pinButton(), "pin", secondary},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.pin->symbolName(), c.symbol) << c.name;
+        EXPECT_EQ(c.pin->symbolColor(), std::optional<QColor>(c.color)) << c.name;
+    }
+}
+
+TEST_F(DiskLabCards, TheRAMDiskCardSaysItIsAnExt4ImageInSharedMemory) {
+    const struct {
+        quil::QuilLanguage language;
+        const char* title;
+        const char* says;
+    } cases[] = {
+        {quil::QuilLanguage::en, "Bonus Utility: Safety-Capped Volatile ext4 RAM-Disk",
+         "ext4 image on a loop device backed by /dev/shm under the volumes folder"},
+        {quil::QuilLanguage::tr, "Ek Ara\u00e7: G\u00fcvenli Limitli Ge\u00e7ici ext4 RAM-Disk",
+         "/dev/shm destekli bir loop ayg\u0131t\u0131nda ge\u00e7ici bir ext4 imaj\u0131n\u0131"},
+    };
+    for (const auto& c : cases) {
+        model.languageValue = c.language;
+        auto* card = ramCard();
+        QStringList texts;
+        for (auto* text : card->findChildren<QLabel*>()) texts << text->text();
+        for (auto* text : card->findChildren<SymbolText*>()) texts << QString::fromStdString(text->text());
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.title))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.says))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("tmpfs"))) << all.toStdString();
+    }
+}
+
 TEST_F(DiskLabCards, RAMDiskTurkishDescriptionWarnsOfDataLoss) {
     model.languageValue = quil::QuilLanguage::tr;
     auto* card = ramCard();
@@ -446,6 +496,30 @@ TEST_F(DiskLabCards, RescueHintStaysWhileScanningAndTheScanButtonIsDisabled) {
     settle();
     EXPECT_TRUE(card.hint()->isHidden());
     EXPECT_EQ(card.rows().size(), 3u);
+}
+
+TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
+    model.cachesValue.clear();
+    SwapHeadroomRescueCard card(model);
+    const std::string before = card.hintText()->text().toStdString();
+    EXPECT_NE(before.find("~/.cache"), std::string::npos) << before;
+    EXPECT_EQ(before.find("Xcode"), std::string::npos) << before;
+    EXPECT_EQ(before.find("DerivedData"), std::string::npos) << before;
+    model.scanningCachesValue = true;
+    model.publish();
+    settle();
+    EXPECT_EQ(card.hintText()->text().toStdString(), before) << "while scanning";
+    model.scanningCachesValue = false;
+    model.publish();
+    settle();
+    EXPECT_FALSE(card.hint()->isHidden());
+    EXPECT_EQ(card.hintText()->text().toStdString(), "The scan found no rebuildable caches to move to the Trash.");
+    model.languageValue = quil::QuilLanguage::tr;
+    model.publish();
+    settle();
+    EXPECT_EQ(card.hintText()->text().toStdString(),
+              "Tarama \u00c7\u00f6p Sepetine ta\u015f\u0131nabilecek yeniden olu\u015fturulabilir \u00f6nbellek "
+              "bulmad\u0131.");
 }
 
 TEST_F(DiskLabCards, RescueInTurkishKeepsOnlyThePathLineInEnglish) {
