@@ -149,6 +149,15 @@ std::vector<DiskPoolAllocation> mergePoolRecords(std::vector<DiskPoolAllocation>
     return added;
 }
 
+// The pools a restore could not map whose records are still kept.
+std::vector<UnmappedDiskPool> stillKept(const std::vector<UnmappedDiskPool>& unmapped,
+                                        const std::vector<DiskPoolAllocation>& kept) {
+    std::vector<UnmappedDiskPool> shown;
+    for (const auto& pool : unmapped)
+        if (containsPool(kept, pool.record.id)) shown.push_back(pool);
+    return shown;
+}
+
 }  // namespace
 
 void RAMStudioViewModel::runDiskWork(TaskPriority priority, std::function<void()> work,
@@ -216,6 +225,9 @@ void RAMStudioViewModel::refreshAllStorageAndVirtualDisks() {
                     vm.services_->configStore->saveDiskPools(vm.persistedDiskPools_);
                 }
             }
+            // Without a restore nothing was tried, so nothing is known to fail.
+            vm.setUnmappedDiskPools(listing->pools ? stillKept(listing->pools->unmapped, vm.persistedDiskPools_)
+                                                   : std::vector<UnmappedDiskPool>{});
             vm.publishAndSyncSuiteTelemetry(false);
         });
 }
@@ -250,6 +262,8 @@ void RAMStudioViewModel::applyLaunchRestore(std::shared_ptr<StorageListing> list
     setActiveDiskPools(s.diskPoolService->listActivePools());
     if (listing->pools) persistedDiskPools_ = mergePoolRecords(listing->pools->persistedToKeep, poolsAtStart, persistedDiskPools_);
     s.configStore->saveDiskPools(persistedDiskPools_);
+    setUnmappedDiskPools(listing->pools ? stillKept(listing->pools->unmapped, persistedDiskPools_)
+                                        : std::vector<UnmappedDiskPool>{});
     if (listing->imagesKnown) {
         if (newest) {
             setVirtualSparseDisks(listing->virtualDisks);
@@ -504,6 +518,52 @@ void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& pool) {
     startForcedTick();
 }
 
+void RAMStudioViewModel::releaseUnmappedDiskPool(const UnmappedDiskPool& pool) {
+    // A copy: `pool` may be an element of the list this replaces.
+    const DiskPoolAllocation record = pool.record;
+    // Mapped again meanwhile: it is a pool of the list now, released from its own row.
+    if (containsPool(activeDiskPools_, record.id)) return;
+    RAMStudioServices& s = *services_;
+    UnmappedPoolRelease outcome = UnmappedPoolRelease::fileKept;
+    try {
+        outcome = s.diskPoolService->releaseUnmappedPool(
+            record, buildKnownPoolDirectories(config_.effectivePoolDirectoryURL(), mountedVolumes_));
+    } catch (const DiskPoolError& error) {
+        // The file is still there: so is its record, to be released again.
+        const std::string why = error.what();
+        showToast(t("Could not delete the pool file of " + record.name + ": " + why,
+                    record.name + " havuz dosyası silinemedi: " + why),
+                  true);
+        return;
+    }
+    const std::string key = canonicalPath(record.filePath);
+    std::erase_if(persistedDiskPools_, [&](const DiskPoolAllocation& kept) {
+        return kept.id == record.id || canonicalPath(kept.filePath) == key;
+    });
+    s.configStore->saveDiskPools(persistedDiskPools_);
+    auto unmapped = unmappedDiskPools_;
+    std::erase_if(unmapped, [&](const UnmappedDiskPool& kept) { return kept.record.id == record.id; });
+    setUnmappedDiskPools(std::move(unmapped));
+    publishAndSyncSuiteTelemetry(false);
+    switch (outcome) {
+        case UnmappedPoolRelease::fileDeleted:
+            showToast(t("Forgot " + record.name + " and deleted its pool file",
+                        record.name + " unutuldu ve havuz dosyası silindi"),
+                      false);
+            break;
+        case UnmappedPoolRelease::fileAbsent:
+            showToast(t("Forgot " + record.name + " (no file to delete)", record.name + " unutuldu (silinecek dosya yok)"),
+                      false);
+            break;
+        case UnmappedPoolRelease::fileKept:
+            // Not a pool file of ours in a pool folder, or another pool's: not ours to delete.
+            showToast(t("Forgot " + record.name + "; its file was left in place: " + record.filePath,
+                        record.name + " unutuldu; dosyasına dokunulmadı: " + record.filePath),
+                      false);
+            break;
+    }
+}
+
 // MARK: Benchmark
 
 void RAMStudioViewModel::runRAMvsDiskBenchmark(std::int64_t sampleSizeMB) {
@@ -625,8 +685,8 @@ void RAMStudioViewModel::createVirtualSparseDisk(const std::string& name, std::i
             const std::string place = disk->mountPath.value_or(disk->name);
             if (*created) {
                 const std::string size = std::to_string(sizeGB);
-                vm.showToast(vm.t("Created & mounted " + size + " GB APFS virtual disk at " + place,
-                                  size + " GB APFS sanal disk oluşturuldu ve bağlandı: " + place),
+                vm.showToast(vm.t("Created & mounted " + size + " GB ext4 virtual disk at " + place,
+                                  size + " GB ext4 sanal disk oluşturuldu ve bağlandı: " + place),
                              false);
                 return;
             }

@@ -172,6 +172,9 @@ void RAMStudioViewModel::setCustomOffloadTargetMB(double value) {
 void RAMStudioViewModel::setActiveDiskPools(std::vector<DiskPoolAllocation> value) {
     publish(activeDiskPools_, std::move(value), &RAMStudioViewModel::activeDiskPoolsChanged);
 }
+void RAMStudioViewModel::setUnmappedDiskPools(std::vector<UnmappedDiskPool> value) {
+    publish(unmappedDiskPools_, std::move(value), &RAMStudioViewModel::unmappedDiskPoolsChanged);
+}
 void RAMStudioViewModel::setPoolVerifications(std::map<std::string, PoolVerificationReport> value) {
     publish(poolVerifications_, std::move(value), &RAMStudioViewModel::poolVerificationsChanged);
 }

@@ -42,6 +42,7 @@
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Processes/ProcessMemoryRow.h"
 #include "HiveloCore/Storage/DiskPoolAllocation.h"
+#include "HiveloCore/Storage/UnmappedDiskPool.h"
 #include "HiveloCore/Storage/MmapBenchmarkResult.h"
 #include "HiveloCore/Storage/MountedRAMDisk.h"
 #include "HiveloCore/Storage/PersistedRAMDiskSpec.h"
@@ -157,6 +158,8 @@ public:
     OffloadMode selectedOffloadMode() const { return selectedOffloadMode_; }
     double customOffloadTargetMB() const { return customOffloadTargetMB_; }
     const std::vector<DiskPoolAllocation>& activeDiskPools() const { return activeDiskPools_; }
+    // Saved pools the last restore kept but could not map, with the reason, in their saved order.
+    const std::vector<UnmappedDiskPool>& unmappedDiskPools() const { return unmappedDiskPools_; }
     const std::map<std::string, PoolVerificationReport>& poolVerifications() const { return poolVerifications_; }
     const std::map<std::string, PoolStressReport>& poolStressReports() const { return poolStressReports_; }
     const std::optional<std::string>& isStressTestingPoolID() const { return isStressTestingPoolID_; }
@@ -208,6 +211,7 @@ public:
     void setSelectedOffloadMode(OffloadMode value);
     void setCustomOffloadTargetMB(double value);
     void setActiveDiskPools(std::vector<DiskPoolAllocation> value);
+    void setUnmappedDiskPools(std::vector<UnmappedDiskPool> value);
     void setPoolVerifications(std::map<std::string, PoolVerificationReport> value);
     void setPoolStressReports(std::map<std::string, PoolStressReport> value);
     void setIsStressTestingPoolID(std::optional<std::string> value);
@@ -271,6 +275,10 @@ public:
     void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes);
     // Ignored while a verification or stress write of that pool runs.
     void releaseDiskPool(const DiskPoolAllocation& pool);
+    // Forgets the saved record of a pool that is not mapped; deletes its file only when that is
+    // a pool file of ours in one of the known pool folders. A file that cannot be deleted keeps
+    // the record and shows the failure.
+    void releaseUnmappedDiskPool(const UnmappedDiskPool& pool);
     bool isVerifyingPool(const std::string& poolID) const { return verifyingPoolIDs_.count(poolID) > 0; }
 
     void runRAMvsDiskBenchmark(std::int64_t sampleSizeMB);
@@ -517,6 +525,7 @@ Q_SIGNALS:
     void selectedOffloadModeChanged();
     void customOffloadTargetMBChanged();
     void activeDiskPoolsChanged();
+    void unmappedDiskPoolsChanged();
     void poolVerificationsChanged();
     void poolStressReportsChanged();
     void isStressTestingPoolIDChanged();
@@ -637,6 +646,7 @@ private:
     OffloadMode selectedOffloadMode_ = OffloadMode::balancedPulse;
     double customOffloadTargetMB_ = 4096;
     std::vector<DiskPoolAllocation> activeDiskPools_;
+    std::vector<UnmappedDiskPool> unmappedDiskPools_;
     std::map<std::string, PoolVerificationReport> poolVerifications_;
     std::map<std::string, PoolStressReport> poolStressReports_;
     std::optional<std::string> isStressTestingPoolID_;

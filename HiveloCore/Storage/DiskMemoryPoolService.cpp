@@ -604,13 +604,27 @@ std::string DiskMemoryPoolService::extractPoolName(const std::string& fileName) 
 
 namespace {
 
+// "<name>-<8 hexadecimal digits>.hivelo-pool" with a name of at least one character, as
+// createDiskBackedPool names its files.
+bool isPoolFileName(const std::string& fileName) {
+    const std::string extension = std::string(".") + DiskMemoryPoolService::poolFileExtension;
+    if (fileName.size() <= extension.size() || fileName.compare(fileName.size() - extension.size(), extension.size(),
+                                                                extension) != 0)
+        return false;
+    const std::string stem = fileName.substr(0, fileName.size() - extension.size());
+    if (stem.size() < 10 || stem[stem.size() - 9] != '-') return false;
+    return std::all_of(stem.end() - 8, stem.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 enum class Presence { present, absent, unknown };
 
-Presence presenceOf(const std::string& path) {
+// Whether something is at `path`; when that cannot be told, `why` says so.
+Presence presenceOf(const std::string& path, std::string& why) {
     std::error_code error;
     fs::file_status status = fs::status(path, error);
     if (!error) return status.type() == fs::file_type::not_found ? Presence::absent : Presence::present;
     if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return Presence::absent;
+    why = error.message();
     return Presence::unknown;
 }
 
@@ -630,35 +644,43 @@ DiskMemoryPoolService::RestoreResult DiskMemoryPoolService::restorePools(const s
                                                                          const std::vector<fs::path>& scanDirectories) {
     RestoreResult result;
     std::set<std::string> seenPools;
+    // What went wrong this time, by file; logged below only where it is news.
+    std::map<std::string, std::string> failures;
     // A file met again under another name (a hard link) comes back as the pool already kept.
     auto keepMapped = [&](DiskPoolAllocation record) {
         for (const auto& kept : result.persistedToKeep)
             if (kept.id == record.id && kept.isMappedActive) return;
         result.persistedToKeep.push_back(std::move(record));
     };
+    auto keepUnmapped = [&](DiskPoolAllocation kept, UnmappedDiskPool::Reason reason, std::string detail) {
+        result.persistedToKeep.push_back(kept);
+        result.unmapped.push_back({std::move(kept), reason, std::move(detail)});
+    };
 
     for (const auto& record : saved) {
         const std::string path = canonicalPath(record.filePath);
         if (!seenPools.insert(path).second) continue;  // of several records for one file only the first counts
-        switch (presenceOf(path)) {
+        std::string why;
+        switch (presenceOf(path, why)) {
             case Presence::present:
                 try {
                     keepMapped(reattach(record, std::nullopt));
                 } catch (const std::exception& error) {
                     // Kept, not mapped: a failure now (a file being copied back, a busy volume)
                     // must not make the pool's file an orphan that nothing remembers.
-                    logWarning(fmt::format("Pool {} ({}) was not mapped again: {}", record.name, path, error.what()));
+                    failures[path] = fmt::format("Pool {} ({}) was not mapped again: {}", record.name, path, error.what());
                     DiskPoolAllocation kept = record;
                     kept.isMappedActive = false;
-                    result.persistedToKeep.push_back(std::move(kept));
+                    keepUnmapped(std::move(kept), UnmappedDiskPool::Reason::mapFailed, error.what());
                 }
                 break;
             case Presence::absent:
-                if (isOnUnmountedExternalVolume(path)) result.persistedToKeep.push_back(record);
+                if (isOnUnmountedExternalVolume(path)) keepUnmapped(record, UnmappedDiskPool::Reason::volumeNotMounted, {});
                 break;
             case Presence::unknown:
                 // Cannot tell whether the file is there: forget nothing.
-                result.persistedToKeep.push_back(record);
+                failures[path] = fmt::format("Pool {} ({}) cannot be looked at: {}", record.name, path, why);
+                keepUnmapped(record, UnmappedDiskPool::Reason::presenceUnknown, why);
                 break;
         }
     }
@@ -686,7 +708,7 @@ DiskMemoryPoolService::RestoreResult DiskMemoryPoolService::restorePools(const s
             // Only our own regular files: a link could point the mapping (and later a stress
             // write or a deletion) at any file this user may write.
             if (status->isSymbolicLink || !status->isRegularFile || !status->ownedByCurrentUser) {
-                logWarning(fmt::format("{} is not adopted as a pool: not a regular file of this user", path));
+                failures[path] = fmt::format("{} is not adopted as a pool: not a regular file of this user", path);
                 continue;
             }
             seenPools.insert(path);
@@ -708,14 +730,61 @@ DiskMemoryPoolService::RestoreResult DiskMemoryPoolService::restorePools(const s
             try {
                 keepMapped(reattach(found, status->identity));
             } catch (const std::exception& failure) {
-                logWarning(fmt::format("Pool file {} was not adopted: {}", path, failure.what()));
+                failures[path] = fmt::format("Pool file {} was not adopted: {}", path, failure.what());
             }
         }
     }
 
-    std::lock_guard guard(lock_);
-    result.active = listLocked();
+    std::vector<std::string> news;
+    {
+        std::lock_guard guard(lock_);
+        result.active = listLocked();
+        for (const auto& [path, message] : failures) {
+            auto logged = loggedRestoreFailures_.find(path);
+            if (logged == loggedRestoreFailures_.end() || logged->second != message) news.push_back(message);
+        }
+        // A file that is fine again, or forgotten, is logged anew should it fail later.
+        loggedRestoreFailures_ = std::move(failures);
+    }
+    for (const auto& message : news) logWarning(message);
     return result;
+}
+
+UnmappedPoolRelease DiskMemoryPoolService::releaseUnmappedPool(const DiskPoolAllocation& record,
+                                                              const std::vector<fs::path>& poolDirectories) {
+    // The folders resolved, the file's own name not: a link named like a pool is not followed.
+    const fs::path named(record.filePath);
+    const std::string folder = canonicalPath(named.parent_path());
+    const fs::path file = fs::path(folder) / named.filename();
+    auto status = platform::dataFiles().status(file);
+    if (!status) {
+        std::string why;
+        return presenceOf(file.string(), why) == Presence::absent ? UnmappedPoolRelease::fileAbsent
+                                                                  : UnmappedPoolRelease::fileKept;
+    }
+    const bool inPoolFolder = std::any_of(poolDirectories.begin(), poolDirectories.end(),
+                                          [&](const fs::path& directory) { return canonicalPath(directory) == folder; });
+    if (!inPoolFolder || !isPoolFileName(file.filename().string()) || status->isSymbolicLink ||
+        !status->isRegularFile || !status->ownedByCurrentUser)
+        return UnmappedPoolRelease::fileKept;
+    {
+        // A file some pool maps now is that pool's, not the forgotten record's.
+        std::lock_guard guard(lock_);
+        for (const auto& [id, handle] : activePools_)
+            if (handle->identity == status->identity) return UnmappedPoolRelease::fileKept;
+    }
+    try {
+        if (!platform::dataFiles().removeIfSame(file, status->identity)) return UnmappedPoolRelease::fileAbsent;
+    } catch (const std::system_error& error) {
+        throw DiskPoolError::posixFailure("unlink", errorCodeOf(error));
+    } catch (const std::exception&) {
+        throw DiskPoolError::posixFailure("unlink", EIO);
+    }
+    {
+        std::lock_guard guard(lock_);
+        loggedRestoreFailures_.erase(file.string());
+    }
+    return UnmappedPoolRelease::fileDeleted;
 }
 
 std::vector<fs::path> DiskMemoryPoolService::restoreScanDirectories(const HiveloConfiguration& configuration) {

@@ -11,6 +11,7 @@
 #include "HiveloCore/Storage/PoolAllocationMode.h"
 #include "HiveloCore/Storage/PoolStressReport.h"
 #include "HiveloCore/Storage/PoolVerificationReport.h"
+#include "HiveloCore/Storage/UnmappedDiskPool.h"
 #include "platform/data_files.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     struct RestoreResult {
         std::vector<DiskPoolAllocation> active;           // every mapped pool, newest first
         std::vector<DiskPoolAllocation> persistedToKeep;  // the records worth saving again
+        // The kept records that are not mapped, each with its reason, in their saved order.
+        std::vector<UnmappedDiskPool> unmapped;
     };
 
     DiskMemoryPoolService() = default;
@@ -73,11 +76,18 @@ public:
     void detachAllPoolsKeepingFiles();
 
     // Maps the saved pools whose files are still there, keeps the records of pools that cannot
-    // be mapped now (their volume is not mounted, or the mapping failed), drops the records of
-    // files gone from a mounted volume, and adopts the pool files found in `scanDirectories`
-    // that no saved record names. Never throws.
+    // be mapped now (their volume is not mounted, or the mapping failed) and says why, drops the
+    // records of files gone from a mounted volume, and adopts the pool files found in
+    // `scanDirectories` that no saved record names. A failure is logged when it is new for its
+    // file, not on every restore. Never throws.
     RestoreResult restorePools(const std::vector<DiskPoolAllocation>& saved,
                                const std::vector<std::filesystem::path>& scanDirectories);
+    // Forgets a record that is not mapped: its file is deleted only when it is a regular file of
+    // this user named as pools are ("<name>-<8 hex digits>.hivelo-pool") directly in one of
+    // `poolDirectories`, and no mapped pool maps it. Throws DiskPoolError (posixFailure "unlink")
+    // when such a file cannot be deleted.
+    UnmappedPoolRelease releaseUnmappedPool(const DiskPoolAllocation& record,
+                                            const std::vector<std::filesystem::path>& poolDirectories);
     // Maps the file `record` names and enters it in the table, or returns the record of the pool
     // that maps that file already. Throws DiskPoolError.
     DiskPoolAllocation reattachExistingPool(const DiskPoolAllocation& record);
@@ -121,6 +131,8 @@ private:
     // Held by a re-map from its look-up to its insertion; taken before lock_, never inside it.
     std::mutex remapLock_;
     std::map<std::string, HandlePtr> activePools_;
+    // The restore failure last logged for each file (canonical path); guarded by lock_.
+    std::map<std::string, std::string> loggedRestoreFailures_;
 };
 
 }  // namespace hivelo

@@ -1,5 +1,6 @@
 #include "Hivelo/Screens/DiskLab/ActiveDiskPoolsCard.h"
 
+#include "Hivelo/Screens/DiskLab/DiskLabCardParts.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardFigures.h"
@@ -11,6 +12,7 @@
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace hivelo {
 
@@ -42,111 +44,193 @@ quil::QuilButton* actionButton(const std::string& text, const std::string& name)
 
 }  // namespace
 
-// MARK: ActiveDiskPoolsCard
+// MARK: DiskPoolRow
 
-ActiveDiskPoolsCard::ActiveDiskPoolsCard(StudioScreenModel& model, QWidget* parent) : RebuiltModelCard(model, 16, 14, parent) {
-    refresh();
-}
-
-QWidget* ActiveDiskPoolsCard::buildContent() {
-    rows_.clear();
-    const DynamicLimitsProfile limits = model().dynamicLimits();
-    const QColor accent = qcolor(quil::accentColor(model().config().palette));
-    const auto& pools = model().activeDiskPools();
-
-    auto* title = new SymbolText("square.stack.3d.up.fill",
-                                 model().text("Active Disk-Backed mmap Pools", "Aktif Disk-Destekli mmap Havuzları"),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    title->setElides(true);
-    totals_ = new SymbolText({}, diskPoolTotalsText(diskPoolTotals(pools), model().language()),
-                             ui::font(QuilTextStyle::caption, std::nullopt, QuilFontDesign::monospaced), accent);
-    totals_->setObjectName(QStringLiteral("poolTotals"));
-    header_ = new RowOrColumn(title, totals_, 8, 4);
-
-    std::vector<QWidget*> items{header_};
-    rows_.reserve(pools.size());
-    for (const auto& pool : pools) items.push_back(poolRow(pool, limits, accent));
-    return column(10, std::move(items));
-}
-
-QWidget* ActiveDiskPoolsCard::poolRow(const DiskPoolAllocation& pool, const DynamicLimitsProfile& limits, QColor accent) {
-    Row& entry = rows_.emplace_back();
-    entry.poolID = pool.id;
-    QWidget* identity = poolIdentityInfo(pool, accent, entry);
-    QWidget* actions = poolActionButtons(pool, limits, entry);
-    entry.arrangement = new RowOrColumn(identity, actions, 8, 8);
-    entry.arrangement->setTrailingWraps(true);
-    std::vector<QWidget*> lines{entry.arrangement};
-    const QFont lineFont = ui::font(10.5, QuilFontWeight::medium, QuilFontDesign::monospaced);
-    if (auto stress = model().poolStressReports().find(pool.id); stress != model().poolStressReports().end()) {
-        entry.stressLine = wrappingText(poolStressLine(stress->second, model().language()), lineFont, accent);
-        lines.push_back(entry.stressLine);
-    }
-    if (auto check = model().poolVerifications().find(pool.id); check != model().poolVerifications().end()) {
-        entry.verificationLine = wrappingText(poolVerificationLine(check->second),
-                                              ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
-                                              qcolor(poolVerificationColor(check->second)));
-        lines.push_back(entry.verificationLine);
-    }
-    auto* panel = new FilledPanel(column(6, std::move(lines)), qcolor(T::surface2), 8, 10, 10);
-    panel->setObjectName(QString::fromStdString("pool-" + pool.id));
-    return panel;
-}
-
-QWidget* ActiveDiskPoolsCard::poolIdentityInfo(const DiskPoolAllocation& pool, QColor accent, Row& entry) {
-    auto* chip = new SymbolText("memorychip.fill", {}, ui::font(QuilTextStyle::title3), accent);
-    auto* title = new SymbolText({}, poolTitleLine(pool), ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
-                                 qcolor(T::textPrimary));
-    title->setElides(true);
-    auto* mode = new CapsuleBadge({}, screenText(titleEN(pool.allocationMode), titleTR(pool.allocationMode), model().language()),
-                                  ui::font(9.5, QuilFontWeight::bold), qcolor(T::textSecondary), qcolor(T::surface3), 6, 1.5);
-    const std::string onDisk = quil::QuilByteFormatter::format(pool.actualDiskBytes);
-    auto* disk = new SymbolText({}, model().text("Disk: " + onDisk, "Diskte: " + onDisk),
-                                ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
-    entry.path = new MiddleElidedText(pool.filePath, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                                    qcolor(T::textMuted));
-    auto* text = column(2, {flowOf(6, 3, {title, mode, disk}), entry.path});
+DiskPoolRow::DiskPoolRow(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    chip_ = new SymbolText("memorychip.fill", {}, ui::font(QuilTextStyle::title3), {});
+    title_ = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), qcolor(T::textPrimary));
+    title_->setElides(true);
+    mode_ = new CapsuleBadge({}, {}, ui::font(9.5, QuilFontWeight::bold), qcolor(T::textSecondary), qcolor(T::surface3), 6,
+                             1.5);
+    disk_ = new SymbolText({}, {}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
+    path_ = new MiddleElidedText({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
+    auto* text = column(2, {flowOf(6, 3, {title_, mode_, disk_}), path_});
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return row(10, {chip, text});
+    QWidget* identity = row(10, {chip_, text});
+
+    stressSize_ = new DiskLabSegmentedPicker(ActiveDiskPoolsCard::kStressPickerWidth);
+    stressSize_->setObjectName(QStringLiteral("stressSize"));
+    connect(stressSize_, &DiskLabSegmentedPicker::picked, this, [this](int index) {
+        if (index < 0 || index >= static_cast<int>(presets_.size())) return;
+        const std::int64_t megabytes = presets_[static_cast<std::size_t>(index)];
+        model_.modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.stressWriteMB = megabytes; });
+    });
+    stressWrite_ = actionButton({}, "stressWrite");
+    connect(stressWrite_, &QAbstractButton::clicked, this, [this] {
+        if (model_.isStressTestingPoolID()) return;
+        model_.stressWriteDiskPool(pool_, shownStressMB_);
+    });
+    verify_ = actionButton({}, "verify");
+    connect(verify_, &QAbstractButton::clicked, this, [this] { model_.verifyDiskPool(pool_); });
+    release_ = actionButton({}, "release");
+    connect(release_, &QAbstractButton::clicked, this, [this] { model_.releaseDiskPool(pool_); });
+    QWidget* actions = flowOf(6, 6, {stressSize_, stressWrite_, verify_, release_});
+
+    arrangement_ = new RowOrColumn(identity, actions, 8, 8);
+    arrangement_->setTrailingWraps(true);
+    stressLine_ = wrappingText({}, ui::font(10.5, QuilFontWeight::medium, QuilFontDesign::monospaced), {});
+    verificationLine_ = wrappingText({}, ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced), {});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        new FilledPanel(column(6, {arrangement_, stressLine_, verificationLine_}), qcolor(T::surface2), 8, 10, 10));
+    keepFocusOnClick(this);
 }
 
-QWidget* ActiveDiskPoolsCard::poolActionButtons(const DiskPoolAllocation& pool, const DynamicLimitsProfile& limits,
-                                                Row& entry) {
-    StudioScreenModel& m = model();
-    const std::vector<std::int64_t>& presets = limits.stressWritePresetsMB;
-    const std::int64_t shownMB = shownStressWriteMB(m.config().diskLab.stressWriteMB, presets);
+void DiskPoolRow::set(const DiskPoolAllocation& pool, const DynamicLimitsProfile& limits, QColor accent) {
+    StudioScreenModel& m = model_;
+    pool_ = pool;
+    setObjectName(QString::fromStdString("pool-" + pool.id));
+    chip_->setColor(accent);
+    title_->setText(poolTitleLine(pool));
+    mode_->setText(screenText(titleEN(pool.allocationMode), titleTR(pool.allocationMode), m.language()));
+    const std::string onDisk = quil::QuilByteFormatter::format(pool.actualDiskBytes);
+    disk_->setText(m.text("Disk: " + onDisk, "Diskte: " + onDisk));
+    path_->setText(pool.filePath);
+
+    presets_ = limits.stressWritePresetsMB;
+    shownStressMB_ = shownStressWriteMB(m.config().diskLab.stressWriteMB, presets_);
     std::vector<std::string> titles;
     int selected = -1;
-    for (std::size_t index = 0; index < presets.size(); ++index) {
-        titles.push_back(DynamicLimitsProfile::formatMB(presets[index]));
-        if (presets[index] == shownMB) selected = static_cast<int>(index);
+    for (std::size_t index = 0; index < presets_.size(); ++index) {
+        titles.push_back(DynamicLimitsProfile::formatMB(presets_[index]));
+        if (presets_[index] == shownStressMB_) selected = static_cast<int>(index);
     }
-    entry.stressSize = new DiskLabSegmentedPicker(kStressPickerWidth);
-    entry.stressSize->setObjectName(QStringLiteral("stressSize"));
-    entry.stressSize->setState(std::move(titles), selected);
-    connect(entry.stressSize, &DiskLabSegmentedPicker::picked, this, [this, presets](int index) {
-        if (index < 0 || index >= static_cast<int>(presets.size())) return;
-        const std::int64_t megabytes = presets[static_cast<std::size_t>(index)];
-        model().modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.stressWriteMB = megabytes; });
-    });
+    stressSize_->setState(std::move(titles), selected);
 
     const bool stressingThis = m.isStressTestingPoolID() == pool.id;
     // Release and a second verification wait while the pool's mapping is being read or written.
     const bool busy = stressingThis || m.isVerifyingPool(pool.id);
-    entry.stressWrite = actionButton(stressingThis ? std::string() : m.text("Stress Write", "Stres Yaz"), "stressWrite");
-    entry.stressWrite->setShowsActivity(stressingThis);
-    entry.stressWrite->setEnabled(!m.isStressTestingPoolID().has_value());
-    connect(entry.stressWrite, &QAbstractButton::clicked, this, [this, pool, shownMB] {
-        if (model().isStressTestingPoolID()) return;
-        model().stressWriteDiskPool(pool, shownMB);
-    });
-    entry.verify = actionButton(m.text("Verify", "Doğrula"), "verify");
-    entry.verify->setEnabled(!busy);
-    connect(entry.verify, &QAbstractButton::clicked, this, [this, pool] { model().verifyDiskPool(pool); });
-    entry.release = actionButton(m.text("Unmap & Delete", "Kapat & Sil"), "release");
-    entry.release->setEnabled(!busy);
-    connect(entry.release, &QAbstractButton::clicked, this, [this, pool] { model().releaseDiskPool(pool); });
-    return flowOf(6, 6, {entry.stressSize, entry.stressWrite, entry.verify, entry.release});
+    setButtonText(stressWrite_, stressingThis ? std::string() : m.text("Stress Write", "Stres Yaz"));
+    stressWrite_->setShowsActivity(stressingThis);
+    stressWrite_->setEnabled(!m.isStressTestingPoolID().has_value());
+    setButtonText(verify_, m.text("Verify", "Doğrula"));
+    verify_->setEnabled(!busy);
+    setButtonText(release_, m.text("Unmap & Delete", "Kapat & Sil"));
+    release_->setEnabled(!busy);
+
+    const auto stress = m.poolStressReports().find(pool.id);
+    const bool hasStress = stress != m.poolStressReports().end();
+    if (hasStress) {
+        setLabelText(stressLine_, poolStressLine(stress->second, m.language()));
+        setLabelColor(stressLine_, accent);
+    }
+    setShown(stressLine_, hasStress);
+    const auto check = m.poolVerifications().find(pool.id);
+    const bool hasCheck = check != m.poolVerifications().end();
+    if (hasCheck) {
+        setLabelText(verificationLine_, poolVerificationLine(check->second));
+        setLabelColor(verificationLine_, qcolor(poolVerificationColor(check->second)));
+    }
+    setShown(verificationLine_, hasCheck);
+}
+
+// MARK: UnmappedDiskPoolRow
+
+UnmappedDiskPoolRow::UnmappedDiskPoolRow(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* chip = new SymbolText("memorychip", {}, ui::font(QuilTextStyle::title3), qcolor(T::textMuted));
+    title_ = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), qcolor(T::textSecondary));
+    title_->setElides(true);
+    state_ = new CapsuleBadge({}, {}, ui::font(9.5, QuilFontWeight::bold), qcolor(T::warning), qcolor(T::surface3), 6, 1.5);
+    reason_ = wrappingText({}, ui::font(10.5, QuilFontWeight::medium), qcolor(T::warning));
+    path_ = new MiddleElidedText({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
+    auto* text = column(2, {flowOf(6, 3, {title_, state_}), reason_, path_});
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    release_ = actionButton({}, "releaseUnmapped");
+    connect(release_, &QAbstractButton::clicked, this, [this] { model_.releaseUnmappedDiskPool(pool_); });
+    auto* arrangement = new RowOrColumn(row(10, {chip, text}), release_, 8, 8);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new FilledPanel(arrangement, qcolor(T::surface1), 8, 10, 10));
+    keepFocusOnClick(this);
+}
+
+void UnmappedDiskPoolRow::set(const UnmappedDiskPool& pool) {
+    StudioScreenModel& m = model_;
+    pool_ = pool;
+    setObjectName(QString::fromStdString("unmapped-pool-" + pool.record.id));
+    title_->setText(poolTitleLine(pool.record));
+    state_->setText(m.text("Not mapped", "Eşlenmedi"));
+    setLabelText(reason_, unmappedPoolReason(pool, m.language()));
+    path_->setText(pool.record.filePath);
+    setButtonText(release_, m.text("Release", "Bırak"));
+}
+
+// MARK: ActiveDiskPoolsCard
+
+ActiveDiskPoolsCard::ActiveDiskPoolsCard(StudioScreenModel& model, QWidget* parent) : ModelCard(model, 16, 14, parent) {
+    title_ = new SymbolText("square.stack.3d.up.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold),
+                            qcolor(T::textPrimary));
+    title_->setElides(true);
+    totals_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, std::nullopt, QuilFontDesign::monospaced), {});
+    totals_->setObjectName(QStringLiteral("poolTotals"));
+    header_ = new RowOrColumn(title_, totals_, 8, 4);
+
+    unmappedHost_ = column(10, {});
+    unmappedHost_->hide();
+    auto* content = column(10, {header_, unmappedHost_});
+    rows_ = std::make_unique<KeyedRows<std::string, DiskPoolRow>>(static_cast<QVBoxLayout*>(content->layout()), 1);
+    unmappedRows_ =
+        std::make_unique<KeyedRows<std::string, UnmappedDiskPoolRow>>(static_cast<QVBoxLayout*>(unmappedHost_->layout()));
+    setContent(content);
+    keepFocusOnClick(this);
+}
+
+ActiveDiskPoolsCard::~ActiveDiskPoolsCard() = default;
+
+std::vector<DiskPoolRow*> ActiveDiskPoolsCard::rows() const {
+    std::vector<DiskPoolRow*> rows;
+    for (const auto& [id, row] : rows_->rows()) rows.push_back(row);
+    return rows;
+}
+
+std::vector<UnmappedDiskPoolRow*> ActiveDiskPoolsCard::unmappedRows() const {
+    std::vector<UnmappedDiskPoolRow*> rows;
+    for (const auto& [id, row] : unmappedRows_->rows()) rows.push_back(row);
+    return rows;
+}
+
+void ActiveDiskPoolsCard::refresh() {
+    const DynamicLimitsProfile limits = model().dynamicLimits();
+    const QColor accent = qcolor(quil::accentColor(model().config().palette));
+    const auto& pools = model().activeDiskPools();
+
+    title_->setText(model().text("Active Disk-Backed mmap Pools", "Aktif Disk-Destekli mmap Havuzları"));
+    totals_->setText(diskPoolTotalsText(diskPoolTotals(pools), model().language()));
+    totals_->setColor(accent);
+
+    const auto show = [&](DiskPoolRow* row, const DiskPoolAllocation& pool) { row->set(pool, limits, accent); };
+    rows_->sync(
+        pools, [](const DiskPoolAllocation& pool) { return pool.id; },
+        [&](const DiskPoolAllocation& pool) {
+            auto* row = new DiskPoolRow(model());
+            show(row, pool);
+            return row;
+        },
+        show);
+
+    const auto& unmapped = model().unmappedDiskPools();
+    unmappedRows_->sync(
+        unmapped, [](const UnmappedDiskPool& pool) { return pool.record.id; },
+        [&](const UnmappedDiskPool& pool) {
+            auto* row = new UnmappedDiskPoolRow(model());
+            row->set(pool);
+            return row;
+        },
+        [](UnmappedDiskPoolRow* row, const UnmappedDiskPool& pool) { row->set(pool); });
+    setShown(unmappedHost_, !unmapped.empty());
 }
 
 }  // namespace hivelo

@@ -4,6 +4,8 @@
 // size and shows the latest result as three comparison bars and a summary.
 #include "Hivelo/Screens/DiskLab/DiskLabCardParts.h"
 
+#include <QLabel>
+
 #include <vector>
 
 namespace quil {
@@ -14,13 +16,18 @@ namespace hivelo {
 
 class BenchmarkComparisonBar;
 
-class DiskLabArchitectureBanner final : public RebuiltModelCard {
+class DiskLabArchitectureBanner final : public ModelCard {
     Q_OBJECT
 public:
     explicit DiskLabArchitectureBanner(StudioScreenModel& model, QWidget* parent = nullptr);
 
 protected:
-    QWidget* buildContent() override;
+    void refresh() override;
+
+private:
+    SymbolText* icon_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* text_ = nullptr;
 };
 
 // Equal segments in one rounded strip, one per sample size; a click picks a segment.
@@ -30,6 +37,7 @@ public:
     static constexpr int kWidth = 310, kHeight = 24;
 
     explicit BenchmarkSizePicker(QWidget* parent = nullptr);
+    // The same state again changes nothing.
     void setState(std::vector<std::int64_t> presetsMB, std::int64_t selectedMB);
     const std::vector<std::int64_t>& presets() const { return presets_; }
     std::int64_t selected() const { return selected_; }
@@ -49,29 +57,34 @@ private:
     std::int64_t selected_ = 128;
 };
 
-class DiskLabBenchmarkCard final : public RebuiltModelCard {
+class DiskLabBenchmarkCard final : public ModelCard {
     Q_OBJECT
 public:
     explicit DiskLabBenchmarkCard(StudioScreenModel& model, QWidget* parent = nullptr);
 
     BenchmarkSizePicker* sizePicker() const { return picker_; }
     quil::QuilButton* runButton() const { return run_; }
-    // The three rows, RAM first; empty before the first result.
+    // The three rows, RAM first, and the summary below them: shown with a result.
+    QWidget* result() const { return result_; }
     const std::vector<BenchmarkComparisonBar*>& bars() const { return bars_; }
-    // Present with a result.
     QWidget* summary() const { return summary_; }
-    // Present without a result.
+    QLabel* summaryText() const { return summaryText_; }
+    // Shown without a result.
     QWidget* introduction() const { return introduction_; }
 
 protected:
-    QWidget* buildContent() override;
+    void refresh() override;
 
 private:
+    SymbolText* title_ = nullptr;
     BenchmarkSizePicker* picker_ = nullptr;
     quil::QuilButton* run_ = nullptr;
+    QWidget* result_ = nullptr;
     std::vector<BenchmarkComparisonBar*> bars_;
     QWidget* summary_ = nullptr;
+    QLabel* summaryText_ = nullptr;
     QWidget* introduction_ = nullptr;
+    QLabel* introductionText_ = nullptr;
 };
 
 // The three rows' value texts ("12345 MB/s · 85 ns", the cold row "890 MB/s · 95.3 µs") and ratios

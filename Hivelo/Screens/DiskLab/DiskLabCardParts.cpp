@@ -3,9 +3,12 @@
 #include "Hivelo/Screens/Shared/OverviewCardFigures.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/Desktop/QuilFileManagerReveal.h"
+#include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilGlassInputField.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -76,6 +79,45 @@ int oneLineWidth(const std::string& text, const QFont& font) {
     return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(quil::ui::text(text)))) + 1;
 }
 
+// MARK: setters that change only what differs
+
+void setGlassActive(quil::QuilButton* button, bool active) {
+    const auto* glass = std::get_if<quil::QuilGlassButtonStyle>(&button->buttonStyle());
+    if (glass && glass->isActive == active) return;
+    button->setButtonStyle(quil::QuilGlassButtonStyle{active});
+}
+
+void setButtonText(QAbstractButton* button, const std::string& text) {
+    const QString wanted = quil::ui::text(text);
+    if (button->text() != wanted) button->setText(wanted);
+}
+
+void setButtonSymbol(quil::QuilButton* button, const std::string& symbol) {
+    if (button->symbolName() != symbol) button->setSymbolName(symbol);
+}
+
+void setToolTipText(QWidget* widget, const std::string& text) {
+    const QString wanted = quil::ui::text(text);
+    if (widget->toolTip() != wanted) widget->setToolTip(wanted);
+}
+
+void setLabelText(QLabel* label, const std::string& text) {
+    const QString wanted = quil::ui::text(text);
+    if (label->text() != wanted) label->setText(wanted);
+}
+
+void setLabelColor(QLabel* label, QColor color) {
+    if (label->palette().color(QPalette::WindowText) == color) return;
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+void keepFocusOnClick(QWidget* root) {
+    if (auto* button = qobject_cast<QAbstractButton*>(root)) button->setFocusPolicy(Qt::TabFocus);
+    for (auto* button : root->findChildren<QAbstractButton*>()) button->setFocusPolicy(Qt::TabFocus);
+}
+
 // MARK: name field and slider
 
 QLineEdit* diskLabNameField(const std::string& placeholder, std::function<void(const std::string&)> edited) {
@@ -128,6 +170,8 @@ void DiskLabSlider::showValue(double value) {
 }
 
 void DiskLabSlider::setTint(QColor accent) {
+    if (accent == tint_) return;
+    tint_ = accent;
     setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
                                  "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
                                  "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -5px 0; "

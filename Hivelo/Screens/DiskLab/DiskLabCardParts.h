@@ -1,8 +1,7 @@
 #pragma once
 // Pieces shared by the disk lab's virtual disk, RAM disk, benchmark and swap-rescue cards: their
-// size rules, a place in a column whose widget is swapped when the model changes, a one-line text
-// shortened in the middle, the name field and slider that live as long as their card, and the
-// folder reveal.
+// size rules, setters that leave a widget alone when nothing changed, the name field and slider,
+// and the folder reveal.
 #include "Hivelo/Screens/DiskLab/DiskLabFigures.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
@@ -16,7 +15,13 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
+class QLabel;
 class QLineEdit;
+
+namespace quil {
+class QuilButton;
+}
 
 namespace hivelo {
 
@@ -58,6 +63,20 @@ QLineEdit* diskLabNameField(const std::string& placeholder, std::function<void(c
 // Shows the model's text unless it already does, keeping the cursor while the user types.
 void syncNameField(QLineEdit* field, const std::string& text);
 
+// Setters that leave a widget alone when it shows the value already, so a tick that changes
+// nothing asks for no relayout and no repaint.
+void setGlassActive(quil::QuilButton* button, bool active);
+void setButtonText(QAbstractButton* button, const std::string& text);
+void setButtonSymbol(quil::QuilButton* button, const std::string& symbol);
+void setToolTipText(QWidget* widget, const std::string& text);
+void setLabelText(QLabel* label, const std::string& text);
+void setLabelColor(QLabel* label, QColor color);
+
+// The buttons under `root` (and `root`, when it is one) take the keyboard focus from the Tab key
+// only: a click leaves the focus where it was, so a button that a click disables or takes away
+// never hands the focus on, and the page never scrolls to where the focus went.
+void keepFocusOnClick(QWidget* root);
+
 // A slider over [lower, upper] that snaps to lower + k·step; reports the snapped value when the user
 // moves it.
 class DiskLabSlider final : public QSlider {
@@ -67,6 +86,7 @@ public:
     void setRange(std::int64_t lower, std::int64_t upper, std::int64_t step);
     // Shown without reporting.
     void showValue(double value);
+    // Restyles only when the colour changes.
     void setTint(QColor accent);
     std::int64_t step() const { return step_; }
     std::int64_t snapped(int raw) const;
@@ -75,6 +95,7 @@ private:
     std::function<void(std::int64_t)> moved_;
     std::int64_t lower_ = 0;
     std::int64_t step_ = 1;
+    QColor tint_;
 };
 
 }  // namespace hivelo

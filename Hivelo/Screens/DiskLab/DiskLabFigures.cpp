@@ -105,6 +105,19 @@ std::string poolTitleLine(const DiskPoolAllocation& pool) {
     return pool.name + "  \u2022  " + quil::QuilByteFormatter::format(pool.sizeBytes);
 }
 
+std::string unmappedPoolReason(const UnmappedDiskPool& pool, quil::QuilLanguage language) {
+    switch (pool.reason) {
+        case UnmappedDiskPool::Reason::volumeNotMounted:
+            return screenText("Its volume is not mounted", "Bulunduğu birim bağlı değil", language);
+        case UnmappedDiskPool::Reason::mapFailed:
+            return screenText("Could not be mapped: " + pool.detail, "Eşlenemedi: " + pool.detail, language);
+        case UnmappedDiskPool::Reason::presenceUnknown:
+            return screenText("Its file cannot be checked: " + pool.detail, "Dosyası denetlenemiyor: " + pool.detail,
+                              language);
+    }
+    return {};
+}
+
 std::string poolStressLine(const PoolStressReport& report, quil::QuilLanguage language) {
     const std::string onDisk = quil::QuilByteFormatter::format(report.actualDiskBytesAfter);
     return screenText(fmt::format("Stress Write: {:.0f} MB/s · Readback: {:.0f} MB/s · Disk backing now {}",

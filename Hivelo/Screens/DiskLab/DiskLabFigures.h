@@ -8,6 +8,7 @@
 #include "HiveloCore/Storage/DiskPoolAllocation.h"
 #include "HiveloCore/Storage/PoolStressReport.h"
 #include "HiveloCore/Storage/PoolVerificationReport.h"
+#include "HiveloCore/Storage/UnmappedDiskPool.h"
 #include "QuilKit/Foundation/QuilColor.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 
@@ -70,6 +71,8 @@ DiskPoolTotals diskPoolTotals(const std::vector<DiskPoolAllocation>& pools);
 std::string diskPoolTotalsText(const DiskPoolTotals& totals, quil::QuilLanguage language);
 // "QuilPool  •  34.4 GB": the same in every language.
 std::string poolTitleLine(const DiskPoolAllocation& pool);
+// Why a saved pool is not mapped; the engine's own failure text follows in English.
+std::string unmappedPoolReason(const UnmappedDiskPool& pool, quil::QuilLanguage language);
 
 // The latest stress write, in the language.
 std::string poolStressLine(const PoolStressReport& report, quil::QuilLanguage language);

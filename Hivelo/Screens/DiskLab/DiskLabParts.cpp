@@ -4,6 +4,8 @@
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include "QuilKit/UI/Look/QuilWheelGuard.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,13 +28,19 @@ constexpr double kSegmentPadding = 10;
 DiskLabSegmentedPicker::DiskLabSegmentedPicker(std::optional<int> fixedWidth, QWidget* parent)
     : QWidget(parent), fixedWidth_(fixedWidth) {
     setCursor(Qt::PointingHandCursor);
+    // The wheel over it scrolls the page, as over a slider.
+    setProperty(quil::ui::kValueControlProperty, true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void DiskLabSegmentedPicker::setState(std::vector<std::string> titles, int selected) {
-    titles_ = std::move(titles);
+    if (titles != titles_) {
+        titles_ = std::move(titles);
+        updateGeometry();
+    } else if (selected == selected_) {
+        return;
+    }
     selected_ = selected;
-    updateGeometry();
     update();
 }
 
@@ -86,6 +94,19 @@ MiddleElidedText::MiddleElidedText(std::string text, QFont font, QColor color, Q
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(color) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void MiddleElidedText::setText(const std::string& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void MiddleElidedText::setColor(QColor color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
 }
 
 QSize MiddleElidedText::sizeHint() const {

@@ -21,7 +21,7 @@ public:
     static constexpr int kHeight = 24;
 
     explicit DiskLabSegmentedPicker(std::optional<int> fixedWidth = std::nullopt, QWidget* parent = nullptr);
-    // `selected` outside the titles selects none.
+    // `selected` outside the titles selects none. The same state again changes nothing.
     void setState(std::vector<std::string> titles, int selected);
     const std::vector<std::string>& titles() const { return titles_; }
     int selected() const { return selected_; }
@@ -48,6 +48,10 @@ class MiddleElidedText final : public QWidget {
 public:
     MiddleElidedText(std::string text, QFont font, QColor color, QWidget* parent = nullptr);
     const std::string& text() const { return text_; }
+    // Relayouts or repaints only when the value changes.
+    void setText(const std::string& text);
+    void setColor(QColor color);
+    QColor color() const { return color_; }
     // What the width shows now.
     QString shownText() const;
     QSize sizeHint() const override;

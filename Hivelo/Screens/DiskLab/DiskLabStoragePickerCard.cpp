@@ -1,6 +1,7 @@
 #include "Hivelo/Screens/DiskLab/DiskLabStoragePickerCard.h"
 
 #include "Hivelo/Screens/DiskLab/DiskLabFigures.h"
+#include "Hivelo/Screens/DiskLab/DiskLabCardParts.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
@@ -26,32 +27,6 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
-// A glass button whose label is a row of widgets in fonts of their own.
-class VolumeButton final : public quil::QuilButton {
-public:
-    VolumeButton(QWidget* label, bool isActive) : quil::QuilButton(QString(), quil::QuilGlassButtonStyle{isActive}) {
-        label_ = label;
-        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const quil::QuilButtonLook look = currentLook();
-        auto* layout = new QHBoxLayout(this);
-        const int h = static_cast<int>(std::lround(look.horizontalPadding));
-        const int v = static_cast<int>(std::lround(look.verticalPadding));
-        layout->setContentsMargins(h, v, h, v);
-        layout->addWidget(label_);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override {
-        const QMargins margins = layout()->contentsMargins();
-        const QSize label = label_->sizeHint();
-        return {label.width() + margins.left() + margins.right(), label.height() + margins.top() + margins.bottom()};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-private:
-    QWidget* label_ = nullptr;
-};
-
 std::optional<std::string> chooseWithDialog(const std::string& prompt, const std::string& message,
                                             const std::string& start, QWidget* parent) {
     QFileDialog dialog(parent, ui::text(message), ui::text(start));
@@ -64,64 +39,134 @@ std::optional<std::string> chooseWithDialog(const std::string& prompt, const std
 
 }  // namespace
 
+// A glass button whose label is a row of widgets in fonts of their own: one mounted volume.
+class StorageVolumeButton final : public quil::QuilButton {
+public:
+    explicit StorageVolumeButton(std::function<void(const MountedStorageVolume&)> chosen)
+        : quil::QuilButton(QString(), quil::QuilGlassButtonStyle{false}) {
+        symbol_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+        name_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), qcolor(T::textPrimary));
+        free_ = new SymbolText({}, {}, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                               qcolor(T::textMuted));
+        label_ = row(6, {symbol_, name_, free_});
+        label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const quil::QuilButtonLook look = currentLook();
+        auto* layout = new QHBoxLayout(this);
+        const int h = static_cast<int>(std::lround(look.horizontalPadding));
+        const int v = static_cast<int>(std::lround(look.verticalPadding));
+        layout->setContentsMargins(h, v, h, v);
+        layout->addWidget(label_);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        keepFocusOnClick(this);
+        connect(this, &QAbstractButton::clicked, this, [this, chosen = std::move(chosen)] { chosen(volume_); });
+    }
+
+    void set(const MountedStorageVolume& volume, bool selected, QColor accent) {
+        volume_ = volume;
+        setObjectName(QString::fromStdString("volume-" + volume.id));
+        symbol_->setSymbol(volume.isInternal ? "internaldrive.fill" : "externaldrive.fill.badge.checkmark");
+        symbol_->setColor(selected ? accent : qcolor(T::textSecondary));
+        name_->setText(volume.name);
+        free_->setText(quil::QuilByteFormatter::format(volume.availableBytes));
+        setGlassActive(this, selected);
+    }
+
+    QSize sizeHint() const override {
+        const QMargins margins = layout()->contentsMargins();
+        const QSize label = label_->sizeHint();
+        return {label.width() + margins.left() + margins.right(), label.height() + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    MountedStorageVolume volume_;
+    QWidget* label_ = nullptr;
+    SymbolText* symbol_ = nullptr;
+    SymbolText* name_ = nullptr;
+    SymbolText* free_ = nullptr;
+};
+
 DiskLabStoragePickerCard::DiskLabStoragePickerCard(StudioScreenModel& model, QWidget* parent)
-    : RebuiltModelCard(model, 14, 12, parent) {
-    refresh();
+    : ModelCard(model, 14, 12, parent) {
+    header_ = new RowOrColumn(storageFolderIdentity(), storagePickerButtons(), 8, 8);
+
+    auto* strip = new QWidget;
+    strip->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    volumes_ = std::make_unique<KeyedRows<std::string, StorageVolumeButton, QHBoxLayout>>(layout);
+    strip_ = new QScrollArea;
+    strip_->setObjectName(QStringLiteral("volumeStrip"));
+    strip_->setFrameShape(QFrame::NoFrame);
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setWidgetResizable(true);
+    strip_->setWidget(strip);
+    showGroundThrough(strip_);
+    setContent(column(10, {header_, strip_}));
+    keepFocusOnClick(this);
 }
 
-QWidget* DiskLabStoragePickerCard::buildContent() {
-    volumes_.clear();
-    strip_ = nullptr;
+DiskLabStoragePickerCard::~DiskLabStoragePickerCard() = default;
+
+QWidget* DiskLabStoragePickerCard::volumeStrip() const { return strip_; }
+
+std::vector<quil::QuilButton*> DiskLabStoragePickerCard::volumeButtons() const {
+    std::vector<quil::QuilButton*> buttons;
+    for (const auto& [id, button] : volumes_->rows()) buttons.push_back(button);
+    return buttons;
+}
+
+void DiskLabStoragePickerCard::refresh() {
     const QColor accent = qcolor(quil::accentColor(model().config().palette));
-    header_ = new RowOrColumn(storageFolderIdentity(accent), storagePickerButtons(), 8, 8);
-    std::vector<QWidget*> items{header_};
+    const std::string target = model().config().effectivePoolDirectoryURL().string();
+    symbol_->setColor(accent);
+    caption_->setText(model().text("Target Storage Folder (Internal or External SSD)",
+                                   "Hedef Depolama Klasörü (Dahili veya Harici SSD)"));
+    path_->setText(target);
+    setToolTipText(refresh_, model().text("Refresh drives", "Diskleri yenile"));
+    setButtonText(choose_, model().text("Choose Folder…", "Klasör Seç…"));
 
     const auto& volumes = model().mountedVolumes();
-    if (!volumes.empty()) {
-        const std::string target = model().config().effectivePoolDirectoryURL().string();
-        auto* strip = new QWidget;
-        strip->setAttribute(Qt::WA_TranslucentBackground);
-        auto* layout = new QHBoxLayout(strip);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        for (const auto& volume : volumes) layout->addWidget(volumeButton(volume, isSelectedStorageVolume(volume, target), accent));
-        layout->addStretch(1);
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("volumeStrip"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setWidgetResizable(true);
-        scroll->setWidget(strip);
-        showGroundThrough(scroll);
-        scroll->setFixedHeight(strip->sizeHint().height());
-        strip_ = scroll;
-        items.push_back(scroll);
-    }
-    return column(10, std::move(items));
+    const auto show = [&](StorageVolumeButton* button, const MountedStorageVolume& volume) {
+        button->set(volume, isSelectedStorageVolume(volume, target), accent);
+    };
+    volumes_->sync(
+        volumes, [](const MountedStorageVolume& volume) { return volume.id; },
+        [&](const MountedStorageVolume& volume) {
+            auto* button = new StorageVolumeButton([this](const MountedStorageVolume& chosen) {
+                model().selectStorageVolume(chosen);
+            });
+            show(button, volume);
+            return button;
+        },
+        show);
+    setShown(strip_, !volumes.empty());
+    const int height = strip_->widget()->sizeHint().height();
+    if (!volumes.empty() && strip_->maximumHeight() != height) strip_->setFixedHeight(height);
 }
 
-QWidget* DiskLabStoragePickerCard::storageFolderIdentity(QColor accent) {
-    auto* symbol = new SymbolText("externaldrive.fill", {}, ui::font(QuilTextStyle::title3), accent);
-    auto* caption = new SymbolText({}, model().text("Target Storage Folder (Internal or External SSD)",
-                                                    "Hedef Depolama Klasörü (Dahili veya Harici SSD)"),
-                                   ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
-    caption->setElides(true);
-    path_ = new MiddleElidedText(model().config().effectivePoolDirectoryURL().string(),
-                                 ui::font(11.5, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textPrimary));
+QWidget* DiskLabStoragePickerCard::storageFolderIdentity() {
+    symbol_ = new SymbolText("externaldrive.fill", {}, ui::font(QuilTextStyle::title3), {});
+    caption_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold), qcolor(T::textSecondary));
+    caption_->setElides(true);
+    path_ = new MiddleElidedText({}, ui::font(11.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                                 qcolor(T::textPrimary));
     path_->setObjectName(QStringLiteral("targetFolder"));
-    auto* text = column(2, {caption, path_});
+    auto* text = column(2, {caption_, path_});
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return row(10, {symbol, text});
+    return row(10, {symbol_, text});
 }
 
 QWidget* DiskLabStoragePickerCard::storagePickerButtons() {
     const QFont font = ui::font(QuilTextStyle::caption, QuilFontWeight::semibold);
     refresh_ = glassButton({}, "arrow.clockwise", false, font);
     refresh_->setObjectName(QStringLiteral("refreshDrives"));
-    refresh_->setToolTip(ui::text(model().text("Refresh drives", "Diskleri yenile")));
     connect(refresh_, &QAbstractButton::clicked, this, [this] { model().refreshAllStorageAndVirtualDisks(); });
-    choose_ = glassButton(model().text("Choose Folder…", "Klasör Seç…"), {}, false, font);
+    choose_ = glassButton({}, {}, false, font);
     choose_->setObjectName(QStringLiteral("chooseFolder"));
     connect(choose_, &QAbstractButton::clicked, this, [this] {
         const std::string prompt = model().poolDirectoryPanelPrompt();
@@ -132,20 +177,6 @@ QWidget* DiskLabStoragePickerCard::storagePickerButtons() {
         model().choosePoolDirectory(folder);
     });
     return row(8, {refresh_, choose_});
-}
-
-quil::QuilButton* DiskLabStoragePickerCard::volumeButton(const MountedStorageVolume& volume, bool selected, QColor accent) {
-    auto* symbol = new SymbolText(volume.isInternal ? "internaldrive.fill" : "externaldrive.fill.badge.checkmark", {},
-                                  ui::font(QuilTextStyle::caption2), selected ? accent : qcolor(T::textSecondary));
-    auto* name = new SymbolText({}, volume.name, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
-                                qcolor(T::textPrimary));
-    auto* free = new SymbolText({}, quil::QuilByteFormatter::format(volume.availableBytes),
-                                ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textMuted));
-    auto* button = new VolumeButton(row(6, {symbol, name, free}), selected);
-    button->setObjectName(QString::fromStdString("volume-" + volume.id));
-    connect(button, &QAbstractButton::clicked, this, [this, volume] { model().selectStorageVolume(volume); });
-    volumes_.push_back(button);
-    return button;
 }
 
 }  // namespace hivelo

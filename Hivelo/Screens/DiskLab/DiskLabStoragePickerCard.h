@@ -1,13 +1,19 @@
 #pragma once
 // The disk lab's storage picker: the target folder for pools, disk images and the benchmark,
 // with refresh and choose-folder buttons, and a strip of the mounted volumes (the one whose pool
-// folder is the target lit). Rebuilt from the model on the turn after a change.
+// folder is the target lit), one button per volume kept while the volume stays listed.
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 
+#include <QHBoxLayout>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QScrollArea;
 
 namespace quil {
 class QuilButton;
@@ -16,8 +22,9 @@ class QuilButton;
 namespace hivelo {
 
 class MiddleElidedText;
+class StorageVolumeButton;
 
-class DiskLabStoragePickerCard final : public RebuiltModelCard {
+class DiskLabStoragePickerCard final : public ModelCard {
     Q_OBJECT
 public:
     // Asks for a folder with the dialog's prompt and message; none when cancelled.
@@ -25,6 +32,7 @@ public:
                                                                    const std::string& message, QWidget* parent)>;
 
     explicit DiskLabStoragePickerCard(StudioScreenModel& model, QWidget* parent = nullptr);
+    ~DiskLabStoragePickerCard() override;
 
     // The desktop's folder dialog unless replaced.
     void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
@@ -33,25 +41,27 @@ public:
     MiddleElidedText* folderPath() const { return path_; }
     quil::QuilButton* refreshButton() const { return refresh_; }
     quil::QuilButton* chooseFolderButton() const { return choose_; }
-    // One per mounted volume, in list order; none (and no strip) without volumes.
-    const std::vector<quil::QuilButton*>& volumeButtons() const { return volumes_; }
-    QWidget* volumeStrip() const { return strip_; }
+    // One per mounted volume, in list order.
+    std::vector<quil::QuilButton*> volumeButtons() const;
+    // Hidden without volumes.
+    QWidget* volumeStrip() const;
 
 protected:
-    QWidget* buildContent() override;
+    void refresh() override;
 
 private:
-    QWidget* storageFolderIdentity(QColor accent);
+    QWidget* storageFolderIdentity();
     QWidget* storagePickerButtons();
-    quil::QuilButton* volumeButton(const MountedStorageVolume& volume, bool selected, QColor accent);
 
     FolderChooser chooser_;
     RowOrColumn* header_ = nullptr;
+    SymbolText* symbol_ = nullptr;
+    SymbolText* caption_ = nullptr;
     MiddleElidedText* path_ = nullptr;
     quil::QuilButton* refresh_ = nullptr;
     quil::QuilButton* choose_ = nullptr;
-    std::vector<quil::QuilButton*> volumes_;
-    QWidget* strip_ = nullptr;
+    QScrollArea* strip_ = nullptr;
+    std::unique_ptr<KeyedRows<std::string, StorageVolumeButton, QHBoxLayout>> volumes_;
 };
 
 }  // namespace hivelo

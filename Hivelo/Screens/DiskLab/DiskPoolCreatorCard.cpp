@@ -1,5 +1,6 @@
 #include "Hivelo/Screens/DiskLab/DiskPoolCreatorCard.h"
 
+#include "Hivelo/Screens/DiskLab/DiskLabCardParts.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
 #include "Hivelo/Screens/Offload/OffloadTabFigures.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
@@ -44,12 +45,14 @@ SymbolText* caption(const std::string& text) {
 
 }  // namespace
 
-DiskPoolCreatorCard::DiskPoolCreatorCard(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new WidgetSlot;
-    descriptionSlot_ = new WidgetSlot;
-    presetsSlot_ = new WidgetSlot;
-    valueSlot_ = new WidgetSlot;
+DiskPoolCreatorCard::DiskPoolCreatorCard(StudioScreenModel& model, QWidget* parent) : ModelCard(model, 16, 14, parent) {
+    title_ = new SymbolText("cylinder.split.1x2.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold),
+                            qcolor(T::textPrimary));
+    title_->setElides(true);
+    badge_ = new CapsuleBadge({}, {}, ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced), {},
+                              {}, 7, 2);
+    badge_->setObjectName(QStringLiteral("poolMax"));
+    auto* header = new RowOrColumn(title_, badge_, 8, 6);
 
     name_ = new QLineEdit;
     name_->setObjectName(QStringLiteral("poolName"));
@@ -57,70 +60,77 @@ DiskPoolCreatorCard::DiskPoolCreatorCard(StudioScreenModel& model, QWidget* pare
     name_->setFont(ui::font(QuilTextStyle::callout));
     quil::QuilGlassInputField::apply(name_, 6, 8, 3);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_.modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.poolName = text.toStdString(); });
+        this->model().modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.poolName = text.toStdString(); });
     });
-    auto* nameCaption = caption(model_.text("Pool Name", "Havuz Adı"));
+    nameCaption_ = caption({});
 
     modes_ = new DiskLabSegmentedPicker;
     modes_->setObjectName(QStringLiteral("poolMode"));
     connect(modes_, &DiskLabSegmentedPicker::picked, this, [this](int index) {
         if (index < 0 || index >= static_cast<int>(kAllPoolAllocationModes.size())) return;
         const PoolAllocationMode mode = kAllPoolAllocationModes[static_cast<std::size_t>(index)];
-        model_.modifyConfig([mode](HiveloConfiguration& c) { c.diskLab.poolAllocationMode = mode; });
+        this->model().modifyConfig([mode](HiveloConfiguration& c) { c.diskLab.poolAllocationMode = mode; });
     });
-    auto* modeTitle = caption(model_.text("Mode", "Mod"));
+    modeTitle_ = caption({});
+    description_ = wrappingText({}, ui::font(QuilTextStyle::caption2), qcolor(T::textMuted));
+    description_->setObjectName(QStringLiteral("poolModeDescription"));
 
+    auto* presets = new QWidget;
+    presets->setAttribute(Qt::WA_TranslucentBackground);
+    presets_ = std::make_unique<KeyedRows<std::int64_t, quil::QuilButton, quil::QuilFlowLayout>>(
+        new quil::QuilFlowLayout(6, 6, presets));
+
+    sizeCaption_ = caption({});
+    value_ = new SymbolText({}, {}, ui::font(12, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+    value_->setObjectName(QStringLiteral("poolSizeValue"));
     slider_ = new QSlider(Qt::Horizontal);
     slider_->setObjectName(QStringLiteral("poolSize"));
     connect(slider_, &QSlider::valueChanged, this, &DiskPoolCreatorCard::sliderMoved);
 
-    create_ = new quil::QuilButton(ui::text(model_.text("Allocate & Verify mmap Pool", "mmap Havuzu Oluştur & Doğrula")),
-                                   quil::QuilPrimaryButtonStyle{});
+    create_ = new quil::QuilButton({}, quil::QuilPrimaryButtonStyle{});
     create_->setObjectName(QStringLiteral("createPool"));
     create_->setSymbolName("plus.circle.fill");
     create_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(create_, &QAbstractButton::clicked, this, [this] {
-        if (model_.isCreatingPool()) return;
+        if (this->model().isCreatingPool()) return;
         // The size the card shows, from one reading of the limits.
-        const auto& lab = model_.config().diskLab;
-        const ClampedSizeMB size = poolCreatorSize(model_.dynamicLimits(), lab.poolSizeMB);
-        model_.createDiskPool(lab.poolName, roundedMB(size.clampedMB), lab.poolAllocationMode);
+        const auto& lab = this->model().config().diskLab;
+        const ClampedSizeMB size = poolCreatorSize(this->model().dynamicLimits(), lab.poolSizeMB);
+        this->model().createDiskPool(lab.poolName, roundedMB(size.clampedMB), lab.poolAllocationMode);
     });
 
-    auto* nameRow = row(8, {nameCaption, name_});
-    auto* modeColumn = column(5, {row(8, {modeTitle, modes_, nullptr}), descriptionSlot_});
-    auto* sizeColumn = column(4, {valueSlot_, slider_});
-    auto* content = column(12, {headerSlot_, nameRow, modeColumn, presetsSlot_, sizeColumn, create_});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new quil::QuilGlassCard(16, 14, content));
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); }); });
-    sync();
+    auto* nameRow = row(8, {nameCaption_, name_});
+    auto* modeColumn = column(5, {row(8, {modeTitle_, modes_, nullptr}), description_});
+    auto* sizeColumn = column(4, {row(8, {sizeCaption_, nullptr, value_}), slider_});
+    setContent(column(12, {header, nameRow, modeColumn, presets, sizeColumn, create_}));
+    keepFocusOnClick(this);
 }
 
-void DiskPoolCreatorCard::sync() {
-    syncPending_ = false;
+DiskPoolCreatorCard::~DiskPoolCreatorCard() = default;
+
+std::vector<quil::QuilButton*> DiskPoolCreatorCard::presetButtons() const {
+    std::vector<quil::QuilButton*> buttons;
+    for (const auto& [preset, button] : presets_->rows()) buttons.push_back(button);
+    return buttons;
+}
+
+void DiskPoolCreatorCard::refresh() {
     // One reading of the limits for the whole card.
-    const DynamicLimitsProfile limits = model_.dynamicLimits();
-    const auto& lab = model_.config().diskLab;
+    const DynamicLimitsProfile limits = model().dynamicLimits();
+    const auto& lab = model().config().diskLab;
     size_ = poolCreatorSize(limits, lab.poolSizeMB);
-    const QColor accent = qcolor(quil::accentColor(model_.config().palette));
-    const quil::QuilLanguage language = model_.language();
+    const QColor accent = qcolor(quil::accentColor(model().config().palette));
+    const quil::QuilLanguage language = model().language();
 
-    auto* title = new SymbolText("cylinder.split.1x2.fill",
-                                 model_.text("Disk-Backed Virtual Pool (mmap)", "Disk-Destekli Sanal Havuz (mmap)"),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    title->setElides(true);
+    title_->setText(model().text("Disk-Backed Virtual Pool (mmap)", "Disk-Destekli Sanal Havuz (mmap)"));
     const std::string maxText = DynamicLimitsProfile::formatMB(size_.maxMB);
-    badge_ = new CapsuleBadge({}, model_.text("Max " + maxText, "Maks " + maxText),
-                              ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced), accent,
-                              ui::withAlpha(accent, 0.18), 7, 2);
-    badge_->setObjectName(QStringLiteral("poolMax"));
-    headerSlot_->set(new RowOrColumn(title, badge_, 8, 6));
+    badge_->setText(model().text("Max " + maxText, "Maks " + maxText));
+    badge_->setColors(accent, ui::withAlpha(accent, 0.18));
 
-    if (name_->text().toStdString() != lab.poolName) name_->setText(ui::text(lab.poolName));
+    nameCaption_->setText(model().text("Pool Name", "Havuz Adı"));
+    syncNameField(name_, lab.poolName);
 
+    modeTitle_->setText(model().text("Mode", "Mod"));
     std::vector<std::string> modeTitles;
     int selectedMode = -1;
     for (std::size_t index = 0; index < kAllPoolAllocationModes.size(); ++index) {
@@ -129,39 +139,34 @@ void DiskPoolCreatorCard::sync() {
         if (mode == lab.poolAllocationMode) selectedMode = static_cast<int>(index);
     }
     modes_->setState(std::move(modeTitles), selectedMode);
-    description_ = wrappingText(modeDescriptionText(lab.poolAllocationMode, language), ui::font(QuilTextStyle::caption2),
-                                qcolor(T::textMuted));
-    description_->setObjectName(QStringLiteral("poolModeDescription"));
-    descriptionSlot_->set(description_);
+    setLabelText(description_, modeDescriptionText(lab.poolAllocationMode, language));
 
-    presetsSlot_->set(presetFlow(limits));
+    const auto lit = [this](quil::QuilButton* button, std::int64_t preset) {
+        setGlassActive(button, isPoolPresetActive(preset, size_));
+    };
+    presets_->sync(
+        limits.diskPoolPresetsGB, [](std::int64_t preset) { return preset; },
+        [&](std::int64_t preset) {
+            auto* button = glassButton(DynamicLimitsProfile::formatGB(preset), {}, false,
+                                       ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+            connect(button, &QAbstractButton::clicked, this, [this, preset] {
+                writePoolSize(poolPresetTargetMB(preset, poolCreatorSize(model().dynamicLimits(), 0).maxMB));
+            });
+            lit(button, preset);
+            keepFocusOnClick(button);
+            return button;
+        },
+        lit);
 
-    value_ = new SymbolText({}, fmt::format("{} / {}", roundedMB(size_.clampedMB), size_.maxMB),
-                            ui::font(12, QuilFontWeight::bold, QuilFontDesign::monospaced), accent);
-    value_->setObjectName(QStringLiteral("poolSizeValue"));
-    valueSlot_->set(row(8, {caption(model_.text("Virtual Pool Size", "Sanal Havuz Boyutu")), nullptr, value_}));
+    sizeCaption_->setText(model().text("Virtual Pool Size", "Sanal Havuz Boyutu"));
+    value_->setText(fmt::format("{} / {}", roundedMB(size_.clampedMB), size_.maxMB));
+    value_->setColor(accent);
     syncSlider(accent);
 
-    const bool creating = model_.isCreatingPool();
+    const bool creating = model().isCreatingPool();
+    setButtonText(create_, model().text("Allocate & Verify mmap Pool", "mmap Havuzu Oluştur & Doğrula"));
     create_->setShowsActivity(creating);
     create_->setEnabled(!creating);
-}
-
-QWidget* DiskPoolCreatorCard::presetFlow(const DynamicLimitsProfile& limits) {
-    presets_.clear();
-    auto* host = new QWidget;
-    host->setAttribute(Qt::WA_TranslucentBackground);
-    auto* flow = new quil::QuilFlowLayout(6, 6, host);
-    for (std::int64_t preset : limits.diskPoolPresetsGB) {
-        auto* button = glassButton(DynamicLimitsProfile::formatGB(preset), {}, isPoolPresetActive(preset, size_),
-                                   ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
-        connect(button, &QAbstractButton::clicked, this, [this, preset] {
-            writePoolSize(poolPresetTargetMB(preset, poolCreatorSize(model_.dynamicLimits(), 0).maxMB));
-        });
-        flow->addWidget(button);
-        presets_.push_back(button);
-    }
-    return host;
 }
 
 void DiskPoolCreatorCard::syncSlider(QColor accent) {
@@ -171,6 +176,8 @@ void DiskPoolCreatorCard::syncSlider(QColor accent) {
     slider_->setSingleStep(step);
     slider_->setPageStep(step);
     slider_->setValue(static_cast<int>(std::min<std::int64_t>(roundedMB(size_.clampedMB), 1 << 30)));
+    if (accent == sliderTint_) return;
+    sliderTint_ = accent;
     slider_->setStyleSheet(QStringLiteral(
                                "QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
                                "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
@@ -180,7 +187,7 @@ void DiskPoolCreatorCard::syncSlider(QColor accent) {
 }
 
 void DiskPoolCreatorCard::sliderMoved(int value) {
-    const std::int64_t stored = poolSliderStoredMB(value, poolCreatorSize(model_.dynamicLimits(), 0).maxMB);
+    const std::int64_t stored = poolSliderStoredMB(value, poolCreatorSize(model().dynamicLimits(), 0).maxMB);
     if (slider_->value() != stored) {
         const QSignalBlocker block(slider_);
         slider_->setValue(static_cast<int>(stored));
@@ -189,7 +196,7 @@ void DiskPoolCreatorCard::sliderMoved(int value) {
 }
 
 void DiskPoolCreatorCard::writePoolSize(std::int64_t megabytes) {
-    model_.modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.poolSizeMB = megabytes; });
+    model().modifyConfig([megabytes](HiveloConfiguration& c) { c.diskLab.poolSizeMB = megabytes; });
 }
 
 }  // namespace hivelo

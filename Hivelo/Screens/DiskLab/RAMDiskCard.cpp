@@ -28,7 +28,7 @@ using quil::QuilTextStyle;
 
 // Name field, slider, size label and mount button on one line where they fit; else the field and
 // the button, then the slider and the label.
-class RAMDiskControlsRow final : public QWidget {
+class RAMDiskControlsRow final : public SelfArrangingWidget {
 public:
     static constexpr int kFieldWidth = 150, kSliderMin = 120, kSliderMax = 260, kLabelWidth = 68, kSpacing = 10,
                          kMinSpacer = 4, kLineSpacing = 8, kNarrowFieldMin = 130, kNarrowFieldMax = 220;
@@ -42,12 +42,8 @@ public:
         setSizePolicy(policy);
     }
 
+    // Once: the size label and the mount button.
     void setParts(QWidget* label, QWidget* mount) {
-        for (QWidget* old : {label_, mount_}) {
-            if (!old) continue;
-            old->hide();
-            old->deleteLater();
-        }
         label_ = label;
         mount_ = mount;
         for (QWidget* part : {label_, mount_}) {
@@ -55,7 +51,7 @@ public:
             part->show();
         }
         updateGeometry();
-        place();
+        arrange();
     }
 
     bool stacked(int width) const { return wideWidth() > width; }
@@ -74,19 +70,7 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-private:
-    static int h(const QWidget* widget) { return widget ? widget->sizeHint().height() : 0; }
-    static int w(const QWidget* widget) { return widget ? widget->sizeHint().width() : 0; }
-    int wideWidth() const {
-        return kFieldWidth + kSpacing + kSliderMin + kSpacing + kLabelWidth + kSpacing + kMinSpacer + kSpacing +
-               w(mount_);
-    }
-    static void centred(QWidget* widget, int x, int y, int width, int line) {
-        widget->setGeometry(x, y + (line - h(widget)) / 2, width, h(widget));
-    }
-    void place() {
+    void arrange() override {
         if (!mount_) return;
         const int width = this->width();
         if (!stacked(width)) {
@@ -110,6 +94,16 @@ private:
         centred(label_, width - label, y, label, second);
     }
 
+private:
+    static int h(const QWidget* widget) { return widget ? widget->sizeHint().height() : 0; }
+    static int w(const QWidget* widget) { return widget ? widget->sizeHint().width() : 0; }
+    int wideWidth() const {
+        return kFieldWidth + kSpacing + kSliderMin + kSpacing + kLabelWidth + kSpacing + kMinSpacer + kSpacing +
+               w(mount_);
+    }
+    static void centred(QWidget* widget, int x, int y, int width, int line) {
+        widget->setGeometry(x, y + (line - h(widget)) / 2, width, h(widget));
+    }
     QLineEdit* field_;
     QWidget* slider_;
     QWidget* label_ = nullptr;
@@ -128,37 +122,42 @@ std::string lowerCased(const std::string& text) { return QString::fromStdString(
 
 // MARK: RAMDiskRow
 
-RAMDiskRow::RAMDiskRow(StudioScreenModel& model, const MountedRAMDisk& disk, QWidget* parent)
-    : QWidget(parent), diskID_(disk.id) {
+RAMDiskRow::RAMDiskRow(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
-    const auto language = model.language();
     auto* icon = new SymbolText("externaldrive.connected.to.line.below.fill", {}, ui::font(QuilTextStyle::callout),
                                 qcolor(T::success));
-    identity_ = new MiddleElidedText(disk.volumeName + " (" + quil::QuilByteFormatter::format(disk.sizeBytes) +
-                                         ") \u2014 " + disk.mountPath,
-                                     ui::font(QuilTextStyle::caption, QuilFontWeight::regular, QuilFontDesign::monospaced),
+    identity_ = new MiddleElidedText({}, ui::font(QuilTextStyle::caption, QuilFontWeight::regular, QuilFontDesign::monospaced),
                                      qcolor(T::textPrimary));
     auto* identity = row(8, {icon, identity_});
-
-    const bool pinned = model.autoRestoreRAMDiskNames().contains(lowerCased(disk.volumeName));
-    pin_ = rowButton({}, pinned ? "pin.fill" : "pin", pinned);
-    pin_->setToolTip(ui::text(
-        pinned ? screenText("Auto-restore on launch after reboot: ON",
-                            "Yeniden ba\u015flatma sonras\u0131 otomatik geri y\u00fckle: A\u00c7IK", language)
-               : screenText("Pin RAM-Disk to auto-restore after reboot",
-                            "Yeniden ba\u015flatma sonras\u0131 otomatik geri y\u00fcklemek i\u00e7in sabitle", language)));
-    reveal_ = rowButton(screenText("Reveal", "Dosya Y\u00f6neticisinde A\u00e7", language), {}, false);
-    eject_ = rowButton(screenText("Eject", "\u00c7\u0131kar", language), {}, true);
-
-    StudioScreenModel* m = &model;
-    const std::string folder = disk.mountPath;
-    connect(pin_, &QAbstractButton::clicked, this, [m, disk] { m->toggleRAMDiskAutoRestore(disk); });
-    connect(reveal_, &QAbstractButton::clicked, this, [folder] { revealDirectory(folder); });
-    connect(eject_, &QAbstractButton::clicked, this, [m, disk] { m->ejectRAMDisk(disk); });
+    pin_ = rowButton({}, "pin", false);
+    reveal_ = rowButton({}, {}, false);
+    eject_ = rowButton({}, {}, true);
+    connect(pin_, &QAbstractButton::clicked, this, [this] { model_.toggleRAMDiskAutoRestore(disk_); });
+    connect(reveal_, &QAbstractButton::clicked, this, [this] { revealDirectory(disk_.mountPath); });
+    connect(eject_, &QAbstractButton::clicked, this, [this] { model_.ejectRAMDisk(disk_); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(new RowOrColumn(identity, row(8, {pin_, reveal_, eject_}), 8, 8));
+    keepFocusOnClick(this);
+}
+
+void RAMDiskRow::set(const MountedRAMDisk& disk) {
+    disk_ = disk;
+    const auto language = model_.language();
+    identity_->setText(disk.volumeName + " (" + quil::QuilByteFormatter::format(disk.sizeBytes) + ") \u2014 " +
+                       disk.mountPath);
+    const bool pinned = model_.autoRestoreRAMDiskNames().contains(lowerCased(disk.volumeName));
+    setButtonSymbol(pin_, pinned ? "pin.fill" : "pin");
+    pin_->setSymbolColor(pinned ? qcolor(quil::accentColor(model_.config().palette)) : qcolor(T::textSecondary));
+    setGlassActive(pin_, pinned);
+    setToolTipText(pin_, pinned ? screenText("Auto-restore on launch after reboot: ON",
+                                             "Yeniden ba\u015flatma sonras\u0131 otomatik geri y\u00fckle: A\u00c7IK", language)
+                                : screenText("Pin RAM-Disk to auto-restore after reboot",
+                                             "Yeniden ba\u015flatma sonras\u0131 otomatik geri y\u00fcklemek i\u00e7in sabitle",
+                                             language));
+    setButtonText(reveal_, screenText("Reveal", "Dosya Y\u00f6neticisinde A\u00e7", language));
+    setButtonText(eject_, screenText("Eject", "\u00c7\u0131kar", language));
 }
 
 void RAMDiskRow::paintEvent(QPaintEvent*) {
@@ -170,101 +169,29 @@ void RAMDiskRow::paintEvent(QPaintEvent*) {
 // MARK: RAMDiskCard
 
 RAMDiskCard::RAMDiskCard(StudioScreenModel& model, std::int64_t maxMB, std::int64_t clampedMB, QWidget* parent)
-    : QWidget(parent), model_(model), maxMB_(maxMB), clampedMB_(static_cast<double>(clampedMB)),
+    : ModelCard(model, 16, 14, parent), maxMB_(maxMB), clampedMB_(static_cast<double>(clampedMB)),
       storedMBSeen_(model.config().diskLab.ramDiskSizeMB) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new WidgetSlot;
-    descriptionSlot_ = new WidgetSlot;
-    presetsSlot_ = new WidgetSlot;
-    rowsSlot_ = new WidgetSlot;
+    title_ = new SymbolText("bolt.horizontal.circle.fill", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold),
+                            qcolor(T::textPrimary));
+    title_->setElides(true);
+    cap_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                          qcolor(T::textSecondary));
+    auto* header = new RowOrColumn(title_, cap_, 8, 4);
+    description_ = wrappingText({}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+
+    presetsHost_ = new QWidget;
+    presetsHost_->setAttribute(Qt::WA_TranslucentBackground);
+    presets_ = std::make_unique<KeyedRows<std::int64_t, quil::QuilButton, quil::QuilFlowLayout>>(
+        new quil::QuilFlowLayout(6, 6, presetsHost_));
+
     nameField_ = diskLabNameField("QuilScratch", [this](const std::string& text) {
-        model_.modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.ramDiskName = text; });
+        this->model().modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.ramDiskName = text; });
     });
     nameField_->setObjectName(QStringLiteral("ramDiskNameField"));
     slider_ = new DiskLabSlider([this](std::int64_t value) { storeSize(std::max<std::int64_t>(value, 128)); });
     slider_->setObjectName(QStringLiteral("ramDiskSlider"));
     controls_ = new RAMDiskControlsRow(nameField_, slider_);
-
-    auto* content = column(10, {headerSlot_, descriptionSlot_, presetsSlot_, controls_, rowsSlot_});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new quil::QuilGlassCard(16, 14, content));
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); }); });
-    sync();
-}
-
-void RAMDiskCard::setSizes(std::int64_t maxMB, std::int64_t clampedMB) {
-    maxMB_ = maxMB;
-    clampedMB_ = static_cast<double>(clampedMB);
-    storedMBSeen_ = model_.config().diskLab.ramDiskSizeMB;
-    sync();
-}
-
-bool RAMDiskCard::isControlsStacked() const { return controls_->stacked(controls_->width()); }
-
-void RAMDiskCard::storeSize(std::int64_t sizeMB) {
-    model_.modifyConfig([sizeMB](HiveloConfiguration& c) { c.diskLab.ramDiskSizeMB = sizeMB; });
-}
-
-void RAMDiskCard::sync() {
-    syncPending_ = false;
-    const auto language = model_.language();
-    const auto& lab = model_.config().diskLab;
-    if (lab.ramDiskSizeMB != storedMBSeen_) {
-        storedMBSeen_ = lab.ramDiskSizeMB;
-        clampedMB_ = ramDiskClampedMB(maxMB_, lab.ramDiskSizeMB);
-    }
-    const std::int64_t rounded = std::llround(clampedMB_);
-    const QColor accent = qcolor(quil::accentColor(model_.config().palette));
-
-    auto* title = new SymbolText("bolt.horizontal.circle.fill",
-                                 screenText("Bonus Utility: Safety-Capped Volatile tmpfs RAM-Disk",
-                                            "Ek Ara\u00e7: G\u00fcvenli Limitli Ge\u00e7ici tmpfs RAM-Disk", language),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    title->setElides(true);
-    const std::string cap = DynamicLimitsProfile::formatMB(maxMB_);
-    cap_ = new SymbolText({},
-                          screenText("Dynamic max right now: " + cap + " (60% free / 50% RAM)",
-                                     "Anl\u0131k dinamik maks: " + cap + " (bo\u015f RAM %60 / toplam %50)", language),
-                          ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                          qcolor(T::textSecondary));
-    headerSlot_->set(new RowOrColumn(title, cap_, 8, 4));
-    descriptionSlot_->set(wrappingText(
-        screenText("Need zero-SSD-wear temporary scratch space for builds or caches when you have free RAM? Mounts a "
-                   "volatile tmpfs volume dynamically scaled to your machine's free memory. Data disappears when "
-                   "ejected or rebooted.",
-                   "Bo\u015f RAM'iniz varken derleme veya ge\u00e7ici \u00f6nbellek i\u00e7in SSD a\u015f\u0131nd\u0131rmayan "
-                   "ultra h\u0131zl\u0131 ge\u00e7ici disk ister misiniz? Makinenizin anl\u0131k bo\u015f belle\u011fine "
-                   "g\u00f6re otomatik \u00f6l\u00e7eklenen ge\u00e7ici tmpfs RAM-Disk ba\u011flar. \u00c7\u0131kar\u0131ld\u0131\u011f\u0131nda "
-                   "veya yeniden ba\u015flat\u0131ld\u0131\u011f\u0131nda veriler silinir.",
-                   language),
-        ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary)));
-
-    presets_.clear();
-    const auto presets = model_.dynamicLimits().ramDiskPresetsMB;
-    if (presets.empty()) {
-        presetsSlot_->set(nullptr);
-    } else {
-        auto* flowHost = new QWidget;
-        flowHost->setAttribute(Qt::WA_TranslucentBackground);
-        auto* flow = new quil::QuilFlowLayout(6, 6, flowHost);
-        for (const std::int64_t preset : presets) {
-            auto* button = glassButton(DynamicLimitsProfile::formatMB(preset), {}, preset == rounded,
-                                       ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
-            connect(button, &QAbstractButton::clicked, this, [this, preset] { storeSize(preset); });
-            flow->addWidget(button);
-            presets_.push_back(button);
-        }
-        presetsSlot_->set(flowHost);
-    }
-
-    syncNameField(nameField_, lab.ramDiskName);
-    slider_->setRange(128, maxMB_, kRAMDiskSliderStepMB);
-    slider_->showValue(clampedMB_);
-    slider_->setTint(accent);
-    sizeLabel_ = new SymbolText({}, ramDiskSizeLabel(clampedMB_),
-                                ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
+    sizeLabel_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
                                 qcolor(T::textPrimary));
     auto* label = new QWidget;
     label->setAttribute(Qt::WA_TranslucentBackground);
@@ -273,26 +200,105 @@ void RAMDiskCard::sync() {
     labelLayout->addStretch(1);
     labelLayout->addWidget(sizeLabel_);
     label->setMinimumWidth(RAMDiskControlsRow::kLabelWidth);
-    mount_ = glassButton(screenText("Mount RAM-Disk", "RAM-Disk Ba\u011fla", language), "externaldrive.badge.plus", false,
-                         ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
-    mount_->setEnabled(!model_.isManagingRAMDisk());
+    mount_ = glassButton({}, "externaldrive.badge.plus", false, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
     connect(mount_, &QAbstractButton::clicked, this,
-            [this, rounded] { model_.createRAMDisk(model_.config().diskLab.ramDiskName, rounded); });
+            [this] { this->model().createRAMDisk(this->model().config().diskLab.ramDiskName, mountMB_); });
     controls_->setParts(label, mount_);
 
-    rows_.clear();
-    const auto& disks = model_.mountedRAMDisks();
-    if (disks.empty()) {
-        rowsSlot_->set(nullptr);
-        return;
+    auto* rows = new QWidget;
+    rows->setAttribute(Qt::WA_TranslucentBackground);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(10);
+    rows_ = std::make_unique<KeyedRows<std::string, RAMDiskRow>>(rowsLayout);
+    setContent(column(10, {header, description_, presetsHost_, controls_, rows}));
+    keepFocusOnClick(this);
+}
+
+RAMDiskCard::~RAMDiskCard() = default;
+
+void RAMDiskCard::setSizes(std::int64_t maxMB, std::int64_t clampedMB) {
+    maxMB_ = maxMB;
+    clampedMB_ = static_cast<double>(clampedMB);
+    storedMBSeen_ = model().config().diskLab.ramDiskSizeMB;
+    refresh();
+}
+
+std::vector<quil::QuilButton*> RAMDiskCard::presetButtons() const {
+    std::vector<quil::QuilButton*> buttons;
+    for (const auto& [preset, button] : presets_->rows()) buttons.push_back(button);
+    return buttons;
+}
+
+std::vector<RAMDiskRow*> RAMDiskCard::rows() const {
+    std::vector<RAMDiskRow*> rows;
+    for (const auto& [id, row] : rows_->rows()) rows.push_back(row);
+    return rows;
+}
+
+bool RAMDiskCard::isControlsStacked() const { return controls_->stacked(controls_->width()); }
+
+void RAMDiskCard::storeSize(std::int64_t sizeMB) {
+    model().modifyConfig([sizeMB](HiveloConfiguration& c) { c.diskLab.ramDiskSizeMB = sizeMB; });
+}
+
+void RAMDiskCard::refresh() {
+    const auto language = model().language();
+    const auto& lab = model().config().diskLab;
+    if (lab.ramDiskSizeMB != storedMBSeen_) {
+        storedMBSeen_ = lab.ramDiskSizeMB;
+        clampedMB_ = ramDiskClampedMB(maxMB_, lab.ramDiskSizeMB);
     }
-    std::vector<QWidget*> items;
-    for (const auto& disk : disks) {
-        auto* diskRow = new RAMDiskRow(model_, disk);
-        rows_.push_back(diskRow);
-        items.push_back(diskRow);
-    }
-    rowsSlot_->set(column(10, items));
+    mountMB_ = std::llround(clampedMB_);
+    const QColor accent = qcolor(quil::accentColor(model().config().palette));
+
+    title_->setText(screenText("Bonus Utility: Safety-Capped Volatile ext4 RAM-Disk",
+                               "Ek Ara\u00e7: G\u00fcvenli Limitli Ge\u00e7ici ext4 RAM-Disk", language));
+    const std::string cap = DynamicLimitsProfile::formatMB(maxMB_);
+    cap_->setText(screenText("Dynamic max right now: " + cap + " (60% free / 50% RAM)",
+                             "Anl\u0131k dinamik maks: " + cap + " (bo\u015f RAM %60 / toplam %50)", language));
+    setLabelText(
+        description_,
+        screenText("Need zero-SSD-wear temporary scratch space for builds or caches when you have free RAM? Mounts a "
+                   "volatile ext4 image on a loop device backed by /dev/shm under the volumes folder, dynamically "
+                   "scaled to your machine's free memory. Data disappears when ejected or rebooted.",
+                   "Bo\u015f RAM'iniz varken derleme veya ge\u00e7ici \u00f6nbellek i\u00e7in SSD a\u015f\u0131nd\u0131rmayan "
+                   "ultra h\u0131zl\u0131 ge\u00e7ici disk ister misiniz? Makinenizin anl\u0131k bo\u015f belle\u011fine "
+                   "g\u00f6re otomatik \u00f6l\u00e7eklenen, /dev/shm destekli bir loop ayg\u0131t\u0131nda ge\u00e7ici "
+                   "bir ext4 imaj\u0131n\u0131 birimler klas\u00f6r\u00fcne ba\u011flar. \u00c7\u0131kar\u0131ld\u0131\u011f\u0131nda "
+                   "veya yeniden ba\u015flat\u0131ld\u0131\u011f\u0131nda veriler silinir.",
+                   language));
+
+    const std::int64_t rounded = mountMB_;
+    const auto lit = [rounded](quil::QuilButton* button, std::int64_t preset) { setGlassActive(button, preset == rounded); };
+    presets_->sync(
+        model().dynamicLimits().ramDiskPresetsMB, [](std::int64_t preset) { return preset; },
+        [&](std::int64_t preset) {
+            auto* button = glassButton(DynamicLimitsProfile::formatMB(preset), {}, false,
+                                       ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+            connect(button, &QAbstractButton::clicked, this, [this, preset] { storeSize(preset); });
+            lit(button, preset);
+            keepFocusOnClick(button);
+            return button;
+        },
+        lit);
+
+    syncNameField(nameField_, lab.ramDiskName);
+    slider_->setRange(128, maxMB_, kRAMDiskSliderStepMB);
+    slider_->showValue(clampedMB_);
+    slider_->setTint(accent);
+    sizeLabel_->setText(ramDiskSizeLabel(clampedMB_));
+    setButtonText(mount_, screenText("Mount RAM-Disk", "RAM-Disk Ba\u011fla", language));
+    mount_->setEnabled(!model().isManagingRAMDisk());
+
+    rows_->sync(
+        model().mountedRAMDisks(), [](const MountedRAMDisk& disk) { return disk.id; },
+        [this](const MountedRAMDisk& disk) {
+            auto* row = new RAMDiskRow(model());
+            row->set(disk);
+            return row;
+        },
+        [](RAMDiskRow* row, const MountedRAMDisk& disk) { row->set(disk); });
 }
 
 }  // namespace hivelo

@@ -29,28 +29,57 @@ using quil::QuilTextStyle;
 
 // The name field, the preset buttons and the create button: on one line where all fit, else the
 // field and the button on the first line and the presets flowing below.
-class SparseCreationRow final : public QWidget {
+class SparseCreationRow final : public SelfArrangingWidget {
 public:
     static constexpr int kFieldWidth = 168, kNarrowFieldMin = 140, kNarrowFieldMax = 260, kSpacing = 10,
                          kPresetSpacing = 6, kMinSpacer = 4, kLineSpacing = 8;
 
-    explicit SparseCreationRow(QLineEdit* field) : field_(field) {
+    SparseCreationRow(QLineEdit* field, quil::QuilButton* create) : field_(field), create_(create) {
         setAttribute(Qt::WA_TranslucentBackground);
         field_->setParent(this);
+        create_->setParent(this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
 
-    void setParts(std::vector<quil::QuilButton*> presets, quil::QuilButton* create) {
-        for (auto* old : presets_) retire(old);
-        retire(create_);
-        presets_ = std::move(presets);
-        create_ = create;
-        for (auto* button : presets_) add(button);
-        add(create_);
+    // One button per value, in order: the button of a value that stays is kept and handed to
+    // `update`, one for a new value comes from `make`, and those of values gone are deleted.
+    template <class Make, class Update>
+    void syncPresets(const std::vector<std::int64_t>& values, Make make, Update update) {
+        std::vector<std::pair<std::int64_t, quil::QuilButton*>> next;
+        for (const std::int64_t value : values) {
+            if (std::any_of(next.begin(), next.end(), [&](const auto& entry) { return entry.first == value; })) continue;
+            auto kept = std::find_if(presets_.begin(), presets_.end(), [&](const auto& entry) { return entry.first == value; });
+            quil::QuilButton* button = nullptr;
+            if (kept != presets_.end()) {
+                button = kept->second;
+                kept->second = nullptr;
+                update(button, value);
+            } else {
+                button = make(value);
+                button->setParent(this);
+                button->show();
+            }
+            next.emplace_back(value, button);
+        }
+        bool changed = next.size() != presets_.size();
+        for (auto& [value, button] : presets_) {
+            if (!button) continue;
+            changed = true;
+            button->hide();
+            button->deleteLater();
+        }
+        for (std::size_t i = 0; !changed && i < next.size(); ++i) changed = next[i].first != presets_[i].first;
+        presets_ = std::move(next);
+        if (!changed) return;
         updateGeometry();
-        place();
+        arrange();
+    }
+    std::vector<quil::QuilButton*> presets() const {
+        std::vector<quil::QuilButton*> buttons;
+        for (const auto& [value, button] : presets_) buttons.push_back(button);
+        return buttons;
     }
 
     bool stacked(int width) const { return wideWidth() > width; }
@@ -68,32 +97,23 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
+    void arrange() override { place(); }
 
 private:
-    void retire(QWidget* widget) {
-        if (!widget) return;
-        widget->hide();
-        widget->deleteLater();
-    }
-    void add(QWidget* widget) {
-        widget->setParent(this);
-        widget->show();
-    }
-    QSize createSize() const { return create_ ? create_->sizeHint() : QSize(); }
+    QSize createSize() const { return create_->sizeHint(); }
     std::vector<QSizeF> presetSizes() const {
         std::vector<QSizeF> sizes;
-        for (auto* button : presets_) sizes.emplace_back(button->sizeHint());
+        for (const auto& [value, button] : presets_) sizes.emplace_back(button->sizeHint());
         return sizes;
     }
     int presetsRowWidth() const {
         int width = 0;
-        for (auto* button : presets_) width += button->sizeHint().width();
+        for (const auto& [value, button] : presets_) width += button->sizeHint().width();
         return width + std::max<int>(0, static_cast<int>(presets_.size()) - 1) * kPresetSpacing;
     }
     int presetsHeight() const {
         int height = 0;
-        for (auto* button : presets_) height = std::max(height, button->sizeHint().height());
+        for (const auto& [value, button] : presets_) height = std::max(height, button->sizeHint().height());
         return height;
     }
     int flowHeight(int width) const {
@@ -108,14 +128,13 @@ private:
         widget->setGeometry(x, y + (lineHeight - h) / 2, width, h);
     }
     void place() {
-        if (!create_) return;
         const int w = width();
         const QSize create = createSize();
         if (!stacked(w)) {
             const int line = height();
             placeCentred(field_, 0, 0, kFieldWidth, line);
             int x = kFieldWidth + kSpacing;
-            for (auto* button : presets_) {
+            for (const auto& [value, button] : presets_) {
                 placeCentred(button, x, 0, button->sizeHint().width(), line);
                 x += button->sizeHint().width() + kPresetSpacing;
             }
@@ -131,12 +150,12 @@ private:
         const auto points = quil::QuilFlowLayout::place(QRectF(0, line + kLineSpacing, w, 10000), sizes,
                                                         kPresetSpacing, kPresetSpacing);
         for (std::size_t i = 0; i < presets_.size() && i < points.size(); ++i)
-            presets_[i]->setGeometry(QRect(points[i].toPoint(), sizes[i].toSize()));
+            presets_[i].second->setGeometry(QRect(points[i].toPoint(), sizes[i].toSize()));
     }
 
     QLineEdit* field_;
-    std::vector<quil::QuilButton*> presets_;
-    quil::QuilButton* create_ = nullptr;
+    quil::QuilButton* create_;
+    std::vector<std::pair<std::int64_t, quil::QuilButton*>> presets_;
 };
 
 namespace {
@@ -149,70 +168,74 @@ quil::QuilButton* rowButton(const std::string& text, const std::string& symbol, 
 
 // MARK: SparseDiskRow
 
-SparseDiskRow::SparseDiskRow(StudioScreenModel& model, const VirtualSparseDisk& disk, QWidget* parent)
-    : QWidget(parent), diskID_(disk.id) {
+SparseDiskRow::SparseDiskRow(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
-    const auto language = model.language();
-    const bool busy = model.isManagingSparseDisk();
-
-    symbol_ = disk.isMounted ? "externaldrive.fill.badge.checkmark" : "externaldrive";
-    auto* icon = new SymbolText(symbol_, {}, ui::font(QuilTextStyle::title3),
-                                qcolor(disk.isMounted ? T::success : T::textMuted));
-    auto* name = new SymbolText({}, disk.name, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
-                                qcolor(T::textPrimary));
-    name->setElides(true);
-    const std::string virtualSize = quil::QuilByteFormatter::format(disk.virtualSizeBytes);
-    const std::string onDisk = quil::QuilByteFormatter::format(disk.actualDiskBytes);
-    sizes_ = new SymbolText({}, screenText("Virtual: " + virtualSize + " \u00b7 On Disk: " + onDisk,
-                                           "Sanal: " + virtualSize + " \u00b7 Diskte: " + onDisk, language),
-                            ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced), qcolor(T::textSecondary));
+    icon_ = new SymbolText({}, {}, ui::font(QuilTextStyle::title3), {});
+    name_ = new SymbolText({}, {}, ui::font(QuilTextStyle::callout, QuilFontWeight::semibold), qcolor(T::textPrimary));
+    name_->setElides(true);
+    sizes_ = new SymbolText({}, {}, ui::font(10.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                            qcolor(T::textSecondary));
     sizes_->setElides(true);
-    location_ = new MiddleElidedText(disk.mountPath ? *disk.mountPath : disk.bundlePath,
-                                     ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
+    location_ = new MiddleElidedText({}, ui::font(10, QuilFontWeight::regular, QuilFontDesign::monospaced),
                                      qcolor(T::textMuted));
-    auto* texts = column(2, {new RowOrColumn(name, sizes_, 6, 1), location_});
-    auto* identity = row(10, {icon, texts});
+    auto* texts = column(2, {new RowOrColumn(name_, sizes_, 6, 1), location_});
+    auto* identity = row(10, {icon_, texts});
 
-    const bool marked = model.isSparseDiskAutoRestoreEnabled(disk);
-    pin_ = rowButton({}, marked ? "pin.fill" : "pin", marked);
-    pin_->setToolTip(ui::text(marked ? screenText("Auto-mount on launch: ON (click to disable)",
-                                                  "A\u00e7\u0131l\u0131\u015fta otomatik ba\u011fla: A\u00c7IK "
-                                                  "(kapatmak i\u00e7in t\u0131klay\u0131n)",
-                                                  language)
-                                     : screenText("Auto-mount on launch: OFF (click to enable)",
-                                                  "A\u00e7\u0131l\u0131\u015fta otomatik ba\u011fla: KAPALI "
-                                                  "(a\u00e7mak i\u00e7in t\u0131klay\u0131n)",
-                                                  language)));
-    std::vector<QWidget*> buttons{pin_};
-    if (disk.isMounted && disk.mountPath) {
-        // Opens the mounted folder in the file manager.
-        reveal_ = rowButton(screenText("Reveal", "G\u00f6ster", language), {}, false);
-        buttons.push_back(reveal_);
-        const std::string folder = *disk.mountPath;
-        connect(reveal_, &QAbstractButton::clicked, this, [folder] { revealDirectory(folder); });
-    }
-    compact_ = rowButton(screenText("Compact", "S\u0131k\u0131\u015ft\u0131r", language), {}, false);
-    mount_ = rowButton(disk.isMounted ? screenText("Eject", "\u00c7\u0131kar", language)
-                                      : screenText("Mount", "Ba\u011fla", language),
-                       {}, !disk.isMounted);
+    pin_ = rowButton({}, "pin", false);
+    // Opens the mounted folder in the file manager.
+    reveal_ = rowButton({}, {}, false);
+    compact_ = rowButton({}, {}, false);
+    mount_ = rowButton({}, {}, false);
     trash_ = rowButton({}, "trash", false);
-    trash_->setToolTip(
-        ui::text(screenText("Move virtual disk to Trash", "Sanal diski \u00c7\u00f6p Sepetine ta\u015f\u0131", language)));
-    for (auto* button : {compact_, mount_, trash_}) {
-        button->setEnabled(!busy);
-        buttons.push_back(button);
-    }
-    auto* actions = row(6, buttons);
-
-    StudioScreenModel* m = &model;
-    connect(pin_, &QAbstractButton::clicked, this, [m, disk] { m->toggleSparseDiskAutoRestore(disk); });
-    connect(compact_, &QAbstractButton::clicked, this, [m, disk] { m->compactVirtualSparseDisk(disk); });
-    connect(mount_, &QAbstractButton::clicked, this, [m, disk] { m->toggleMountSparseDisk(disk); });
-    connect(trash_, &QAbstractButton::clicked, this, [m, disk] { m->deleteVirtualSparseDisk(disk); });
+    auto* actions = row(6, {pin_, reveal_, compact_, mount_, trash_});
+    connect(pin_, &QAbstractButton::clicked, this, [this] { model_.toggleSparseDiskAutoRestore(disk_); });
+    connect(reveal_, &QAbstractButton::clicked, this, [this] {
+        if (disk_.mountPath) revealDirectory(*disk_.mountPath);
+    });
+    connect(compact_, &QAbstractButton::clicked, this, [this] { model_.compactVirtualSparseDisk(disk_); });
+    connect(mount_, &QAbstractButton::clicked, this, [this] { model_.toggleMountSparseDisk(disk_); });
+    connect(trash_, &QAbstractButton::clicked, this, [this] { model_.deleteVirtualSparseDisk(disk_); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(9, 9, 9, 9);
     layout->addWidget(new RowOrColumn(identity, actions, 8, 8));
+    keepFocusOnClick(this);
+}
+
+void SparseDiskRow::set(const VirtualSparseDisk& disk) {
+    disk_ = disk;
+    const auto language = model_.language();
+    const bool busy = model_.isManagingSparseDisk();
+    icon_->setSymbol(disk.isMounted ? "externaldrive.fill.badge.checkmark" : "externaldrive");
+    icon_->setColor(qcolor(disk.isMounted ? T::success : T::textMuted));
+    name_->setText(disk.name);
+    const std::string virtualSize = quil::QuilByteFormatter::format(disk.virtualSizeBytes);
+    const std::string onDisk = quil::QuilByteFormatter::format(disk.actualDiskBytes);
+    sizes_->setText(screenText("Virtual: " + virtualSize + " \u00b7 On Disk: " + onDisk,
+                               "Sanal: " + virtualSize + " \u00b7 Diskte: " + onDisk, language));
+    location_->setText(disk.mountPath ? *disk.mountPath : disk.bundlePath);
+
+    const bool marked = model_.isSparseDiskAutoRestoreEnabled(disk);
+    setButtonSymbol(pin_, marked ? "pin.fill" : "pin");
+    pin_->setSymbolColor(marked ? qcolor(quil::accentColor(model_.config().palette)) : qcolor(T::textSecondary));
+    setGlassActive(pin_, marked);
+    setToolTipText(pin_, marked ? screenText("Auto-mount on launch: ON (click to disable)",
+                                             "A\u00e7\u0131l\u0131\u015fta otomatik ba\u011fla: A\u00c7IK "
+                                             "(kapatmak i\u00e7in t\u0131klay\u0131n)",
+                                             language)
+                                : screenText("Auto-mount on launch: OFF (click to enable)",
+                                             "A\u00e7\u0131l\u0131\u015fta otomatik ba\u011fla: KAPALI "
+                                             "(a\u00e7mak i\u00e7in t\u0131klay\u0131n)",
+                                             language));
+    setButtonText(reveal_, screenText("Reveal", "G\u00f6ster", language));
+    setShown(reveal_, disk.isMounted && disk.mountPath.has_value());
+    setButtonText(compact_, screenText("Compact", "S\u0131k\u0131\u015ft\u0131r", language));
+    setButtonText(mount_, disk.isMounted ? screenText("Eject", "\u00c7\u0131kar", language)
+                                         : screenText("Mount", "Ba\u011fla", language));
+    setGlassActive(mount_, !disk.isMounted);
+    setToolTipText(trash_, screenText("Move virtual disk to Trash", "Sanal diski \u00c7\u00f6p Sepetine ta\u015f\u0131",
+                                      language));
+    for (auto* button : {compact_, mount_, trash_}) button->setEnabled(!busy);
 }
 
 void SparseDiskRow::paintEvent(QPaintEvent*) {
@@ -223,63 +246,85 @@ void SparseDiskRow::paintEvent(QPaintEvent*) {
 
 // MARK: VirtualSparseDiskCard
 
-VirtualSparseDiskCard::VirtualSparseDiskCard(StudioScreenModel& model, QWidget* parent)
-    : QWidget(parent), model_(model) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    headerSlot_ = new WidgetSlot;
-    descriptionSlot_ = new WidgetSlot;
-    sizeLabelSlot_ = new WidgetSlot;
-    rowsSlot_ = new WidgetSlot;
+VirtualSparseDiskCard::VirtualSparseDiskCard(StudioScreenModel& model, QWidget* parent) : ModelCard(model, 16, 14, parent) {
+    title_ = new SymbolText("internaldrive.fill.badge.plus", {}, ui::font(QuilTextStyle::callout, QuilFontWeight::bold),
+                            qcolor(T::textPrimary));
+    title_->setElides(true);
+    badge_ = new CapsuleBadge({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                              {}, {}, 7, 2);
+    auto* header = new RowOrColumn(title_, badge_, 8, 4);
+    description_ = wrappingText({}, ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary));
+
     nameField_ = diskLabNameField("QuilWorkspace", [this](const std::string& text) {
-        model_.modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.sparseDiskName = text; });
+        this->model().modifyConfig([&text](HiveloConfiguration& c) { c.diskLab.sparseDiskName = text; });
     });
     nameField_->setObjectName(QStringLiteral("sparseDiskNameField"));
-    creation_ = new SparseCreationRow(nameField_);
+    create_ = new quil::QuilButton({}, quil::QuilPrimaryButtonStyle{});
+    create_->setLabelFont(ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+    create_->setSymbolName("externaldrive.badge.plus");
+    create_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(create_, &QAbstractButton::clicked, this, [this] {
+        // The name as typed; the engine filters it.
+        this->model().createVirtualSparseDisk(this->model().config().diskLab.sparseDiskName, chosenGB_);
+    });
+    creation_ = new SparseCreationRow(nameField_, create_);
+
     slider_ = new DiskLabSlider([this](std::int64_t value) { storeSize(std::max<std::int64_t>(value, 4)); });
     slider_->setObjectName(QStringLiteral("sparseDiskSlider"));
     auto* low = new SymbolText({}, "4 GB", ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
                                qcolor(T::textMuted));
     low->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto* sizeRow = row(10, {low, slider_, sizeLabelSlot_});
+    sizeLabel_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption2, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+    sizeLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* sizeRow = row(10, {low, slider_, sizeLabel_});
 
-    auto* content = column(12, {headerSlot_, descriptionSlot_, creation_, sizeRow, rowsSlot_});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new quil::QuilGlassCard(16, 14, content));
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, syncPending_, [this] { sync(); }); });
-    sync();
+    auto* rows = new QWidget;
+    rows->setAttribute(Qt::WA_TranslucentBackground);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(12);
+    divider_ = divider();
+    rowsLayout->addWidget(divider_);
+    rows_ = std::make_unique<KeyedRows<std::string, SparseDiskRow>>(rowsLayout, 1);
+    setContent(column(12, {header, description_, creation_, sizeRow, rows}));
+    keepFocusOnClick(this);
+}
+
+VirtualSparseDiskCard::~VirtualSparseDiskCard() = default;
+
+std::vector<quil::QuilButton*> VirtualSparseDiskCard::presetButtons() const { return creation_->presets(); }
+
+std::vector<SparseDiskRow*> VirtualSparseDiskCard::rows() const {
+    std::vector<SparseDiskRow*> rows;
+    for (const auto& [id, row] : rows_->rows()) rows.push_back(row);
+    return rows;
 }
 
 bool VirtualSparseDiskCard::isCreationStacked() const { return creation_->stacked(creation_->width()); }
 
 void VirtualSparseDiskCard::storeSize(std::int64_t sizeGB) {
-    model_.modifyConfig([sizeGB](HiveloConfiguration& c) { c.diskLab.sparseDiskSizeGB = sizeGB; });
+    model().modifyConfig([sizeGB](HiveloConfiguration& c) { c.diskLab.sparseDiskSizeGB = sizeGB; });
 }
 
-void VirtualSparseDiskCard::sync() {
-    syncPending_ = false;
-    const auto language = model_.language();
+void VirtualSparseDiskCard::refresh() {
+    const auto language = model().language();
     // One read of the limits for the whole card.
-    const DynamicLimitsProfile limits = model_.dynamicLimits();
+    const DynamicLimitsProfile limits = model().dynamicLimits();
     const std::int64_t upper = sparseDiskUpperBoundGB(limits);
-    const double clamped = sparseDiskClampedGB(model_.config().diskLab.sparseDiskSizeGB, upper);
-    const std::int64_t chosen = sparseDiskChosenGB(clamped);
-    const QColor accent = qcolor(quil::accentColor(model_.config().palette));
-    const bool busy = model_.isManagingSparseDisk();
+    const double clamped = sparseDiskClampedGB(model().config().diskLab.sparseDiskSizeGB, upper);
+    chosenGB_ = sparseDiskChosenGB(clamped);
+    const std::int64_t chosen = chosenGB_;
+    const QColor accent = qcolor(quil::accentColor(model().config().palette));
+    const bool busy = model().isManagingSparseDisk();
 
-    auto* title = new SymbolText("internaldrive.fill.badge.plus",
-                                 screenText("Mountable ext4 Virtual Disk (.sparsebundle)",
-                                            "Ba\u011flanabilir ext4 Sanal Disk (.sparsebundle)", language),
-                                 ui::font(QuilTextStyle::callout, QuilFontWeight::bold), qcolor(T::textPrimary));
-    title->setElides(true);
-    badge_ = new CapsuleBadge({}, "4 GB \u2013 " + DynamicLimitsProfile::formatGB(upper),
-                              ui::font(QuilTextStyle::caption2, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                              accent, ui::withAlpha(accent, 0.18), 7, 2);
-    headerSlot_->set(new RowOrColumn(title, badge_, 8, 4));
+    title_->setText(screenText("Mountable ext4 Virtual Disk (.sparsebundle)",
+                               "Ba\u011flanabilir ext4 Sanal Disk (.sparsebundle)", language));
+    badge_->setText("4 GB \u2013 " + DynamicLimitsProfile::formatGB(upper));
+    badge_->setColors(accent, ui::withAlpha(accent, 0.18));
     // Volumes appear under the volumes root, attached through a loop device.
     const std::string root = platform::paths::volumesRoot().string();
-    descriptionSlot_->set(wrappingText(
+    setLabelText(
+        description_,
         screenText("Creates a real usable ext4 volume under " + root +
                        "/<Name> backed by a sparse disk image on your chosen drive, attached through a loop device. "
                        "Put heavy project caches or builds inside, and hit 'Compact' anytime to immediately return "
@@ -289,57 +334,43 @@ void VirtualSparseDiskCard::sync() {
                    "ext4 sanal disk olu\u015fturur. A\u011f\u0131r proje \u00f6nbelleklerini veya derlemeleri "
                    "i\u00e7ine koyup diledi\u011finizde 'S\u0131k\u0131\u015ft\u0131r (Compact)' ile bo\u015falan "
                    "bloklar\u0131 an\u0131nda swap i\u00e7in SSD'ye iade edebilirsiniz.",
-                   language),
-        ui::font(QuilTextStyle::caption2), qcolor(T::textSecondary)));
+                   language));
 
-    syncNameField(nameField_, model_.config().diskLab.sparseDiskName);
-    std::vector<quil::QuilButton*> presets;
-    for (const std::int64_t preset : limits.sparseDiskPresetsGB) {
-        auto* button = glassButton(DynamicLimitsProfile::formatGB(preset), {}, preset == chosen,
-                                   ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
-        // Stored as offered: the card shows it clamped.
-        connect(button, &QAbstractButton::clicked, this, [this, preset] { storeSize(preset); });
-        presets.push_back(button);
-    }
-    presets_ = presets;
+    syncNameField(nameField_, model().config().diskLab.sparseDiskName);
+    const auto lit = [chosen](quil::QuilButton* button, std::int64_t preset) { setGlassActive(button, preset == chosen); };
+    creation_->syncPresets(
+        limits.sparseDiskPresetsGB,
+        [&](std::int64_t preset) {
+            auto* button = glassButton(DynamicLimitsProfile::formatGB(preset), {}, false,
+                                       ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
+            // Stored as offered: the card shows it clamped.
+            connect(button, &QAbstractButton::clicked, this, [this, preset] { storeSize(preset); });
+            lit(button, preset);
+            keepFocusOnClick(button);
+            return button;
+        },
+        lit);
     const std::string sizeText = DynamicLimitsProfile::formatGB(chosen);
-    create_ = new quil::QuilButton(
-        ui::text(screenText("Create & Mount " + sizeText, sizeText + " Olu\u015ftur & Ba\u011fla", language)),
-        quil::QuilPrimaryButtonStyle{});
-    create_->setLabelFont(ui::font(QuilTextStyle::caption, QuilFontWeight::semibold));
-    create_->setSymbolName("externaldrive.badge.plus");
+    setButtonText(create_, screenText("Create & Mount " + sizeText, sizeText + " Olu\u015ftur & Ba\u011fla", language));
     create_->setShowsActivity(busy);
     create_->setEnabled(!busy);
-    create_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(create_, &QAbstractButton::clicked, this, [this, chosen] {
-        // The name as typed; the engine filters it.
-        model_.createVirtualSparseDisk(model_.config().diskLab.sparseDiskName, chosen);
-    });
-    creation_->setParts(presets, create_);
 
     slider_->setRange(4, upper, sparseDiskSliderStepGB(upper));
     slider_->showValue(clamped);
     slider_->setTint(accent);
-    sizeLabel_ = new SymbolText({}, sizeText + " / " + DynamicLimitsProfile::formatGB(upper),
-                                ui::font(QuilTextStyle::caption2, QuilFontWeight::bold, QuilFontDesign::monospaced), accent);
-    sizeLabel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    sizeLabelSlot_->set(sizeLabel_);
+    sizeLabel_->setText(sizeText + " / " + DynamicLimitsProfile::formatGB(upper));
+    sizeLabel_->setColor(accent);
 
-    rows_.clear();
-    divider_ = nullptr;
-    const auto& disks = model_.virtualSparseDisks();
-    if (disks.empty()) {
-        rowsSlot_->set(nullptr);
-        return;
-    }
-    divider_ = divider();
-    std::vector<QWidget*> items{divider_};
-    for (const auto& disk : disks) {
-        auto* diskRow = new SparseDiskRow(model_, disk);
-        rows_.push_back(diskRow);
-        items.push_back(diskRow);
-    }
-    rowsSlot_->set(column(12, items));
+    const auto& disks = model().virtualSparseDisks();
+    setShown(divider_, !disks.empty());
+    rows_->sync(
+        disks, [](const VirtualSparseDisk& disk) { return disk.id; },
+        [this](const VirtualSparseDisk& disk) {
+            auto* row = new SparseDiskRow(model());
+            row->set(disk);
+            return row;
+        },
+        [](SparseDiskRow* row, const VirtualSparseDisk& disk) { row->set(disk); });
 }
 
 }  // namespace hivelo

@@ -2,14 +2,17 @@
 // The disk lab's card of sparse virtual disks: a form that creates a disk image of a chosen name
 // and size in the storage folder and attaches it under the volumes root, and one row per disk the
 // storage engine knows, with its auto-mount pin, a reveal of its mounted folder, Compact,
-// Mount/Eject and a move to the Trash. The name and size live in the configuration; the card
-// keeps nothing of its own.
+// Mount/Eject and a move to the Trash; a row lives as long as its disk stays listed. The name and
+// size live in the configuration; the card keeps nothing of its own.
 #include "Hivelo/Screens/DiskLab/DiskLabCardParts.h"
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 
 #include <QAbstractButton>
 
+#include <memory>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 
 namespace quil {
@@ -23,24 +26,28 @@ namespace hivelo {
 class SparseDiskRow final : public QWidget {
     Q_OBJECT
 public:
-    SparseDiskRow(StudioScreenModel& model, const VirtualSparseDisk& disk, QWidget* parent = nullptr);
-    const std::string& diskID() const { return diskID_; }
+    explicit SparseDiskRow(StudioScreenModel& model, QWidget* parent = nullptr);
+    // Shows `disk` as the model has it now.
+    void set(const VirtualSparseDisk& disk);
+    const std::string& diskID() const { return disk_.id; }
     quil::QuilButton* pinButton() const { return pin_; }
-    // Present only while the disk is mounted at a known folder.
+    // Shown only while the disk is mounted at a known folder.
     quil::QuilButton* revealButton() const { return reveal_; }
     quil::QuilButton* compactButton() const { return compact_; }
     quil::QuilButton* mountButton() const { return mount_; }
     quil::QuilButton* trashButton() const { return trash_; }
     SymbolText* sizesText() const { return sizes_; }
     MiddleElidedText* locationText() const { return location_; }
-    const std::string& symbol() const { return symbol_; }
+    const std::string& symbol() const { return icon_->symbol(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::string diskID_;
-    std::string symbol_;
+    StudioScreenModel& model_;
+    VirtualSparseDisk disk_;
+    SymbolText* icon_ = nullptr;
+    SymbolText* name_ = nullptr;
     quil::QuilButton* pin_ = nullptr;
     quil::QuilButton* reveal_ = nullptr;
     quil::QuilButton* compact_ = nullptr;
@@ -52,46 +59,43 @@ private:
 
 class SparseCreationRow;
 
-class VirtualSparseDiskCard final : public QWidget {
+class VirtualSparseDiskCard final : public ModelCard {
     Q_OBJECT
 public:
     explicit VirtualSparseDiskCard(StudioScreenModel& model, QWidget* parent = nullptr);
-
-    // Reads the model again now.
-    void sync();
+    ~VirtualSparseDiskCard() override;
 
     QLineEdit* nameField() const { return nameField_; }
     DiskLabSlider* slider() const { return slider_; }
-    const std::vector<quil::QuilButton*>& presetButtons() const { return presets_; }
+    std::vector<quil::QuilButton*> presetButtons() const;
     quil::QuilButton* createButton() const { return create_; }
     // "4 GB – 512 GB".
     CapsuleBadge* badge() const { return badge_; }
     // "32 GB / 512 GB".
     SymbolText* sizeLabel() const { return sizeLabel_; }
-    const std::vector<SparseDiskRow*>& rows() const { return rows_; }
-    // Present only while there are rows.
+    std::vector<SparseDiskRow*> rows() const;
+    // Shown only while there are rows.
     QWidget* rowsDivider() const { return divider_; }
     // Whether the form takes two lines at its width.
     bool isCreationStacked() const;
 
+protected:
+    void refresh() override;
+
 private:
     void storeSize(std::int64_t sizeGB);
 
-    StudioScreenModel& model_;
-    bool syncPending_ = false;
-    WidgetSlot* headerSlot_ = nullptr;
-    WidgetSlot* descriptionSlot_ = nullptr;
-    WidgetSlot* sizeLabelSlot_ = nullptr;
-    WidgetSlot* rowsSlot_ = nullptr;
+    std::int64_t chosenGB_ = 0;
+    SymbolText* title_ = nullptr;
+    CapsuleBadge* badge_ = nullptr;
+    QLabel* description_ = nullptr;
     SparseCreationRow* creation_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     DiskLabSlider* slider_ = nullptr;
-    std::vector<quil::QuilButton*> presets_;
     quil::QuilButton* create_ = nullptr;
-    CapsuleBadge* badge_ = nullptr;
     SymbolText* sizeLabel_ = nullptr;
-    std::vector<SparseDiskRow*> rows_;
     QWidget* divider_ = nullptr;
+    std::unique_ptr<KeyedRows<std::string, SparseDiskRow>> rows_;
 };
 
 }  // namespace hivelo

@@ -374,6 +374,13 @@ bool FillingRowOrColumn::fitsRow(int width) const {
     return first + rowSpacing_ + second_->sizeHint().width() <= width;
 }
 
+void FillingRowOrColumn::setFirstWidth(int firstWidth) {
+    if (firstWidth == firstWidth_) return;
+    firstWidth_ = firstWidth;
+    updateGeometry();
+    arrange();
+}
+
 int FillingRowOrColumn::heightForWidth(int width) const {
     const int secondWidth = second_->sizeHint().width();
     if (fitsRow(width))

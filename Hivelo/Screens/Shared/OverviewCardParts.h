@@ -237,6 +237,8 @@ public:
                        std::function<void(bool)> onArrangement = {}, QWidget* parent = nullptr);
     bool fitsRow(int width) const;
     bool isRow() const { return isRow_; }
+    // The first part's width in the row (as given when made); relayouts only when it changes.
+    void setFirstWidth(int firstWidth);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -32,6 +32,7 @@
 #include "HiveloCore/Storage/PoolAllocationMode.h"
 #include "HiveloCore/Storage/PoolStressReport.h"
 #include "HiveloCore/Storage/PoolVerificationReport.h"
+#include "HiveloCore/Storage/UnmappedDiskPool.h"
 #include "HiveloCore/Storage/VirtualSparseDisk.h"
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
@@ -178,6 +179,8 @@ public:
     virtual const std::optional<std::string>& isStressTestingPoolID() const = 0;
     virtual bool isVerifyingPool(const std::string& poolID) const = 0;
     virtual bool isCreatingPool() const = 0;
+    // Saved pools that could not be mapped, with the reason; released one by one.
+    virtual const std::vector<UnmappedDiskPool>& unmappedDiskPools() const = 0;
     virtual const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const = 0;
     virtual bool isScanningCaches() const = 0;
     virtual void refreshAllStorageAndVirtualDisks() = 0;
@@ -190,6 +193,7 @@ public:
     virtual void verifyDiskPool(const DiskPoolAllocation& pool) = 0;
     virtual void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) = 0;
     virtual void releaseDiskPool(const DiskPoolAllocation& pool) = 0;
+    virtual void releaseUnmappedDiskPool(const UnmappedDiskPool& pool) = 0;
     virtual void scanReclaimableCaches() = 0;
 
     // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).

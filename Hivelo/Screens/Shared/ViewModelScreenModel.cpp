@@ -268,6 +268,12 @@ void ViewModelScreenModel::stressWriteDiskPool(const DiskPoolAllocation& pool, s
     viewModel_.stressWriteDiskPool(pool, megabytes);
 }
 void ViewModelScreenModel::releaseDiskPool(const DiskPoolAllocation& pool) { viewModel_.releaseDiskPool(pool); }
+void ViewModelScreenModel::releaseUnmappedDiskPool(const UnmappedDiskPool& pool) {
+    viewModel_.releaseUnmappedDiskPool(pool);
+}
+const std::vector<UnmappedDiskPool>& ViewModelScreenModel::unmappedDiskPools() const {
+    return viewModel_.unmappedDiskPools();
+}
 void ViewModelScreenModel::scanReclaimableCaches() { viewModel_.scanReclaimableCaches(); }
 
 // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).

@@ -111,6 +111,7 @@ public:
     const std::optional<std::string>& isStressTestingPoolID() const override;
     bool isVerifyingPool(const std::string& poolID) const override;
     bool isCreatingPool() const override;
+    const std::vector<UnmappedDiskPool>& unmappedDiskPools() const override;
     const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const override;
     bool isScanningCaches() const override;
     void refreshAllStorageAndVirtualDisks() override;
@@ -122,6 +123,7 @@ public:
     void verifyDiskPool(const DiskPoolAllocation& pool) override;
     void stressWriteDiskPool(const DiskPoolAllocation& pool, std::int64_t megabytes) override;
     void releaseDiskPool(const DiskPoolAllocation& pool) override;
+    void releaseUnmappedDiskPool(const UnmappedDiskPool& pool) override;
     void scanReclaimableCaches() override;
 
     // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).

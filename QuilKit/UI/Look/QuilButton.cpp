@@ -73,6 +73,12 @@ void QuilButton::setLabelFont(std::optional<QFont> font) {
 
 QFont QuilButton::labelFont() const { return labelFont_ ? *labelFont_ : currentLook().font; }
 
+void QuilButton::setSymbolColor(std::optional<QColor> color) {
+    if (color == symbolColor_) return;
+    symbolColor_ = color;
+    update();
+}
+
 void QuilButton::setSymbolName(std::string name) {
     symbol_ = std::move(name);
     updateGeometry();
@@ -160,7 +166,7 @@ void QuilButton::paintEvent(QPaintEvent*) {
         if (activity_) {
             QuilActivityIndicator::paint(painter, symbolRect, activityPhase_, look.foreground);
         } else {
-            ui::drawSymbol(painter, symbolRect, symbol_, look.foreground);
+            ui::drawSymbol(painter, symbolRect, symbol_, symbolColor_.value_or(look.foreground));
         }
     }
     painter.setFont(font);

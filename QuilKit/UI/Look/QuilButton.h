@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QBasicTimer>
+#include <QColor>
 
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ public:
     static constexpr double kSymbolSpacing = 5;
     void setSymbolName(std::string name);
     const std::string& symbolName() const { return symbol_; }
+    // The symbol's own colour; none draws it in the label's. The same colour again does nothing.
+    void setSymbolColor(std::optional<QColor> color);
+    const std::optional<QColor>& symbolColor() const { return symbolColor_; }
     // A turning spinner in the symbol's place (in place of the symbol, if any) while work runs.
     void setShowsActivity(bool shows);
     bool showsActivity() const { return activity_; }
@@ -53,6 +57,7 @@ private:
     QuilButtonStyle style_;
     std::optional<QFont> labelFont_;
     std::string symbol_;
+    std::optional<QColor> symbolColor_;
     double progress_ = 0;
     QVariantAnimation* animation_ = nullptr;
     bool activity_ = false;

@@ -13,7 +13,7 @@ namespace {
 
 bool isValueControl(const QWidget* widget) {
     return qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
-           qobject_cast<const QComboBox*>(widget);
+           qobject_cast<const QComboBox*>(widget) || widget->property(kValueControlProperty).toBool();
 }
 
 // The value control that a wheel over `widget` would change: the widget or the control it is part

@@ -12,6 +12,7 @@
 #include "Platform/testing/fake_journal.h"
 #include "platform/provider.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -109,7 +110,8 @@ TEST_F(DiskLabReal, TheBenchmarkResultIsKeptForTheNextLaunch) {
     EXPECT_EQ(saved->id, app.vm->latestBenchmark()->id);
     EXPECT_EQ(saved->directoryPath, app.vm->latestBenchmark()->directoryPath);
     EXPECT_EQ(saved->coldDiskReadMBps, app.vm->latestBenchmark()->coldDiskReadMBps);
-    EXPECT_EQ(app.vm->toastMessage()->rfind("Benchmark complete: RAM ", 0), 0u);
+    EXPECT_EQ(app.vm->toastMessage(), fmt::format("Benchmark complete: RAM {:.0f} MB/s vs Cold SSD {:.0f} MB/s",
+                                                  saved->ramSequentialReadMBps, saved->coldDiskReadMBps));
     for (const auto& entry : fs::directory_iterator(lab->disksFolder()))
         EXPECT_EQ(entry.path().extension(), ".hivelo-pool") << "the scratch file is gone: " << entry.path();
 }
@@ -159,7 +161,7 @@ TEST_F(DiskLabReal, AVirtualDiskCycleKeepsItsRecordInStep) {
     app.settle();
     ASSERT_EQ(vm.virtualSparseDisks().size(), 1u) << vm.toastMessage().value_or("");
     EXPECT_TRUE(onlyDisk().isMounted);
-    EXPECT_EQ(vm.toastMessage(), "Created & mounted 2 GB APFS virtual disk at " + (lab->volumesRoot() / "LabDisk").string());
+    EXPECT_EQ(vm.toastMessage(), "Created & mounted 2 GB ext4 virtual disk at " + (lab->volumesRoot() / "LabDisk").string());
     ASSERT_TRUE(onlyRecord());
     EXPECT_TRUE(onlyRecord()->shouldAutoMount);
     EXPECT_EQ(onlyRecord()->bundlePath, RAMStudioViewModel::canonicalPath((lab->disksFolder() / "LabDisk.sparsebundle").string()));

@@ -6,9 +6,11 @@
 #include "HiveloCore/Storage/DiskMemoryPoolService.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
 #include "Platform/testing/faulty_data_files.h"
+#include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/property_list.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -581,7 +583,8 @@ TEST(DiskLabOperations, PoolsAreCreatedVerifiedAndReleasedWithTheirRecords) {
     env.scheduler->runReady();
     ASSERT_EQ(vm.activeDiskPools().size(), 1u) << vm.toastMessage().value_or("");
     const DiskPoolAllocation pool = vm.activeDiskPools()[0];
-    EXPECT_EQ(vm.toastMessage()->rfind("Mapped 16.8 MB Sparse (On-Demand) pool (disk used: ", 0), 0u) << *vm.toastMessage();
+    EXPECT_EQ(vm.toastMessage(), "Mapped 16.8 MB Sparse (On-Demand) pool (disk used: " +
+                                     quil::QuilByteFormatter::format(pool.actualDiskBytes) + ")");
     EXPECT_EQ(RAMConfigStore(env.stateFolder()).loadDiskPools().front().id, pool.id);
 
     // A release while the pool is verified waits for the verification.
@@ -592,9 +595,26 @@ TEST(DiskLabOperations, PoolsAreCreatedVerifiedAndReleasedWithTheirRecords) {
     EXPECT_TRUE(fs::exists(pool.filePath));
     env.scheduler->holdDetachedWork(false);
     env.scheduler->runReady();
-    EXPECT_EQ(vm.toastMessage()->rfind("Lab verified: ", 0), 0u) << *vm.toastMessage();
-    EXPECT_NE(vm.toastMessage()->find("(OK)"), std::string::npos);
-    EXPECT_EQ(vm.poolVerifications().count(pool.id), 1u);
+    ASSERT_EQ(vm.poolVerifications().count(pool.id), 1u);
+    const auto& verified = vm.poolVerifications().at(pool.id);
+    EXPECT_EQ(vm.toastMessage(), fmt::format("Lab verified: {:.0f} MB/s · SHA {} (OK)", verified.readThroughputMBps,
+                                             *pool.checksumHex));
+
+    // A stress write clears its flag, keeps its report, relists the pools (the sparse file is
+    // now backed in full) and says what it wrote.
+    vm.stressWriteDiskPool(pool, 16);
+    EXPECT_EQ(vm.isStressTestingPoolID(), pool.id);
+    env.scheduler->runReady();
+    EXPECT_FALSE(vm.isStressTestingPoolID().has_value());
+    ASSERT_EQ(vm.poolStressReports().count(pool.id), 1u);
+    const auto& stressed = vm.poolStressReports().at(pool.id);
+    EXPECT_EQ(stressed.writtenBytes, 16LL << 20);
+    ASSERT_EQ(vm.activeDiskPools().size(), 1u);
+    EXPECT_GT(vm.activeDiskPools()[0].actualDiskBytes, pool.actualDiskBytes);
+    EXPECT_EQ(vm.activeDiskPools()[0].actualDiskBytes, stressed.actualDiskBytesAfter);
+    EXPECT_FALSE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), fmt::format("Lab wrote 16.8 MB: {:.0f} MB/s write · {:.0f} MB/s read",
+                                             stressed.writeThroughputMBps, stressed.readThroughputMBps));
 
     const auto ticksBefore = env.ticks().size();
     vm.releaseDiskPool(pool);
@@ -747,6 +767,82 @@ TEST(DiskLabOperations, APoolWhoseFileCannotBeDeletedKeepsItsRecordAndSaysSo) {
     ASSERT_EQ(vm.persistedDiskPools().size(), 1u);
     EXPECT_EQ(vm.persistedDiskPools()[0].id, pool.id);
     ASSERT_EQ(RAMConfigStore(env.stateFolder()).loadDiskPools().size(), 1u);
+}
+
+TEST(DiskLabRestore, PoolsThatCannotBeMappedAreListedWithTheirReasonAndReleasedOneByOne) {
+    ViewModelEnvironment env;
+    const fs::path poolDir = HiveloConfiguration::defaultPoolDirectoryURL();
+    const auto tooSmall = [](DiskPoolAllocation pool) {
+        fs::resize_file(pool.filePath, 8LL << 20);
+        return pool;
+    };
+    const DiskPoolAllocation tiny = tooSmall(makePoolFile(poolDir, "Tiny"));
+    const DiskPoolAllocation stuck = tooSmall(makePoolFile(poolDir, "Stuck"));
+    // Named as a pool but outside every pool folder: not ours to delete.
+    const DiskPoolAllocation outside = tooSmall(makePoolFile(env.home.path() / "Elsewhere", "Outside"));
+    DiskPoolAllocation away = makePoolFile(poolDir, "Away");
+    fs::remove(away.filePath);
+    away.filePath = (env.volumesRoot() / "Travel" / ".Hivelo-Pools" / fs::path(away.filePath).filename()).string();
+    RAMConfigStore(env.stateFolder()).saveDiskPools({tiny, stuck, outside, away});
+
+    auto& vm = env.start();
+    EXPECT_TRUE(vm.activeDiskPools().empty());
+    const auto reasons = [&] {
+        std::vector<std::string> shown;
+        for (const auto& pool : vm.unmappedDiskPools())
+            shown.push_back(pool.record.name + ":" + std::to_string(static_cast<int>(pool.reason)) + ":" + pool.detail);
+        return shown;
+    };
+    const std::string tooSmallText = "Backing pool file size is outside supported bounds.";
+    const std::vector<std::string> all{"Tiny:1:" + tooSmallText, "Stuck:1:" + tooSmallText, "Outside:1:" + tooSmallText,
+                                       "Away:0:"};
+    EXPECT_EQ(reasons(), all);
+    vm.refreshAllStorageAndVirtualDisks();
+    env.scheduler->runReady();
+    EXPECT_EQ(reasons(), all) << "a refresh lists them again";
+
+    const auto release = [&](const std::string& name) {
+        for (const auto& pool : vm.unmappedDiskPools())
+            if (pool.record.name == name) return vm.releaseUnmappedDiskPool(pool);
+        ADD_FAILURE() << name << " is not listed";
+    };
+    const auto savedNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& record : RAMConfigStore(env.stateFolder()).loadDiskPools()) names.push_back(record.name);
+        return names;
+    };
+
+    release("Tiny");
+    EXPECT_FALSE(fs::exists(tiny.filePath));
+    EXPECT_FALSE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), "Forgot Tiny and deleted its pool file");
+    release("Outside");
+    EXPECT_TRUE(fs::exists(outside.filePath));
+    EXPECT_EQ(vm.toastMessage(), "Forgot Outside; its file was left in place: " + outside.filePath);
+    release("Away");
+    EXPECT_EQ(vm.toastMessage(), "Forgot Away (no file to delete)");
+    EXPECT_EQ(savedNames(), (std::vector<std::string>{"Stuck"}));
+
+    {
+        platform::testing::FaultyDataFiles files;
+        files.failStep(platform::testing::DataFileStep::removeIfSame, EACCES);
+        platform::ScopedOverride<platform::DataFiles> guard(files);
+        release("Stuck");
+    }
+    EXPECT_TRUE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(), "Could not delete the pool file of Stuck: unlink failed: Permission denied");
+    EXPECT_TRUE(fs::exists(stuck.filePath));
+    EXPECT_EQ(savedNames(), (std::vector<std::string>{"Stuck"})) << "the file is there, so is its record";
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"Stuck:1:" + tooSmallText}));
+
+    release("Stuck");
+    EXPECT_FALSE(fs::exists(stuck.filePath));
+    EXPECT_TRUE(vm.unmappedDiskPools().empty());
+    EXPECT_TRUE(savedNames().empty());
+    vm.refreshAllStorageAndVirtualDisks();
+    env.scheduler->runReady();
+    EXPECT_TRUE(vm.unmappedDiskPools().empty());
+    EXPECT_TRUE(vm.activeDiskPools().empty());
 }
 
 }  // namespace

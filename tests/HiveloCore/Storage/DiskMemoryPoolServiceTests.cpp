@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
@@ -137,6 +138,50 @@ TEST_F(PoolServiceTest, StampedPoolHasItsNameModeStampBytesAndChecksumAndVerifie
     EXPECT_GT(stressed.readThroughputMBps, 0);
     EXPECT_TRUE(service.verifyActivePool(pool.id).matchedOriginalChecksum);
     EXPECT_EQ(byteAt(file, 16 * kBytesPerMiB - 1), 238);
+}
+
+TEST_F(PoolServiceTest, VerifySeesAStampedByteChangedThroughTheFileAndPassesOnceItIsBack) {
+    DiskMemoryPoolService service;
+    const auto pool = service.createDiskBackedPool(folder, "Lab", 16, PoolAllocationMode::sparse, true);
+    ASSERT_TRUE(pool.checksumHex.has_value());
+    // The sampled bytes are the stamps of MiB 0..15 and the last byte. Besides a one-bit change,
+    // find a change whose checksum begins with the same byte as the stored one: only a
+    // comparison of the whole checksum sees it.
+    std::string sampled;
+    for (std::int64_t k = 0; k < 16; ++k) sampled += static_cast<char>(byteAt(pool.filePath, k * kBytesPerMiB));
+    sampled += static_cast<char>(byteAt(pool.filePath, 16 * kBytesPerMiB - 1));
+    std::optional<std::pair<std::int64_t, std::uint8_t>> sameFirstByte;
+    for (std::size_t k = 0; k < sampled.size() && !sameFirstByte; ++k) {
+        for (int value = 0; value < 256 && !sameFirstByte; ++value) {
+            std::string changed = sampled;
+            changed[k] = static_cast<char>(value);
+            const std::string hex = platform::sha256Hex(changed).substr(0, 16);
+            if (changed != sampled && hex.substr(0, 2) == pool.checksumHex->substr(0, 2))
+                sameFirstByte = {k < 16 ? static_cast<std::int64_t>(k) * kBytesPerMiB : 16 * kBytesPerMiB - 1,
+                                 static_cast<std::uint8_t>(value)};
+        }
+    }
+    ASSERT_TRUE(sameFirstByte.has_value());
+    const std::int64_t fifthMiB = 5 * kBytesPerMiB;
+    const std::vector<std::pair<std::int64_t, std::uint8_t>> changes{
+        {fifthMiB, static_cast<std::uint8_t>(byteAt(pool.filePath, fifthMiB) ^ 0x01)}, *sameFirstByte};
+    for (const auto& [offset, value] : changes) {
+        const std::uint8_t stamp = byteAt(pool.filePath, offset);
+        const auto writeByte = [&](std::uint8_t byte) {
+            std::fstream file(pool.filePath, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(offset);
+            file.write(reinterpret_cast<const char*>(&byte), 1);
+            ASSERT_TRUE(file.good()) << offset;
+        };
+        writeByte(value);
+        const auto changed = service.verifyActivePool(pool.id);
+        EXPECT_FALSE(changed.matchedOriginalChecksum) << offset << " = " << int(value);
+        EXPECT_NE(changed.checksumHex, *pool.checksumHex) << offset;
+        writeByte(stamp);
+        const auto restored = service.verifyActivePool(pool.id);
+        EXPECT_TRUE(restored.matchedOriginalChecksum) << offset;
+        EXPECT_EQ(restored.checksumHex, *pool.checksumHex) << offset;
+    }
 }
 
 TEST_F(PoolServiceTest, ReleaseDeletesTheFileOnceAndDetachKeepsEveryFile) {

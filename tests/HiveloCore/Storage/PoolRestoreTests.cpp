@@ -2,7 +2,9 @@
 #include "HiveloCore/Storage/RAMConfigStore.h"
 
 #include "HiveloCore/Support/SaturatingArithmetic.h"
+#include "Platform/testing/fake_journal.h"
 #include "Platform/testing/fake_volumes.h"
+#include "Platform/testing/faulty_data_files.h"
 #include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
@@ -20,6 +22,7 @@
 
 using namespace hivelo;
 namespace fs = std::filesystem;
+using platform::testing::FakeJournal;
 using platform::testing::ScopedEnv;
 using platform::testing::ScopedHome;
 using platform::testing::ScopedTmpfs;
@@ -50,6 +53,13 @@ std::vector<std::string> namesOf(const std::vector<DiskPoolAllocation>& pools) {
     for (const auto& pool : pools) names.push_back(pool.name);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The journal entries that name `text`.
+std::size_t entriesNaming(const FakeJournal& journal, const std::string& text) {
+    const auto entries = journal.entries();
+    return std::count_if(entries.begin(), entries.end(),
+                         [&](const FakeJournal::Entry& e) { return e.message.find(text) != std::string::npos; });
 }
 
 class PoolRestoreTest : public ::testing::Test {
@@ -332,4 +342,137 @@ TEST_F(PoolRestoreTest, ScanFoldersAreThePoolFoldersThenEachVolumesFolder) {
     EXPECT_EQ(DiskMemoryPoolService::restoreScanDirectories(configuration),
               (std::vector<fs::path>{dir / "custom", defaultFolder, home.cacheHome() / "Hivelo" / "Pools", defaultFolder,
                                      "/media/me/Data/.Hivelo-Pools"}));
+}
+
+TEST_F(PoolRestoreTest, KeptRecordsThatAreNotMappedSayWhyAndEachFailureIsLoggedOnce) {
+    FakeJournal journal;
+    platform::ScopedOverride<platform::Journal> journalGuard(journal);
+    const fs::path root = fs::weakly_canonical(dir.path()) / "media";
+    fs::create_directories(root);
+    ScopedEnv volumesRoot("NIVARO_VOLUMES_ROOT", root.string());
+    auto tiny = detachedPool("tiny");
+    fs::resize_file(tiny.filePath, 8 * kBytesPerMiB);
+    auto away = tiny;
+    away.id = platform::newUUIDString();
+    away.name = "away";
+    away.filePath = (root / "Ext" / ".Hivelo-Pools" / "away-0A1B2C3D.hivelo-pool").string();
+    const auto kept = detachedPool("kept");
+    // A link among the pool files is never adopted, and says so once.
+    fs::create_symlink(kept.filePath, folder / "link-0A1B2C3D.hivelo-pool");
+
+    DiskMemoryPoolService service;
+    for (int restore = 0; restore < 3; ++restore) {
+        auto result = service.restorePools({tiny, away, kept}, {folder});
+        ASSERT_EQ(result.active.size(), 1u) << restore;
+        EXPECT_EQ(result.active[0].id, kept.id);
+        auto unmappedTiny = tiny;
+        unmappedTiny.isMappedActive = false;
+        EXPECT_EQ(result.unmapped,
+                  (std::vector<UnmappedDiskPool>{
+                      {unmappedTiny, UnmappedDiskPool::Reason::mapFailed,
+                       "Backing pool file size is outside supported bounds."},
+                      {away, UnmappedDiskPool::Reason::volumeNotMounted, ""}}))
+            << restore;
+    }
+    EXPECT_EQ(entriesNaming(journal, tiny.filePath), 1u) << "logged once, not on every restore";
+    EXPECT_EQ(entriesNaming(journal, "link-0A1B2C3D.hivelo-pool"), 1u);
+    EXPECT_EQ(entriesNaming(journal, "away-0A1B2C3D"), 0u) << "a drive that is away is no failure";
+
+    // Mended, it is mapped; broken again later, that is news again.
+    fs::resize_file(tiny.filePath, 16 * kBytesPerMiB);
+    auto mended = service.restorePools({tiny}, {});
+    EXPECT_TRUE(mended.unmapped.empty());
+    service.detachAllPoolsKeepingFiles();
+    fs::resize_file(tiny.filePath, 8 * kBytesPerMiB);
+    service.restorePools({tiny}, {});
+    EXPECT_EQ(entriesNaming(journal, tiny.filePath), 2u);
+}
+
+TEST_F(PoolRestoreTest, ReleasingAnUnmappedRecordDeletesOnlyAPoolFileOfOursInAPoolFolder) {
+    const fs::path elsewhere = fs::weakly_canonical(dir.path()) / "elsewhere";
+    fs::create_directories(elsewhere);
+    DiskMemoryPoolService service;
+    const auto mapped = service.createDiskBackedPool(folder, "mapped", 16, PoolAllocationMode::sparse, true);
+    struct Case {
+        const char* name;
+        std::function<DiskPoolAllocation()> record;
+        std::vector<fs::path> poolFolders;
+        UnmappedPoolRelease outcome;
+        bool fileStays;
+    };
+    const std::vector<Case> cases = {
+        {"a pool file of ours", [&] { return detachedPool("ours"); }, {folder}, UnmappedPoolRelease::fileDeleted, false},
+        {"outside every pool folder", [&] { return detachedPool("outside"); }, {elsewhere},
+         UnmappedPoolRelease::fileKept, true},
+        {"not named as a pool",
+         [&] {
+             auto record = detachedPool("plain");
+             const fs::path renamed = folder / "notes.hivelo-pool";
+             fs::rename(record.filePath, renamed);
+             record.filePath = renamed.string();
+             return record;
+         },
+         {folder}, UnmappedPoolRelease::fileKept, true},
+        {"a link named as a pool",
+         [&] {
+             auto record = detachedPool("target");
+             const fs::path link = folder / "link-0A1B2C3D.hivelo-pool";
+             fs::create_symlink(record.filePath, link);
+             record.filePath = link.string();
+             return record;
+         },
+         {folder}, UnmappedPoolRelease::fileKept, true},
+        {"a folder named as a pool",
+         [&] {
+             DiskPoolAllocation record;
+             record.filePath = (folder / "dir-0A1B2C3D.hivelo-pool").string();
+             fs::create_directories(record.filePath);
+             return record;
+         },
+         {folder}, UnmappedPoolRelease::fileKept, true},
+        {"mapped by a pool now",
+         [&] {
+             auto record = mapped;
+             record.id = platform::newUUIDString();
+             return record;
+         },
+         {folder}, UnmappedPoolRelease::fileKept, true},
+        {"gone",
+         [&] {
+             auto record = detachedPool("gone");
+             fs::remove(record.filePath);
+             return record;
+         },
+         {folder}, UnmappedPoolRelease::fileAbsent, false},
+    };
+    for (const auto& c : cases) {
+        const DiskPoolAllocation record = c.record();
+        const bool linked = fs::is_symlink(record.filePath);
+        const fs::path target = linked ? fs::read_symlink(record.filePath) : fs::path();
+        EXPECT_EQ(service.releaseUnmappedPool(record, c.poolFolders), c.outcome) << c.name;
+        std::error_code error;
+        EXPECT_EQ(fs::exists(fs::symlink_status(record.filePath, error)), c.fileStays) << c.name;
+        if (linked) {
+            EXPECT_TRUE(fs::exists(target)) << c.name << ": the link's target stays";
+        }
+    }
+    EXPECT_EQ(service.listActivePools().size(), 1u);
+    EXPECT_TRUE(service.verifyActivePool(mapped.id).matchedOriginalChecksum);
+}
+
+TEST_F(PoolRestoreTest, APoolFileOfOursThatCannotBeDeletedFailsTheRelease) {
+    const auto record = detachedPool("stuck");
+    DiskMemoryPoolService service;
+    platform::testing::FaultyDataFiles files;
+    files.failStep(platform::testing::DataFileStep::removeIfSame, EACCES);
+    platform::ScopedOverride<platform::DataFiles> guard(files);
+    try {
+        service.releaseUnmappedPool(record, {folder});
+        ADD_FAILURE() << "no DiskPoolError thrown";
+    } catch (const DiskPoolError& error) {
+        EXPECT_EQ(error.kind(), DiskPoolError::Kind::posixFailure);
+        EXPECT_EQ(error.message(), "unlink");
+        EXPECT_EQ(error.errnoCode(), EACCES);
+    }
+    EXPECT_TRUE(fs::exists(record.filePath));
 }

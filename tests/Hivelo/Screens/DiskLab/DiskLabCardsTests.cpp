@@ -170,7 +170,7 @@ TEST_F(DiskLabCards, SparseRowsShowTheirStateAndButtons) {
     model.sparseDisksValue = disks;
     VirtualSparseDiskCard card(model);
     ASSERT_EQ(card.rows().size(), 3u);
-    ASSERT_NE(card.rowsDivider(), nullptr);
+    ASSERT_FALSE(card.rowsDivider()->isHidden());
     struct Expect {
         bool reveal;
         std::string mount;
@@ -182,8 +182,8 @@ TEST_F(DiskLabCards, SparseRowsShowTheirStateAndButtons) {
         {false, "Mount", true, false, disks[1].bundlePath, "externaldrive"},
         {false, "Eject", false, false, noPath.bundlePath, "externaldrive.fill.badge.checkmark"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto* row = card.rows()[i];
-        EXPECT_EQ(row->revealButton() != nullptr, expected[i].reveal) << i;
+        auto* row = card.rows()[i];
+        EXPECT_EQ(!row->revealButton()->isHidden(), expected[i].reveal) << i;
         EXPECT_EQ(label(row->mountButton()), expected[i].mount) << i;
         EXPECT_EQ(isActiveGlassButton(row->mountButton()), expected[i].mountActive) << i;
         EXPECT_EQ(isActiveGlassButton(row->pinButton()), expected[i].pinActive) << i;
@@ -202,7 +202,7 @@ TEST_F(DiskLabCards, SparseRowsShowTheirStateAndButtons) {
     model.publish();
     settle();
     EXPECT_TRUE(card.rows().empty());
-    EXPECT_EQ(card.rowsDivider(), nullptr);
+    EXPECT_TRUE(card.rowsDivider()->isHidden());
 }
 
 TEST_F(DiskLabCards, SparseBusyDisablesTheDiskWorkButNotThePinOrTheForm) {
@@ -211,7 +211,7 @@ TEST_F(DiskLabCards, SparseBusyDisablesTheDiskWorkButNotThePinOrTheForm) {
     VirtualSparseDiskCard card(model);
     EXPECT_FALSE(card.createButton()->isEnabled());
     EXPECT_TRUE(card.createButton()->showsActivity());
-    const auto* row = card.rows()[0];
+    auto* row = card.rows()[0];
     EXPECT_FALSE(row->compactButton()->isEnabled());
     EXPECT_FALSE(row->mountButton()->isEnabled());
     EXPECT_FALSE(row->trashButton()->isEnabled());
@@ -315,6 +315,56 @@ TEST_F(DiskLabCards, RAMDiskRowsPinRevealAndEjectStayUsableWhileBusy) {
     EXPECT_TRUE(card->rows()[1]->identityText()->shownText().contains(QChar(0x2026)));
 }
 
+TEST_F(DiskLabCards, PinsAreFilledInTheAccentWhenPinnedAndOutlinedInTheSecondaryTextColourOtherwise) {
+    model.ramDisksValue = screensgallery::fixtureRAMDisks();
+    model.sparseDisksValue = screensgallery::fixtureSparseDisks();
+    model.sparseAutoRestoreIDs = {model.sparseDisksValue[0].id};
+    model.configValue.palette = quil::QuilProductPalette::deepAmber;
+    auto* ramDisks = ramCard();
+    VirtualSparseDiskCard sparse(model);
+    const QColor accent = qcolor(quil::accentColor(model.configValue.palette));
+    const QColor secondary = qcolor(T::textSecondary);
+    const struct {
+        const char* name;
+        quil::QuilButton* pin;
+        std::string symbol;
+        QColor color;
+    } cases[] = {
+        {"pinned RAM disk", ramDisks->rows()[0]->pinButton(), "pin.fill", accent},
+        {"RAM disk", ramDisks->rows()[1]->pinButton(), "pin", secondary},
+        {"auto-mounted sparse disk", sparse.rows()[0]->pinButton(), "pin.fill", accent},
+        {"sparse disk", sparse.rows()[1]->pinButton(), "pin", secondary},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.pin->symbolName(), c.symbol) << c.name;
+        EXPECT_EQ(c.pin->symbolColor(), std::optional<QColor>(c.color)) << c.name;
+    }
+}
+
+TEST_F(DiskLabCards, TheRAMDiskCardSaysItIsAnExt4ImageInSharedMemory) {
+    const struct {
+        quil::QuilLanguage language;
+        const char* title;
+        const char* says;
+    } cases[] = {
+        {quil::QuilLanguage::en, "Bonus Utility: Safety-Capped Volatile ext4 RAM-Disk",
+         "ext4 image on a loop device backed by /dev/shm under the volumes folder"},
+        {quil::QuilLanguage::tr, "Ek Ara\u00e7: G\u00fcvenli Limitli Ge\u00e7ici ext4 RAM-Disk",
+         "/dev/shm destekli bir loop ayg\u0131t\u0131nda ge\u00e7ici bir ext4 imaj\u0131n\u0131"},
+    };
+    for (const auto& c : cases) {
+        model.languageValue = c.language;
+        auto* card = ramCard();
+        QStringList texts;
+        for (auto* text : card->findChildren<QLabel*>()) texts << text->text();
+        for (auto* text : card->findChildren<SymbolText*>()) texts << QString::fromStdString(text->text());
+        const QString all = texts.join(QLatin1Char('\n'));
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.title))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QString::fromUtf8(c.says))) << all.toStdString();
+        EXPECT_FALSE(all.contains(QStringLiteral("tmpfs"))) << all.toStdString();
+    }
+}
+
 TEST_F(DiskLabCards, RAMDiskTurkishDescriptionWarnsOfDataLoss) {
     model.languageValue = quil::QuilLanguage::tr;
     auto* card = ramCard();
@@ -393,15 +443,16 @@ TEST_F(DiskLabCards, BenchmarkPickerFallsBackButTheRunSendsTheStoredSize) {
 
 TEST_F(DiskLabCards, BenchmarkResultAreaFollowsTheLatestResultAndTheRunFlag) {
     DiskLabBenchmarkCard card(model);
-    EXPECT_NE(card.introduction(), nullptr);
-    EXPECT_TRUE(card.bars().empty());
+    EXPECT_FALSE(card.introduction()->isHidden());
+    EXPECT_TRUE(card.result()->isHidden());
     model.benchmarkValue = screensgallery::fixtureBenchmark();
     model.benchmarkingValue = true;
     model.publish();
     settle();
-    EXPECT_EQ(card.introduction(), nullptr);
+    EXPECT_TRUE(card.introduction()->isHidden());
+    EXPECT_FALSE(card.result()->isHidden());
     EXPECT_EQ(card.bars().size(), 3u);
-    EXPECT_NE(card.summary(), nullptr);
+    EXPECT_EQ(card.summaryText()->text().toStdString(), benchmarkSummaryText(*model.benchmarkValue, model.languageValue));
     EXPECT_FALSE(card.runButton()->isEnabled());
     EXPECT_TRUE(card.runButton()->showsActivity());
     EXPECT_EQ(label(card.runButton()), "Running Benchmark\u2026");
@@ -416,7 +467,7 @@ TEST_F(DiskLabCards, RescueTotalsAndSizeColours) {
     EXPECT_EQ(reclaimableTotalBytes(model.cachesValue), 2'950'000'000);
     SwapHeadroomRescueCard card(model);
     EXPECT_EQ(card.totalText()->text(), "Reclaimable SSD space for Swap growth: 2.95 GB");
-    EXPECT_EQ(card.hint(), nullptr);
+    EXPECT_TRUE(card.hint()->isHidden());
     ASSERT_EQ(card.rows().size(), 3u);
 
     const QColor accent = qcolor(quil::accentColor(model.configValue.palette));
@@ -424,27 +475,51 @@ TEST_F(DiskLabCards, RescueTotalsAndSizeColours) {
              {999'999'999, accent}, {1'000'000'000, qcolor(T::warning)}, {2'500'000'000, qcolor(T::warning)}}) {
         EXPECT_EQ(cacheSizeColor(bytes, accent), color) << bytes;
     }
-    card.rows()[1].trash->click();
+    card.rows()[1]->trash()->click();
     EXPECT_EQ(model.calls, Calls{"trashCacheCategory:b"});
 }
 
 TEST_F(DiskLabCards, RescueHintStaysWhileScanningAndTheScanButtonIsDisabled) {
     SwapHeadroomRescueCard card(model);
-    ASSERT_NE(card.hint(), nullptr);
+    ASSERT_FALSE(card.hint()->isHidden());
     card.scanButton()->click();
     EXPECT_EQ(model.calls, Calls{"scanReclaimableCaches"});
     model.scanningCachesValue = true;
     model.publish();
     settle();
-    EXPECT_NE(card.hint(), nullptr);
+    EXPECT_FALSE(card.hint()->isHidden());
     EXPECT_FALSE(card.scanButton()->isEnabled());
     EXPECT_EQ(label(card.scanButton()), "Scanning\u2026");
     model.scanningCachesValue = false;
     model.cachesValue = screensgallery::fixtureCaches();
     model.publish();
     settle();
-    EXPECT_EQ(card.hint(), nullptr);
+    EXPECT_TRUE(card.hint()->isHidden());
     EXPECT_EQ(card.rows().size(), 3u);
+}
+
+TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
+    model.cachesValue.clear();
+    SwapHeadroomRescueCard card(model);
+    const std::string before = card.hintText()->text().toStdString();
+    EXPECT_NE(before.find("~/.cache"), std::string::npos) << before;
+    EXPECT_EQ(before.find("Xcode"), std::string::npos) << before;
+    EXPECT_EQ(before.find("DerivedData"), std::string::npos) << before;
+    model.scanningCachesValue = true;
+    model.publish();
+    settle();
+    EXPECT_EQ(card.hintText()->text().toStdString(), before) << "while scanning";
+    model.scanningCachesValue = false;
+    model.publish();
+    settle();
+    EXPECT_FALSE(card.hint()->isHidden());
+    EXPECT_EQ(card.hintText()->text().toStdString(), "The scan found no rebuildable caches to move to the Trash.");
+    model.languageValue = quil::QuilLanguage::tr;
+    model.publish();
+    settle();
+    EXPECT_EQ(card.hintText()->text().toStdString(),
+              "Tarama \u00c7\u00f6p Sepetine ta\u015f\u0131nabilecek yeniden olu\u015fturulabilir \u00f6nbellek "
+              "bulmad\u0131.");
 }
 
 TEST_F(DiskLabCards, RescueInTurkishKeepsOnlyThePathLineInEnglish) {
@@ -452,9 +527,9 @@ TEST_F(DiskLabCards, RescueInTurkishKeepsOnlyThePathLineInEnglish) {
     model.cachesValue = screensgallery::fixtureCaches();
     SwapHeadroomRescueCard card(model);
     EXPECT_EQ(card.totalText()->text().rfind("Swap b\u00fcy\u00fcmesi i\u00e7in", 0), 0u);
-    EXPECT_EQ(label(card.rows()[0].reveal), "G\u00f6ster");
-    EXPECT_EQ(label(card.rows()[0].trash), "\u00c7\u00f6pe Ta\u015f\u0131");
-    const std::string path = card.rows()[2].path->text();
+    EXPECT_EQ(label(card.rows()[0]->reveal()), "G\u00f6ster");
+    EXPECT_EQ(label(card.rows()[0]->trash()), "\u00c7\u00f6pe Ta\u015f\u0131");
+    const std::string path = card.rows()[2]->path()->text();
     EXPECT_EQ(path.substr(path.size() - 6), " files");
 }
 

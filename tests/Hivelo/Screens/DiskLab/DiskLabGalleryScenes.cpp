@@ -89,6 +89,21 @@ std::vector<DiskPoolAllocation> fixturePools() {
     return {a, b};
 }
 
+std::vector<UnmappedDiskPool> fixtureUnmappedPools() {
+    DiskPoolAllocation cut;
+    cut.id = "pool-cut";
+    cut.name = "Archive";
+    cut.filePath = "/home/ada/.cache/Hivelo/Pools/Archive-3C0FFEE1.hivelo-pool";
+    cut.sizeBytes = 16 * GiB;
+    DiskPoolAllocation away;
+    away.id = "pool-away";
+    away.name = "Travel";
+    away.filePath = "/media/ada/Travel/.Hivelo-Pools/Travel-7A11BEEF.hivelo-pool";
+    away.sizeBytes = 4 * GiB;
+    return {{cut, UnmappedDiskPool::Reason::mapFailed, "Backing pool file size is outside supported bounds."},
+            {away, UnmappedDiskPool::Reason::volumeNotMounted, ""}};
+}
+
 void fillDiskLabFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
     fillFixture(model, language);
     model.limitsValue = fixtureDiskLabLimits();

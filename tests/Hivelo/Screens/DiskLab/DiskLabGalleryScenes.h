@@ -15,6 +15,8 @@ std::vector<hivelo::MountedStorageVolume> fixtureVolumes();
 // a matching verification) and "pool-b" (8 GiB preallocated, with a verification that no longer
 // matches).
 std::vector<hivelo::DiskPoolAllocation> fixturePools();
+// Saved pools that could not be mapped: one too small, one on a drive that is away.
+std::vector<hivelo::UnmappedDiskPool> fixtureUnmappedPools();
 // The overview's fixture plus the limits, the volumes (the target folder is Root's pool folder)
 // and the two pools with their reports.
 void fillDiskLabFixture(screenstest::FakeStudioScreenModel& model, quil::QuilLanguage language);

@@ -5,6 +5,7 @@
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 
 #include "Hivelo/Screens/DiskLab/ActiveDiskPoolsCard.h"
+#include "Hivelo/Screens/DiskLab/DiskLabBenchmarkCard.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
 #include "Hivelo/Screens/DiskLab/DiskMemoryLabView.h"
 #include "Hivelo/Screens/DiskLab/DiskPoolCreatorCard.h"
@@ -84,7 +85,8 @@ TEST_F(DiskLab, ChoosingASubTabStoresItAndSwapsTheCards) {
     EXPECT_EQ(model.configWrites.back().diskLab.selectedSubTabRaw, "benchmark");
     EXPECT_EQ(view->subTab(), DiskLabSubTab::benchmark);
     EXPECT_EQ(activeStates(view->subTabButtons()), (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(view->poolCreator(), nullptr);
+    EXPECT_FALSE(view->poolCreator()->isVisible());
+    EXPECT_TRUE(view->benchmark()->isVisible());
     EXPECT_TRUE(view->storagePicker()->isVisible());
 
     view->subTabButtons()[2]->click();
@@ -95,7 +97,8 @@ TEST_F(DiskLab, ChoosingASubTabStoresItAndSwapsTheCards) {
     view->subTabButtons()[0]->click();
     settle();
     EXPECT_TRUE(view->storagePicker()->isVisible());
-    ASSERT_NE(view->poolCreator(), nullptr);
+    EXPECT_TRUE(view->poolCreator()->isVisible());
+    EXPECT_FALSE(view->benchmark()->isVisible());
 }
 
 TEST_F(DiskLab, ChoosingTheSwapRescueScansOnlyWhenNothingIsListedOrScanning) {
@@ -219,7 +222,7 @@ TEST_F(DiskLab, WithoutVolumesThePickerShowsOnlyTheFolder) {
     model.volumesValue.clear();
     auto view = shownView();
     EXPECT_TRUE(view->storagePicker()->volumeButtons().empty());
-    EXPECT_EQ(view->storagePicker()->volumeStrip(), nullptr);
+    EXPECT_FALSE(view->storagePicker()->volumeStrip()->isVisible());
     EXPECT_NE(view->storagePicker()->folderPath(), nullptr);
 }
 
@@ -338,7 +341,7 @@ TEST_F(DiskLab, WithoutPresetsTheRestOfTheCreatorStays) {
 
 // MARK: Active pools
 
-TEST_F(DiskLab, TheActivePoolsCardShowsOnlyWhilePoolsAreMapped) {
+TEST_F(DiskLab, TheActivePoolsCardShowsOnlyWhilePoolsAreMappedOrSomeCannotBe) {
     const auto pools = model.poolsValue;
     model.poolsValue.clear();
     auto view = shownView();
@@ -353,18 +356,86 @@ TEST_F(DiskLab, TheActivePoolsCardShowsOnlyWhilePoolsAreMapped) {
     model.publish();
     settle();
     EXPECT_FALSE(view->activePools()->isVisible());
+    model.unmappedPoolsValue = screensgallery::fixtureUnmappedPools();
+    model.publish();
+    settle();
+    EXPECT_TRUE(view->activePools()->isVisible()) << "records that cannot be mapped are shown to be released";
+    EXPECT_EQ(view->activePools()->unmappedRows().size(), 2u);
+    model.unmappedPoolsValue.clear();
+    model.publish();
+    settle();
+    EXPECT_FALSE(view->activePools()->isVisible());
+}
+
+TEST_F(DiskLab, PoolsThatCannotBeMappedSayWhyAfterTheMappedOnesAndAreReleasedByID) {
+    model.unmappedPoolsValue = screensgallery::fixtureUnmappedPools();
+    UnmappedDiskPool unknown = model.unmappedPoolsValue[0];
+    unknown.record.id = "pool-unknown";
+    unknown.reason = UnmappedDiskPool::Reason::presenceUnknown;
+    unknown.detail = "Input/output error";
+    model.unmappedPoolsValue.push_back(unknown);
+    ActiveDiskPoolsCard card(model);
+    const struct {
+        quil::QuilLanguage language;
+        std::vector<std::string> reasons;
+        std::string state, release;
+    } cases[] = {
+        {quil::QuilLanguage::en,
+         {"Could not be mapped: Backing pool file size is outside supported bounds.", "Its volume is not mounted",
+          "Its file cannot be checked: Input/output error"},
+         "Not mapped", "Release"},
+        {quil::QuilLanguage::tr,
+         {"Eşlenemedi: Backing pool file size is outside supported bounds.", "Bulunduğu birim bağlı değil",
+          "Dosyası denetlenemiyor: Input/output error"},
+         "Eşlenmedi", "Bırak"},
+    };
+    for (const auto& c : cases) {
+        model.languageValue = c.language;
+        model.publish();
+        settle();
+        ASSERT_EQ(card.unmappedRows().size(), 3u);
+        std::vector<std::string> reasons;
+        for (auto* row : card.unmappedRows()) {
+            reasons.push_back(row->reasonLine()->text().toStdString());
+            EXPECT_EQ(row->release()->text().toStdString(), c.release);
+            EXPECT_TRUE(row->release()->isEnabled());
+        }
+        EXPECT_EQ(reasons, c.reasons);
+        EXPECT_EQ(card.unmappedRows()[0]->findChild<CapsuleBadge*>()->text(), c.state);
+    }
+    EXPECT_EQ(card.totalsText()->text(), "Sanal: 42.95 GB · Diskte: 8.60 GB") << "the totals count mapped pools only";
+
+    // Below the mapped pools, in the model's order; a row stays while its id does.
+    auto* content = card.rows()[0]->parentWidget();
+    const auto below = [&](QWidget* upper, QWidget* lower) {
+        return upper->mapTo(content, QPoint(0, 0)).y() < lower->mapTo(content, QPoint(0, 0)).y();
+    };
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(900, 1200);
+    card.show();
+    settle();
+    EXPECT_TRUE(below(card.rows()[1], card.unmappedRows()[0]));
+    UnmappedDiskPoolRow* away = card.unmappedRows()[1];
+    model.calls.clear();
+    away->release()->click();
+    EXPECT_EQ(model.calls, (Calls{"releaseUnmappedDiskPool:pool-away"}));
+    model.unmappedPoolsValue.erase(model.unmappedPoolsValue.begin());
+    model.publish();
+    settle();
+    ASSERT_EQ(card.unmappedRows().size(), 2u);
+    EXPECT_EQ(card.unmappedRows()[0], away);
 }
 
 TEST_F(DiskLab, RowsFollowThePoolsWithTheirTotalsAndResultLines) {
     ActiveDiskPoolsCard card(model);
     EXPECT_EQ(card.totalsText()->text(), "Virtual: 42.95 GB · On Disk: 8.60 GB");
     ASSERT_EQ(card.rows().size(), 2u);
-    const auto& a = card.rows()[0];
-    const auto& b = card.rows()[1];
-    EXPECT_EQ(a.poolID, "pool-a");
-    ASSERT_NE(a.stressLine, nullptr);
-    EXPECT_EQ(a.stressLine->text().toStdString(), "Stress Write: 1843 MB/s · Readback: 5121 MB/s · Disk backing now 1.09 GB");
-    EXPECT_EQ(b.stressLine, nullptr);
+    auto* a = card.rows()[0];
+    auto* b = card.rows()[1];
+    EXPECT_EQ(a->poolID(), "pool-a");
+    ASSERT_FALSE(a->stressLine()->isHidden());
+    EXPECT_EQ(a->stressLine()->text().toStdString(), "Stress Write: 1843 MB/s · Readback: 5121 MB/s · Disk backing now 1.09 GB");
+    EXPECT_TRUE(b->stressLine()->isHidden());
 
     const struct {
         quil::QuilLanguage language;
@@ -373,12 +444,12 @@ TEST_F(DiskLab, RowsFollowThePoolsWithTheirTotalsAndResultLines) {
         model.languageValue = l.language;
         model.publish();
         settle();
-        const auto& rowA = card.rows()[0];
-        const auto& rowB = card.rows()[1];
-        ASSERT_NE(rowA.verificationLine, nullptr);
-        ASSERT_NE(rowB.verificationLine, nullptr);
-        EXPECT_EQ(rowA.verificationLine->text().toStdString(), "Verify: 812 MB/s · 64 sample pages · SHA 9f2c41d07ab3 (OK)");
-        EXPECT_EQ(rowB.verificationLine->text().toStdString(), "Verify: 812 MB/s · 64 sample pages · SHA 04e77c1a9d5b (CHANGED)");
+        auto* rowA = card.rows()[0];
+        auto* rowB = card.rows()[1];
+        ASSERT_FALSE(rowA->verificationLine()->isHidden());
+        ASSERT_FALSE(rowB->verificationLine()->isHidden());
+        EXPECT_EQ(rowA->verificationLine()->text().toStdString(), "Verify: 812 MB/s · 64 sample pages · SHA 9f2c41d07ab3 (OK)");
+        EXPECT_EQ(rowB->verificationLine()->text().toStdString(), "Verify: 812 MB/s · 64 sample pages · SHA 04e77c1a9d5b (CHANGED)");
     }
     EXPECT_EQ(card.totalsText()->text(), "Sanal: 42.95 GB · Diskte: 8.60 GB");
 
@@ -388,8 +459,8 @@ TEST_F(DiskLab, RowsFollowThePoolsWithTheirTotalsAndResultLines) {
     model.publish();
     settle();
     for (const auto& row : card.rows()) {
-        EXPECT_EQ(row.stressLine, nullptr);
-        EXPECT_EQ(row.verificationLine, nullptr);
+        EXPECT_TRUE(row->stressLine()->isHidden());
+        EXPECT_TRUE(row->verificationLine()->isHidden());
     }
 }
 
@@ -397,7 +468,7 @@ TEST_F(DiskLab, VerificationLinesAreGreenWhenTheChecksumMatchesElseAmber) {
     ActiveDiskPoolsCard card(model);
     for (const auto& [index, color] : std::vector<std::pair<std::size_t, QColor>>{
              {0, qcolor(T::success)}, {1, qcolor(T::warning)}}) {
-        QLabel* line = card.rows()[index].verificationLine;
+        QLabel* line = card.rows()[index]->verificationLine();
         ASSERT_NE(line, nullptr);
         line->resize(line->sizeHint());
         QImage image(line->size(), QImage::Format_ARGB32);
@@ -425,17 +496,17 @@ TEST_F(DiskLab, TheStressPickerOffersOnlyPresetsAndLeavesTheStoredSizeUntilOneIs
     model.limitsValue.stressWritePresetsMB = {1024, 2048, 4096, 8192};
     model.configValue.diskLab.stressWriteMB = 3072;
     ActiveDiskPoolsCard card(model);
-    auto* picker = card.rows()[1].stressSize;
+    auto* picker = card.rows()[1]->stressSize();
     EXPECT_EQ(picker->titles(), (std::vector<std::string>{"1 GB", "2 GB", "4 GB", "8 GB"}));
     EXPECT_EQ(picker->selected(), 0);
     model.calls.clear();
-    card.rows()[1].stressWrite->click();
+    card.rows()[1]->stressWrite()->click();
     EXPECT_EQ(model.calls, Calls{"stressWriteDiskPool:pool-b:1024"});
     EXPECT_EQ(model.configValue.diskLab.stressWriteMB, 3072);
     Q_EMIT picker->picked(2);
     EXPECT_EQ(model.configValue.diskLab.stressWriteMB, 4096);
     settle();
-    EXPECT_EQ(card.rows()[1].stressSize->selected(), 2);
+    EXPECT_EQ(card.rows()[1]->stressSize()->selected(), 2);
 }
 
 TEST_F(DiskLab, BusyPoolsLockTheirButtons) {
@@ -458,13 +529,13 @@ TEST_F(DiskLab, BusyPoolsLockTheirButtons) {
         model.verifyingPoolsValue = c.verifying;
         ActiveDiskPoolsCard card(model);
         for (std::size_t i = 0; i < 2; ++i) {
-            const auto& row = card.rows()[i];
+            auto* row = card.rows()[i];
             const auto& want = i == 0 ? c.a : c.b;
-            EXPECT_EQ(row.stressWrite->isEnabled(), want[0]) << c.name << " pool " << i;
-            EXPECT_EQ(row.verify->isEnabled(), want[1]) << c.name << " pool " << i;
-            EXPECT_EQ(row.release->isEnabled(), want[2]) << c.name << " pool " << i;
-            EXPECT_EQ(row.stressWrite->showsActivity(), want[3]) << c.name << " pool " << i;
-            EXPECT_EQ(row.stressWrite->text().isEmpty(), want[3]) << c.name << " pool " << i;
+            EXPECT_EQ(row->stressWrite()->isEnabled(), want[0]) << c.name << " pool " << i;
+            EXPECT_EQ(row->verify()->isEnabled(), want[1]) << c.name << " pool " << i;
+            EXPECT_EQ(row->release()->isEnabled(), want[2]) << c.name << " pool " << i;
+            EXPECT_EQ(row->stressWrite()->showsActivity(), want[3]) << c.name << " pool " << i;
+            EXPECT_EQ(row->stressWrite()->text().isEmpty(), want[3]) << c.name << " pool " << i;
         }
     }
 }
@@ -472,9 +543,9 @@ TEST_F(DiskLab, BusyPoolsLockTheirButtons) {
 TEST_F(DiskLab, RowButtonsCallTheirOperationsWithTheirPool) {
     ActiveDiskPoolsCard card(model);
     model.calls.clear();
-    card.rows()[0].verify->click();
-    card.rows()[1].release->click();
-    card.rows()[0].stressWrite->click();
+    card.rows()[0]->verify()->click();
+    card.rows()[1]->release()->click();
+    card.rows()[0]->stressWrite()->click();
     EXPECT_EQ(model.calls, (Calls{"verifyDiskPool:pool-a", "releaseDiskPool:pool-b", "stressWriteDiskPool:pool-a:1024"}));
 }
 
@@ -483,19 +554,19 @@ TEST_F(DiskLab, ANarrowCardStacksItsHeaderAndRowsAndKeepsLongPathsOnOneLine) {
     auto* card = view->activePools();
     EXPECT_TRUE(card->header()->isStacked());
     for (const auto& row : card->rows()) {
-        EXPECT_TRUE(row.arrangement->isStacked());
+        EXPECT_TRUE(row->arrangement()->isStacked());
         // Every button keeps its whole title.
-        for (auto* button : {row.stressWrite, row.verify, row.release})
+        for (auto* button : {row->stressWrite(), row->verify(), row->release()})
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
-        EXPECT_LE(row.path->height(), row.path->sizeHint().height());
+        EXPECT_LE(row->path()->height(), row->path()->sizeHint().height());
     }
-    const QString path = card->rows()[0].path->shownText();
+    const QString path = card->rows()[0]->path()->shownText();
     EXPECT_TRUE(path.contains(QChar(0x2026))) << path.toStdString();
     EXPECT_TRUE(path.endsWith(".hivelo-pool")) << path.toStdString();
 
     auto wide = shownView(1400);
     EXPECT_FALSE(wide->activePools()->header()->isStacked());
-    EXPECT_FALSE(wide->activePools()->rows()[1].arrangement->isStacked());
+    EXPECT_FALSE(wide->activePools()->rows()[1]->arrangement()->isStacked());
 }
 
 }  // namespace

@@ -259,11 +259,12 @@ public:
     }
     // The disk lab tab: DiskMemoryLabView, its storage picker, pool creator and active pools.
     // Operations go to `calls` with their arguments: "createDiskPool:<name>:<MiB>:<mode>",
-    // "verifyDiskPool:<id>", "stressWriteDiskPool:<id>:<MiB>", "releaseDiskPool:<id>",
+    // "verifyDiskPool:<id>", "stressWriteDiskPool:<id>:<MiB>", "releaseDiskPool:<id>", "releaseUnmappedDiskPool:<id>",
     // "selectStorageVolume:<id>", "choosePoolDirectory:<folder or none>",
     // "refreshAllStorageAndVirtualDisks", "scanReclaimableCaches".
     std::vector<hivelo::MountedStorageVolume> volumesValue;
     std::vector<hivelo::DiskPoolAllocation> poolsValue;
+    std::vector<hivelo::UnmappedDiskPool> unmappedPoolsValue;
     std::map<std::string, hivelo::PoolVerificationReport> verificationsValue;
     std::map<std::string, hivelo::PoolStressReport> stressReportsValue;
     std::optional<std::string> stressingPoolValue;
@@ -302,6 +303,10 @@ public:
         calls.push_back("stressWriteDiskPool:" + pool.id + ":" + std::to_string(megabytes));
     }
     void releaseDiskPool(const hivelo::DiskPoolAllocation& pool) override { calls.push_back("releaseDiskPool:" + pool.id); }
+    const std::vector<hivelo::UnmappedDiskPool>& unmappedDiskPools() const override { return unmappedPoolsValue; }
+    void releaseUnmappedDiskPool(const hivelo::UnmappedDiskPool& pool) override {
+        calls.push_back("releaseUnmappedDiskPool:" + pool.record.id);
+    }
     void scanReclaimableCaches() override { calls.push_back("scanReclaimableCaches"); }
 
     // The studio window's root view and its header bar (MainRAMStudioView, StudioHeaderBar).

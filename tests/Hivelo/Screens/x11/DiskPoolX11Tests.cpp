@@ -126,23 +126,23 @@ TEST_F(DiskLabX11, APoolIsCreatedListedVerifiedAndDeletedFromTheTab) {
     ActiveDiskPoolsCard* pools = view->activePools();
     ASSERT_TRUE(pools->isVisible());
     ASSERT_EQ(pools->rows().size(), 1u);
-    EXPECT_EQ(pools->rows()[0].poolID, pool.id);
-    EXPECT_EQ(pools->rows()[0].path->text(), pool.filePath);
-    EXPECT_EQ(pools->rows()[0].verificationLine, nullptr);
+    EXPECT_EQ(pools->rows()[0]->poolID(), pool.id);
+    EXPECT_EQ(pools->rows()[0]->path()->text(), pool.filePath);
+    EXPECT_TRUE(pools->rows()[0]->verificationLine()->isHidden());
 
-    QTest::mouseClick(pools->rows()[0].verify, Qt::LeftButton);
+    QTest::mouseClick(pools->rows()[0]->verify(), Qt::LeftButton);
     redraw();
-    EXPECT_FALSE(pools->rows()[0].verify->isEnabled()) << "locked while its verification runs";
-    EXPECT_FALSE(pools->rows()[0].release->isEnabled()) << "locked while its verification runs";
+    EXPECT_FALSE(pools->rows()[0]->verify()->isEnabled()) << "locked while its verification runs";
+    EXPECT_FALSE(pools->rows()[0]->release()->isEnabled()) << "locked while its verification runs";
     scheduler->runReady();
     redraw();
-    ASSERT_NE(pools->rows()[0].verificationLine, nullptr) << lastToast();
-    const std::string line = pools->rows()[0].verificationLine->text().toStdString();
+    ASSERT_FALSE(pools->rows()[0]->verificationLine()->isHidden()) << lastToast();
+    const std::string line = pools->rows()[0]->verificationLine()->text().toStdString();
     EXPECT_EQ(line.rfind("Verify: ", 0), 0u) << line;
     EXPECT_NE(line.find("(OK)"), std::string::npos) << line;
-    EXPECT_TRUE(pools->rows()[0].release->isEnabled());
+    EXPECT_TRUE(pools->rows()[0]->release()->isEnabled());
 
-    QTest::mouseClick(pools->rows()[0].release, Qt::LeftButton);
+    QTest::mouseClick(pools->rows()[0]->release(), Qt::LeftButton);
     scheduler->runReady();
     redraw();
     EXPECT_TRUE(vm->activeDiskPools().empty()) << lastToast();
