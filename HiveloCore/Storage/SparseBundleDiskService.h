@@ -21,7 +21,7 @@ public:
     static constexpr std::int64_t minSparseDiskGB = 2;
     static constexpr const char* defaultVolumeName = "QuilDisk";
     static constexpr const char* bundleExtension = ".sparsebundle";
-    static constexpr const char* invalidSizeMessage = "Virtual APFS disk size must be between 2 GB and 8 TB.";
+    static constexpr const char* invalidSizeMessage = "Virtual ext4 disk size must be between 2 GB and 8 TB.";
 
     SparseBundleDiskService() = default;
 

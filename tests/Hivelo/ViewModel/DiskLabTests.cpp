@@ -570,7 +570,7 @@ TEST(DiskLabOperations, AVirtualDiskOfAnInvalidSizeWritesNoRecord) {
         vm.createVirtualSparseDisk("Work", sizeGB);
         env.scheduler->runReady();
         EXPECT_TRUE(vm.toastIsError());
-        EXPECT_EQ(vm.toastMessage(), "Virtual APFS disk size must be between 2 GB and 8 TB.");
+        EXPECT_EQ(vm.toastMessage(), "Virtual ext4 disk size must be between 2 GB and 8 TB.");
         EXPECT_TRUE(vm.persistedSparseDisks().empty());
         EXPECT_FALSE(vm.isManagingSparseDisk());
     }

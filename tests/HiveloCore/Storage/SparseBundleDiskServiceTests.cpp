@@ -94,7 +94,7 @@ TEST_F(SparseBundleDiskServiceTest, SizesOutsideTwoTo8192GigabytesTouchNothing) 
             ADD_FAILURE() << size << " was accepted";
         } catch (const SparseDiskError& error) {
             EXPECT_EQ(error.kind(), SparseDiskError::Kind::invalidSize);
-            EXPECT_STREQ(error.what(), "Virtual APFS disk size must be between 2 GB and 8 TB.");
+            EXPECT_STREQ(error.what(), "Virtual ext4 disk size must be between 2 GB and 8 TB.");
         }
         EXPECT_FALSE(fs::exists(folder)) << size;
         EXPECT_TRUE(tools.calls().empty()) << size;
