@@ -59,13 +59,13 @@ protected:
         settle();
         return view;
     }
-    // The column's items from the header down to the body, dividers as "-".
+    // The column's items shown from the header down to the body, dividers as "-".
     static std::vector<std::string> columnItems(const MainRAMStudioView& view) {
         std::vector<std::string> out;
         auto* layout = view.contentColumn()->layout();
         for (int i = 0; i < layout->count(); ++i) {
             QWidget* w = layout->itemAt(i)->widget();
-            if (!w) continue;
+            if (!w || w->isHidden()) continue;
             if (w->objectName() == "divider") out.push_back("-");
             else if (dynamic_cast<StudioHeaderBar*>(w)) out.push_back("header");
             else if (w == static_cast<QWidget*>(view.suiteStrip())) out.push_back("strip");

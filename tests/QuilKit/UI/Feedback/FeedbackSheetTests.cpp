@@ -403,14 +403,16 @@ TEST_F(FeedbackSheetTest, ScreenshotCountAndOrder) {
     EXPECT_TRUE(sheet->errorBanner()->isVisible());
     EXPECT_EQ(sheet->screenshotTiles().size(), 5u);
 
-    // Removing the second tile keeps the others in their order, and says nothing.
+    // Removing the second tile keeps the others, the same widgets, in their order, and says nothing.
     const std::string second = s.screenshots[1].id;
+    const auto tiles = sheet->screenshotTiles();
     ASSERT_NE(sheet->removeButton(1), nullptr);
     sheet->removeButton(1)->click();
     QApplication::processEvents();
     EXPECT_EQ(names(s.screenshots), (std::vector<std::string>{"1.png", "3.png", "4.png", "5.png"}));
     EXPECT_EQ(s.errorMessage, "You can attach up to 5 screenshots.");
     ASSERT_EQ(sheet->screenshotTiles().size(), 4u);
+    EXPECT_EQ(sheet->screenshotTiles(), (std::vector<QWidget*>{tiles[0], tiles[2], tiles[3], tiles[4]}));
     for (std::size_t i = 1; i < 4; ++i)
         EXPECT_LT(sheet->screenshotTiles()[i - 1]->x(), sheet->screenshotTiles()[i]->x()) << "tiles in list order";
 }
