@@ -198,7 +198,7 @@ MenuBarRAMPopoverView::MenuBarRAMPopoverView(StudioScreenModel& model, std::func
     bannerHost_->hide();
     strip_ = new quil::QuilSuiteQuickActionsStrip(
         quil::QuilSuiteApp::hivelo, std::nullopt, model_.suiteVarnokStatus(), model_.language(), true,
-        [this](const std::string& message, bool) { model_.showToast(message, false); }, suite);
+        [this](const std::string& message, bool succeeded) { model_.showToast(message, !succeeded); }, suite);
     for (QWidget* item : std::initializer_list<QWidget*>{buildMemoryCard(), buildQuickButtons(), bannerHost_,
                                                          buildConsumersCard(), strip_})
         column->addWidget(item);

@@ -148,6 +148,7 @@ void MainRAMStudioView::refresh() {
         return;
     }
     if (!ground_) buildWindowContent();
+    ground_->setProductPalette(model_.config().palette);
     strip_->setVarnokStatus(model_.suiteVarnokStatus());
     strip_->setLanguage(model_.language());
     syncBanner();
@@ -172,7 +173,7 @@ void MainRAMStudioView::buildWindowContent() {
     columnLayout_->addWidget(namedDivider());
     strip_ = new quil::QuilSuiteQuickActionsStrip(
         quil::QuilSuiteApp::hivelo, std::nullopt, model_.suiteVarnokStatus(), model_.language(), false,
-        [this](const std::string& text, bool) { model_.showToast(text, false); },
+        [this](const std::string& text, bool succeeded) { model_.showToast(text, !succeeded); },
         suiteEnvironment_ ? *suiteEnvironment_ : quil::QuilSuiteQuickActionsEnvironment::system());
     columnLayout_->addWidget(strip_);
     columnLayout_->addWidget(namedDivider());

@@ -195,6 +195,23 @@ TEST_F(StudioRootView, AHiddenWindowBuildsNothingAndComesBackFresh) {
     EXPECT_EQ(view->toast()->message(), "still here");
 }
 
+TEST_F(StudioRootView, APaletteChangeRepaintsTheWholeWindowAsIfItOpenedSo) {
+    model.configValue.palette = quil::QuilProductPalette::deepViolet;
+    auto view = show(1220);
+    const QImage before = view->grab().toImage();
+    model.configValue.palette = quil::QuilProductPalette::deepEmerald;
+    model.publish();
+    settle();
+    const QImage changed = view->grab().toImage();
+    EXPECT_NE(changed, before);
+    // The ground behind everything too, not just the accents: the same as a window opened with it.
+    // Under the sidebar's empty stretch only the ground shows.
+    const QPoint groundOnly(5, view->height() - 10);
+    EXPECT_NE(changed.pixel(groundOnly), before.pixel(groundOnly));
+    auto fresh = show(1220);
+    EXPECT_EQ(changed, fresh->grab().toImage());
+}
+
 TEST_F(StudioRootView, EachTabShowsItsScreenAndTheFreezerStartsCleanAfterASwitch) {
     auto view = show(1220);
     EXPECT_TRUE(dynamic_cast<OverviewMemoryView*>(view->tabContent()));
