@@ -221,7 +221,7 @@ void FloatingRAMHUDView::refresh() {
     }
     setShown(varnok, varnokCount.has_value());
     setToolTipText(openStudio_, model_.text("Open Studio", "Stüdyo'yu Aç"));
-    setToolTipText(hide_, model_.text("Hide HUD (⌥⌘H)", "HUD'ı Gizle (⌥⌘H)"));
+    setToolTipText(hide_, model_.text("Hide HUD (Ctrl+Alt+H)", "HUD'ı Gizle (Ctrl+Alt+H)"));
 
     const std::string values[] = {usedPercentText(s), quil::QuilByteFormatter::format(s.compressedBytes),
                                   quil::QuilByteFormatter::format(s.swapUsedBytes),

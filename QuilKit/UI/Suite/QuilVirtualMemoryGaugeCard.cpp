@@ -539,7 +539,7 @@ std::vector<QuilVirtualMemoryGaugeCard::StatPill> QuilVirtualMemoryGaugeCard::st
                      nonEmpty(joined(s.diskPoolNames)), pools ? T::accentViolet : T::textMuted});
 
     const bool disks = s.mountedSparseDiskCount >= 1;
-    pills.push_back({t("Virtual APFS Disk", "Sanal APFS Disk"),
+    pills.push_back({t("Virtual ext4 Disk", "Sanal ext4 Disk"),
                      disks ? fmt::format("{} / {}", bytes(s.sparseDiskActualBytes), bytes(s.sparseDiskVirtualBytes))
                            : t("Off", "Kapalı"),
                      nonEmpty(joined(s.sparseDiskNames)), disks ? kMint : T::textMuted});
