@@ -1,6 +1,7 @@
 // The AI settings card as a whole (what it refreshes when it comes on screen, and in which order)
 // and its account, model browser and own-key sections.
 #include "CreditsViewsTestSupport.h"
+#include "FirstBaseline.h"
 #include "Platform/testing/fake_http_server.h"
 #include "QuilKit/AI/QuilAIModelCatalogStore.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -569,6 +570,10 @@ TEST_F(AISettingsCardTest, AccountSectionSignedOutAndSignedIn) {
     EXPECT_FALSE(section.notConnectedPill()->isVisibleTo(&section));
     EXPECT_EQ(shown(section.creditsLabel()), QuilCreditsUIFormatter::formatCredits(1.5, QuilLanguage::en) + " cr");
     EXPECT_EQ(shown(section.dollarLabel()), "≈ $1.50");
+    section.resize(section.sizeHint().expandedTo(QSize(480, 0)));
+    section.layout()->activate();
+    EXPECT_EQ(aiviewstest::firstBaseline(section.dollarLabel(), &section),
+              aiviewstest::firstBaseline(section.creditsLabel(), &section));
     EXPECT_FALSE(section.emailLabel()->isVisibleTo(&section));
     EXPECT_FALSE(section.summaryBlock()->isVisibleTo(&section));
     EXPECT_FALSE(section.summaryDivider()->isVisibleTo(&section));
