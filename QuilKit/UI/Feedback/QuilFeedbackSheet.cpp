@@ -337,14 +337,6 @@ private:
     QImage image_;
 };
 
-bool hasAcceptedExtension(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
-           extension == ".gif";
-}
-
 std::optional<std::vector<std::filesystem::path>> chooseWithDialog(QWidget* parent, const QString& title) {
     const QStringList files = QFileDialog::getOpenFileNames(
         parent, title, QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.PNG *.JPG *.JPEG *.WEBP *.GIF)"));
@@ -390,8 +382,9 @@ QuilFeedbackSheet::QuilFeedbackSheet(std::string appName, QuilAppVersion version
     pageLayout_->setSpacing(16);
     pageLayout_->addWidget(buildHeaderRow());
     composer_ = buildComposerForm();
-    pageLayout_->addWidget(composer_);
-    pageLayout_->addStretch(1);
+    // The form takes the spare room; without it (the receipt shows) the room stays below.
+    pageLayout_->addWidget(composer_, 1);
+    pageLayout_->addStretch(0);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);  // setWidget turns it on
 
@@ -451,7 +444,7 @@ QWidget* QuilFeedbackSheet::buildComposerForm() {
     auto* form = transparent(new QWidget);
     auto* v = column(form, 14);
     v->addWidget(buildKindCard());
-    v->addWidget(buildFieldsCard());
+    v->addWidget(buildFieldsCard(), 1);
     v->addWidget(buildScreenshotsCard());
     v->addWidget(buildErrorBanner());
     v->addWidget(buildActionRow());
@@ -489,12 +482,12 @@ QWidget* QuilFeedbackSheet::buildKindCard() {
 QWidget* QuilFeedbackSheet::buildFieldsCard() {
     auto* content = transparent(new QWidget);
     auto* v = column(content, 12);
-    auto fieldColumn = [&](const std::string& caption, QWidget* input) {
+    auto fieldColumn = [&](const std::string& caption, QWidget* input, int stretch = 0) {
         auto* c = transparent(new QWidget);
         auto* l = column(c, 4);
         l->addWidget(ui::plainLabel(ui::text(caption), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
                                ui::color(T::textSecondary)));
-        l->addWidget(input);
+        l->addWidget(input, stretch);
         return c;
     };
     auto lineField = [&](const std::string& placeholder, std::string QuilFeedbackSheetState::*member) {
@@ -542,9 +535,10 @@ QWidget* QuilFeedbackSheet::buildFieldsCard() {
     auto* ef = new QVBoxLayout(editorFrame);
     ef->setContentsMargins(6, 6, 6, 6);
     ef->addWidget(detailsEditor_);
-    // The editor keeps its least height; spare room on the page stays below the form.
-    editorFrame->setFixedHeight(105);
-    v->addWidget(fieldColumn(say("Details *", "Detaylar / Fikriniz *"), editorFrame));
+    // The editor is never shorter than 105 and takes the page's spare room.
+    detailsEditor_->setMinimumHeight(105);
+    editorFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    v->addWidget(fieldColumn(say("Details *", "Detaylar / Fikriniz *"), editorFrame, 1), 1);
     return new QuilGlassCard(14, 14, content);
 }
 
@@ -920,7 +914,8 @@ void QuilFeedbackSheet::pickScreenshotsFromDisk() {
             if (!ec && size > 0 && std::filesystem::is_regular_file(file, ec)) s.errorMessage = notAnImage;
             continue;
         }
-        if (!hasAcceptedExtension(file) || !isAcceptedImageType(shot->mimeType)) {
+        // The content decides, not the name: a PNG saved without its extension is still a PNG.
+        if (!isAcceptedImageType(shot->mimeType)) {
             s.errorMessage = notAnImage;
             continue;
         }
