@@ -78,7 +78,7 @@ inside() {
 
     "$bin" >"$home/app.log" 2>&1 &
     pid=$!
-    win="$(timeout 30 xdotool search --sync --onlyvisible --name 'Hivelo' | head -n 1)"
+    win="$(timeout 30 xdotool search --sync --onlyvisible --name 'Hivelo.*by Nivaro' | head -n 1)"
     sleep 5
     offset="$(python3 "$home/highlight.py" "$win" 20 700)"
     [[ -n "$offset" ]] || { echo "the sidebar's selected row was not found" >&2; return 1; }
@@ -99,29 +99,42 @@ inside() {
             'BEGIN { printf "%s share_of_one_core_pct=%.3f rss_mib=%.1f\n", l, (b - a) / clk / (t1 - t0) * 100, rss / 1024 }'
     }
 
+    # The studio window as it is now, and keys typed into it through the X test extension (a
+    # shortcut ignores events sent to a window).
+    studio() { xdotool search --onlyvisible --name 'Hivelo.*by Nivaro' 2>/dev/null | head -n 1; }
+    type_keys() {
+        win="$(studio)"
+        [[ -n "$win" ]] || { echo "no studio window for $1" >&2; return 0; }
+        xdotool windowfocus --sync "$win" 2>/dev/null || true
+        xdotool key "$1"
+    }
+    click_row() {
+        win="$(studio)"
+        [[ -n "$win" ]] || { echo "no studio window to click" >&2; return 0; }
+        # Rows are 40 points apart; the click lands in the row's middle.
+        xdotool mousemove --window "$win" 100 $((offset + 17 + 40 * $1)) click 1
+    }
+
     for mode in sampling paused; do
         if [[ $mode == paused ]]; then
-            xdotool windowfocus --sync "$win" 2>/dev/null || true
-            xdotool key --window "$win" ctrl+shift+p
+            type_keys ctrl+shift+p
             sleep 2
         fi
         for tab in 0 1 2 3 4; do
-            # Rows are 40 points apart; the click lands in the row's middle.
-            xdotool mousemove --window "$win" 100 $((offset + 17 + 40 * tab)) click 1
+            click_row "$tab"
             sleep 5
             measure "mode=$mode case=tab$((tab + 1))"
         done
         # Back to the first tab, then closed to the tray.
-        xdotool mousemove --window "$win" 100 $((offset + 17)) click 1
-        xdotool windowfocus --sync "$win" 2>/dev/null || true
-        xdotool key --window "$win" ctrl+w
+        click_row 0
+        type_keys ctrl+w
         sleep 5
-        if xdotool search --onlyvisible --name 'Hivelo' >/dev/null 2>&1; then echo "the window did not close" >&2; fi
+        [[ -z "$(studio)" ]] || echo "the window did not close" >&2
         measure "mode=$mode case=hidden"
         # A second launch brings the window back.
         "$bin" >>"$home/app.log" 2>&1 || true
         sleep 5
-        win="$(timeout 30 xdotool search --sync --onlyvisible --name 'Hivelo' | head -n 1)"
+        [[ -n "$(studio)" ]] || echo "the window did not come back" >&2
     done
     echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
     kill "$pid" 2>/dev/null || true
