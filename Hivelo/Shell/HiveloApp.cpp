@@ -78,7 +78,7 @@ std::vector<quil::QuilMenuElement> HiveloApp::commandMenuItems() {
 
 void HiveloApp::exportHistoryCSV() {
     RAMStudioViewModel& vm = delegate_.viewModel();
-    const QString suggested = QDir::home().filePath(QStringLiteral("Hivelo-RAM-History.csv"));
+    const QString suggested = QDir::home().filePath(QStringLiteral("hivelo-telemetry.csv"));
     const QString chosen = QFileDialog::getSaveFileName(
         window_, QString::fromStdString(vm.t("Export CSV History", "CSV Ge\u00e7mi\u015fi D\u0131\u015fa Aktar")),
         suggested, QStringLiteral("CSV (*.csv)"));

@@ -127,10 +127,7 @@ void QuilAIAdvancedSettingsSection::sync() {
                                        "Gelişmiş ayarlar (Katalog güncelleme ve özel uç nokta)")));
     const bool open = uiState_.showAdvancedSettings();
     if (!open) {
-        // Closing drops the content and with it these parts.
-        status_ = heading_ = endpointLabel_ = modelLabel_ = nullptr;
-        update_ = nullptr;
-        endpoint_ = model_ = nullptr;
+        // Closed, the content keeps its widgets hidden and is set again when it opens.
         disclosure_->setExpanded(false);
         return;
     }

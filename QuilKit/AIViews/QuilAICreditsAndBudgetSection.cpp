@@ -124,8 +124,7 @@ QuilAICreditsAndBudgetSection::QuilAICreditsAndBudgetSection(QuilAIUnifiedSettin
     auto* amountsRow = ui::row(amounts, 8);
     credits_ = ui::plainLabel({}, ui::font(21, QuilFontWeight::bold, QuilFontDesign::rounded), ui::color(T::textPrimary));
     dollars_ = ui::plainLabel({}, ui::font(12), ui::color(T::textSecondary));
-    amountsRow->addWidget(credits_, 0, Qt::AlignBaseline);
-    amountsRow->addWidget(dollars_, 0, Qt::AlignBaseline);
+    ui::addOnFirstBaseline(amountsRow, {credits_, dollars_});
     amountsRow->addStretch(1);
     figuresColumn->addWidget(amounts);
     email_ = ui::plainLabel({}, ui::font(11.5), ui::color(T::textSecondary));

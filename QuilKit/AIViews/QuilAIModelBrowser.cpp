@@ -143,6 +143,7 @@ void QuilAIModelRowTile::setContent(const QuilUnifiedModelRowItem& row, std::vec
                                     std::vector<QuilAIModelChip> chips, bool selected) {
     const bool sameSize = row.displayName == row_.displayName && row.summaryText == row_.summaryText &&
                           chips == chips_ && badges == badges_;
+    if (sameSize && row == row_ && selected == selected_) return;
     row_ = row;
     badges_ = std::move(badges);
     chips_ = std::move(chips);
@@ -391,9 +392,15 @@ QWidget* QuilAIModelBrowser::buildContent() {
     empty_ = ui::plainLabel({}, ui::font(11.5), ui::color(T::textMuted));
     empty_->setContentsMargins(0, 12, 0, 12);
     column->addWidget(empty_);
-    tiles_.clear();
-    shownIds_.clear();
+    tiles_ = std::make_unique<QuilKeyedRows<std::string, QuilAIModelRowTile, QVBoxLayout>>(listColumn_);
     return content;
+}
+
+std::vector<QuilAIModelRowTile*> QuilAIModelBrowser::rowTiles() const {
+    std::vector<QuilAIModelRowTile*> tiles;
+    if (!tiles_) return tiles;
+    for (const auto& [id, tile] : tiles_->rows()) tiles.push_back(tile);
+    return tiles;
 }
 
 void QuilAIModelBrowser::scheduleSync() {
@@ -404,14 +411,7 @@ void QuilAIModelBrowser::sync() {
     const QuilLanguage lang = language();
     disclosure_->setTitle(ui::text(title(rows_.size(), lang)));
     if (!uiState_.showAllModels()) {
-        search_ = nullptr;
-        clear_ = nullptr;
-        categoryChips_.clear();
-        list_ = nullptr;
-        listColumn_ = nullptr;
-        tiles_.clear();
-        shownIds_.clear();
-        empty_ = nullptr;
+        // Closed, the list keeps its tiles hidden and is set again when it opens.
         disclosure_->setExpanded(false);
         return;
     }
@@ -436,42 +436,33 @@ void QuilAIModelBrowser::sync() {
     }
 
     std::vector<const QuilUnifiedModelRowItem*> shown;
-    std::vector<std::string> ids;
-    for (const auto& row : rows_) {
-        if (!row.matches(category, query)) continue;
-        shown.push_back(&row);
-        ids.push_back(row.id);
-    }
-    if (ids != shownIds_) {
-        for (auto* tile : tiles_) {
-            listColumn_->removeWidget(tile);
-            delete tile;
-        }
-        tiles_.clear();
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            auto* tile = new QuilAIModelRowTile(accent_);
-            connect(tile, &QAbstractButton::clicked, this, [this, tile] {
-                config_.set(QuilAIModelSelection::applyModelSelection(tile->row(), config_.get(),
-                                                                      catalogStore_.document()));
-                sync();
-            });
-            listColumn_->insertWidget(static_cast<int>(i), tile);
-            tiles_.push_back(tile);
-        }
-        shownIds_ = std::move(ids);
-    }
+    for (const auto& row : rows_)
+        if (row.matches(category, query)) shown.push_back(&row);
     const QuilAIConfig config = config_.get();
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const auto& row = *shown[i];
+    // A model keeps its tile while it stays listed; the tile's click applies the row it shows then.
+    auto setUp = [this, &config, lang](QuilAIModelRowTile* tile, const QuilUnifiedModelRowItem* item) {
+        const auto& row = *item;
         std::vector<QuilAIModelChip> badges;
         if (row.isManagedAutoRouter) badges.push_back({say("Recommended", "Önerilen"), accent_});
         if (row.isInstalledLocally) badges.push_back({say("Ready on Linux", "Linux'ta Hazır"), ui::color(T::success)});
         std::vector<QuilAIModelChip> chips{priceChip(row, lang)};
         if (auto memory = memoryChip(row)) chips.push_back(*memory);
         if (auto capability = capabilityChip(row, accent_, lang)) chips.push_back(*capability);
-        tiles_[i]->setContent(row, std::move(badges), std::move(chips),
-                              QuilAIModelSelection::isRowSelected(config, row));
-    }
+        tile->setContent(row, std::move(badges), std::move(chips), QuilAIModelSelection::isRowSelected(config, row));
+    };
+    tiles_->sync(
+        shown, [](const QuilUnifiedModelRowItem* row) { return row->id; },
+        [this, &setUp](const QuilUnifiedModelRowItem* row) {
+            auto* tile = new QuilAIModelRowTile(accent_);
+            connect(tile, &QAbstractButton::clicked, this, [this, tile] {
+                config_.set(QuilAIModelSelection::applyModelSelection(tile->row(), config_.get(),
+                                                                      catalogStore_.document()));
+                sync();
+            });
+            setUp(tile, row);
+            return tile;
+        },
+        setUp);
     list_->setVisible(!shown.empty());
     empty_->setVisible(shown.empty());
     empty_->setText(ui::text(say("No models match this filter.", "Bu filtreyle eşleşen model bulunamadı.")));

@@ -8,11 +8,13 @@
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/AIViews/QuilAIAdvancedSettingsSection.h"
 #include "QuilKit/AIViews/QuilUnifiedModelRowItem.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 
 #include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,7 +98,7 @@ public:
     QLineEdit* searchField() const { return search_; }
     QAbstractButton* clearButton() const { return clear_; }
     const std::vector<QAbstractButton*>& categoryChips() const { return categoryChips_; }
-    const std::vector<QuilAIModelRowTile*>& rowTiles() const { return tiles_; }
+    std::vector<QuilAIModelRowTile*> rowTiles() const;
     QScrollArea* list() const { return list_; }
     QLabel* emptyLabel() const { return empty_; }
 
@@ -111,7 +113,6 @@ private:
     QColor accent_;
     std::optional<QuilLanguage> languageOverride_;
     std::vector<QuilUnifiedModelRowItem> rows_;
-    std::vector<std::string> shownIds_;
     QuilSubscription stateSubscription_;
     bool syncPending_ = false;
 
@@ -121,7 +122,7 @@ private:
     std::vector<QAbstractButton*> categoryChips_;
     QScrollArea* list_ = nullptr;
     QVBoxLayout* listColumn_ = nullptr;
-    std::vector<QuilAIModelRowTile*> tiles_;
+    std::unique_ptr<QuilKeyedRows<std::string, QuilAIModelRowTile, QVBoxLayout>> tiles_;
     QLabel* empty_ = nullptr;
 };
 

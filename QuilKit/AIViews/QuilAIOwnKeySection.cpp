@@ -268,14 +268,7 @@ void QuilAIOwnKeySection::sync() {
     disclosure_->setTitle(ui::text(say("Use my own API key / provider (Optional)",
                                        "Kendi API anahtarımı kullanmak istiyorum (İsteğe bağlı)")));
     if (!uiState_.showOwnKeySection()) {
-        intro_ = nullptr;
-        pemrose_ = nullptr;
-        tiles_.clear();
-        keyBlock_ = savedBadge_ = creditsLine_ = nullptr;
-        keyHeader_ = savedText_ = feedback_ = creditsText_ = nullptr;
-        keyField_ = nullptr;
-        save_ = clear_ = nullptr;
-        creditsSymbol_ = nullptr;
+        // Closed, the content keeps its widgets hidden and is set again when it opens.
         disclosure_->setExpanded(false);
         return;
     }

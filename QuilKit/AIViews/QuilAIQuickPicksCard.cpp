@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quil {
@@ -94,6 +95,9 @@ QuilAIQuickPickTile::QuilAIQuickPickTile(QColor accentColor, QWidget* parent)
 
 void QuilAIQuickPickTile::setContent(QString title, QString badge, QColor badgeTint, QString description,
                                      QString modelName, bool selected, QString selectedBadge) {
+    if (title == title_ && badge == badge_ && badgeTint == badgeTint_ && description == description_ &&
+        modelName == modelName_ && selected == selected_ && selectedBadge == selectedBadge_)
+        return;
     title_ = std::move(title);
     badge_ = std::move(badge);
     badgeTint_ = badgeTint;
@@ -234,24 +238,29 @@ void QuilAIQuickPicksCard::sync() {
         picks.push_back(entry.pick);
         tileRows.push_back(*entry.row);
     }
-    // Tiles are made again only when the set of picks changes.
+    // A pick keeps its tile; only a change of the set of picks moves tiles in the grid.
     if (picks != shownPicks_) {
-        for (auto* tile : tiles_) {
-            grid_->removeWidget(tile);
-            delete tile;
-        }
+        for (auto* tile : tiles_) grid_->removeWidget(tile);
         tiles_.clear();
         for (std::size_t i = 0; i < picks.size(); ++i) {
-            auto* tile = new QuilAIQuickPickTile(accent_);
-            connect(tile, &QAbstractButton::clicked, this, [this, i] {
-                if (i >= tileRows_.size()) return;
-                config_.set(QuilAIModelSelection::applyModelSelection(tileRows_[i], config_.get(),
-                                                                      catalogStore_.document()));
-                sync();
-            });
+            QuilAIQuickPickTile*& tile = pickTiles_[static_cast<std::size_t>(picks[i])];
+            if (!tile) {
+                tile = new QuilAIQuickPickTile(accent_);
+                connect(tile, &QAbstractButton::clicked, this, [this, pick = picks[i]] {
+                    const auto at = std::find(shownPicks_.begin(), shownPicks_.end(), pick);
+                    const auto index = static_cast<std::size_t>(at - shownPicks_.begin());
+                    if (at == shownPicks_.end() || index >= tileRows_.size()) return;
+                    config_.set(QuilAIModelSelection::applyModelSelection(tileRows_[index], config_.get(),
+                                                                          catalogStore_.document()));
+                    sync();
+                });
+            }
             grid_->addWidget(tile, static_cast<int>(i / 2), static_cast<int>(i % 2));
+            tile->show();
             tiles_.push_back(tile);
         }
+        for (auto* tile : pickTiles_)
+            if (tile && std::find(tiles_.begin(), tiles_.end(), tile) == tiles_.end()) tile->hide();
         shownPicks_ = picks;
     }
     tileRows_ = std::move(tileRows);

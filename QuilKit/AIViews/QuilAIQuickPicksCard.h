@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ private:
     std::vector<QuilUnifiedModelRowItem> tileRows_;
     std::vector<Pick> shownPicks_;
     std::vector<QuilAIQuickPickTile*> tiles_;
+    // One tile per kind of pick, made when the pick first shows.
+    std::array<QuilAIQuickPickTile*, 4> pickTiles_{};
 
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;

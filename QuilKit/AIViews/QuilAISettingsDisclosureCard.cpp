@@ -68,16 +68,15 @@ QuilAISettingsDisclosureCard::QuilAISettingsDisclosureCard(ContentBuilder conten
 
 void QuilAISettingsDisclosureCard::setExpanded(bool expanded) {
     if (expanded == isExpanded()) return;
-    if (expanded) {
+    expanded_ = expanded;
+    // Made on the first opening and kept: closing hides it, so what it holds stays for the next.
+    if (expanded && !content_) {
         content_ = build_();
         stack_->addWidget(content_);
-        stack_->setSpacing(12);
-    } else {
-        stack_->removeWidget(content_);
-        delete content_;
-        content_ = nullptr;
-        stack_->setSpacing(0);
+    } else if (content_) {
+        content_->setVisible(expanded);
     }
+    stack_->setSpacing(expanded ? 12 : 0);
     header_->update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The AI settings card's collapsible panel: a glass card whose whole header row (chevron and
-// title) opens and closes it. The content is made when the panel opens and dropped when it closes.
+// title) opens and closes it. The content is made when the panel first opens and hidden while it
+// is closed.
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -17,13 +18,14 @@ public:
 
     QuilAISettingsDisclosureCard(ContentBuilder content, QWidget* parent = nullptr);
 
-    bool isExpanded() const { return content_ != nullptr; }
-    // Builds or drops the content; announces nothing.
+    bool isExpanded() const { return expanded_; }
+    // Shows the content (built the first time) or hides it; announces nothing.
     void setExpanded(bool expanded);
     void setTitle(const QString& title);
     QString title() const { return title_; }
 
     QAbstractButton* header() const { return header_; }
+    // None until the first opening.
     QWidget* content() const { return content_; }
 
 signals:
@@ -36,6 +38,7 @@ private:
     QAbstractButton* header_ = nullptr;
     QVBoxLayout* stack_ = nullptr;
     QWidget* content_ = nullptr;
+    bool expanded_ = false;
 };
 
 }  // namespace quil

@@ -82,7 +82,7 @@ QuilAppBudgetSummaryBlock::QuilAppBudgetSummaryBlock(std::string appName, std::o
     noCapLabel_ = ui::plainLabel({}, ui::font(11), ui::color(T::textMuted), true);
     layout->addWidget(noCapLabel_);
     warningsBox_ = ui::clearWidget();
-    ui::column(warningsBox_, 5);
+    warningRows_ = std::make_unique<QuilKeyedRows<std::string, QWidget, QVBoxLayout>>(ui::column(warningsBox_, 5));
     layout->addWidget(warningsBox_);
 
     setContent(std::move(appName), std::move(budget), std::move(warnings), language);
@@ -90,11 +90,19 @@ QuilAppBudgetSummaryBlock::QuilAppBudgetSummaryBlock(std::string appName, std::o
 
 void QuilAppBudgetSummaryBlock::setContent(std::string appName, std::optional<QuilAppBudgetStatus> budget,
                                            std::vector<QuilBudgetWarning> warnings, QuilLanguage language) {
+    if (shown_ && appName == appName_ && budget == budget_ && warnings == warnings_ && language == language_) return;
+    shown_ = true;
     appName_ = std::move(appName);
     budget_ = std::move(budget);
     warnings_ = std::move(warnings);
     language_ = language;
     rebuild();
+}
+
+std::vector<QWidget*> QuilAppBudgetSummaryBlock::warningRows() const {
+    std::vector<QWidget*> rows;
+    for (const auto& [id, row] : warningRows_->rows()) rows.push_back(row);
+    return rows;
 }
 
 std::string QuilAppBudgetSummaryBlock::title(const std::string& appName, QuilLanguage language) {
@@ -168,26 +176,28 @@ void QuilAppBudgetSummaryBlock::rebuild() {
     noCapLabel_->setVisible(!budget_);
     noCapLabel_->setText(ui::text(noCapSentence(appName_, language_)));
 
-    for (QWidget* row : warningRows_) delete row;
-    warningRows_.clear();
-    for (const auto& warning : warnings_) {
-        const bool critical = warning.isCritical();
-        const QColor colour = ui::color(critical ? T::danger : T::warning);
-        auto* row = new QuilRoundedSurface(ui::withAlpha(colour, 0.14), 8, ui::withAlpha(colour, 0.32));
-        auto* rowLayout = ui::row(row, 6);
-        rowLayout->setContentsMargins(8, 6, 8, 6);
-        auto* glyph = new QuilSymbolGlyph(critical ? "exclamationmark.octagon.fill" : "exclamationmark.triangle.fill",
-                                          11, colour);
-        auto* glyphBox = ui::clearWidget();
-        auto* glyphLayout = ui::column(glyphBox, 0);
-        glyphLayout->setContentsMargins(0, 1, 0, 0);
-        glyphLayout->addWidget(glyph);
-        glyphLayout->addStretch(1);
-        rowLayout->addWidget(glyphBox);
-        rowLayout->addWidget(ui::plainLabel(ui::text(warning.message), ui::font(11), ui::color(T::textPrimary), true), 1);
-        warningsBox_->layout()->addWidget(row);
-        warningRows_.push_back(row);
-    }
+    // A warning keeps its row while it stays; its text is part of its id.
+    warningRows_->sync(
+        warnings_, [](const QuilBudgetWarning& warning) { return warning.id(); },
+        [](const QuilBudgetWarning& warning) -> QWidget* {
+            const bool critical = warning.isCritical();
+            const QColor colour = ui::color(critical ? T::danger : T::warning);
+            auto* row = new QuilRoundedSurface(ui::withAlpha(colour, 0.14), 8, ui::withAlpha(colour, 0.32));
+            auto* rowLayout = ui::row(row, 6);
+            rowLayout->setContentsMargins(8, 6, 8, 6);
+            auto* glyph = new QuilSymbolGlyph(critical ? "exclamationmark.octagon.fill" : "exclamationmark.triangle.fill",
+                                              11, colour);
+            auto* glyphBox = ui::clearWidget();
+            auto* glyphLayout = ui::column(glyphBox, 0);
+            glyphLayout->setContentsMargins(0, 1, 0, 0);
+            glyphLayout->addWidget(glyph);
+            glyphLayout->addStretch(1);
+            rowLayout->addWidget(glyphBox);
+            rowLayout->addWidget(ui::plainLabel(ui::text(warning.message), ui::font(11), ui::color(T::textPrimary), true),
+                                 1);
+            return row;
+        },
+        [](QWidget*, const QuilBudgetWarning&) {});
     warningsBox_->setVisible(!warnings_.empty());
 }
 

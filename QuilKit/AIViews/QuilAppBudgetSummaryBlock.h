@@ -6,14 +6,18 @@
 #include "QuilKit/AI/QuilBudgetWarning.h"
 #include "QuilKit/Foundation/QuilColor.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
+
+class QVBoxLayout;
 
 namespace quil {
 
@@ -61,7 +65,7 @@ public:
     // Today's row and this month's, when there is a budget.
     QLabel* figuresLabel(int period) const;
     QuilCompactProgressBar* bar(int period) const;
-    std::vector<QWidget*> warningRows() const { return warningRows_; }
+    std::vector<QWidget*> warningRows() const;
 
 private:
     void rebuild();
@@ -79,7 +83,8 @@ private:
     QuilCompactProgressBar* bars_[2] = {nullptr, nullptr};
     QLabel* noCapLabel_ = nullptr;
     QWidget* warningsBox_ = nullptr;
-    std::vector<QWidget*> warningRows_;
+    std::unique_ptr<QuilKeyedRows<std::string, QWidget, QVBoxLayout>> warningRows_;
+    bool shown_ = false;
 };
 
 }  // namespace quil

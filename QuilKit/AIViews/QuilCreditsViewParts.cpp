@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quil {
@@ -177,6 +178,16 @@ QWidget* clearWidget(QWidget* parent) {
     widget->setAttribute(Qt::WA_TranslucentBackground);
     widget->setAutoFillBackground(false);
     return widget;
+}
+
+void addOnFirstBaseline(QHBoxLayout* row, std::initializer_list<QLabel*> labels) {
+    int ascent = 0;
+    for (QLabel* label : labels) ascent = std::max(ascent, QFontMetrics(label->font()).ascent());
+    for (QLabel* label : labels) {
+        label->setContentsMargins(0, ascent - QFontMetrics(label->font()).ascent(), 0, 0);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        row->addWidget(label, 0, Qt::AlignTop);
+    }
 }
 
 }  // namespace ui

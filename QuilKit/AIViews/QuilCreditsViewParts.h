@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QWidget>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -120,6 +121,9 @@ QVBoxLayout* column(QWidget* host, int spacing);
 QHBoxLayout* row(QWidget* host, int spacing);
 // A plain widget that paints nothing of its own.
 QWidget* clearWidget(QWidget* parent = nullptr);
+// Adds one-line labels to a row so their first text baselines line up: box layouts ignore
+// Qt::AlignBaseline, so each label stands at the top with the difference of ascents above it.
+void addOnFirstBaseline(QHBoxLayout* row, std::initializer_list<QLabel*> labels);
 }  // namespace ui
 
 // The credits store's last error: a warning glyph beside the wrapped text, on a faint danger fill.

@@ -167,8 +167,7 @@ QuilCreditsWalletPopover::QuilCreditsWalletPopover(QuilCreditsAccountStore& stor
     credits_ = ui::plainLabel({}, digits(ui::font(22, QuilFontWeight::bold, QuilFontDesign::rounded)),
                               ui::color(T::textPrimary));
     dollars_ = ui::plainLabel({}, digits(ui::font(11.5)), ui::color(T::textSecondary));
-    balanceLayout->addWidget(credits_, 0, Qt::AlignBottom);
-    balanceLayout->addWidget(dollars_, 0, Qt::AlignBottom);
+    ui::addOnFirstBaseline(balanceLayout, {credits_, dollars_});
     balanceLayout->addStretch(1);
     cardLayout->addWidget(balance);
     auto* account = ui::clearWidget();

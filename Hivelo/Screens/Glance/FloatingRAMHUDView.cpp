@@ -1,6 +1,7 @@
 #include "Hivelo/Screens/Glance/FloatingRAMHUDView.h"
 
 #include "Hivelo/Screens/Glance/GlanceSurfaceFigures.h"
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardFigures.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
@@ -15,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace hivelo {
@@ -27,13 +27,21 @@ using quil::QuilFontDesign;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
+constexpr const char* kMetricTitles[] = {"RAM", "COMP", "SWAP", "FREE"};
+
 // The running offload's bar: a faint track and, from the leading edge, the done part.
 class HUDProgressBar final : public QWidget {
 public:
-    HUDProgressBar(double fraction, QColor color) : fraction_(fraction), color_(color) {
+    HUDProgressBar() {
         setAttribute(Qt::WA_TranslucentBackground);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(4);
+    }
+    void setValues(double fraction, QColor color) {
+        if (fraction == fraction_ && color == color_) return;
+        fraction_ = fraction;
+        color_ = color;
+        update();
     }
 
 protected:
@@ -49,20 +57,25 @@ protected:
     }
 
 private:
-    double fraction_;
+    double fraction_ = 0;
     QColor color_;
 };
 
-// A row of the items present, each with its stretch factor.
+// A row of the items, each with its stretch factor.
 QWidget* hbox(double spacing, std::vector<std::pair<QWidget*, int>> items) {
     auto* host = new QWidget;
     host->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(static_cast<int>(spacing));
-    for (auto [item, stretch] : items)
-        if (item) layout->addWidget(item, stretch, Qt::AlignVCenter);
+    for (auto [item, stretch] : items) layout->addWidget(item, stretch, Qt::AlignVCenter);
     return host;
+}
+
+// A widget while it shows, else none.
+template <class W>
+W* ifShown(W* widget) {
+    return widget && !widget->isHidden() ? widget : nullptr;
 }
 
 }  // namespace
@@ -75,141 +88,87 @@ FloatingRAMHUDView::FloatingRAMHUDView(StudioScreenModel& model, std::function<v
     auto* layout = new QVBoxLayout(this);
     const int pad = static_cast<int>(kPadding);
     layout->setContentsMargins(pad, pad, pad, pad);
-    layout->setSpacing(0);
-    connect(&model_, &StudioScreenModel::stateChanged, this, [this] {
-        if (refreshPending_) return;
-        refreshPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            if (refreshPending_) refresh();
-        });
-    });
-    refresh();
+    layout->setSpacing(static_cast<int>(kSpacing));
+    layout->addStretch(1);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildMetrics());
+    bar_ = new SegmentedRAMBar(model_.snapshot());
+    layout->addWidget(bar_);
+    layout->addWidget(buildActions());
+    layout->addWidget(buildProgress());
+    layout->addStretch(1);
+    bindToModel(model_, this, [this] { refresh(); });
 }
 
-void FloatingRAMHUDView::refresh() {
-    refreshPending_ = false;
-    auto* next = new QWidget;
-    next->setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(next);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(static_cast<int>(kSpacing));
-    column->addStretch(1);
-    column->addWidget(buildHeader());
-    column->addWidget(buildMetrics());
-    column->addWidget(new SegmentedRAMBar(model_.snapshot()));
-    const auto& banner = model_.activeOffloadBanner();
-    column->addWidget(banner ? buildProgress(*banner) : buildActions());
-    column->addStretch(1);
-
-    if (content_) {
-        delete layout()->replaceWidget(content_, next);
-        delete content_;
-    } else {
-        layout()->addWidget(next);
-    }
-    content_ = next;
-}
+QAbstractButton* FloatingRAMHUDView::telmarBadge() const { return ifShown(telmar_); }
+QAbstractButton* FloatingRAMHUDView::varnokBadge() const { return ifShown(varnok_); }
+QAbstractButton* FloatingRAMHUDView::offloadButton() const { return ifShown(actions_) ? offload_ : nullptr; }
+QAbstractButton* FloatingRAMHUDView::thawButton() const { return ifShown(actions_) ? ifShown(thaw_) : nullptr; }
+QWidget* FloatingRAMHUDView::progress() const { return ifShown(progress_); }
 
 QWidget* FloatingRAMHUDView::buildHeader() {
-    const auto& snapshot = model_.snapshot();
-    const QColor pressureColor = qcolor(hivelo::pressureColor(snapshot.pressureLevel));
     auto* mark = new quil::QuilBrandMark(14, quil::QuilBrandMarkStyle::currentApp());
     auto* title = new SymbolText({}, "Hivelo", ui::font(11.5, QuilFontWeight::bold), qcolor(T::textPrimary));
-    pressure_ = new CapsuleBadge({}, pressureWord(snapshot.pressureLevel, model_.language()),
-                                 ui::font(9, QuilFontWeight::bold), pressureColor, ui::withAlpha(pressureColor, 0.24), 6,
-                                 1.5);
+    pressure_ = new CapsuleBadge({}, {}, ui::font(9, QuilFontWeight::bold), {}, {}, 6, 1.5);
     pressure_->setObjectName(QStringLiteral("hudPressure"));
 
     const QFont badgeFont = ui::font(9, QuilFontWeight::bold, QuilFontDesign::monospaced);
-    telmar_ = nullptr;
-    if (auto text = telmarBadgeText(model_.suiteTelmarStatus())) {
-        auto* badge = new PlainButton({}, *text, badgeFont, qcolor(kGlanceCyan));
-        badge->setCapsule(ui::withAlpha(qcolor(kGlanceCyan), 0.18), 5, 1.5);
-        badge->setToolTip(ui::text(
-            model_.text("Live from Telmar — click for Thermals", "Telmar canlı sıcaklık — termal ekran için tıklayın")));
-        badge->setObjectName(QStringLiteral("telmarBadge"));
-        connect(badge, &QAbstractButton::clicked, this, [this] {
-            model_.sendSuiteCommand(quil::QuilSuiteCommandKind::telmarOpenThermalsPower, quil::QuilSuiteApp::hivelo,
-                                    quil::QuilSuiteApp::telmar, std::nullopt, std::nullopt, std::nullopt, true, true);
-        });
-        telmar_ = badge;
-    }
-    varnok_ = nullptr;
-    if (auto count = varnokBadgeCount(model_.suiteVarnokStatus())) {
-        auto* badge = new PlainButton({}, varnokBadgeText(*count), badgeFont, qcolor(T::danger));
-        badge->setCapsule(ui::withAlpha(qcolor(T::danger), 0.26), 5, 1.5);
-        badge->setToolTip(ui::text(varnokBadgeHelp(*count, model_.language())));
-        badge->setObjectName(QStringLiteral("varnokBadge"));
-        connect(badge, &QAbstractButton::clicked, this, [this] {
-            model_.sendSuiteCommand(quil::QuilSuiteCommandKind::varnokAllFrozen, quil::QuilSuiteApp::hivelo,
-                                    quil::QuilSuiteApp::varnok, std::nullopt, std::nullopt, std::nullopt, true, false);
-        });
-        varnok_ = badge;
-    }
+    auto* telmar = new PlainButton({}, {}, badgeFont, qcolor(kGlanceCyan));
+    telmar->setCapsule(ui::withAlpha(qcolor(kGlanceCyan), 0.18), 5, 1.5);
+    telmar->setObjectName(QStringLiteral("telmarBadge"));
+    connect(telmar, &QAbstractButton::clicked, this, [this] {
+        model_.sendSuiteCommand(quil::QuilSuiteCommandKind::telmarOpenThermalsPower, quil::QuilSuiteApp::hivelo,
+                                quil::QuilSuiteApp::telmar, std::nullopt, std::nullopt, std::nullopt, true, true);
+    });
+    telmar_ = telmar;
+    auto* varnok = new PlainButton({}, {}, badgeFont, qcolor(T::danger));
+    varnok->setCapsule(ui::withAlpha(qcolor(T::danger), 0.26), 5, 1.5);
+    varnok->setObjectName(QStringLiteral("varnokBadge"));
+    connect(varnok, &QAbstractButton::clicked, this, [this] {
+        model_.sendSuiteCommand(quil::QuilSuiteCommandKind::varnokAllFrozen, quil::QuilSuiteApp::hivelo,
+                                quil::QuilSuiteApp::varnok, std::nullopt, std::nullopt, std::nullopt, true, false);
+    });
+    varnok_ = varnok;
 
     auto* open = new PlainButton("macwindow", {}, ui::font(10.5), qcolor(T::textSecondary));
-    open->setToolTip(ui::text(model_.text("Open Studio", "Stüdyo'yu Aç")));
     open->setObjectName(QStringLiteral("hudOpenStudio"));
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (onOpenStudio_) onOpenStudio_();
     });
     openStudio_ = open;
     auto* hide = new PlainButton("xmark", {}, ui::font(10, QuilFontWeight::bold), qcolor(T::textMuted));
-    hide->setToolTip(ui::text(model_.text("Hide HUD (⌥⌘H)", "HUD'ı Gizle (⌥⌘H)")));
     hide->setObjectName(QStringLiteral("hudHide"));
     connect(hide, &QAbstractButton::clicked, this, [this] {
         if (onClose_) onClose_();
     });
     hide_ = hide;
-    std::vector<QWidget*> items{mark, title, pressure_};
-    if (telmar_) items.push_back(telmar_);
-    if (varnok_) items.push_back(varnok_);
-    items.insert(items.end(), {nullptr, open, hide});
-    return row(8, items);
+    return row(8, {mark, title, pressure_, telmar_, varnok_, nullptr, open, hide});
 }
 
 QWidget* FloatingRAMHUDView::buildMetrics() {
-    const auto& s = model_.snapshot();
-    struct Metric {
-        const char* title;
-        std::string value;
-        quil::QuilColor color;
-        std::string detail;
-    };
-    const Metric metrics[] = {
-        {"RAM", usedPercentText(s), pressureColor(s.pressureLevel), quil::QuilByteFormatter::format(s.usedBytes)},
-        {"COMP", quil::QuilByteFormatter::format(s.compressedBytes), RAMColorSemantics::compressedColor,
-         compressorDetailText(s)},
-        {"SWAP", quil::QuilByteFormatter::format(s.swapUsedBytes), RAMColorSemantics::swapColor,
-         swapFilesDetailText(s.swapFiles.size())},
-        {"FREE", quil::QuilByteFormatter::format(s.freeBytes), T::success, model_.text("Headroom", "Boşluk")},
-    };
-    values_.clear();
-    details_.clear();
+    const QColor colors[] = {qcolor(T::textPrimary), qcolor(RAMColorSemantics::compressedColor),
+                             qcolor(RAMColorSemantics::swapColor), qcolor(T::success)};
     std::vector<std::pair<QWidget*, int>> columns;
-    for (const auto& m : metrics) {
-        auto* title = new SymbolText({}, m.title, ui::font(8.5, QuilFontWeight::bold), qcolor(T::textMuted));
+    for (int i = 0; i < 4; ++i) {
+        auto* title = new SymbolText({}, kMetricTitles[i], ui::font(8.5, QuilFontWeight::bold), qcolor(T::textMuted));
         auto* value =
-            new SymbolText({}, m.value, ui::font(12.5, QuilFontWeight::bold, QuilFontDesign::monospaced), qcolor(m.color));
-        auto* detail =
-            new SymbolText({}, m.detail, ui::font(8.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
-                           qcolor(T::textSecondary));
+            new SymbolText({}, {}, ui::font(12.5, QuilFontWeight::bold, QuilFontDesign::monospaced), colors[i]);
+        auto* detail = new SymbolText({}, {}, ui::font(8.5, QuilFontWeight::regular, QuilFontDesign::monospaced),
+                                      qcolor(T::textSecondary));
         for (auto* text : {title, value, detail}) text->setElides(true);
         values_.push_back(value);
         details_.push_back(detail);
         auto* cell = column(1, {title, value, detail});
         // Equal shares of the row, whatever the figures' widths.
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        cell->setAccessibleName(ui::text(std::string(m.title) + ": " + m.value));
+        cells_.push_back(cell);
         columns.push_back({cell, 1});
     }
     return hbox(12, columns);
 }
 
 QWidget* FloatingRAMHUDView::buildActions() {
-    progress_ = nullptr;
-    auto* offload = new quil::QuilButton(ui::text(model_.text("Smart Offload", "Akıllı RAM Aç")),
-                                         quil::QuilPrimaryButtonStyle{});
+    auto* offload = new quil::QuilButton({}, quil::QuilPrimaryButtonStyle{});
     offload->setSymbolName("bolt.fill");
     offload->setLabelFont(ui::font(11, QuilFontWeight::semibold));
     offload->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -218,39 +177,88 @@ QWidget* FloatingRAMHUDView::buildActions() {
             [this] { model_.runOffload(OffloadMode::gentleFreeze, kOffloadTargetMB); });
     offload_ = offload;
 
-    thaw_ = nullptr;
-    const auto& frozen = model_.frozenRecords();
-    if (!frozen.empty()) {
-        auto* thaw = glassButton(std::to_string(frozenApplicationCount(frozen)), "sun.max.fill", true,
-                                 ui::font(QuilTextStyle::caption2, QuilFontWeight::bold));
-        thaw->setToolTip(ui::text(model_.text("Thaw all frozen apps", "Tüm donmuşları uyandır")));
-        thaw->setObjectName(QStringLiteral("hudThaw"));
-        connect(thaw, &QAbstractButton::clicked, this, [this] { model_.thawAllFrozenApps(); });
-        thaw_ = thaw;
-    }
-    return hbox(8, {{offload_, 1}, {thaw_, 0}});
+    auto* thaw = glassButton({}, "sun.max.fill", true, ui::font(QuilTextStyle::caption2, QuilFontWeight::bold));
+    thaw->setObjectName(QStringLiteral("hudThaw"));
+    connect(thaw, &QAbstractButton::clicked, this, [this] { model_.thawAllFrozenApps(); });
+    thaw_ = thaw;
+    actions_ = hbox(8, {{offload_, 1}, {thaw_, 0}});
+    return actions_;
 }
 
-QWidget* FloatingRAMHUDView::buildProgress(const quil::HiveloOffloadLiveProgress& banner) {
-    offload_ = nullptr;
-    thaw_ = nullptr;
-    const QColor color = qcolor(offloadProgressColor(banner, model_.config().palette));
-    auto* step = new SymbolText({}, offloadStepText(banner),
-                                ui::font(8.5, QuilFontWeight::bold, QuilFontDesign::monospaced), color);
-    step->setObjectName(QStringLiteral("hudStep"));
-    auto* phase = new SymbolText({}, model_.text(banner.phaseTitleEN, banner.phaseTitleTR),
-                                 ui::font(9.5, QuilFontWeight::semibold), qcolor(T::textPrimary));
-    phase->setElides(true);
-    phase->setObjectName(QStringLiteral("hudPhase"));
-    auto* percent = new SymbolText({}, offloadPercentText(banner),
-                                   ui::font(9, QuilFontWeight::bold, QuilFontDesign::monospaced), color);
-    percent->setObjectName(QStringLiteral("hudPercent"));
-    auto* line = hbox(5, {{step, 0}, {phase, 1}, {percent, 0}});
-    auto* bar = new HUDProgressBar(banner.fractionCompleted, color);
-    bar->setObjectName(QStringLiteral("hudProgressBar"));
-    progress_ = column(3, {line, bar});
+QWidget* FloatingRAMHUDView::buildProgress() {
+    step_ = new SymbolText({}, {}, ui::font(8.5, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+    step_->setObjectName(QStringLiteral("hudStep"));
+    phase_ = new SymbolText({}, {}, ui::font(9.5, QuilFontWeight::semibold), qcolor(T::textPrimary));
+    phase_->setElides(true);
+    phase_->setObjectName(QStringLiteral("hudPhase"));
+    percent_ = new SymbolText({}, {}, ui::font(9, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+    percent_->setObjectName(QStringLiteral("hudPercent"));
+    auto* line = hbox(5, {{step_, 0}, {phase_, 1}, {percent_, 0}});
+    progressBar_ = new HUDProgressBar;
+    progressBar_->setObjectName(QStringLiteral("hudProgressBar"));
+    progress_ = column(3, {line, progressBar_});
     progress_->setObjectName(QStringLiteral("hudProgress"));
     return progress_;
+}
+
+void FloatingRAMHUDView::refresh() {
+    const auto& s = model_.snapshot();
+    const QColor pressure = qcolor(pressureColor(s.pressureLevel));
+    pressure_->setText(pressureWord(s.pressureLevel, model_.language()));
+    pressure_->setColors(pressure, ui::withAlpha(pressure, 0.24));
+
+    auto* telmar = static_cast<PlainButton*>(telmar_);
+    const auto telmarText = telmarBadgeText(model_.suiteTelmarStatus());
+    if (telmarText) telmar->setLabel({}, *telmarText);
+    setToolTipText(telmar, model_.text("Live from Telmar — click for Thermals",
+                                       "Telmar canlı sıcaklık — termal ekran için tıklayın"));
+    setShown(telmar, telmarText.has_value());
+    auto* varnok = static_cast<PlainButton*>(varnok_);
+    const auto varnokCount = varnokBadgeCount(model_.suiteVarnokStatus());
+    if (varnokCount) {
+        varnok->setLabel({}, varnokBadgeText(*varnokCount));
+        setToolTipText(varnok, varnokBadgeHelp(*varnokCount, model_.language()));
+    }
+    setShown(varnok, varnokCount.has_value());
+    setToolTipText(openStudio_, model_.text("Open Studio", "Stüdyo'yu Aç"));
+    setToolTipText(hide_, model_.text("Hide HUD (Ctrl+Alt+H)", "HUD'ı Gizle (Ctrl+Alt+H)"));
+
+    const std::string values[] = {usedPercentText(s), quil::QuilByteFormatter::format(s.compressedBytes),
+                                  quil::QuilByteFormatter::format(s.swapUsedBytes),
+                                  quil::QuilByteFormatter::format(s.freeBytes)};
+    const std::string details[] = {quil::QuilByteFormatter::format(s.usedBytes), compressorDetailText(s),
+                                   swapFilesDetailText(s.swapFiles.size()), model_.text("Headroom", "Boşluk")};
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        values_[i]->setText(values[i]);
+        details_[i]->setText(details[i]);
+        const QString name = ui::text(std::string(kMetricTitles[i]) + ": " + values[i]);
+        if (cells_[i]->accessibleName() != name) cells_[i]->setAccessibleName(name);
+    }
+    values_[0]->setColor(pressure);
+    bar_->setSnapshot(s);
+
+    const auto& banner = model_.activeOffloadBanner();
+    setShown(actions_, !banner);
+    setShown(progress_, banner.has_value());
+    if (banner) {
+        const QColor color = qcolor(offloadProgressColor(*banner, model_.config().palette));
+        step_->setText(offloadStepText(*banner));
+        step_->setColor(color);
+        phase_->setText(model_.text(banner->phaseTitleEN, banner->phaseTitleTR));
+        percent_->setText(offloadPercentText(*banner));
+        percent_->setColor(color);
+        static_cast<HUDProgressBar*>(progressBar_)->setValues(banner->fractionCompleted, color);
+    }
+    offload_->setText(ui::text(model_.text("Smart Offload", "Akıllı RAM Aç")));
+    const auto& frozen = model_.frozenRecords();
+    if (!frozen.empty()) thaw_->setText(ui::text(std::to_string(frozenApplicationCount(frozen))));
+    setToolTipText(thaw_, model_.text("Thaw all frozen apps", "Tüm donmuşları uyandır"));
+    setShown(thaw_, !frozen.empty());
+}
+
+void FloatingRAMHUDView::setToolTipText(QWidget* widget, const std::string& text) {
+    const QString tip = ui::text(text);
+    if (widget->toolTip() != tip) widget->setToolTip(tip);
 }
 
 void FloatingRAMHUDView::paintEvent(QPaintEvent*) {

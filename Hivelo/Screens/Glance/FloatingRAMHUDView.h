@@ -2,8 +2,9 @@
 // The compact live panel that floats above other windows: pressure and the siblings' badges, four
 // key figures, the memory bar, and either a running offload's progress or the quick actions. The
 // shell hosts it in a frameless panel of the same fixed size; Open Studio and Hide call the
-// shell's callbacks, everything else goes to the studio. It rebuilds from the model once per turn
-// of the event loop after a change, and keeps no state of its own.
+// shell's callbacks, everything else goes to the studio. Its widgets are built once; a published
+// change sets their values and shows or hides the badges, the action row and the progress
+// (ModelBinding.h). It keeps no state of its own.
 #include "Hivelo/Screens/Shared/StudioScreenModel.h"
 
 #include <QWidget>
@@ -15,6 +16,7 @@ class QAbstractButton;
 namespace hivelo {
 
 class CapsuleBadge;
+class SegmentedRAMBar;
 class SymbolText;
 
 class FloatingRAMHUDView final : public QWidget {
@@ -27,21 +29,21 @@ public:
     FloatingRAMHUDView(StudioScreenModel& model, std::function<void()> onOpenStudio, std::function<void()> onClose,
                        QWidget* parent = nullptr);
 
-    // Builds the content again now.
+    // Shows the model's state now (a change of the model does so on the next pass).
     void refresh();
 
     CapsuleBadge* pressureBadge() const { return pressure_; }
     // None while hidden.
-    QAbstractButton* telmarBadge() const { return telmar_; }
-    QAbstractButton* varnokBadge() const { return varnok_; }
+    QAbstractButton* telmarBadge() const;
+    QAbstractButton* varnokBadge() const;
     QAbstractButton* openStudioButton() const { return openStudio_; }
     QAbstractButton* hideButton() const { return hide_; }
     // The action row's buttons; none while an offload is shown, the thaw button also while
     // nothing is frozen.
-    QAbstractButton* offloadButton() const { return offload_; }
-    QAbstractButton* thawButton() const { return thaw_; }
+    QAbstractButton* offloadButton() const;
+    QAbstractButton* thawButton() const;
     // The progress in place of the action row; none without an offload banner.
-    QWidget* progress() const { return progress_; }
+    QWidget* progress() const;
     // The four figures' value labels: RAM, COMP, SWAP, FREE.
     const std::vector<SymbolText*>& metricValues() const { return values_; }
     const std::vector<SymbolText*>& metricDetails() const { return details_; }
@@ -53,24 +55,30 @@ private:
     QWidget* buildHeader();
     QWidget* buildMetrics();
     QWidget* buildActions();
-    QWidget* buildProgress(const quil::HiveloOffloadLiveProgress& banner);
+    QWidget* buildProgress();
+    static void setToolTipText(QWidget* widget, const std::string& text);
 
     StudioScreenModel& model_;
     std::function<void()> onOpenStudio_;
     std::function<void()> onClose_;
-    QWidget* content_ = nullptr;
-    bool refreshPending_ = false;
 
     CapsuleBadge* pressure_ = nullptr;
     QAbstractButton* telmar_ = nullptr;
     QAbstractButton* varnok_ = nullptr;
     QAbstractButton* openStudio_ = nullptr;
     QAbstractButton* hide_ = nullptr;
+    std::vector<QWidget*> cells_;
+    std::vector<SymbolText*> values_;
+    std::vector<SymbolText*> details_;
+    SegmentedRAMBar* bar_ = nullptr;
+    QWidget* actions_ = nullptr;
     QAbstractButton* offload_ = nullptr;
     QAbstractButton* thaw_ = nullptr;
     QWidget* progress_ = nullptr;
-    std::vector<SymbolText*> values_;
-    std::vector<SymbolText*> details_;
+    SymbolText* step_ = nullptr;
+    SymbolText* phase_ = nullptr;
+    SymbolText* percent_ = nullptr;
+    QWidget* progressBar_ = nullptr;
 };
 
 }  // namespace hivelo

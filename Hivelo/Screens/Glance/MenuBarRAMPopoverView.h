@@ -5,20 +5,24 @@
 // button each, the suite quick-actions strip, and a footer with the auto-thaw state and Quit.
 //
 // Every action calls one operation of the model, `onOpenStudio` (Studio) or `onQuit` (Quit: the
-// shell's quit, so its confirmation while long work runs applies). The sections that show figures
-// are rebuilt once per turn of the event loop after a change; the feedback button, the banner and
-// the strip live as long as the popover, so a strip command still running keeps its feedback.
+// shell's quit, so its confirmation while long work runs applies). Its widgets are built once and a
+// published change sets their values (ModelBinding.h); a listed application keeps its row while it
+// stays listed, the banner its widget from the first offload on.
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/StudioScreenModel.h"
+#include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Suite/QuilSuiteQuickActionsEnvironment.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QScrollArea;
 
 namespace quil {
+class QuilButton;
 class QuilFeedbackButton;
 class QuilOffloadProgressBanner;
 class QuilSuiteQuickActionsStrip;
@@ -28,6 +32,7 @@ namespace hivelo {
 
 class CapsuleBadge;
 class RAMRingGauge;
+class SegmentedRAMBar;
 class SymbolText;
 
 class MenuBarRAMPopoverView final : public QWidget {
@@ -41,8 +46,9 @@ public:
     MenuBarRAMPopoverView(StudioScreenModel& model, std::function<void()> onOpenStudio, std::function<void()> onQuit,
                           QWidget* parent = nullptr,
                           quil::QuilSuiteQuickActionsEnvironment& suite = quil::QuilSuiteQuickActionsEnvironment::system());
+    ~MenuBarRAMPopoverView() override;
 
-    // Builds the sections again now.
+    // Shows the model's state now (a change of the model does so on the next pass).
     void refresh();
 
     CapsuleBadge* pressureBadge() const { return pressure_; }
@@ -54,8 +60,8 @@ public:
     const std::vector<std::pair<SymbolText*, SymbolText*>>& statRows() const { return stats_; }
     QAbstractButton* offloadButton() const { return offload_; }
     // None while hidden.
-    QAbstractButton* browserTabsButton() const { return browserTabs_; }
-    QAbstractButton* thawAllButton() const { return thawAll_; }
+    QAbstractButton* browserTabsButton() const;
+    QAbstractButton* thawAllButton() const;
     // None until the first banner; hidden while there is none.
     quil::QuilOffloadProgressBanner* banner() const { return banner_; }
     // One per listed application, top to bottom.
@@ -67,9 +73,9 @@ public:
         SymbolText* memory = nullptr;
         QAbstractButton* action = nullptr;  // none when neither frozen nor freezable
     };
-    const std::vector<ConsumerRow>& consumerRows() const { return consumers_; }
+    std::vector<ConsumerRow> consumerRows() const;
     // The "Scanning processes…" line; none while applications are listed.
-    SymbolText* emptyConsumersText() const { return emptyConsumers_; }
+    SymbolText* emptyConsumersText() const;
     quil::QuilSuiteQuickActionsStrip* strip() const { return strip_; }
     SymbolText* autoThawText() const { return autoThaw_; }
     QAbstractButton* quitButton() const { return quit_; }
@@ -78,7 +84,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Slot;
+    class ConsumerRowView;
 
     QWidget* buildMemoryCard();
     QWidget* buildQuickButtons();
@@ -89,28 +95,25 @@ private:
     StudioScreenModel& model_;
     std::function<void()> onOpenStudio_;
     std::function<void()> onQuit_;
-    bool refreshPending_ = false;
-
-    Slot* pressureSlot_ = nullptr;
-    Slot* studioSlot_ = nullptr;
-    Slot* memorySlot_ = nullptr;
-    Slot* quickSlot_ = nullptr;
-    Slot* consumersSlot_ = nullptr;
-    Slot* footerSlot_ = nullptr;
-    QWidget* bannerHost_ = nullptr;
 
     CapsuleBadge* pressure_ = nullptr;
-    QAbstractButton* studio_ = nullptr;
+    quil::QuilButton* studio_ = nullptr;
     quil::QuilFeedbackButton* feedback_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     RAMRingGauge* gauge_ = nullptr;
     std::vector<std::pair<SymbolText*, SymbolText*>> stats_;
-    QAbstractButton* offload_ = nullptr;
-    QAbstractButton* browserTabs_ = nullptr;
-    QAbstractButton* thawAll_ = nullptr;
+    std::vector<QWidget*> statLines_;
+    SegmentedRAMBar* memoryBar_ = nullptr;
+    quil::QuilButton* offload_ = nullptr;
+    quil::QuilButton* browserTabs_ = nullptr;
+    quil::QuilButton* thawAll_ = nullptr;
+    QWidget* bannerHost_ = nullptr;
     quil::QuilOffloadProgressBanner* banner_ = nullptr;
-    std::vector<ConsumerRow> consumers_;
+    SymbolText* consumersTitle_ = nullptr;
+    SymbolText* consumersHint_ = nullptr;
+    QWidget* emptyConsumersHost_ = nullptr;
     SymbolText* emptyConsumers_ = nullptr;
+    std::unique_ptr<KeyedRows<std::string, ConsumerRowView>> consumers_;
     quil::QuilSuiteQuickActionsStrip* strip_ = nullptr;
     SymbolText* autoThaw_ = nullptr;
     QAbstractButton* quit_ = nullptr;

@@ -4,6 +4,7 @@
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
 #include "Hivelo/Screens/Freezer/AppMemoryInspectorSheet.h"
 #include "Hivelo/Screens/DiskLab/DiskMemoryLabView.h"
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "Hivelo/Screens/Overview/OverviewMemoryView.h"
 #include "Hivelo/Screens/Settings/SettingsAndRulesView.h"
@@ -119,9 +120,7 @@ MainRAMStudioView::MainRAMStudioView(StudioScreenModel& model, QWidget* parent,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);
 
-    refresh();
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, refreshPending_, [this] { refresh(); }); });
+    bindToModel(model_, this, [this] { refresh(); });
 }
 
 MainRAMStudioView::~MainRAMStudioView() = default;
@@ -149,7 +148,7 @@ void MainRAMStudioView::refresh() {
         return;
     }
     if (!ground_) buildWindowContent();
-    header_->refresh();
+    ground_->setProductPalette(model_.config().palette);
     strip_->setVarnokStatus(model_.suiteVarnokStatus());
     strip_->setLanguage(model_.language());
     syncBanner();
@@ -174,7 +173,7 @@ void MainRAMStudioView::buildWindowContent() {
     columnLayout_->addWidget(namedDivider());
     strip_ = new quil::QuilSuiteQuickActionsStrip(
         quil::QuilSuiteApp::hivelo, std::nullopt, model_.suiteVarnokStatus(), model_.language(), false,
-        [this](const std::string& text, bool) { model_.showToast(text, false); },
+        [this](const std::string& text, bool succeeded) { model_.showToast(text, !succeeded); },
         suiteEnvironment_ ? *suiteEnvironment_ : quil::QuilSuiteQuickActionsEnvironment::system());
     columnLayout_->addWidget(strip_);
     columnLayout_->addWidget(namedDivider());
@@ -242,18 +241,18 @@ void MainRAMStudioView::clearWindowContent() {
 void MainRAMStudioView::syncBanner() {
     const auto& progress = model_.activeOffloadBanner();
     if (!progress) {
+        // Kept for the next offload, hidden meanwhile.
         if (bannerRow_) {
-            delete bannerRow_;
-            delete bannerDivider_;
-            bannerRow_ = nullptr;
-            bannerDivider_ = nullptr;
-            banner_ = nullptr;
+            setShown(bannerRow_, false);
+            setShown(bannerDivider_, false);
         }
         return;
     }
     if (banner_) {
         banner_->setProgress(*progress);
         banner_->setLanguage(model_.language());
+        setShown(bannerRow_, true);
+        setShown(bannerDivider_, true);
         return;
     }
     banner_ = new quil::QuilOffloadProgressBanner(
@@ -311,23 +310,20 @@ void MainRAMStudioView::syncToast() {
         return;
     }
     const QString text = ui::text(*message);
-    if (toast_ && toast_->message() == text && toast_->isError() == model_.toastIsError()) return;
     // A new message replaces the shown one in place; a first one comes in from the bottom edge.
-    showToastNow(*message, model_.toastIsError(), toast_ == nullptr);
-}
-
-void MainRAMStudioView::showToastNow(const std::string& message, bool isError, bool animate) {
-    // The entry animation belongs to the toast it moves; a replacement stands where it rests.
-    delete toast_;
-    toastAnimation_ = nullptr;
-    toastProgress_ = 1;
-    toast_ = new quil::QuilToastBanner(ui::text(message), isError, toastLayer_);
-    toast_->setObjectName("toast");
-    toast_->show();
-    if (!animate) {
+    if (toast_) {
+        toast_->setMessage(text, model_.toastIsError());
         placeToast();
         return;
     }
+    showToastNow(*message, model_.toastIsError());
+}
+
+void MainRAMStudioView::showToastNow(const std::string& message, bool isError) {
+    toastAnimation_ = nullptr;
+    toast_ = new quil::QuilToastBanner(ui::text(message), isError, toastLayer_);
+    toast_->setObjectName("toast");
+    toast_->show();
     toastProgress_ = 0;
     auto* effect = new QGraphicsOpacityEffect(toast_);
     effect->setOpacity(0);
@@ -357,12 +353,15 @@ void MainRAMStudioView::placeToast() {
     if (!toast_ || !toastLayer_) return;
     const QSize hint = toast_->sizeHint();
     const int w = std::min(hint.width(), toastLayer_->width());
-    toast_->resize(w, hint.height());
     // The capsule, not the shadow room round it, stands 18 points above the bottom edge.
-    const double capsuleBottom = toast_->capsuleRect().bottom();
+    const double capsuleBottom = QRectF(QPointF(0, 0), QSizeF(w, hint.height()))
+                                     .marginsRemoved(QMarginsF(quil::QuilToastBanner::kShadowMargins))
+                                     .bottom();
     const int rest = toastLayer_->height() - kToastBottomInset - static_cast<int>(std::lround(capsuleBottom));
     const int travel = toastLayer_->height() - rest;
-    toast_->move((toastLayer_->width() - w) / 2, rest + static_cast<int>((1 - toastProgress_) * travel));
+    const QRect place((toastLayer_->width() - w) / 2, rest + static_cast<int>((1 - toastProgress_) * travel), w,
+                      hint.height());
+    if (toast_->geometry() != place) toast_->setGeometry(place);
 }
 
 void MainRAMStudioView::syncSheets() {

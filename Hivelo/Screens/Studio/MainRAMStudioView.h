@@ -6,7 +6,9 @@
 //
 // While the model says the window is hidden it holds nothing at all; what it shows again is
 // built afresh. A tab's screen is built afresh whenever its tab is selected, so screens with local
-// state (the App Freezer's filters) start clean after a tab switch.
+// state (the App Freezer's filters) start clean after a tab switch. Anything else a published
+// change only sets on the widgets there (ModelBinding.h): the banner and the toast stay the same
+// widgets while they show, and the banner is hidden, not deleted, between offloads.
 //
 // The sheets are drawn inside the window over a dimmed backdrop that takes the clicks meant for
 // the window under them; each writes its closing back to the model.
@@ -90,11 +92,11 @@ private:
     void syncSheets();
     void placeOverlays();
     void placeToast();
-    void showToastNow(const std::string& message, bool isError, bool animate);
+    // A first toast, coming in from the bottom edge.
+    void showToastNow(const std::string& message, bool isError);
 
     StudioScreenModel& model_;
     quil::QuilSuiteQuickActionsEnvironment* suiteEnvironment_;
-    bool refreshPending_ = false;
 
     quil::QuilUnifiedTitlebarFrame* frame_ = nullptr;
     QWidget* windowContent_ = nullptr;

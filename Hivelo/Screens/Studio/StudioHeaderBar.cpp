@@ -1,5 +1,6 @@
 #include "Hivelo/Screens/Studio/StudioHeaderBar.h"
 
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "HiveloCore/Configuration/HiveloVersion.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
@@ -57,29 +58,68 @@ QWidget* box(QHBoxLayout*& layout, double spacing) {
 
 quil::QuilAppVersion appVersion() { return {HiveloVersion::shortVersion(), HiveloVersion::buildNumber()}; }
 
+// The five figures in their order; GPU shows only while the sample has GPU memory in use.
+constexpr const char* kFigureLabels[] = {"RAM", "COMP", "SWAP", "GPU", "FREE"};
+
 }  // namespace
+
+// The live figures' horizontal scroll area, without scroll indicators.
+class StudioHeaderBar::FiguresArea final : public QScrollArea {
+public:
+    FiguresArea() {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setMinimumWidth(0);
+        showGroundThrough(this);
+    }
+};
 
 StudioHeaderBar::StudioHeaderBar(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QHBoxLayout* rowLayout = nullptr;
     QWidget* row = box(rowLayout, 10);
 
-    identity_ = box(identityLayout_, 8);
+    QHBoxLayout* identityLayout = nullptr;
+    identity_ = box(identityLayout, 8);
     identity_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* mark = new quil::QuilBrandMark(22, quil::QuilBrandMarkStyle::currentApp());
+    auto* title = new SymbolText({}, "Hivelo", ui::font(16, QuilFontWeight::bold), ui::color(T::textPrimary));
+    version_ = new PlainButton({}, fmt::format("v{}", HiveloVersion::shortVersion()),
+                               ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
+                               ui::color(T::textSecondary));
+    version_->setCapsule(ui::color(T::surface2), 7, 2.5);
+    version_->setObjectName("versionCapsule");
+    connect(version_, &QAbstractButton::clicked, this, [this] { model_.setIsVersionLogsSheetPresented(true); });
+    installed_ = new CapsuleBadge({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), {}, {}, 8, 3);
+    installed_->setObjectName("installedMemory");
+    for (QWidget* w : std::initializer_list<QWidget*>{mark, title, version_, installed_}) {
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        identityLayout->addWidget(w, 0, Qt::AlignVCenter);
+    }
     rowLayout->addWidget(identity_);
 
-    figuresArea_ = new QScrollArea;
-    figuresArea_->setFrameShape(QFrame::NoFrame);
-    figuresArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    figuresArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    figuresArea_->setWidgetResizable(true);
-    figuresArea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    figuresArea_->setMinimumWidth(0);
-    showGroundThrough(figuresArea_);
+    figuresArea_ = new FiguresArea;
     auto* figures = box(figuresLayout_, 8);
     // As wide as its chips and pill at least; the area scrolls when the header has less room.
     figuresLayout_->setSizeConstraint(QLayout::SetMinimumSize);
     figuresLayout_->addStretch(1);
     figures->setAttribute(Qt::WA_TranslucentBackground);
+    // The chips go between the leading stretch and the pill, one button per kind.
+    chips_ = std::make_unique<KeyedRows<HeaderChipKind, PlainButton, QHBoxLayout>>(figuresLayout_, 1);
+    std::vector<QWidget*> stats;
+    for (const char* label : kFigureLabels) {
+        auto* name = new SymbolText({}, label, ui::font(9.5, QuilFontWeight::bold), ui::color(T::textMuted));
+        auto* value = new SymbolText({}, {}, ui::font(11, QuilFontWeight::bold, QuilFontDesign::monospaced), {});
+        QWidget* stat = hivelo::row(4, {name, value});
+        stat->setObjectName(QStringLiteral("figure%1").arg(QLatin1String(label)));
+        figureTexts_.push_back({stat, name, value});
+        stats.push_back(stat);
+    }
+    pill_ = new FiguresPill(hivelo::row(10, stats));
+    pill_->setObjectName("figuresPill");
+    figuresLayout_->addWidget(pill_, 0, Qt::AlignVCenter);
     figuresArea_->setWidget(figures);
     rowLayout->addWidget(figuresArea_, 1);
 
@@ -115,81 +155,55 @@ StudioHeaderBar::StudioHeaderBar(StudioScreenModel& model, QWidget* parent) : QW
     layout->addWidget(bar_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    refresh();
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, refreshPending_, [this] { refresh(); }); });
+    bindToModel(model_, this, [this] { refresh(); });
+}
+
+StudioHeaderBar::~StudioHeaderBar() = default;
+
+QScrollArea* StudioHeaderBar::figuresArea() const { return figuresArea_; }
+
+std::vector<PlainButton*> StudioHeaderBar::chipButtons() const {
+    std::vector<PlainButton*> buttons;
+    for (const auto& [kind, button] : chips_->rows()) buttons.push_back(button);
+    return buttons;
 }
 
 void StudioHeaderBar::refresh() {
-    rebuildIdentity();
-    rebuildChips();
-    rebuildFigures();
-    updateActions();
-    const int contentHeight = figuresArea_->widget()->sizeHint().height();
-    figuresArea_->setFixedHeight(contentHeight);
+    refreshIdentity();
+    refreshChips();
+    refreshFigures();
+    refreshActions();
+    figuresArea_->setFixedHeight(figuresArea_->widget()->sizeHint().height());
 }
 
-void StudioHeaderBar::rebuildIdentity() {
-    const auto language = model_.language();
-    const quil::QuilProductPalette palette = model_.config().palette;
-    const std::int64_t physical = model_.hardwareProfile().physicalBytes;
-    const std::string key = fmt::format("{}|{}|{}", quil::rawValue(language), static_cast<int>(palette), physical);
-    if (key == identityKey_) return;
-    identityKey_ = key;
-    while (QLayoutItem* item = identityLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* mark = new quil::QuilBrandMark(22, quil::QuilBrandMarkStyle::currentApp());
-    auto* title = new SymbolText({}, "Hivelo", ui::font(16, QuilFontWeight::bold), ui::color(T::textPrimary));
-    version_ = new PlainButton({}, fmt::format("v{}", HiveloVersion::shortVersion()),
-                               ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
-                               ui::color(T::textSecondary));
-    version_->setCapsule(ui::color(T::surface2), 7, 2.5);
-    version_->setObjectName("versionCapsule");
-    version_->setToolTip(ui::text(
-        model_.text("Version, Changelog & Runtime Logs", "Sürüm, Değişiklik Günlüğü & Loglar")));
-    connect(version_, &QAbstractButton::clicked, this, [this] { model_.setIsVersionLogsSheetPresented(true); });
-    const QColor accent = ui::color(quil::accentColor(palette));
-    installed_ = new CapsuleBadge({}, quil::QuilByteFormatter::format(physical),
-                                  ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), accent,
-                                  ui::withAlpha(accent, 0.22), 8, 3);
-    installed_->setObjectName("installedMemory");
-    for (QWidget* w : std::initializer_list<QWidget*>{mark, title, version_, installed_}) {
-        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        identityLayout_->addWidget(w, 0, Qt::AlignVCenter);
-    }
+void StudioHeaderBar::refreshIdentity() {
+    const QString tip =
+        ui::text(model_.text("Version, Changelog & Runtime Logs", "Sürüm, Değişiklik Günlüğü & Loglar"));
+    if (version_->toolTip() != tip) version_->setToolTip(tip);
+    const QColor accent = ui::color(quil::accentColor(model_.config().palette));
+    installed_->setText(quil::QuilByteFormatter::format(model_.hardwareProfile().physicalBytes));
+    installed_->setColors(accent, ui::withAlpha(accent, 0.22));
 }
 
-void StudioHeaderBar::rebuildChips() {
-    std::vector<HeaderChip> chips =
-        StudioHeaderFigures::chips(model_.snapshot(), model_.activeAlerts().size(), model_.suiteVarnokStatus(),
-                                   model_.suiteTelmarStatus(), model_.language());
-    // Chips stay the same widgets while they read the same, so a tick never swallows a click.
-    if (chips == chips_) return;
-    chips_ = std::move(chips);
-    for (PlainButton* button : chipButtons_) {
-        figuresLayout_->removeWidget(button);
-        delete button;
-    }
-    chipButtons_.clear();
-    int at = 1;  // after the leading stretch
-    for (const HeaderChip& chip : chips_) {
-        const QColor tint = ui::color(chip.tint);
-        const QFont font = chip.kind == HeaderChipKind::telmar
-                               ? ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced)
-                               : ui::font(QuilTextStyle::caption2, QuilFontWeight::bold);
-        auto* button = new PlainButton(chip.symbol, chip.text, font, tint);
-        button->setCapsule(ui::withAlpha(tint, chip.fillOpacity), 8, 3);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        button->setObjectName(QStringLiteral("chip"));
-        const HeaderChipKind kind = chip.kind;
-        connect(button, &QAbstractButton::clicked, this, [this, kind] { pressChip(kind); });
-        figuresLayout_->insertWidget(at++, button, 0, Qt::AlignVCenter);
-        // Added to a header on screen, it would otherwise stay hidden.
-        button->show();
-        chipButtons_.push_back(button);
-    }
+void StudioHeaderBar::refreshChips() {
+    shownChips_ = StudioHeaderFigures::chips(model_.snapshot(), model_.activeAlerts().size(),
+                                             model_.suiteVarnokStatus(), model_.suiteTelmarStatus(), model_.language());
+    chips_->sync(
+        shownChips_, [](const HeaderChip& chip) { return chip.kind; },
+        [this](const HeaderChip& chip) {
+            const QColor tint = ui::color(chip.tint);
+            const QFont font = chip.kind == HeaderChipKind::telmar
+                                   ? ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced)
+                                   : ui::font(QuilTextStyle::caption2, QuilFontWeight::bold);
+            auto* button = new PlainButton(chip.symbol, chip.text, font, tint);
+            button->setCapsule(ui::withAlpha(tint, chip.fillOpacity), 8, 3);
+            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            button->setObjectName(QStringLiteral("chip"));
+            connect(button, &QAbstractButton::clicked, this, [this, kind = chip.kind] { pressChip(kind); });
+            return button;
+        },
+        // A kind keeps its look; only its text follows the figures and the language.
+        [](PlainButton* button, const HeaderChip& chip) { button->setLabel(chip.symbol, chip.text); });
 }
 
 void StudioHeaderBar::pressChip(HeaderChipKind kind) {
@@ -204,35 +218,26 @@ void StudioHeaderBar::pressChip(HeaderChipKind kind) {
     }
 }
 
-void StudioHeaderBar::rebuildFigures() {
-    std::vector<QWidget*> stats;
-    figureTexts_.clear();
-    for (const HeaderFigure& figure : StudioHeaderFigures::figures(model_.snapshot())) {
-        auto* label = new SymbolText({}, figure.label, ui::font(9.5, QuilFontWeight::bold), ui::color(T::textMuted));
-        auto* value = new SymbolText({}, figure.value, ui::font(11, QuilFontWeight::bold, QuilFontDesign::monospaced),
-                                     ui::color(figure.color));
-        figureTexts_.emplace_back(label, value);
-        stats.push_back(row(4, {label, value}));
+void StudioHeaderBar::refreshFigures() {
+    const std::vector<HeaderFigure> figures = StudioHeaderFigures::figures(model_.snapshot());
+    for (const FigureText& shown : figureTexts_) {
+        const auto figure = std::find_if(figures.begin(), figures.end(),
+                                         [&](const HeaderFigure& f) { return f.label == shown.label->text(); });
+        setShown(shown.stat, figure != figures.end());
+        if (figure == figures.end()) continue;
+        shown.value->setText(figure->value);
+        shown.value->setColor(ui::color(figure->color));
     }
-    auto* pill = new FiguresPill(row(10, stats));
-    pill->setObjectName("figuresPill");
-    if (pill_) {
-        delete figuresLayout_->replaceWidget(pill_, pill);
-        delete pill_;
-    } else {
-        figuresLayout_->addWidget(pill, 0, Qt::AlignVCenter);
-    }
-    pill_ = pill;
-    pill_->show();
 }
 
 std::vector<std::pair<std::string, std::string>> StudioHeaderBar::shownFigures() const {
     std::vector<std::pair<std::string, std::string>> shown;
-    for (const auto& [label, value] : figureTexts_) shown.emplace_back(label->text(), value->text());
+    for (const FigureText& figure : figureTexts_)
+        if (!figure.stat->isHidden()) shown.emplace_back(figure.label->text(), figure.value->text());
     return shown;
 }
 
-void StudioHeaderBar::updateActions() {
+void StudioHeaderBar::refreshActions() {
     const bool offloading = model_.isOffloading();
     offload_->setText(ui::text(model_.text("Smart Offload", "Akıllı RAM Aç")));
     offload_->setShowsActivity(offloading);
@@ -241,13 +246,15 @@ void StudioHeaderBar::updateActions() {
     const bool hudVisible = model_.isFloatingHUDVisible();
     hud_->setButtonStyle(quil::QuilGlassButtonStyle{hudVisible});
     hud_->setSymbolName(hudVisible ? "rectangle.inset.topright.filled" : "rectangle.dashed");
-    hud_->setToolTip(ui::text(model_.text("Show / Hide Floating HUD (Ctrl+Alt+H)",
-                                          "Yüzen HUD Göster / Gizle (Ctrl+Alt+H)")));
+    const QString hudTip =
+        ui::text(model_.text("Show / Hide Floating HUD (Ctrl+Alt+H)", "Yüzen HUD Göster / Gizle (Ctrl+Alt+H)"));
+    if (hud_->toolTip() != hudTip) hud_->setToolTip(hudTip);
 
     const bool paused = model_.isPaused();
     pause_->setButtonStyle(quil::QuilGlassButtonStyle{paused});
     pause_->setSymbolName(paused ? "play.fill" : "pause.fill");
-    pause_->setToolTip(ui::text(paused ? model_.text("Resume", "Devam Et") : model_.text("Pause", "Duraklat")));
+    const QString pauseTip = ui::text(paused ? model_.text("Resume", "Devam Et") : model_.text("Pause", "Duraklat"));
+    if (pause_->toolTip() != pauseTip) pause_->setToolTip(pauseTip);
 
     // Symbol-only buttons stay about square instead of taking a text button's width.
     for (quil::QuilButton* icon : {hud_, pause_}) icon->setFixedWidth(icon->sizeHint().height() + 12);

@@ -2,16 +2,20 @@
 // The studio window's top band, beside the window buttons: the identity group (emblem, name,
 // version capsule that opens the Version & Logs sheet, installed memory), the live figures (the
 // warning chips and the pill of memory figures, scrolling sideways when the window is narrow)
-// and the actions (Smart Offload, HUD, pause, feedback, language). It reads the screens' model
-// and calls it; presses on its empty parts move the window.
+// and the actions (Smart Offload, HUD, pause, feedback, language). It reads the screens' model and calls it; presses on
+// its empty parts move the window. Its widgets are built once; a change sets their values, and a
+// chip keeps its button while its kind shows.
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Studio/StudioHeaderFigures.h"
 #include "Hivelo/Screens/Shared/StudioScreenModel.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
 
@@ -24,6 +28,7 @@ class QuilUnifiedHeaderBar;
 
 namespace hivelo {
 
+class CapsuleBadge;
 class PlainButton;
 class SymbolText;
 
@@ -34,19 +39,20 @@ public:
     static constexpr std::int64_t kSmartOffloadTargetMB = 1024;
 
     explicit StudioHeaderBar(StudioScreenModel& model, QWidget* parent = nullptr);
+    ~StudioHeaderBar() override;
 
     // Shows the model's state now (a change of the model does so on the next pass).
     void refresh();
 
     quil::QuilUnifiedHeaderBar* headerBar() const { return bar_; }
     QWidget* identityGroup() const { return identity_; }
-    QScrollArea* figuresArea() const { return figuresArea_; }
+    QScrollArea* figuresArea() const;
     QWidget* actionGroup() const { return actions_; }
     PlainButton* versionButton() const { return version_; }
-    SymbolText* installedMemory() const { return installed_; }
+    CapsuleBadge* installedMemory() const { return installed_; }
     // The chips shown, in order, with what each stands for.
-    const std::vector<PlainButton*>& chipButtons() const { return chipButtons_; }
-    const std::vector<HeaderChip>& chips() const { return chips_; }
+    std::vector<PlainButton*> chipButtons() const;
+    const std::vector<HeaderChip>& chips() const { return shownChips_; }
     // The figures' values as shown, label first ("RAM", "63%").
     std::vector<std::pair<std::string, std::string>> shownFigures() const;
     quil::QuilButton* offloadButton() const { return offload_; }
@@ -56,29 +62,33 @@ public:
     quil::QuilLanguageMenuButton* languageButton() const { return language_; }
 
 private:
-    void rebuildIdentity();
-    void rebuildChips();
-    void rebuildFigures();
-    void updateActions();
+    class FiguresArea;
+    struct FigureText {
+        QWidget* stat;
+        SymbolText* label;
+        SymbolText* value;
+    };
+
+    void refreshIdentity();
+    void refreshChips();
+    void refreshFigures();
+    void refreshActions();
     void pressChip(HeaderChipKind kind);
 
     StudioScreenModel& model_;
-    bool refreshPending_ = false;
     quil::QuilUnifiedHeaderBar* bar_ = nullptr;
 
     QWidget* identity_ = nullptr;
-    QHBoxLayout* identityLayout_ = nullptr;
-    std::string identityKey_;
     PlainButton* version_ = nullptr;
-    SymbolText* installed_ = nullptr;
+    CapsuleBadge* installed_ = nullptr;
 
-    QScrollArea* figuresArea_ = nullptr;
+    FiguresArea* figuresArea_ = nullptr;
     QHBoxLayout* figuresLayout_ = nullptr;
-    std::vector<HeaderChip> chips_;
-    std::string chipsKey_;
-    std::vector<PlainButton*> chipButtons_;
+    std::vector<HeaderChip> shownChips_;
+    std::unique_ptr<KeyedRows<HeaderChipKind, PlainButton, QHBoxLayout>> chips_;
     QWidget* pill_ = nullptr;
-    std::vector<std::pair<SymbolText*, SymbolText*>> figureTexts_;
+    // RAM, COMP, SWAP, GPU and FREE; GPU hidden while the sample has none in use.
+    std::vector<FigureText> figureTexts_;
 
     QWidget* actions_ = nullptr;
     quil::QuilButton* offload_ = nullptr;

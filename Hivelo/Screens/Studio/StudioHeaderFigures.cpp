@@ -21,11 +21,6 @@ int StudioHeaderFigures::ramPercent(const VirtualMemorySnapshot& snapshot) {
     return static_cast<int>(std::round(std::clamp(percent, 0.0, 100.0)));
 }
 
-bool StudioHeaderFigures::isSwapSpaceLow(const VolumeSwapHeadroom& headroom) {
-    if (headroom.totalBytes < 1 || headroom.availableBytes < 0) return false;
-    return headroom.availableBytes < headroom.recommendedMinimumFreeBytes;
-}
-
 std::optional<std::int64_t> StudioHeaderFigures::wholeFigure(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     const double rounded = std::round(value);
@@ -49,7 +44,8 @@ std::vector<HeaderChip> StudioHeaderFigures::chips(const VirtualMemorySnapshot& 
                                                    const std::optional<quil::TelmarLiveStatus>& telmar,
                                                    quil::QuilLanguage language) {
     std::vector<HeaderChip> chips;
-    if (isSwapSpaceLow(snapshot.volumeHeadroom))
+    // The same rule as the advisor and the alerts: a free figure of 0 is one that could not be read.
+    if (snapshot.volumeHeadroom.isHeadroomLow())
         chips.push_back({HeaderChipKind::lowDisk, screenText("Low SSD Swap Space", "SSD Swap Alanı Az", language),
                          "exclamationmark.triangle.fill", T::warning});
     if (activeAlertCount > 0)

@@ -45,9 +45,6 @@ struct StudioHeaderFigures {
     // Used over total physical memory in whole percent, halves away from zero: 0 without a
     // total, held to 0...100.
     static int ramPercent(const VirtualMemorySnapshot& snapshot);
-    // A readable volume whose free space is under the recommended minimum, a full one included;
-    // a figure that could not be read (no total, or a negative free space) warns of nothing.
-    static bool isSwapSpaceLow(const VolumeSwapHeadroom& headroom);
     // A sibling's figure rounded to a whole number, halves away from zero; none when it is not
     // finite or does not fit a 64-bit integer (a sibling's file can carry any number).
     static std::optional<std::int64_t> wholeFigure(double value);

@@ -243,6 +243,7 @@ StatusDot::StatusDot(double side, QWidget* parent) : QWidget(parent), color_(ui:
 }
 
 void StatusDot::setColor(QColor color) {
+    if (color == color_) return;
     color_ = color;
     update();
 }

@@ -1,5 +1,6 @@
 #include "Hivelo/Screens/Studio/StudioSidebarView.h"
 
+#include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "Hivelo/Screens/Studio/StudioSidebarParts.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
@@ -102,9 +103,7 @@ StudioSidebarView::StudioSidebarView(StudioScreenModel& model, QWidget* parent) 
     layout->addWidget(buildFrozenGuard());
     layout->addWidget(buildMachineCard());
 
-    connect(&model_, &StudioScreenModel::stateChanged, this,
-            [this] { ui::runOnceOnNextPass(this, refreshPending_, [this] { refresh(); }); });
-    refresh();
+    bindToModel(model_, this, [this] { refresh(); });
 }
 
 QSize StudioSidebarView::sizeHint() const { return {kWideWidth, QWidget::sizeHint().height()}; }
@@ -196,7 +195,6 @@ QWidget* StudioSidebarView::buildMachineCard() {
 }
 
 void StudioSidebarView::refresh() {
-    refreshPending_ = false;
     const QColor accent = qcolor(quil::accentColor(model_.config().palette));
     const int frozenApps = frozenAppCount(model_.frozenRecords());
 
@@ -217,7 +215,7 @@ void StudioSidebarView::refresh() {
                            : model_.text("No frozen apps", "Donmuş uygulama yok"),
             qcolor(T::textPrimary));
     const std::int64_t reclaimed = model_.totalReclaimedFromFrozenAppsBytes();
-    reclaimed_->setVisible(reclaimed > kFrozenGuardReclaimedThresholdBytes);
+    setShown(reclaimed_, reclaimed > kFrozenGuardReclaimedThresholdBytes);
     setLine(reclaimed_,
             model_.text("Offloaded from RAM: ", "RAM'den indirilen: ") + quil::QuilByteFormatter::format(reclaimed),
             qcolor(T::success));
@@ -228,7 +226,7 @@ void StudioSidebarView::refresh() {
                 : model_.text("Auto-thaw on focus is OFF.", "Odaklanınca oto-uyandırma KAPALI."),
             qcolor(T::textSecondary));
     thawAll_->setText(ui::text(model_.text("Thaw All Now", "Tümünü Uyandır")));
-    thawAll_->setVisible(frozenApps > 0);
+    setShown(thawAll_, frozenApps > 0);
 
     // Machine.
     const auto& snapshot = model_.snapshot();
@@ -239,10 +237,10 @@ void StudioSidebarView::refresh() {
             qcolor(T::textPrimary));
     setLine(health_, fmt::format("Health Score: {}/100", snapshot.healthScore()), accent);
     const std::int64_t footprint = model_.selfFootprintBytes();
-    self_->setVisible(footprint >= 1);
+    setShown(self_, footprint >= 1);
     setLine(self_, "Hivelo Self: " + quil::QuilByteFormatter::format(footprint), qcolor(T::textMuted));
     const int leaks = model_.suspectedLeakCount();
-    leaks_->setVisible(leaks >= 1);
+    setShown(leaks_, leaks >= 1);
     setLine(leaks_,
             "⚠ " + std::to_string(leaks) + model_.text(" suspected leak(s)", " sızıntı şüphesi"), qcolor(T::danger));
 

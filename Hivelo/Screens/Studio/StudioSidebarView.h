@@ -6,8 +6,7 @@
 // a button per sibling with its live-status dot).
 //
 // It takes the width its parent gives it and the full height, on a clear background. Its widgets
-// live as long as the view and are updated in place once per turn of the event loop after the
-// model reports a change, so a click that spans a sampling tick still lands.
+// live as long as the view; a published change only sets their values (ModelBinding.h).
 #include "Hivelo/Screens/Shared/StudioScreenModel.h"
 
 #include <QWidget>
@@ -79,7 +78,6 @@ private:
     QWidget* buildMachineCard();
 
     StudioScreenModel& model_;
-    bool refreshPending_ = false;
 
     std::array<SidebarNavButton*, 5> nav_{};
     quil::QuilGlassCard* frozenCard_ = nullptr;

@@ -174,16 +174,6 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, bool stretchA
     return w;
 }
 
-void clear(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 // One runtime log entry: time, level and category drawn in their fixed columns, the message in a
 // selectable label filling the rest. Every column wraps; the row is as tall as its tallest column.
 // Heights are kept per width, since nested layouts ask for them many times over.
@@ -383,6 +373,7 @@ QWidget* QuilVersionAndLogsView::buildReleaseCard() {
     releaseRows_ = new QVBoxLayout(rows);
     releaseRows_->setContentsMargins(0, 0, 0, 0);
     releaseRows_->setSpacing(12);
+    releaseCards_ = std::make_unique<QuilKeyedRows<std::string, QWidget, QVBoxLayout>>(releaseRows_);
     v->addWidget(rows);
     return new QuilGlassCard(16, 14, content);
 }
@@ -428,6 +419,7 @@ QWidget* QuilVersionAndLogsView::buildLogsCard() {
     logRows_ = new QVBoxLayout(rows);
     logRows_->setContentsMargins(0, 0, 0, 0);
     logRows_->setSpacing(4);
+    entryRows_ = std::make_unique<QuilKeyedRows<std::string, QWidget, QVBoxLayout>>(logRows_);
     v->addWidget(rows);
     return new QuilGlassCard(16, 14, content);
 }
@@ -496,51 +488,61 @@ void QuilVersionAndLogsView::clearLog() {
 }
 
 void QuilVersionAndLogsView::showReleases() {
-    clear(releaseRows_);
-    if (releases_.empty()) {
-        releaseRows_->addWidget(ui::plainLabel(ui::text(say("No release log records found for this build.",
-                                                      "Bu derleme için sürüm geçmişi kaydı bulunamadı.")),
-                                          ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true));
-        return;
+    if (!noReleases_) {
+        noReleases_ = ui::plainLabel(ui::text(say("No release log records found for this build.",
+                                                  "Bu derleme için sürüm geçmişi kaydı bulunamadı.")),
+                                     ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true);
+        releaseRows_->addWidget(noReleases_);
     }
+    ui::setShown(noReleases_, releases_.empty());
+    // A release keeps its card while it stays in the log; a record never changes under its id.
     const QColor accent = ui::color(accentColor(palette_));
-    for (const auto& record : releases_) {
-        auto* fill = ui::roundedFill(ui::color(T::surface1), 10);
-        fill->setObjectName(ui::text(record.id()));
-        auto* v = new QVBoxLayout(fill);
-        v->setContentsMargins(10, 10, 10, 10);
-        v->setSpacing(5);
-        const std::string build = "Build " + std::to_string(record.toBuild) + " \u00B7 " + record.bumpKind + "/" +
-                                  record.section;
-        v->addWidget(row({ui::plainLabel(ui::text("v" + record.toVersion), mono(QuilTextStyle::subheadline, QuilFontWeight::bold), accent),
-                          ui::plainLabel(ui::text(build), mono(QuilTextStyle::caption2), ui::color(T::textSecondary)), nullptr,
-                          ui::plainLabel(ui::text(record.shortDate()), mono(QuilTextStyle::caption2), ui::color(T::textMuted))},
-                         8));
-        const std::string summary = record.localizedSummary(language_);
-        if (!summary.empty())
-            v->addWidget(ui::plainLabel(ui::text(summary), ui::font(QuilTextStyle::caption, QuilFontWeight::medium),
-                                   ui::color(T::textPrimary), true));
-        for (const auto& detail : record.localizedDetails(language_))
-            v->addWidget(ui::plainLabel(ui::text("\u2022 " + detail), ui::font(QuilTextStyle::caption2),
-                                   ui::color(T::textSecondary), true));
-        releaseRows_->addWidget(fill);
-    }
+    releaseCards_->sync(
+        releases_, [](const QuilReleaseLogRecord& record) { return record.id(); },
+        [this, accent](const QuilReleaseLogRecord& record) -> QWidget* {
+            auto* fill = ui::roundedFill(ui::color(T::surface1), 10);
+            fill->setObjectName(ui::text(record.id()));
+            auto* v = new QVBoxLayout(fill);
+            v->setContentsMargins(10, 10, 10, 10);
+            v->setSpacing(5);
+            const std::string build = "Build " + std::to_string(record.toBuild) + " \u00B7 " + record.bumpKind + "/" +
+                                      record.section;
+            v->addWidget(row({ui::plainLabel(ui::text("v" + record.toVersion),
+                                             mono(QuilTextStyle::subheadline, QuilFontWeight::bold), accent),
+                              ui::plainLabel(ui::text(build), mono(QuilTextStyle::caption2), ui::color(T::textSecondary)),
+                              nullptr,
+                              ui::plainLabel(ui::text(record.shortDate()), mono(QuilTextStyle::caption2),
+                                             ui::color(T::textMuted))},
+                             8));
+            const std::string summary = record.localizedSummary(language_);
+            if (!summary.empty())
+                v->addWidget(ui::plainLabel(ui::text(summary), ui::font(QuilTextStyle::caption, QuilFontWeight::medium),
+                                            ui::color(T::textPrimary), true));
+            for (const auto& detail : record.localizedDetails(language_))
+                v->addWidget(ui::plainLabel(ui::text("\u2022 " + detail), ui::font(QuilTextStyle::caption2),
+                                            ui::color(T::textSecondary), true));
+            return fill;
+        },
+        [](QWidget*, const QuilReleaseLogRecord&) {});
 }
 
 void QuilVersionAndLogsView::showEntries() {
-    clear(logRows_);
-    if (entries_.empty()) {
-        auto* empty = ui::plainLabel(ui::text(say("No runtime log entries match the filter yet.",
-                                            "Filtreye uyan çalışma logu henüz yok.")),
-                                ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true);
-        empty->setContentsMargins(0, 8, 0, 8);
-        logRows_->addWidget(empty);
-        return;
+    if (!noEntries_) {
+        noEntries_ = ui::plainLabel(ui::text(say("No runtime log entries match the filter yet.",
+                                                 "Filtreye uyan çalışma logu henüz yok.")),
+                                    ui::font(QuilTextStyle::caption), ui::color(T::textSecondary), true);
+        noEntries_->setContentsMargins(0, 8, 0, 8);
+        logRows_->addWidget(noEntries_);
     }
+    ui::setShown(noEntries_, entries_.empty());
+    // An entry keeps its row, and a selection in its message, while it stays among those shown.
     const QColor accent = ui::withAlpha(ui::color(accentColor(palette_)), 0.9);
     QColor fillColor = ui::color(T::surface1);
     fillColor.setAlphaF(fillColor.alphaF() * 0.65f);
-    for (const auto& entry : entries_) logRows_->addWidget(new LogRow(entry, fillColor, accent));
+    entryRows_->sync(
+        entries_, [](const QuilLogEntry& entry) { return entry.id; },
+        [fillColor, accent](const QuilLogEntry& entry) -> QWidget* { return new LogRow(entry, fillColor, accent); },
+        [](QWidget*, const QuilLogEntry&) {});
 }
 
 void QuilVersionAndLogsView::showEvent(QShowEvent* event) {

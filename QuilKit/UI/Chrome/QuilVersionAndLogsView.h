@@ -6,7 +6,8 @@
 // its header nor the ground, and Escape does nothing.
 //
 // Both lists are read each time the view comes on screen; a filter change, Refresh and Clear re-read
-// the log. State lives as long as the view: a new presentation starts from a new view.
+// the log, and rows whose entry stays are kept. State lives as long as the view: a new
+// presentation starts from a new view.
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilAppVersion.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
@@ -14,11 +15,13 @@
 #include "QuilKit/Foundation/QuilReleaseLog.h"
 #include "QuilKit/Services/QuilURLOpener.h"
 #include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 
 #include <QWidget>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +124,12 @@ private:
     QAbstractButton* segments_[4] = {};
     QVBoxLayout* releaseRows_ = nullptr;
     QVBoxLayout* logRows_ = nullptr;
+    // One card per release and one row per entry, kept while their id stays; the empty lines go
+    // after them, hidden while there is something to show.
+    std::unique_ptr<QuilKeyedRows<std::string, QWidget, QVBoxLayout>> releaseCards_;
+    std::unique_ptr<QuilKeyedRows<std::string, QWidget, QVBoxLayout>> entryRows_;
+    QLabel* noReleases_ = nullptr;
+    QLabel* noEntries_ = nullptr;
 };
 
 }  // namespace quil

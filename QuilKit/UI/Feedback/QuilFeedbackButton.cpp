@@ -85,6 +85,7 @@ std::string QuilFeedbackButton::caption(QuilLanguage language) {
 }
 
 void QuilFeedbackButton::setLanguage(QuilLanguage language) {
+    if (language == language_) return;
     language_ = language;
     applyTexts();
 }

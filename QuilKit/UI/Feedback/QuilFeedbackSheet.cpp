@@ -337,14 +337,6 @@ private:
     QImage image_;
 };
 
-bool hasAcceptedExtension(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".png" || extension == ".jpg" || extension == ".jpeg" || extension == ".webp" ||
-           extension == ".gif";
-}
-
 std::optional<std::vector<std::filesystem::path>> chooseWithDialog(QWidget* parent, const QString& title) {
     const QStringList files = QFileDialog::getOpenFileNames(
         parent, title, QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.PNG *.JPG *.JPEG *.WEBP *.GIF)"));
@@ -355,6 +347,12 @@ std::optional<std::vector<std::filesystem::path>> chooseWithDialog(QWidget* pare
 }
 
 constexpr int kMaxScreenshotMB = static_cast<int>(QuilFeedbackService::maxScreenshotBytes / (1024 * 1024));
+
+// A widget while it shows, else none.
+template <class W>
+W* shown(W* widget) {
+    return widget && !widget->isHidden() ? widget : nullptr;
+}
 
 }  // namespace
 
@@ -384,8 +382,9 @@ QuilFeedbackSheet::QuilFeedbackSheet(std::string appName, QuilAppVersion version
     pageLayout_->setSpacing(16);
     pageLayout_->addWidget(buildHeaderRow());
     composer_ = buildComposerForm();
-    pageLayout_->addWidget(composer_);
-    pageLayout_->addStretch(1);
+    // The form takes the spare room; without it (the receipt shows) the room stays below.
+    pageLayout_->addWidget(composer_, 1);
+    pageLayout_->addStretch(0);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);  // setWidget turns it on
 
@@ -445,7 +444,7 @@ QWidget* QuilFeedbackSheet::buildComposerForm() {
     auto* form = transparent(new QWidget);
     auto* v = column(form, 14);
     v->addWidget(buildKindCard());
-    v->addWidget(buildFieldsCard());
+    v->addWidget(buildFieldsCard(), 1);
     v->addWidget(buildScreenshotsCard());
     v->addWidget(buildErrorBanner());
     v->addWidget(buildActionRow());
@@ -483,12 +482,12 @@ QWidget* QuilFeedbackSheet::buildKindCard() {
 QWidget* QuilFeedbackSheet::buildFieldsCard() {
     auto* content = transparent(new QWidget);
     auto* v = column(content, 12);
-    auto fieldColumn = [&](const std::string& caption, QWidget* input) {
+    auto fieldColumn = [&](const std::string& caption, QWidget* input, int stretch = 0) {
         auto* c = transparent(new QWidget);
         auto* l = column(c, 4);
         l->addWidget(ui::plainLabel(ui::text(caption), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
                                ui::color(T::textSecondary)));
-        l->addWidget(input);
+        l->addWidget(input, stretch);
         return c;
     };
     auto lineField = [&](const std::string& placeholder, std::string QuilFeedbackSheetState::*member) {
@@ -536,9 +535,10 @@ QWidget* QuilFeedbackSheet::buildFieldsCard() {
     auto* ef = new QVBoxLayout(editorFrame);
     ef->setContentsMargins(6, 6, 6, 6);
     ef->addWidget(detailsEditor_);
-    // The editor keeps its least height; spare room on the page stays below the form.
-    editorFrame->setFixedHeight(105);
-    v->addWidget(fieldColumn(say("Details *", "Detaylar / Fikriniz *"), editorFrame));
+    // The editor is never shorter than 105 and takes the page's spare room.
+    detailsEditor_->setMinimumHeight(105);
+    editorFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    v->addWidget(fieldColumn(say("Details *", "Detaylar / Fikriniz *"), editorFrame, 1), 1);
     return new QuilGlassCard(14, 14, content);
 }
 
@@ -580,6 +580,7 @@ QWidget* QuilFeedbackSheet::buildScreenshotsCard() {
     auto* tiles = transparent(new QWidget);
     tileRow_ = row(tiles, 10);
     tileRow_->addStretch(1);
+    tiles_ = std::make_unique<QuilKeyedRows<std::string, QWidget, QHBoxLayout>>(tileRow_);
     strip->setWidget(tiles);
     tiles->setAutoFillBackground(false);
     tileStrip_ = strip;
@@ -628,15 +629,7 @@ QWidget* QuilFeedbackSheet::buildActionRow() {
     return actions;
 }
 
-void QuilFeedbackSheet::buildReceiptCard(const QuilFeedbackReceipt& receipt) {
-    if (receiptCard_) {
-        receiptCard_->hide();
-        pageLayout_->removeWidget(receiptCard_);
-        receiptCard_->deleteLater();
-        receiptCard_ = nullptr;
-        sendAnotherButton_ = doneButton_ = nullptr;
-        referenceLabel_ = attachmentsLabel_ = nullptr;
-    }
+void QuilFeedbackSheet::buildReceiptCard() {
     auto* content = transparent(new QWidget);
     auto* v = column(content, 12);
 
@@ -650,25 +643,22 @@ void QuilFeedbackSheet::buildReceiptCard(const QuilFeedbackReceipt& receipt) {
                            ui::font(QuilTextStyle::headline), Qt::white, true),
                  1);
     v->addWidget(thanks);
-    v->addWidget(ui::plainLabel(ui::text(receipt.message), ui::font(QuilTextStyle::callout), ui::color(T::textSecondary), true));
+    receiptMessage_ = ui::plainLabel({}, ui::font(QuilTextStyle::callout), ui::color(T::textSecondary), true);
+    v->addWidget(receiptMessage_);
 
     auto* reference = transparent(new QWidget);
     auto* r = row(reference, 10);
     auto* chip = new RoundedFill(ui::color(T::surface2), 8);
     auto* c = new QHBoxLayout(chip);
     c->setContentsMargins(10, 5, 10, 5);
-    referenceLabel_ = ui::plainLabel(ui::text(say("Reference", "Takip Kodu") + ": " + receipt.referenceCode),
-                                ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
-                                ui::color(T::textPrimary));
+    referenceLabel_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
+                                     ui::color(T::textPrimary));
     referenceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     c->addWidget(referenceLabel_);
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     r->addWidget(chip);
-    if (receipt.attachmentsCount >= 1) {
-        attachmentsLabel_ = ui::plainLabel(ui::text("\U0001F4F7 " + std::to_string(receipt.attachmentsCount)),
-                                      ui::font(QuilTextStyle::caption), ui::color(T::textSecondary));
-        r->addWidget(attachmentsLabel_);
-    }
+    attachmentsLabel_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption), ui::color(T::textSecondary));
+    r->addWidget(attachmentsLabel_);
     r->addStretch(1);
     v->addWidget(reference);
 
@@ -693,8 +683,34 @@ void QuilFeedbackSheet::buildReceiptCard(const QuilFeedbackReceipt& receipt) {
     }
     v->addWidget(buttons);
     receiptCard_ = new QuilGlassCard(20, 14, content);
+    receiptCard_->hide();
     pageLayout_->insertWidget(2, receiptCard_);
-    receiptCard_->show();
+}
+
+void QuilFeedbackSheet::showReceipt(const QuilFeedbackReceipt& receipt) {
+    if (!receiptCard_) buildReceiptCard();
+    receiptMessage_->setText(ui::text(receipt.message));
+    referenceLabel_->setText(ui::text(say("Reference", "Takip Kodu") + ": " + receipt.referenceCode));
+    if (receipt.attachmentsCount >= 1)
+        attachmentsLabel_->setText(ui::text("\U0001F4F7 " + std::to_string(receipt.attachmentsCount)));
+    ui::setShown(attachmentsLabel_, receipt.attachmentsCount >= 1);
+    ui::setShown(receiptCard_, true);
+}
+
+QWidget* QuilFeedbackSheet::receiptCard() const { return shown(receiptCard_); }
+QLabel* QuilFeedbackSheet::referenceLabel() const { return shown(receiptCard_) ? referenceLabel_ : nullptr; }
+QLabel* QuilFeedbackSheet::attachmentsLabel() const {
+    return shown(receiptCard_) ? shown(attachmentsLabel_) : nullptr;
+}
+QAbstractButton* QuilFeedbackSheet::sendAnotherButton() const {
+    return shown(receiptCard_) ? sendAnotherButton_ : nullptr;
+}
+QAbstractButton* QuilFeedbackSheet::doneButton() const { return shown(receiptCard_) ? doneButton_ : nullptr; }
+
+std::vector<QWidget*> QuilFeedbackSheet::screenshotTiles() const {
+    std::vector<QWidget*> tiles;
+    for (const auto& [id, tile] : tiles_->rows()) tiles.push_back(tile);
+    return tiles;
 }
 
 QAbstractButton* QuilFeedbackSheet::kindTile(QuilFeedbackKind kind) const {
@@ -704,7 +720,8 @@ QAbstractButton* QuilFeedbackSheet::kindTile(QuilFeedbackKind kind) const {
 }
 
 QAbstractButton* QuilFeedbackSheet::removeButton(std::size_t tile) const {
-    return tile < removeButtons_.size() ? removeButtons_[tile] : nullptr;
+    if (tile >= tiles_->size()) return nullptr;
+    return tiles_->rows()[tile].second->findChild<QAbstractButton*>(QStringLiteral("removeScreenshot"));
 }
 
 void QuilFeedbackSheet::sync() {
@@ -729,75 +746,60 @@ void QuilFeedbackSheet::sync() {
     syncing_ = false;
 
     hintLabel_->setText(s.statusHint ? ui::text(*s.statusHint) : QString());
-    hintLabel_->setVisible(s.statusHint.has_value());
+    ui::setShown(hintLabel_, s.statusHint.has_value());
     errorLabel_->setText(s.errorMessage ? ui::text(*s.errorMessage) : QString());
-    errorBanner_->setVisible(s.errorMessage.has_value());
+    ui::setShown(errorBanner_, s.errorMessage.has_value());
     syncTiles();
 
     auto* send = static_cast<ProminentButton*>(sendButton_);
-    send->setText(ui::text(s.isSubmitting ? say("Sending…", "Gönderiliyor…") : say("Send Feedback", "Geri Bildirimi Gönder")));
+    const QString sendText =
+        ui::text(s.isSubmitting ? say("Sending…", "Gönderiliyor…") : say("Send Feedback", "Geri Bildirimi Gönder"));
+    if (send->text() != sendText) {
+        send->setText(sendText);
+        send->updateGeometry();
+    }
     send->setBusy(s.isSubmitting);
     send->setEnabled(!s.isSubmitting);
-    send->updateGeometry();
 
-    if (s.receipt != shownReceipt_) {
-        shownReceipt_ = s.receipt;
-        if (s.receipt) {
-            buildReceiptCard(*s.receipt);
-        } else if (receiptCard_) {
-            receiptCard_->hide();
-            pageLayout_->removeWidget(receiptCard_);
-            receiptCard_->deleteLater();  // its button may be the one whose press led here
-            receiptCard_ = nullptr;
-            sendAnotherButton_ = doneButton_ = nullptr;
-            referenceLabel_ = attachmentsLabel_ = nullptr;
-        }
-    }
-    composer_->setVisible(!s.receipt);
+    // The receipt card is made for the first receipt and hidden while the form shows.
+    if (s.receipt) showReceipt(*s.receipt);
+    else if (receiptCard_) ui::setShown(receiptCard_, false);
+    ui::setShown(composer_, !s.receipt);
 }
 
 void QuilFeedbackSheet::syncTiles() {
-    std::vector<std::string> ids;
-    for (const auto& shot : state_->screenshots) ids.push_back(shot.id);
-    tileStrip_->setVisible(!ids.empty());
-    if (ids == shownTileIds_) return;
-    shownTileIds_ = ids;
-    for (QWidget* tile : tiles_) {
-        tile->hide();
-        tileRow_->removeWidget(tile);
-        tile->deleteLater();  // its remove button may be the one whose press led here
-    }
-    tiles_.clear();
-    removeButtons_.clear();
-    int at = 0;
-    for (const auto& shot : state_->screenshots) {
-        auto* tile = new RoundedFill(ui::color(T::surface1), 10);
-        tile->setFixedWidth(kTileWidth);
-        auto* v = new QVBoxLayout(tile);
-        v->setContentsMargins(6, 6, 6, 6);
-        v->setSpacing(4);
-        QImage image;
-        if (image.loadFromData(reinterpret_cast<const uchar*>(shot.data.data()), static_cast<int>(shot.data.size())))
-            v->addWidget(new Thumbnail(std::move(image)));
-        auto* line = transparent(new QWidget);
-        auto* l = row(line, 4);
-        l->addWidget(ui::plainLabel(ui::text(shot.formattedSize()),
-                               ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
-                               ui::color(T::textMuted)));
-        l->addStretch(1);
-        auto* remove = new PlainSymbolButton("xmark.circle.fill", ui::textStyleSize(QuilTextStyle::caption) + 2,
-                                             ui::color(T::danger));
-        const std::string id = shot.id;
-        connect(remove, &QAbstractButton::clicked, this, [this, id] { removeScreenshot(id); });
-        l->addWidget(remove);
-        v->addWidget(line);
-        tileRow_->insertWidget(at++, tile, 0, Qt::AlignTop);
-        tile->show();
-        tiles_.push_back(tile);
-        removeButtons_.push_back(remove);
-    }
+    ui::setShown(tileStrip_, !state_->screenshots.empty());
+    // A screenshot keeps its tile while it stays attached.
+    const bool changed = tiles_->sync(
+        state_->screenshots, [](const QuilFeedbackScreenshot& shot) { return shot.id; },
+        [this](const QuilFeedbackScreenshot& shot) -> QWidget* {
+            auto* tile = new RoundedFill(ui::color(T::surface1), 10);
+            tile->setFixedWidth(kTileWidth);
+            auto* v = new QVBoxLayout(tile);
+            v->setContentsMargins(6, 6, 6, 6);
+            v->setSpacing(4);
+            QImage image;
+            if (image.loadFromData(reinterpret_cast<const uchar*>(shot.data.data()), static_cast<int>(shot.data.size())))
+                v->addWidget(new Thumbnail(std::move(image)));
+            auto* line = transparent(new QWidget);
+            auto* l = row(line, 4);
+            l->addWidget(ui::plainLabel(ui::text(shot.formattedSize()),
+                                   ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
+                                   ui::color(T::textMuted)));
+            l->addStretch(1);
+            auto* remove = new PlainSymbolButton("xmark.circle.fill", ui::textStyleSize(QuilTextStyle::caption) + 2,
+                                                 ui::color(T::danger));
+            remove->setObjectName(QStringLiteral("removeScreenshot"));
+            connect(remove, &QAbstractButton::clicked, this, [this, id = shot.id] { removeScreenshot(id); });
+            l->addWidget(remove);
+            v->addWidget(line);
+            return tile;
+        },
+        [](QWidget*, const QuilFeedbackScreenshot&) {});
+    if (!changed) return;
+    for (const auto& [id, tile] : tiles_->rows()) tileRow_->setAlignment(tile, Qt::AlignTop);
     int height = 0;
-    for (QWidget* tile : tiles_) height = std::max(height, tile->sizeHint().height());
+    for (const auto& [id, tile] : tiles_->rows()) height = std::max(height, tile->sizeHint().height());
     tileStrip_->setFixedHeight(height);
 }
 
@@ -912,7 +914,8 @@ void QuilFeedbackSheet::pickScreenshotsFromDisk() {
             if (!ec && size > 0 && std::filesystem::is_regular_file(file, ec)) s.errorMessage = notAnImage;
             continue;
         }
-        if (!hasAcceptedExtension(file) || !isAcceptedImageType(shot->mimeType)) {
+        // The content decides, not the name: a PNG saved without its extension is still a PNG.
+        if (!isAcceptedImageType(shot->mimeType)) {
             s.errorMessage = notAnImage;
             continue;
         }

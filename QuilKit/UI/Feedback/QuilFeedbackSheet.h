@@ -19,6 +19,7 @@
 #include "QuilKit/Services/QuilClipboardImageSource.h"
 #include "QuilKit/Services/QuilURLOpener.h"
 #include "QuilKit/UI/Feedback/QuilFeedbackSheetState.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 #include "platform/http_client.h"
 
 #include <QWidget>
@@ -82,18 +83,19 @@ public:
     QAbstractButton* chooseButton() const { return chooseButton_; }
     QAbstractButton* browserButton() const { return browserButton_; }
     QAbstractButton* sendButton() const { return sendButton_; }
-    QAbstractButton* sendAnotherButton() const { return sendAnotherButton_; }
-    QAbstractButton* doneButton() const { return doneButton_; }
+    // The receipt card's parts; none while the form shows.
+    QAbstractButton* sendAnotherButton() const;
+    QAbstractButton* doneButton() const;
     QWidget* composerForm() const { return composer_; }
-    QWidget* receiptCard() const { return receiptCard_; }
+    QWidget* receiptCard() const;
     QWidget* errorBanner() const { return errorBanner_; }
     QLabel* errorLabel() const { return errorLabel_; }
     QLabel* hintLabel() const { return hintLabel_; }
-    QLabel* referenceLabel() const { return referenceLabel_; }
+    QLabel* referenceLabel() const;
     // The attachment count beside the reference; none when no attachment went.
-    QLabel* attachmentsLabel() const { return attachmentsLabel_; }
+    QLabel* attachmentsLabel() const;
     // The screenshot tiles in list order, and each tile's remove button.
-    std::vector<QWidget*> screenshotTiles() const { return tiles_; }
+    std::vector<QWidget*> screenshotTiles() const;
     QAbstractButton* removeButton(std::size_t tile) const;
 
     static std::string subtitle(const std::string& appName, QuilLanguage language);
@@ -112,7 +114,9 @@ private:
     QWidget* buildScreenshotsCard();
     QWidget* buildErrorBanner();
     QWidget* buildActionRow();
-    void buildReceiptCard(const QuilFeedbackReceipt& receipt);
+    // The receipt card is built for the first receipt and kept; showReceipt sets it to one.
+    void buildReceiptCard();
+    void showReceipt(const QuilFeedbackReceipt& receipt);
     void sync();
     void syncTiles();
     std::string say(std::string_view en, std::string_view tr) const;
@@ -127,8 +131,6 @@ private:
     std::shared_ptr<QuilFeedbackSheetState> state_;
 
     bool syncing_ = false;
-    std::optional<QuilFeedbackReceipt> shownReceipt_;
-    std::vector<std::string> shownTileIds_;
 
     QVBoxLayout* pageLayout_ = nullptr;
     QWidget* composer_ = nullptr;
@@ -148,12 +150,12 @@ private:
     QWidget* errorBanner_ = nullptr;
     QLabel* errorLabel_ = nullptr;
     QLabel* hintLabel_ = nullptr;
+    QLabel* receiptMessage_ = nullptr;
     QLabel* referenceLabel_ = nullptr;
     QLabel* attachmentsLabel_ = nullptr;
     QWidget* tileStrip_ = nullptr;
     QHBoxLayout* tileRow_ = nullptr;
-    std::vector<QWidget*> tiles_;
-    std::vector<QAbstractButton*> removeButtons_;
+    std::unique_ptr<QuilKeyedRows<std::string, QWidget, QHBoxLayout>> tiles_;
 };
 
 }  // namespace quil

@@ -54,11 +54,16 @@ QuilLanguageMenuButton::QuilLanguageMenuButton(QuilLanguage language, SelectHand
     menu_->setFont(ui::font(13));
     connect(menu_, &QMenu::aboutToShow, this, &QuilLanguageMenuButton::populateMenu);
     connect(this, &QAbstractButton::clicked, this, &QuilLanguageMenuButton::showMenu);
-    setLanguage(language);
+    applyLanguage();
 }
 
 void QuilLanguageMenuButton::setLanguage(QuilLanguage language) {
+    if (language == language_) return;
     language_ = language;
+    applyLanguage();
+}
+
+void QuilLanguageMenuButton::applyLanguage() {
     setText(ui::text(shortCode(language_)));
     setToolTip(ui::text(quilText("Language", "Dil", std::nullopt, language_)));
     updateGeometry();

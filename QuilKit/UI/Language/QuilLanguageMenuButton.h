@@ -44,6 +44,7 @@ protected:
 
 private:
     QRectF pillRect() const;
+    void applyLanguage();
 
     QuilLanguage language_;
     SelectHandler onSelect_;

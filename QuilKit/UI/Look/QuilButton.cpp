@@ -33,6 +33,8 @@ QuilButton::QuilButton(const QString& text, QuilButtonStyle style, QWidget* pare
 }
 
 void QuilButton::setButtonStyle(QuilButtonStyle style) {
+    // The same style again must not cut short a press under way.
+    if (style == style_) return;
     style_ = style;
     animation_->stop();
     progress_ = isDown() ? 1 : 0;
@@ -66,6 +68,7 @@ QuilButtonLook QuilButton::currentLook() const {
 }
 
 void QuilButton::setLabelFont(std::optional<QFont> font) {
+    if (font == labelFont_) return;
     labelFont_ = std::move(font);
     updateGeometry();
     update();
@@ -80,6 +83,7 @@ void QuilButton::setSymbolColor(std::optional<QColor> color) {
 }
 
 void QuilButton::setSymbolName(std::string name) {
+    if (name == symbol_) return;
     symbol_ = std::move(name);
     updateGeometry();
     update();

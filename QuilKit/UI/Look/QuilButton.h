@@ -1,7 +1,7 @@
 #pragma once
 // A push button drawn in one of the kit's button styles. Its label is one line of text, shortened
 // with an ellipsis when the button gets less room than it asks for, optionally led by a symbol.
-// Only the filled rounded rectangle takes clicks.
+// Only the filled rounded rectangle takes clicks. Its setters do nothing for the value it has.
 #include "QuilKit/UI/Look/QuilButtonStyle.h"
 
 #include <QAbstractButton>

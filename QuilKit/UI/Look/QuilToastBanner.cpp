@@ -26,6 +26,16 @@ QuilToastBanner::QuilToastBanner(const QString& message, bool isError, QWidget* 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void QuilToastBanner::setMessage(const QString& message, bool isError) {
+    if (message == message_ && isError == isError_) return;
+    if (message != message_) {
+        message_ = message;
+        updateGeometry();
+    }
+    isError_ = isError;
+    update();
+}
+
 const char* QuilToastBanner::symbolName() const {
     return isError_ ? "exclamationmark.triangle.fill" : "checkmark.circle.fill";
 }

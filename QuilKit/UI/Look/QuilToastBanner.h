@@ -17,6 +17,8 @@ public:
 
     const QString& message() const { return message_; }
     bool isError() const { return isError_; }
+    // A new message in place of the shown one; nothing happens for the same message and look.
+    void setMessage(const QString& message, bool isError);
     // The symbol name shown before the message.
     const char* symbolName() const;
     // The capsule inside the widget.

@@ -5,6 +5,7 @@
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/UI/Look/QuilActivityIndicator.h"
 #include "QuilKit/UI/Look/QuilButton.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QAbstractButton>
@@ -138,11 +139,14 @@ QuilOffloadProgressBanner::QuilOffloadProgressBanner(HiveloOffloadLiveProgress p
 }
 
 void QuilOffloadProgressBanner::setProgress(HiveloOffloadLiveProgress progress) {
+    // The same record again (a tick with no wave news) changes nothing on screen.
+    if (progress == progress_) return;
     progress_ = std::move(progress);
     refresh();
 }
 
 void QuilOffloadProgressBanner::setLanguage(QuilLanguage language) {
+    if (language == language_) return;
     language_ = language;
     refresh();
 }
@@ -150,9 +154,9 @@ void QuilOffloadProgressBanner::setLanguage(QuilLanguage language) {
 void QuilOffloadProgressBanner::refresh() {
     cancel_->setText(ui::text(quilText("Cancel", "İptal", std::nullopt, language_)));
     const Action a = currentAction();
-    spinner_->setVisible(progress_.isRunning);
-    cancel_->setVisible(a == Action::cancel);
-    dismiss_->setVisible(a == Action::dismiss);
+    ui::setShown(spinner_, progress_.isRunning);
+    ui::setShown(cancel_, a == Action::cancel);
+    ui::setShown(dismiss_, a == Action::dismiss);
     updateGeometry();
     placeChildren();
     update();

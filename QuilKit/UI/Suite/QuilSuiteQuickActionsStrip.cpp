@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
@@ -104,12 +105,25 @@ constexpr double kChipSpacing = 5;
 class ActionChip final : public QAbstractButton {
 public:
     ActionChip(const QuilSuiteQuickActionsStrip::Chip& chip, bool compact, QWidget* parent)
-        : QAbstractButton(parent), chip_(chip), metrics_(compact ? kCompactChip : kFullChip) {
+        : QAbstractButton(parent), metrics_(compact ? kCompactChip : kFullChip) {
         setAttribute(Qt::WA_TranslucentBackground);
-        setText(ui::text(chip.title));
-        setToolTip(ui::text(chip.helpText));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFocusPolicy(Qt::NoFocus);
+        setChip(chip);
+    }
+
+    // Relayouts only for a new title and repaints only for a new look.
+    void setChip(const QuilSuiteQuickActionsStrip::Chip& chip) {
+        const bool looks = chip.tint != chip_.tint || chip.emphasized != chip_.emphasized || chip.symbol != chip_.symbol;
+        chip_ = chip;
+        const QString title = ui::text(chip.title);
+        if (title != text()) {
+            setText(title);
+            updateGeometry();
+        }
+        const QString help = ui::text(chip.helpText);
+        if (help != toolTip()) setToolTip(help);
+        if (looks) update();
     }
 
     QSize sizeHint() const override {
@@ -157,7 +171,9 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     void setLanguage(QuilLanguage language) {
-        text_ = ui::text(quilText("Suite Actions", "Suite Hızlı İşlemler", std::nullopt, language));
+        QString text = ui::text(quilText("Suite Actions", "Suite Hızlı İşlemler", std::nullopt, language));
+        if (text == text_) return;
+        text_ = std::move(text);
         updateGeometry();
         update();
     }
@@ -239,7 +255,10 @@ QuilSuiteQuickActionsStrip::QuilSuiteQuickActionsStrip(QuilSuiteApp currentApp,
         auto* label = new StripLabel(row_);
         label->setLanguage(language_);
         label_ = label;
+        rowLayout_->addWidget(label_);
     }
+    rowLayout_->addStretch(1);
+    buttons_ = std::make_unique<QuilKeyedRows<int, QAbstractButton, QHBoxLayout>>(rowLayout_, label_ ? 1 : 0);
     scroll_->setWidget(row_);
     row_->setAutoFillBackground(false);  // setWidget turns it on
     auto* outer = new QHBoxLayout(this);
@@ -256,7 +275,7 @@ QuilSuiteQuickActionsStrip::QuilSuiteQuickActionsStrip(QuilSuiteApp currentApp,
             refreshAvailability();
         });
     });
-    rebuild();
+    refresh();
 }
 
 QuilSuiteQuickActionsStrip::~QuilSuiteQuickActionsStrip() {
@@ -266,26 +285,29 @@ QuilSuiteQuickActionsStrip::~QuilSuiteQuickActionsStrip() {
 }
 
 void QuilSuiteQuickActionsStrip::setVMSummary(std::optional<QuilVirtualMemorySummary> summary) {
+    if (summary == vmSummary_) return;
     vmSummary_ = std::move(summary);
-    rebuild();
+    refresh();
 }
 
 void QuilSuiteQuickActionsStrip::setVarnokStatus(std::optional<VarnokLiveStatus> status) {
+    if (status == varnokStatus_) return;
     varnokStatus_ = std::move(status);
-    rebuild();
+    refresh();
 }
 
 void QuilSuiteQuickActionsStrip::setLanguage(QuilLanguage language) {
+    if (language == language_) return;
     language_ = language;
     if (label_) static_cast<StripLabel*>(label_)->setLanguage(language_);
-    rebuild();
+    refresh();
 }
 
 void QuilSuiteQuickActionsStrip::refreshAvailability() {
     const Groups groups = availableGroups(currentApp_, environment_);
     if (groups == groups_) return;
     groups_ = groups;
-    rebuild();
+    refresh();
 }
 
 QuilSuiteQuickActionsStrip::Groups QuilSuiteQuickActionsStrip::availableGroups(QuilSuiteApp currentApp,
@@ -337,30 +359,27 @@ std::string QuilSuiteQuickActionsStrip::cliUnavailableText(QuilSuiteApp target, 
     return quilText(name + " CLI is unavailable", name + " CLI bulunamadı", std::nullopt, language);
 }
 
-std::vector<QAbstractButton*> QuilSuiteQuickActionsStrip::chipButtons() const { return buttons_; }
+std::vector<QAbstractButton*> QuilSuiteQuickActionsStrip::chipButtons() const {
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& [number, button] : buttons_->rows()) buttons.push_back(button);
+    return buttons;
+}
 
-void QuilSuiteQuickActionsStrip::rebuild() {
-    chips_ = chipsFor(vmSummary_, varnokStatus_, language_, compact_, groups_);
-    // A chip may be the one whose press led here: it goes once its click has been handled.
-    for (QAbstractButton* button : buttons_) {
-        button->hide();
-        rowLayout_->removeWidget(button);
-        button->deleteLater();
-    }
-    buttons_.clear();
-    while (rowLayout_->count() > 0) delete rowLayout_->takeAt(0);
-    if (label_) rowLayout_->addWidget(label_);
-    for (std::size_t i = 0; i < chips_.size(); ++i) {
-        auto* chip = new ActionChip(chips_[i], compact_, row_);
-        connect(chip, &QAbstractButton::clicked, this, [this, chip = chips_[i]] { press(chip); });
-        rowLayout_->addWidget(chip);
-        buttons_.push_back(chip);
-    }
-    rowLayout_->addStretch(1);
-    scroll_->setVisible(groups_.any());
-    row_->adjustSize();
+void QuilSuiteQuickActionsStrip::refresh() {
+    std::vector<Chip> chips = chipsFor(vmSummary_, varnokStatus_, language_, compact_, groups_);
+    ui::setShown(scroll_, groups_.any());
+    if (chips == chips_) return;
+    chips_ = std::move(chips);
+    buttons_->sync(
+        chips_, [](const Chip& chip) { return chip.number; },
+        [this](const Chip& chip) -> QAbstractButton* {
+            auto* button = new ActionChip(chip, compact_, row_);
+            connect(button, &QAbstractButton::clicked, this, [this, number = chip.number] { press(number); });
+            return button;
+        },
+        [](QAbstractButton* button, const Chip& chip) { static_cast<ActionChip*>(button)->setChip(chip); });
+    // The strip is as tall as its row, which a scroll area holds outside any layout of the strip.
     updateGeometry();
-    update();
 }
 
 QSize QuilSuiteQuickActionsStrip::sizeHint() const {
@@ -384,9 +403,13 @@ void QuilSuiteQuickActionsStrip::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), ui::color(QuilGlassTokens::surface1));
 }
 
-void QuilSuiteQuickActionsStrip::press(const Chip& chip) {
-    if (chip.route == Route::busRun) runOnBus(chip);
-    else deliverDirectly(chip);
+void QuilSuiteQuickActionsStrip::press(int number) {
+    // The chip as it reads now: its count may have changed since it was built.
+    const auto chip = std::find_if(chips_.begin(), chips_.end(), [number](const Chip& c) { return c.number == number; });
+    if (chip == chips_.end()) return;
+    const Chip pressed = *chip;
+    if (pressed.route == Route::busRun) runOnBus(pressed);
+    else deliverDirectly(pressed);
 }
 
 void QuilSuiteQuickActionsStrip::report(const std::string& text, bool succeeded) {

@@ -9,12 +9,16 @@
 // to 45 s never holds the interface; the outcome comes back to the interface thread. Window and
 // overlay chips write the sibling's pending-command file themselves and wake or open it. Either
 // way each press ends in one onFeedback call saying whether the command went out.
+//
+// The chips are built once per number and updated in place when a count, the language or the
+// reachable siblings change, so a press is never lost to a host that sets the same values again.
 #include "QuilKit/Foundation/QuilColor.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/LiveStatus/VarnokLiveStatus.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
 #include "QuilKit/Suite/QuilSuiteCommandKind.h"
 #include "QuilKit/Suite/QuilVirtualMemorySummary.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 #include "QuilKit/UI/Suite/QuilSuiteQuickActionsEnvironment.h"
 
 #include <QWidget>
@@ -53,6 +57,7 @@ public:
         // The status text of a press that went out.
         std::string_view statusEN;
         std::string_view statusTR;
+        bool operator==(const Chip&) const = default;
     };
 
     // Which siblings' chips can show.
@@ -104,8 +109,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
-    void press(const Chip& chip);
+    // Sets the chips to the values held now; a chip keeps its widget while its number shows.
+    void refresh();
+    void press(int number);
     void runOnBus(const Chip& chip);
     void deliverDirectly(const Chip& chip);
     void report(const std::string& text, bool succeeded);
@@ -120,10 +126,10 @@ private:
 
     Groups groups_;
     std::vector<Chip> chips_;
-    std::vector<QAbstractButton*> buttons_;
     QScrollArea* scroll_ = nullptr;
     QWidget* row_ = nullptr;
     QHBoxLayout* rowLayout_ = nullptr;
+    std::unique_ptr<QuilKeyedRows<int, QAbstractButton, QHBoxLayout>> buttons_;
     QWidget* label_ = nullptr;
 
     // Work posted back to the interface thread checks that the strip still exists.

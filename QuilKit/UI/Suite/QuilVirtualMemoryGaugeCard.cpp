@@ -8,6 +8,7 @@
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilFlowLayout.h"
 #include "QuilKit/UI/Look/QuilGlassCard.h"
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 #include "platform/notifications.h"
 #include "platform/uuid.h"
@@ -76,6 +77,19 @@ public:
         setAccessibleName(text_);
     }
     const QString& text() const { return text_; }
+    void setText(const QString& text) {
+        if (text == text_) return;
+        text_ = text;
+        setAccessibleName(text_);
+        updateGeometry();
+        update();
+    }
+    void setColors(QColor foreground, QColor fill) {
+        if (foreground == foreground_ && fill == fill_) return;
+        foreground_ = foreground;
+        fill_ = fill;
+        update();
+    }
     QSize sizeHint() const override {
         const QFontMetricsF m(font_);
         return {ceilInt(m.horizontalAdvance(text_) + 2 * hPad_), ceilInt(m.height() + 2 * vPad_)};
@@ -103,10 +117,21 @@ private:
 class TitleLabel final : public QWidget {
 public:
     static constexpr double kSymbolSize = 13, kSpacing = 6;
-    TitleLabel(QString text, QColor symbolColor) : text_(std::move(text)), symbolColor_(symbolColor) {
+    TitleLabel() {
         setAttribute(Qt::WA_TranslucentBackground);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    void setText(const QString& text) {
+        if (text == text_) return;
+        text_ = text;
         setAccessibleName(text_);
+        updateGeometry();
+        update();
+    }
+    void setSymbolColor(QColor color) {
+        if (color == symbolColor_) return;
+        symbolColor_ = color;
+        update();
     }
     static QFont textFont() { return ui::font(QuilTextStyle::subheadline, QuilFontWeight::bold); }
     QSize sizeHint() const override {
@@ -139,10 +164,16 @@ private:
 // One gauge: title and value over a 6 pt track with its gradient fill, across the full width.
 class GaugeBar final : public QWidget {
 public:
-    explicit GaugeBar(QuilVirtualMemoryGaugeCard::Gauge gauge) : gauge_(std::move(gauge)) {
+    GaugeBar() {
         setAttribute(Qt::WA_TranslucentBackground);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    // Its height never depends on the figures: a new one only repaints.
+    void setGauge(QuilVirtualMemoryGaugeCard::Gauge gauge) {
+        if (gauge == gauge_) return;
+        gauge_ = std::move(gauge);
         setAccessibleName(ui::text(gauge_.title + " " + gauge_.valueText));
+        update();
     }
     static QFont titleFont() { return ui::font(QuilTextStyle::caption2, QuilFontWeight::bold); }
     static QFont valueFont() { return ui::font(10.5, QuilFontWeight::semibold, QuilFontDesign::monospaced); }
@@ -195,10 +226,18 @@ private:
 class StatPillView final : public QWidget {
 public:
     static constexpr double kHPad = 9, kVPad = 7, kSpacing = 2, kRadius = 8;
-    explicit StatPillView(QuilVirtualMemoryGaugeCard::StatPill pill) : pill_(std::move(pill)) {
+    StatPillView() {
         setAttribute(Qt::WA_TranslucentBackground);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    // Relayouts only when the detail line comes or goes.
+    void setPill(QuilVirtualMemoryGaugeCard::StatPill pill) {
+        if (pill == pill_) return;
+        const bool lines = pill.detail.has_value() != pill_.detail.has_value();
+        pill_ = std::move(pill);
         setAccessibleName(ui::text(pill_.label + " " + pill_.value));
+        if (lines) updateGeometry();
+        update();
     }
     static QFont labelFont() { return ui::font(9.5); }
     static QFont valueFont(double scale = 1) { return ui::font(10.5 * scale, QuilFontWeight::bold, QuilFontDesign::monospaced); }
@@ -283,7 +322,18 @@ public:
     QSize minimumSizeHint() const override { return {0, heightForWidth(ceilInt(minColumn_))}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
+    // A cell whose size changed in place asks its parent, which has no layout, to lay out again.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    void arrange() {
         const int n = columns(width());
         const double columnWidth = (width() - (n - 1) * spacing_) / n;
         const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -302,7 +352,6 @@ protected:
         }
     }
 
-private:
     double minColumn_, spacing_, rowSpacing_;
     std::vector<QWidget*> cells_;
 };
@@ -310,57 +359,85 @@ private:
 }  // namespace
 
 // The title block and the action row side by side when they fit the width, else the row below
-// the wrapping title block.
+// the wrapping title block. A hidden action row takes no room.
 class QuilVirtualMemoryGaugeCard::Header final : public QWidget {
 public:
     Header(QWidget* titleBlock, QWidget* actionRow) : titleBlock_(titleBlock), actionRow_(actionRow) {
         setAttribute(Qt::WA_TranslucentBackground);
         titleBlock_->setParent(this);
-        if (actionRow_) actionRow_->setParent(this);
+        actionRow_->setParent(this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
     int wideWidth() const {
-        return titleBlock_->sizeHint().width() + ceilInt(kHeaderSpacing) + (actionRow_ ? actionRow_->sizeHint().width() : 0);
+        return titleBlock_->sizeHint().width() + ceilInt(kHeaderSpacing) + actions().width();
     }
     bool fitsWide(int width) const { return wideWidth() <= width; }
     bool isWide() const { return fitsWide(width()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const int actions = actionRow_ ? actionRow_->sizeHint().height() : 0;
-        if (fitsWide(width)) return std::max(titleBlock_->sizeHint().height(), actions);
-        return titleBlock_->heightForWidth(width) + (actionRow_ ? ceilInt(kHeaderSpacing) + actions : 0);
+        if (fitsWide(width)) return std::max(titleBlock_->sizeHint().height(), actions().height());
+        return titleBlock_->heightForWidth(width) + (hasActions() ? ceilInt(kHeaderSpacing) + actions().height() : 0);
     }
     QSize sizeHint() const override { return {wideWidth(), heightForWidth(wideWidth())}; }
     QSize minimumSizeHint() const override {
-        const int w = std::max(titleBlock_->minimumSizeHint().width(), actionRow_ ? actionRow_->sizeHint().width() : 0);
+        const int w = std::max(titleBlock_->minimumSizeHint().width(), actions().width());
         return {w, heightForWidth(w)};
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
+    // The title block or the action row changed in place (a badge, a button came or went).
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    bool hasActions() const { return !actionRow_->isHidden(); }
+    QSize actions() const { return hasActions() ? actionRow_->sizeHint() : QSize(0, 0); }
+
+    void arrange() {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int w = width();
         auto place = [&](QWidget* child, int x, int y, int cw, int ch) {
-            child->setGeometry(rtl ? w - x - cw : x, y, cw, ch);
+            const QRect r(rtl ? w - x - cw : x, y, cw, ch);
+            if (child->geometry() != r) child->setGeometry(r);
         };
-        const QSize actions = actionRow_ ? actionRow_->sizeHint() : QSize();
+        const QSize actionSize = actions();
         if (fitsWide(w)) {
             const QSize title = titleBlock_->sizeHint();
             const int h = height();
             place(titleBlock_, 0, (h - title.height()) / 2, title.width(), title.height());
-            if (actionRow_) place(actionRow_, w - actions.width(), (h - actions.height()) / 2, actions.width(), actions.height());
+            if (hasActions())
+                place(actionRow_, w - actionSize.width(), (h - actionSize.height()) / 2, actionSize.width(),
+                      actionSize.height());
         } else {
             const int titleHeight = titleBlock_->heightForWidth(w);
             place(titleBlock_, 0, 0, w, titleHeight);
-            if (actionRow_) place(actionRow_, 0, titleHeight + ceilInt(kHeaderSpacing), actions.width(), actions.height());
+            if (hasActions())
+                place(actionRow_, 0, titleHeight + ceilInt(kHeaderSpacing), actionSize.width(), actionSize.height());
         }
     }
 
-private:
     QWidget* titleBlock_;
     QWidget* actionRow_;
+};
+
+// The widgets built once that show the summary.
+struct QuilVirtualMemoryGaugeCard::Parts {
+    TitleLabel* title = nullptr;
+    Badge* state = nullptr;
+    Badge* live = nullptr;
+    Badge* capacity = nullptr;
+    QWidget* actionRow = nullptr;
+    std::unique_ptr<QuilKeyedRows<QuilSuiteCommandKind, QAbstractButton, QHBoxLayout>> buttons;
+    GaugeBar* gauges[2] = {};
+    StatPillView* pills[4] = {};
 };
 
 QuilVirtualMemoryGaugeCard::QuilVirtualMemoryGaugeCard(QuilVirtualMemorySummary summary, QuilLanguage language,
@@ -373,14 +450,16 @@ QuilVirtualMemoryGaugeCard::QuilVirtualMemoryGaugeCard(QuilVirtualMemorySummary 
       accentColor_(accentColor),
       sourceApp_(sourceApp),
       onFeedback_(std::move(onFeedback)),
-      environment_(environment) {
+      environment_(environment),
+      parts_(std::make_unique<Parts>()) {
     setAttribute(Qt::WA_TranslucentBackground);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    build();
+    refresh();
 }
 
 QuilVirtualMemoryGaugeCard::~QuilVirtualMemoryGaugeCard() { alive_.reset(); }
@@ -388,14 +467,14 @@ QuilVirtualMemoryGaugeCard::~QuilVirtualMemoryGaugeCard() { alive_.reset(); }
 void QuilVirtualMemoryGaugeCard::setSummary(QuilVirtualMemorySummary summary) {
     summary_ = std::move(summary);
     reach_ = {environment_.isCLIAvailable(QuilSuiteApp::hivelo), environment_.isInstalled(QuilSuiteApp::hivelo)};
-    rebuild();
+    refresh();
 }
 
 void QuilVirtualMemoryGaugeCard::refreshAvailability() {
     const Reach reach{environment_.isCLIAvailable(QuilSuiteApp::hivelo), environment_.isInstalled(QuilSuiteApp::hivelo)};
     if (reach == reach_) return;
     reach_ = reach;
-    rebuild();
+    refresh();
 }
 
 void QuilVirtualMemoryGaugeCard::showEvent(QShowEvent* event) {
@@ -460,7 +539,7 @@ std::vector<QuilVirtualMemoryGaugeCard::StatPill> QuilVirtualMemoryGaugeCard::st
                      nonEmpty(joined(s.diskPoolNames)), pools ? T::accentViolet : T::textMuted});
 
     const bool disks = s.mountedSparseDiskCount >= 1;
-    pills.push_back({t("Virtual APFS Disk", "Sanal APFS Disk"),
+    pills.push_back({t("Virtual ext4 Disk", "Sanal ext4 Disk"),
                      disks ? fmt::format("{} / {}", bytes(s.sparseDiskActualBytes), bytes(s.sparseDiskVirtualBytes))
                            : t("Off", "Kapalı"),
                      nonEmpty(joined(s.sparseDiskNames)), disks ? kMint : T::textMuted});
@@ -512,12 +591,14 @@ std::string QuilVirtualMemoryGaugeCard::feedbackText(QuilSuiteCommandKind kind, 
     return quilText("Completed Hivelo Smart RAM Offload", "Hivelo Akıllı RAM Açma tamamlandı", std::nullopt, language);
 }
 
-std::vector<QAbstractButton*> QuilVirtualMemoryGaugeCard::actionButtons() const { return buttons_; }
+std::vector<QAbstractButton*> QuilVirtualMemoryGaugeCard::actionButtons() const {
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& [kind, button] : parts_->buttons->rows()) buttons.push_back(button);
+    return buttons;
+}
 
 QAbstractButton* QuilVirtualMemoryGaugeCard::actionButton(QuilSuiteCommandKind kind) const {
-    for (std::size_t i = 0; i < actions_.size(); ++i)
-        if (actions_[i].kind == kind) return buttons_[i];
-    return nullptr;
+    return parts_->buttons->row(kind);
 }
 
 bool QuilVirtualMemoryGaugeCard::isHeaderWide() const { return header_ && header_->isWide(); }
@@ -527,60 +608,34 @@ int QuilVirtualMemoryGaugeCard::heightForWidth(int width) const { return layout(
 QSize QuilVirtualMemoryGaugeCard::sizeHint() const { return layout()->totalSizeHint(); }
 QSize QuilVirtualMemoryGaugeCard::minimumSizeHint() const { return layout()->totalMinimumSize(); }
 
-void QuilVirtualMemoryGaugeCard::rebuild() {
-    actions_ = actions(summary_, language_, reach_);
-    // A button may be the one whose press led here: the old body goes once its click is handled.
-    if (body_) {
-        body_->hide();
-        layout()->removeWidget(body_);
-        body_->deleteLater();
-    }
-    buttons_.clear();
-
-    const QColor status = ui::color(statusColor(summary_));
+void QuilVirtualMemoryGaugeCard::build() {
+    Parts& p = *parts_;
     auto* titleBlock = new QWidget;
     titleBlock->setAttribute(Qt::WA_TranslucentBackground);
     auto* flow = new QuilFlowLayout(7, 5, titleBlock);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new TitleLabel(ui::text(quilText("Virtual Memory & Hivelo Pools", "Sanal Bellek & Hivelo Havuzları",
-                                                     std::nullopt, language_)),
-                                   status));
-    flow->addWidget(new Badge(ui::text(stateBadgeText(summary_, language_)),
-                              ui::font(9.5, QuilFontWeight::bold, QuilFontDesign::monospaced), status,
-                              ui::withAlpha(status, 0.22), 7, 2));
-    if (summary_.isHiveloRunning) {
-        const QColor success = ui::color(T::success);
-        // A key of the host application's own string table, not a kit text.
-        flow->addWidget(new Badge(QCoreApplication::translate("QuilVirtualMemoryGaugeCard", "Hivelo Live"),
-                                  ui::font(9.5, QuilFontWeight::semibold), success, ui::withAlpha(success, 0.18), 6, 2));
-    }
-    if (auto capacity = capacityBadgeText(summary_, language_))
-        flow->addWidget(new Badge(ui::text(*capacity), ui::font(9.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
-                                  ui::color(T::textSecondary), ui::color(T::surface2), 6, 2));
+    p.title = new TitleLabel;
+    p.state = new Badge({}, ui::font(9.5, QuilFontWeight::bold, QuilFontDesign::monospaced), {}, {}, 7, 2);
+    const QColor success = ui::color(T::success);
+    // A key of the host application's own string table, not a kit text.
+    p.live = new Badge(QCoreApplication::translate("QuilVirtualMemoryGaugeCard", "Hivelo Live"),
+                       ui::font(9.5, QuilFontWeight::semibold), success, ui::withAlpha(success, 0.18), 6, 2);
+    p.capacity = new Badge({}, ui::font(9.5, QuilFontWeight::semibold, QuilFontDesign::monospaced),
+                           ui::color(T::textSecondary), ui::color(T::surface2), 6, 2);
+    for (QWidget* item : std::initializer_list<QWidget*>{p.title, p.state, p.live, p.capacity}) flow->addWidget(item);
 
-    QWidget* actionRow = nullptr;
-    if (!actions_.empty()) {
-        actionRow = new QWidget;
-        actionRow->setAttribute(Qt::WA_TranslucentBackground);
-        auto* row = new QHBoxLayout(actionRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        for (const Action& action : actions_) {
-            auto* button = new QuilButton(ui::text(action.title), QuilGlassButtonStyle{action.isActive});
-            button->setLabelFont(ui::font(QuilTextStyle::caption2, QuilFontWeight::bold));
-            button->setSymbolName(action.symbol);
-            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            connect(button, &QAbstractButton::clicked, this, [this, action] { press(action); });
-            row->addWidget(button, 0, Qt::AlignVCenter);
-            buttons_.push_back(button);
-        }
-    }
-    header_ = new Header(titleBlock, actionRow);
+    p.actionRow = new QWidget;
+    p.actionRow->setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(p.actionRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    p.buttons = std::make_unique<QuilKeyedRows<QuilSuiteCommandKind, QAbstractButton, QHBoxLayout>>(row);
+    header_ = new Header(titleBlock, p.actionRow);
 
     auto* gaugeGrid = new AdaptiveGrid(kGaugeMinColumnWidth, kGaugeColumnSpacing, kGaugeRowSpacing);
-    for (auto& gauge : gauges(summary_, language_, accentColor_)) gaugeGrid->add(new GaugeBar(std::move(gauge)));
+    for (auto*& gauge : p.gauges) gaugeGrid->add(gauge = new GaugeBar);
     auto* pillGrid = new AdaptiveGrid(kPillMinColumnWidth, kPillSpacing, kPillSpacing);
-    for (auto& pill : statPills(summary_, language_)) pillGrid->add(new StatPillView(std::move(pill)));
+    for (auto*& pill : p.pills) pillGrid->add(pill = new StatPillView);
 
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
@@ -590,16 +645,50 @@ void QuilVirtualMemoryGaugeCard::rebuild() {
     column->addWidget(header_);
     column->addWidget(gaugeGrid);
     column->addWidget(pillGrid);
-    body_ = new QuilGlassCard(14, 13, content);
-    layout()->addWidget(body_);
-    updateGeometry();
+    layout()->addWidget(new QuilGlassCard(14, 13, content));
 }
 
-void QuilVirtualMemoryGaugeCard::press(const Action& action) {
-    if (action.kind == K::hiveloOpenDiskLab) handOverDiskLab();
-    else runOnBus(action.kind);
+void QuilVirtualMemoryGaugeCard::refresh() {
+    Parts& p = *parts_;
+    const QColor status = ui::color(statusColor(summary_));
+    p.title->setText(ui::text(quilText("Virtual Memory & Hivelo Pools", "Sanal Bellek & Hivelo Havuzları", std::nullopt,
+                                       language_)));
+    p.title->setSymbolColor(status);
+    p.state->setText(ui::text(stateBadgeText(summary_, language_)));
+    p.state->setColors(status, ui::withAlpha(status, 0.22));
+    ui::setShown(p.live, summary_.isHiveloRunning);
+    const auto capacity = capacityBadgeText(summary_, language_);
+    if (capacity) p.capacity->setText(ui::text(*capacity));
+    ui::setShown(p.capacity, capacity.has_value());
+
+    actions_ = actions(summary_, language_, reach_);
+    p.buttons->sync(
+        actions_, [](const Action& action) { return action.kind; },
+        [this](const Action& action) -> QAbstractButton* {
+            auto* button = new QuilButton(ui::text(action.title), QuilGlassButtonStyle{action.isActive});
+            button->setLabelFont(ui::font(QuilTextStyle::caption2, QuilFontWeight::bold));
+            button->setSymbolName(action.symbol);
+            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            connect(button, &QAbstractButton::clicked, this, [this, kind = action.kind] { press(kind); });
+            return button;
+        },
+        [](QAbstractButton* button, const Action& action) {
+            // Only a count in the title changes for a kind.
+            const QString title = ui::text(action.title);
+            if (button->text() != title) button->setText(title);
+        });
+    ui::setShown(p.actionRow, !actions_.empty());
+
+    const auto shownGauges = gauges(summary_, language_, accentColor_);
+    for (std::size_t i = 0; i < shownGauges.size() && i < std::size(p.gauges); ++i) p.gauges[i]->setGauge(shownGauges[i]);
+    const auto shownPills = statPills(summary_, language_);
+    for (std::size_t i = 0; i < shownPills.size() && i < std::size(p.pills); ++i) p.pills[i]->setPill(shownPills[i]);
 }
 
+void QuilVirtualMemoryGaugeCard::press(QuilSuiteCommandKind kind) {
+    if (kind == K::hiveloOpenDiskLab) handOverDiskLab();
+    else runOnBus(kind);
+}
 void QuilVirtualMemoryGaugeCard::runOnBus(QuilSuiteCommandKind kind) {
     QuilSuiteQuickActionsEnvironment::BusRun run;
     run.kind = kind;

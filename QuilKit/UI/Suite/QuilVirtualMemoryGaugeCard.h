@@ -9,6 +9,8 @@
 // summary, never while painting. Smart Offload and Thaw go through the command bus on a thread of
 // the environment and report, back on the interface thread, whether the command went through;
 // Disk Lab writes Hivelo's pending-command file itself and wakes or opens Hivelo, silently.
+//
+// Its widgets are built once; a new summary sets their values, so a press survives new figures.
 #include "QuilKit/Foundation/QuilColor.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
@@ -111,8 +113,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
-    void press(const Action& action);
+    // Builds the card's widgets once; refresh sets them to the summary held now.
+    void build();
+    void refresh();
+    void press(QuilSuiteCommandKind kind);
     void runOnBus(QuilSuiteCommandKind kind);
     void handOverDiskLab();
 
@@ -125,8 +129,8 @@ private:
 
     Reach reach_;
     std::vector<Action> actions_;
-    std::vector<QAbstractButton*> buttons_;
-    QWidget* body_ = nullptr;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
     class Header;
     Header* header_ = nullptr;
 

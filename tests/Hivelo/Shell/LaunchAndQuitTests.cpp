@@ -119,26 +119,38 @@ TEST(ShellLaunch, LogsTheBuildsVersionAndTheMachine) {
 }
 
 TEST(ShellLaunch, SecondLaunchReopensAndMarksTheWindow) {
-    ShellBench bench;
-    StudioWindow window;
-    bench.launch();
-    window.hide();
-    bench.settle();
-    ASSERT_FALSE(bench.vm().isStudioWindowVisible());
-    int reopenPosts = 0;
-    auto& center = quil::QuilNotificationCenter::shared();
-    const auto token = center.addObserver(quil::QuilWindowActivation::kReopenStudioWindowNotification,
-                                          [&](std::string_view, const std::any&) {
-                                              ++reopenPosts;
-                                              window.show();
-                                          });
+    // With the HUD up a window is visible, yet the hidden studio window must still come back.
+    for (bool hudShown : {false, true}) {
+        SCOPED_TRACE(hudShown ? "the HUD shows" : "nothing shows");
+        ShellBench bench;
+        StudioWindow window;
+        bench.launch();
+        if (hudShown) {
+            bench.delegate().toggleFloatingHUD();
+            bench.env.scheduler->runReady();
+            ASSERT_TRUE(bench.hudShown());
+            bench.settle();
+        }
+        window.hide();
+        bench.settle();
+        ASSERT_FALSE(window.isVisible());
+        ASSERT_FALSE(bench.vm().isStudioWindowVisible());
+        ASSERT_EQ(bench.hudShown(), hudShown);
+        int reopenPosts = 0;
+        auto& center = quil::QuilNotificationCenter::shared();
+        const auto token = center.addObserver(quil::QuilWindowActivation::kReopenStudioWindowNotification,
+                                              [&](std::string_view, const std::any&) {
+                                                  ++reopenPosts;
+                                                  window.show();
+                                              });
 
-    EXPECT_TRUE(bench.delegate().applicationShouldHandleReopen());
+        EXPECT_TRUE(bench.delegate().applicationShouldHandleReopen());
 
-    center.removeObserver(token);
-    EXPECT_EQ(reopenPosts, 1) << "a hidden window is built again by the application";
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(bench.vm().isStudioWindowVisible());
+        center.removeObserver(token);
+        EXPECT_EQ(reopenPosts, 1) << "a hidden window is built again by the application";
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(bench.vm().isStudioWindowVisible());
+    }
 }
 
 // MARK: Quit

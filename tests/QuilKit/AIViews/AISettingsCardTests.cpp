@@ -1,6 +1,7 @@
 // The AI settings card as a whole (what it refreshes when it comes on screen, and in which order)
 // and its account, model browser and own-key sections.
 #include "CreditsViewsTestSupport.h"
+#include "FirstBaseline.h"
 #include "Platform/testing/fake_http_server.h"
 #include "QuilKit/AI/QuilAIModelCatalogStore.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -277,14 +278,35 @@ TEST_F(AISettingsCardTest, BrowserSearchClearAndCategoryChips) {
     // Closed and opened again: the search and the chip are still there.
     QTest::keyClicks(browser->searchField(), "gem");
     flush();
+    QLineEdit* search = browser->searchField();
     browser->disclosure()->header()->click();
     flush();
-    EXPECT_EQ(browser->searchField(), nullptr);
+    EXPECT_FALSE(search->isVisibleTo(browser.get()));
     browser->disclosure()->header()->click();
     flush();
+    EXPECT_EQ(browser->searchField(), search) << "the same field, kept while closed";
     EXPECT_EQ(browser->searchField()->text().toStdString(), "gem");
     EXPECT_TRUE(browser->categoryChips()[6]->isChecked());
     EXPECT_EQ(writes, 0);
+}
+
+// Narrowing the search keeps the tiles of the models still listed; widening brings the others back.
+TEST_F(AISettingsCardTest, BrowserTilesStayWhileTheirModelIsListed) {
+    uiState.setShowAllModels(true);
+    auto browser = makeBrowser({model("openai/gpt-5", "GPT-5"), model("google/gemini-2.5-pro", "Gemini Pro"),
+                                model("anthropic/claude", "Claude")});
+    const auto all = browser->rowTiles();
+    ASSERT_EQ(all.size(), 3u);
+    QTest::keyClicks(browser->searchField(), "g");
+    flush();
+    const auto narrowed = browser->rowTiles();
+    ASSERT_EQ(narrowed.size(), 2u);
+    EXPECT_EQ(narrowed, (std::vector<QuilAIModelRowTile*>{all[0], all[1]}));
+    browser->clearButton()->click();
+    flush();
+    ASSERT_EQ(browser->rowTiles().size(), 3u);
+    EXPECT_EQ(browser->rowTiles()[0], all[0]);
+    EXPECT_EQ(browser->rowTiles()[1], all[1]);
 }
 
 TEST_F(AISettingsCardTest, BrowserChecksTheConfiguredRowAndAClickMovesTheSelection) {
@@ -548,6 +570,10 @@ TEST_F(AISettingsCardTest, AccountSectionSignedOutAndSignedIn) {
     EXPECT_FALSE(section.notConnectedPill()->isVisibleTo(&section));
     EXPECT_EQ(shown(section.creditsLabel()), QuilCreditsUIFormatter::formatCredits(1.5, QuilLanguage::en) + " cr");
     EXPECT_EQ(shown(section.dollarLabel()), "≈ $1.50");
+    section.resize(section.sizeHint().expandedTo(QSize(480, 0)));
+    section.layout()->activate();
+    EXPECT_EQ(aiviewstest::firstBaseline(section.dollarLabel(), &section),
+              aiviewstest::firstBaseline(section.creditsLabel(), &section));
     EXPECT_FALSE(section.emailLabel()->isVisibleTo(&section));
     EXPECT_FALSE(section.summaryBlock()->isVisibleTo(&section));
     EXPECT_FALSE(section.summaryDivider()->isVisibleTo(&section));

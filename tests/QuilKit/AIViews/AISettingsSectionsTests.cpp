@@ -127,19 +127,26 @@ TEST_F(AISettingsSectionTest, QuickPicksShowTilesForFoundRowsAndApplyTheChosenOn
     for (auto* tile : card.tiles()) EXPECT_FALSE(tile->isSelected());
 }
 
-TEST_F(AISettingsSectionTest, OpensOnlyThroughItsHeaderAndBuildsContentOnlyWhileOpen) {
+TEST_F(AISettingsSectionTest, OpensOnlyThroughItsHeaderAndShowsContentOnlyWhileOpen) {
     auto section = makeSection();
     EXPECT_EQ(section->disclosure()->title().toStdString(), "Advanced settings (Catalog sync & manual endpoint)");
     EXPECT_FALSE(section->disclosure()->isExpanded());
-    EXPECT_EQ(section->statusLabel(), nullptr);
+    EXPECT_EQ(section->statusLabel(), nullptr) << "nothing is built before the first opening";
     section->disclosure()->header()->click();
     EXPECT_TRUE(uiState.showAdvancedSettings());
     flush();
-    ASSERT_NE(section->statusLabel(), nullptr);
+    QLabel* status = section->statusLabel();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisibleTo(section.get()));
     section->disclosure()->header()->click();
     flush();
     EXPECT_FALSE(uiState.showAdvancedSettings());
-    EXPECT_EQ(section->statusLabel(), nullptr);
+    // Closed, the content is hidden and kept for the next opening.
+    EXPECT_FALSE(status->isVisibleTo(section.get()));
+    section->disclosure()->header()->click();
+    flush();
+    EXPECT_EQ(section->statusLabel(), status);
+    EXPECT_TRUE(status->isVisibleTo(section.get()));
     EXPECT_EQ(writes, 0);
 }
 

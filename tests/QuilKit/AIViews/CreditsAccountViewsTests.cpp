@@ -1,5 +1,6 @@
 // The sign-in block, the wallet popover and the header pill against a fake credits account.
 #include "CreditsViewsTestSupport.h"
+#include "FirstBaseline.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/AIViews/QuilAppBudgetSummaryBlock.h"
 #include "QuilKit/UI/Look/QuilButton.h"
@@ -268,6 +269,11 @@ TEST_F(WalletTest, LayoutFollowsTheAccount) {
     EXPECT_TRUE(wallet.signedOutSection()->isHidden());
     EXPECT_EQ(wallet.creditsLabel()->text(), "5,250 cr");
     EXPECT_EQ(wallet.dollarLabel()->text(), "≈ $5.25");
+    // The two sizes of text stand on one baseline.
+    wallet.adjustSize();
+    wallet.layout()->activate();
+    EXPECT_EQ(aiviewstest::firstBaseline(wallet.dollarLabel(), &wallet),
+              aiviewstest::firstBaseline(wallet.creditsLabel(), &wallet));
     EXPECT_EQ(wallet.emailLabel()->text(), "ada@example.com");
     EXPECT_EQ(wallet.heldLabel()->text(), "· Held: 250");
     EXPECT_EQ(wallet.summaryBlock()->titleLabel()->text().toStdString(),

@@ -278,7 +278,7 @@ TEST_F(HUD, EveryControlCallsItsActionWithItsArguments) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(tip(hud.openStudioButton()), "Open Studio");
-    EXPECT_EQ(tip(hud.hideButton()), "Hide HUD (⌥⌘H)");
+    EXPECT_EQ(tip(hud.hideButton()), "Hide HUD (Ctrl+Alt+H)");
 }
 
 // MARK: Popover

@@ -59,13 +59,13 @@ protected:
         settle();
         return view;
     }
-    // The column's items from the header down to the body, dividers as "-".
+    // The column's items shown from the header down to the body, dividers as "-".
     static std::vector<std::string> columnItems(const MainRAMStudioView& view) {
         std::vector<std::string> out;
         auto* layout = view.contentColumn()->layout();
         for (int i = 0; i < layout->count(); ++i) {
             QWidget* w = layout->itemAt(i)->widget();
-            if (!w) continue;
+            if (!w || w->isHidden()) continue;
             if (w->objectName() == "divider") out.push_back("-");
             else if (dynamic_cast<StudioHeaderBar*>(w)) out.push_back("header");
             else if (w == static_cast<QWidget*>(view.suiteStrip())) out.push_back("strip");
@@ -193,6 +193,23 @@ TEST_F(StudioRootView, AHiddenWindowBuildsNothingAndComesBackFresh) {
     settle();
     ASSERT_NE(view->toast(), nullptr);
     EXPECT_EQ(view->toast()->message(), "still here");
+}
+
+TEST_F(StudioRootView, APaletteChangeRepaintsTheWholeWindowAsIfItOpenedSo) {
+    model.configValue.palette = quil::QuilProductPalette::deepViolet;
+    auto view = show(1220);
+    const QImage before = view->grab().toImage();
+    model.configValue.palette = quil::QuilProductPalette::deepEmerald;
+    model.publish();
+    settle();
+    const QImage changed = view->grab().toImage();
+    EXPECT_NE(changed, before);
+    // The ground behind everything too, not just the accents: the same as a window opened with it.
+    // Under the sidebar's empty stretch only the ground shows.
+    const QPoint groundOnly(5, view->height() - 10);
+    EXPECT_NE(changed.pixel(groundOnly), before.pixel(groundOnly));
+    auto fresh = show(1220);
+    EXPECT_EQ(changed, fresh->grab().toImage());
 }
 
 TEST_F(StudioRootView, EachTabShowsItsScreenAndTheFreezerStartsCleanAfterASwitch) {

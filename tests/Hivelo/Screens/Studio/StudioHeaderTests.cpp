@@ -115,7 +115,8 @@ TEST(StudioHeaderFigures, ChipConditions) {
         {"plenty of space", headroom(500 * GB, 120 * GB), 0, {}, {}, {}},
         {"low space", headroom(500 * GB, 10 * GB), 0, {}, {}, {"lowDisk:Low SSD Swap Space"}},
         {"exactly the minimum", headroom(500 * GB, 25 * GB), 0, {}, {}, {}},
-        {"a full disk warns", headroom(500 * GB, 0), 0, {}, {}, {"lowDisk:Low SSD Swap Space"}},
+        {"one byte free warns", headroom(500 * GB, 1), 0, {}, {}, {"lowDisk:Low SSD Swap Space"}},
+        {"0 free is a figure that could not be read", headroom(500 * GB, 0), 0, {}, {}, {}},
         {"an unreadable volume does not", VolumeSwapHeadroom::unavailableRoot(), 0, {}, {}, {}},
         {"a negative free figure does not", headroom(500 * GB, -1), 0, {}, {}, {}},
         {"twelve alerts", headroom(500 * GB, 120 * GB), 12, {}, {}, {"alerts:12"}},
@@ -191,7 +192,7 @@ TEST_F(StudioHeader, ShowsInstalledMemoryAndTheLiveFigures) {
 }
 
 TEST_F(StudioHeader, ChipsGoWhereTheySay) {
-    model.snapshotValue.volumeHeadroom.availableBytes = 0;  // a full disk
+    model.snapshotValue.volumeHeadroom.availableBytes = 1;  // as good as full
     model.alertsValue.resize(3);
     model.varnokValue.emplace().problematicCount = 2;
     model.telmarValue.emplace().cpuTempCelsius = 55;

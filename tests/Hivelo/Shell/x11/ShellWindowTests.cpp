@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -126,6 +128,20 @@ TEST(ShellWindow, TitleSizesAndTheFiveCommands) {
     menu->actions()[2]->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(bench.hudShown());
+
+    // The export proposes the same file name as the settings tab; cancelling writes nothing.
+    QString proposed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        proposed = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    poll.start(20);
+    menu->actions().back()->trigger();
+    poll.stop();
+    EXPECT_EQ(QFileInfo(proposed).fileName(), "hivelo-telemetry.csv") << proposed.toStdString();
 }
 
 TEST(ShellWindow, ClosingTheWindowKeepsTheApplicationAndReopenBringsItBack) {

@@ -162,6 +162,31 @@ TEST(VersionAndLogsView, FilterRefreshAndTheShownBound) {
     EXPECT_EQ(versions(sheet.view->releases()).size(), 3u) << "the release history is not re-read";
 }
 
+// Refresh reads the log again; an entry still shown keeps its row, and the text selected in it.
+TEST(VersionAndLogsView, RefreshKeepsTheRowsOfEntriesThatStay) {
+    Sheet sheet;
+    sheet.logger.warn("low on swap", "pressure");
+    sheet.open(fixtureReleases());
+    sheet.view->filterSegment(QuilLogLevel::warn)->click();
+    auto message = [&](const std::string& text) -> QLabel* {
+        for (auto* label : sheet.view->findChildren<QLabel*>())
+            if (label->text().toStdString() == text && label->isVisibleTo(sheet.view.get())) return label;
+        return nullptr;
+    };
+    QLabel* kept = message("low on swap");
+    ASSERT_NE(kept, nullptr);
+    kept->setSelection(0, 3);
+    ASSERT_TRUE(kept->hasSelectedText());
+
+    sheet.logger.error("pool lost", "pools");
+    sheet.view->refreshButton()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.view->entries().size(), 2u);
+    EXPECT_EQ(message("low on swap"), kept);
+    EXPECT_TRUE(kept->hasSelectedText());
+    EXPECT_NE(message("pool lost"), nullptr);
+}
+
 TEST(VersionAndLogsView, CopyPutsTheNewest250OnThePasteboard) {
     Sheet sheet;
     for (int i = 0; i < 300; ++i) sheet.logger.info("line " + std::to_string(i), "copy");

@@ -133,6 +133,19 @@ TEST_F(FeedbackSheetTest, AFreshPage) {
     EXPECT_EQ(Sheet::subtitle("Hivelo", QuilLanguage::en).rfind("Spotted a bug in Hivelo,", 0), 0u);
 }
 
+TEST_F(FeedbackSheetTest, TheDetailsEditorIsAtLeast105TallAndTakesTheSpareRoom) {
+    auto sheet = makeSheet();
+    sheet->setAttribute(Qt::WA_DontShowOnScreen);
+    sheet->resize(sheet->minimumSize());
+    sheet->show();
+    QApplication::processEvents();
+    const int least = sheet->detailsEditor()->height();
+    EXPECT_GE(least, 105);
+    sheet->resize(sheet->width(), sheet->height() + 300);
+    QApplication::processEvents();
+    EXPECT_GT(sheet->detailsEditor()->height(), least + 50);
+}
+
 TEST_F(FeedbackSheetTest, CloseButtonAndEscapeOnlyWithAHandler) {
     auto sheet = makeSheet();
     gallery::render(*sheet);
@@ -349,8 +362,8 @@ TEST_F(FeedbackSheetTest, ChosenFilesAreCheckedBySizeAndByContent) {
          "“notes.png” is not a PNG, JPEG, WebP or GIF image."},
         {"an image of another type", "scan.png", std::string("II*\0\x08\0\0\0", 8), std::nullopt,
          "“scan.png” is not a PNG, JPEG, WebP or GIF image."},
-        {"an image with a foreign extension", "scan.tiff", kPNG + "pixels", std::nullopt,
-         "“scan.tiff” is not a PNG, JPEG, WebP or GIF image."},
+        {"a PNG with a foreign extension", "scan.tiff", kPNG + "pixels", "image/png", std::nullopt},
+        {"a GIF without an extension", "capture", "GIF89a" + std::string(10, '\0'), "image/gif", std::nullopt},
         {"one byte over", "big.png", kPNG + std::string(kLimit - kPNG.size() + 1, 'x'), std::nullopt,
          "Each screenshot must be smaller than 5 MB."},
         {"an empty file", "empty.png", "", std::nullopt, std::nullopt},
@@ -403,14 +416,16 @@ TEST_F(FeedbackSheetTest, ScreenshotCountAndOrder) {
     EXPECT_TRUE(sheet->errorBanner()->isVisible());
     EXPECT_EQ(sheet->screenshotTiles().size(), 5u);
 
-    // Removing the second tile keeps the others in their order, and says nothing.
+    // Removing the second tile keeps the others, the same widgets, in their order, and says nothing.
     const std::string second = s.screenshots[1].id;
+    const auto tiles = sheet->screenshotTiles();
     ASSERT_NE(sheet->removeButton(1), nullptr);
     sheet->removeButton(1)->click();
     QApplication::processEvents();
     EXPECT_EQ(names(s.screenshots), (std::vector<std::string>{"1.png", "3.png", "4.png", "5.png"}));
     EXPECT_EQ(s.errorMessage, "You can attach up to 5 screenshots.");
     ASSERT_EQ(sheet->screenshotTiles().size(), 4u);
+    EXPECT_EQ(sheet->screenshotTiles(), (std::vector<QWidget*>{tiles[0], tiles[2], tiles[3], tiles[4]}));
     for (std::size_t i = 1; i < 4; ++i)
         EXPECT_LT(sheet->screenshotTiles()[i - 1]->x(), sheet->screenshotTiles()[i]->x()) << "tiles in list order";
 }

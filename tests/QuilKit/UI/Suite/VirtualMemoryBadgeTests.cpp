@@ -286,12 +286,12 @@ TEST(VirtualMemoryCard, StatPillTexts) {
         {"nothing", {}, QuilLanguage::en,
          {P{"Linux Swap", "0 B / 0 B", std::nullopt, T::textSecondary},
           P{"mmap Disk Pools", "Off", std::nullopt, T::textMuted},
-          P{"Virtual APFS Disk", "Off", std::nullopt, T::textMuted},
+          P{"Virtual ext4 Disk", "Off", std::nullopt, T::textMuted},
           P{"RAM-Disk / Frozen", "0 frozen", std::nullopt, T::textMuted}}},
         {"nothing, in Turkish", {}, QuilLanguage::tr,
          {P{"Linux Swap", "0 B / 0 B", std::nullopt, T::textSecondary},
           P{"Disk Bellek Havuzu", "Kapalı", std::nullopt, T::textMuted},
-          P{"Sanal APFS Disk", "Kapalı", std::nullopt, T::textMuted},
+          P{"Sanal ext4 Disk", "Kapalı", std::nullopt, T::textMuted},
           P{"RAM-Disk / Donuk", "0 donuk", std::nullopt, T::textMuted}}},
         {"everything in use", summary([](auto& s) {
              s.swapTotalBytes = 3 * GB;
@@ -314,7 +314,7 @@ TEST(VirtualMemoryCard, StatPillTexts) {
          QuilLanguage::en,
          {P{"Linux Swap (2)", "1.00 GB / 3.00 GB", "33% \u2022 AES-XTS", T::accentCyan},
           P{"mmap Disk Pools", "3.00 GB / 8.00 GB", "alpha, beta", T::accentViolet},
-          P{"Virtual APFS Disk", "5.00 GB / 32.00 GB", "Scratch", kMint},
+          P{"Virtual ext4 Disk", "5.00 GB / 32.00 GB", "Scratch", kMint},
           P{"RAM-Disk / Frozen", "512.0 MB", "\u2193 2.15 GB", T::warning}}},
         {"plain swap, frozen apps, RAM-disk names", summary([](auto& s) {
              s.swapTotalBytes = 2 * GB;
@@ -324,7 +324,7 @@ TEST(VirtualMemoryCard, StatPillTexts) {
          QuilLanguage::en,
          {P{"Linux Swap", "0 B / 2.00 GB", "0% \u2022 Plain", T::textSecondary},
           P{"mmap Disk Pools", "Off", std::nullopt, T::textMuted},
-          P{"Virtual APFS Disk", "Off", std::nullopt, T::textMuted},
+          P{"Virtual ext4 Disk", "Off", std::nullopt, T::textMuted},
           P{"RAM-Disk / Frozen", "3 frozen", "left over", T::warning}}},
     };
     for (const auto& row : rows) {
