@@ -9,6 +9,7 @@
 // posts kReopenStudioWindowNotification on QuilNotificationCenter::shared() so the program can
 // build its studio window anew.
 #include "QuilKit/Foundation/QuilAppVersion.h"
+#include "QuilKit/Suite/QuilSuiteApp.h"
 
 #include <QObject>
 #include <QString>
@@ -47,7 +48,8 @@ struct QuilWindowActivation {
     QuilWindowActivation() = delete;
 
     static constexpr const char* kStudioObjectName = "studio";
-    static constexpr const char* kReopenStudioWindowNotification = "com.nivaro.reopenStudioWindow";
+    // The suite's own name for it, so sibling and window always agree.
+    static constexpr const char* kReopenStudioWindowNotification = suiteApp::kActivationRequestNotification.data();
 
     // The first window named "studio" that is not a panel; none when there is no such window.
     static QuilActivationWindow* studioWindow(QuilWindowList& windows);
