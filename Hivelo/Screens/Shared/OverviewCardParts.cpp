@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,36 +53,6 @@ void ModelCard::setContent(QWidget* content) {
     card_ = new quil::QuilGlassCard(padding_, cornerRadius_, content);
     layout()->addWidget(card_);
     bindToModel(model_, this, [this] { refresh(); });
-}
-
-// MARK: RebuiltModelCard
-
-RebuiltModelCard::RebuiltModelCard(StudioScreenModel& model, double padding, double cornerRadius, QWidget* parent)
-    : QWidget(parent), model_(model), padding_(padding), cornerRadius_(cornerRadius) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    connect(&model_, &StudioScreenModel::stateChanged, this, [this] {
-        if (refreshPending_) return;
-        refreshPending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            if (refreshPending_) refresh();
-        });
-    });
-}
-
-void RebuiltModelCard::refresh() {
-    refreshPending_ = false;
-    auto* next = new quil::QuilGlassCard(padding_, cornerRadius_, buildContent());
-    if (card_) {
-        delete layout()->replaceWidget(card_, next);  // hands back the old item, ours to free
-        delete card_;
-    } else {
-        layout()->addWidget(next);
-    }
-    card_ = next;
-    updateGeometry();
 }
 
 // MARK: DetailRow

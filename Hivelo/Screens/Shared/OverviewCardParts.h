@@ -50,31 +50,6 @@ private:
     quil::QuilGlassCard* card_ = nullptr;
 };
 
-// A glass card whose content is built afresh from the model: at once, then once per turn of the
-// event loop after the model reports a change. Being replaced by ModelCard, which keeps its widgets.
-class RebuiltModelCard : public QWidget {
-    Q_OBJECT
-public:
-    RebuiltModelCard(StudioScreenModel& model, double padding, double cornerRadius, QWidget* parent = nullptr);
-
-    // Builds the content again now.
-    void refresh();
-    quil::QuilGlassCard* card() const { return card_; }
-
-protected:
-    // Called by the subclass's constructor once it is complete, and by refresh().
-    virtual QWidget* buildContent() = 0;
-    StudioScreenModel& model() const { return model_; }
-
-private:
-    StudioScreenModel& model_;
-    double padding_;
-    double cornerRadius_;
-    quil::QuilGlassCard* card_ = nullptr;
-    bool refreshPending_ = false;
-};
-
-
 // A symbol and/or a one-line text in one font and colour, optionally on a capsule: measured and
 // painted the same way wherever the cards show one (plain texts, badges, plain buttons, titles).
 struct SymbolLabel {
