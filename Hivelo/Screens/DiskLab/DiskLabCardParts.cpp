@@ -81,19 +81,9 @@ int oneLineWidth(const std::string& text, const QFont& font) {
 
 // MARK: setters that change only what differs
 
-void setGlassActive(quil::QuilButton* button, bool active) {
-    const auto* glass = std::get_if<quil::QuilGlassButtonStyle>(&button->buttonStyle());
-    if (glass && glass->isActive == active) return;
-    button->setButtonStyle(quil::QuilGlassButtonStyle{active});
-}
-
 void setButtonText(QAbstractButton* button, const std::string& text) {
     const QString wanted = quil::ui::text(text);
     if (button->text() != wanted) button->setText(wanted);
-}
-
-void setButtonSymbol(quil::QuilButton* button, const std::string& symbol) {
-    if (button->symbolName() != symbol) button->setSymbolName(symbol);
 }
 
 void setToolTipText(QWidget* widget, const std::string& text) {

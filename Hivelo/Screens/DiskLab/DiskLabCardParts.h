@@ -5,6 +5,7 @@
 #include "Hivelo/Screens/DiskLab/DiskLabFigures.h"
 #include "Hivelo/Screens/DiskLab/DiskLabParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
+#include "Hivelo/Screens/Shared/OverviewActionParts.h"
 
 #include <QColor>
 #include <QSlider>
@@ -64,10 +65,8 @@ QLineEdit* diskLabNameField(const std::string& placeholder, std::function<void(c
 void syncNameField(QLineEdit* field, const std::string& text);
 
 // Setters that leave a widget alone when it shows the value already, so a tick that changes
-// nothing asks for no relayout and no repaint.
-void setGlassActive(quil::QuilButton* button, bool active);
+// nothing asks for no relayout and no repaint (the glass buttons' are in OverviewActionParts.h).
 void setButtonText(QAbstractButton* button, const std::string& text);
-void setButtonSymbol(quil::QuilButton* button, const std::string& symbol);
 void setToolTipText(QWidget* widget, const std::string& text);
 void setLabelText(QLabel* label, const std::string& text);
 void setLabelColor(QLabel* label, QColor color);

@@ -69,7 +69,7 @@ public:
         symbol_->setColor(selected ? accent : qcolor(T::textSecondary));
         name_->setText(volume.name);
         free_->setText(quil::QuilByteFormatter::format(volume.availableBytes));
-        setGlassActive(this, selected);
+        setGlassButtonActive(this, selected);
     }
 
     QSize sizeHint() const override {

@@ -69,7 +69,7 @@ void DiskMemoryLabView::refresh() {
     };
     for (std::size_t index = 0; index < subTabButtons_.size(); ++index) {
         setButtonText(subTabButtons_[index], titles[index]);
-        setGlassActive(subTabButtons_[index], kAllDiskLabSubTabs[index] == subTab_);
+        setGlassButtonActive(subTabButtons_[index], kAllDiskLabSubTabs[index] == subTab_);
     }
 
     setShown(storagePicker_, subTab_ != DiskLabSubTab::swapRescue);

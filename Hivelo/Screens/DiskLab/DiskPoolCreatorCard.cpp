@@ -142,7 +142,7 @@ void DiskPoolCreatorCard::refresh() {
     setLabelText(description_, modeDescriptionText(lab.poolAllocationMode, language));
 
     const auto lit = [this](quil::QuilButton* button, std::int64_t preset) {
-        setGlassActive(button, isPoolPresetActive(preset, size_));
+        setGlassButtonActive(button, isPoolPresetActive(preset, size_));
     };
     presets_->sync(
         limits.diskPoolPresetsGB, [](std::int64_t preset) { return preset; },

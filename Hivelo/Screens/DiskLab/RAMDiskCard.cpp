@@ -150,7 +150,7 @@ void RAMDiskRow::set(const MountedRAMDisk& disk) {
     const bool pinned = model_.autoRestoreRAMDiskNames().contains(lowerCased(disk.volumeName));
     setButtonSymbol(pin_, pinned ? "pin.fill" : "pin");
     pin_->setSymbolColor(pinned ? qcolor(quil::accentColor(model_.config().palette)) : qcolor(T::textSecondary));
-    setGlassActive(pin_, pinned);
+    setGlassButtonActive(pin_, pinned);
     setToolTipText(pin_, pinned ? screenText("Auto-restore on launch after reboot: ON",
                                              "Yeniden ba\u015flatma sonras\u0131 otomatik geri y\u00fckle: A\u00c7IK", language)
                                 : screenText("Pin RAM-Disk to auto-restore after reboot",
@@ -270,7 +270,7 @@ void RAMDiskCard::refresh() {
                    language));
 
     const std::int64_t rounded = mountMB_;
-    const auto lit = [rounded](quil::QuilButton* button, std::int64_t preset) { setGlassActive(button, preset == rounded); };
+    const auto lit = [rounded](quil::QuilButton* button, std::int64_t preset) { setGlassButtonActive(button, preset == rounded); };
     presets_->sync(
         model().dynamicLimits().ramDiskPresetsMB, [](std::int64_t preset) { return preset; },
         [&](std::int64_t preset) {

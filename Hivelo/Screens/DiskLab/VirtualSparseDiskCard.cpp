@@ -218,7 +218,7 @@ void SparseDiskRow::set(const VirtualSparseDisk& disk) {
     const bool marked = model_.isSparseDiskAutoRestoreEnabled(disk);
     setButtonSymbol(pin_, marked ? "pin.fill" : "pin");
     pin_->setSymbolColor(marked ? qcolor(quil::accentColor(model_.config().palette)) : qcolor(T::textSecondary));
-    setGlassActive(pin_, marked);
+    setGlassButtonActive(pin_, marked);
     setToolTipText(pin_, marked ? screenText("Auto-mount on launch: ON (click to disable)",
                                              "A\u00e7\u0131l\u0131\u015fta otomatik ba\u011fla: A\u00c7IK "
                                              "(kapatmak i\u00e7in t\u0131klay\u0131n)",
@@ -232,7 +232,7 @@ void SparseDiskRow::set(const VirtualSparseDisk& disk) {
     setButtonText(compact_, screenText("Compact", "S\u0131k\u0131\u015ft\u0131r", language));
     setButtonText(mount_, disk.isMounted ? screenText("Eject", "\u00c7\u0131kar", language)
                                          : screenText("Mount", "Ba\u011fla", language));
-    setGlassActive(mount_, !disk.isMounted);
+    setGlassButtonActive(mount_, !disk.isMounted);
     setToolTipText(trash_, screenText("Move virtual disk to Trash", "Sanal diski \u00c7\u00f6p Sepetine ta\u015f\u0131",
                                       language));
     for (auto* button : {compact_, mount_, trash_}) button->setEnabled(!busy);
@@ -337,7 +337,7 @@ void VirtualSparseDiskCard::refresh() {
                    language));
 
     syncNameField(nameField_, model().config().diskLab.sparseDiskName);
-    const auto lit = [chosen](quil::QuilButton* button, std::int64_t preset) { setGlassActive(button, preset == chosen); };
+    const auto lit = [chosen](quil::QuilButton* button, std::int64_t preset) { setGlassButtonActive(button, preset == chosen); };
     creation_->syncPresets(
         limits.sparseDiskPresetsGB,
         [&](std::int64_t preset) {
