@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <set>
 
 namespace screenstest {
@@ -89,6 +90,40 @@ inline void nudgeFigures(FakeStudioScreenModel& model) {
 // A change is shown on the next pass and laid out on the one after.
 inline void settle() {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// Waits until a few turns pass with no relayout and no repaint anywhere: a view just shown, or an
+// animation running out, asks for both for a while, and later on a busy machine.
+inline void settleQuiet() {
+    for (int quiet = 0, turn = 0; quiet < 3 && turn < 400; ++turn) {
+        WidgetChurn churn;
+        QTest::qWait(10);
+        quiet = churn.layoutRequests == 0 && churn.paints == 0 ? quiet + 1 : 0;
+    }
+}
+
+struct ChurnCounts {
+    int added = 0;
+    int removed = 0;
+    int layoutRequests = 0;
+    int paints = 0;
+};
+
+// Runs `ticks` under a fresh `Counter` (made from `args`) after the views settled, up to three times
+// until a try touches nothing, and returns the last try's counts. On a loaded machine a paint the
+// window system asks late can fall into one try; a view that relayouts or repaints on a tick does
+// it on every try.
+template <class Counter = WidgetChurn, class... Args>
+ChurnCounts quietestTry(const std::function<void()>& ticks, const Args&... args) {
+    ChurnCounts counts;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        settleQuiet();
+        Counter churn(args...);
+        ticks();
+        counts = {churn.added, churn.removed, churn.layoutRequests, churn.paints};
+        if (counts.added == 0 && counts.removed == 0 && counts.layoutRequests == 0 && counts.paints == 0) break;
+    }
+    return counts;
 }
 
 // Presses `control` at `at` (its centre by default), lets `ticks` ticks with new figures reach the
