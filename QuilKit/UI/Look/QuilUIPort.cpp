@@ -56,6 +56,7 @@ constexpr SymbolRow kSymbols[] = {
     {"checkmark.seal.fill", 0xef76},                         // verified
     {"checkmark.shield.fill", 0xf013},                       // gpp_good
     {"chevron.down", 0xe5cf},                                // expand_more
+    {"chevron.left", 0xe5cb},                                // chevron_left
     {"chevron.right", 0xe5cc},                               // chevron_right
     {"circle", 0xe836},                                      // radio_button_unchecked
     {"clock.arrow.circlepath", 0xe889},                      // history
