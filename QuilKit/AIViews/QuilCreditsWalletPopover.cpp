@@ -172,7 +172,8 @@ QuilCreditsWalletPopover::QuilCreditsWalletPopover(QuilCreditsAccountStore& stor
     cardLayout->addWidget(balance);
     auto* account = ui::clearWidget();
     auto* accountLayout = ui::row(account, 6);
-    email_ = ui::plainLabel({}, ui::font(11.5), ui::color(T::textSecondary));
+    // A long address gives way in its middle, so the held figure beside it is never cut.
+    email_ = ui::elidingLabel({}, ui::font(11.5), ui::color(T::textSecondary), Qt::ElideMiddle);
     held_ = ui::plainLabel({}, digits(ui::font(10.5)), ui::color(T::textMuted));
     accountLayout->addWidget(email_);
     accountLayout->addWidget(held_);

@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QHBoxLayout;
+class QAbstractButton;
 class QScrollArea;
 
 namespace quil {
@@ -47,6 +48,9 @@ public:
     quil::QuilUnifiedHeaderBar* headerBar() const { return bar_; }
     QWidget* identityGroup() const { return identity_; }
     QScrollArea* figuresArea() const;
+    // Shown at an edge of the figures where something is scrolled out of view; a click shows it.
+    QAbstractButton* figuresLeadingMarker() const;
+    QAbstractButton* figuresTrailingMarker() const;
     QWidget* actionGroup() const { return actions_; }
     PlainButton* versionButton() const { return version_; }
     CapsuleBadge* installedMemory() const { return installed_; }

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,10 @@ int diskLabBadgeCount(const StudioScreenModel& model) {
 SidebarNavButton::SidebarNavButton(RAMStudioTab tab, std::string symbol, QWidget* parent)
     : QAbstractButton(parent), tab_(tab), symbol_(std::move(symbol)), accent_(ui::color(T::accentCyan)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Preferred rather than fixed height: a fixed policy would hold the row to its one-line height.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QString::fromStdString("sidebarNav-" + rawValue(tab)));
 }
@@ -81,7 +85,30 @@ void SidebarNavButton::setTitleSize(double size) {
     if (size == titleSize_) return;
     titleSize_ = size;
     updateToolTip();
+    updateGeometry();
     update();
+}
+
+QStringList SidebarNavButton::titleLines(double width) const {
+    const QFontMetricsF metrics(titleFont());
+    const QString title = ui::text(title_);
+    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width + 1; };
+    if (fits(title)) return {title};
+    // The latest break that leaves a first line that fits; the rest must fit the second.
+    const QStringList words = title.split(QLatin1Char(' '));
+    for (qsizetype at = words.size() - 1; at >= 1; --at) {
+        const QString first = words.mid(0, at).join(QLatin1Char(' '));
+        if (!fits(first)) continue;
+        const QString second = words.mid(at).join(QLatin1Char(' '));
+        return fits(second) ? QStringList{first, second} : QStringList{};
+    }
+    return {};
+}
+
+int SidebarNavButton::heightForWidth(int width) const {
+    const qsizetype lines = std::max<qsizetype>(1, titleLines(titleRect(QRectF(0, 0, width, 1)).width()).size());
+    const double text = lines > 1 ? QFontMetricsF(titleFont()).lineSpacing() * double(lines) : 0;
+    return std::max(sizeHint().height(), ceilInt(text + 2 * kVPad));
 }
 
 void SidebarNavButton::updateToolTip() {
@@ -91,6 +118,11 @@ void SidebarNavButton::updateToolTip() {
 void SidebarNavButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     updateToolTip();
+    const int lines = static_cast<int>(std::max<qsizetype>(1, titleLines(titleRect(QRectF(rect())).width()).size()));
+    if (lines != lineCount_) {
+        lineCount_ = lines;
+        updateGeometry();
+    }
 }
 
 QColor SidebarNavButton::symbolColor() const { return selected_ ? accent_ : ui::color(T::textSecondary); }
@@ -141,6 +173,8 @@ QRectF SidebarNavButton::titleRect(const QRectF& bounds) const {
 }
 
 QString SidebarNavButton::shownTitle() const {
+    const QStringList lines = titleLines(titleRect(QRectF(rect())).width());
+    if (!lines.isEmpty()) return lines.join(QLatin1Char(' '));
     return QFontMetricsF(titleFont()).elidedText(ui::text(title_), Qt::ElideRight, titleRect(QRectF(rect())).width() + 1);
 }
 
@@ -163,8 +197,18 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
 
     painter.setFont(font);
     painter.setPen(ui::color(T::textPrimary));
-    painter.drawText(titleRect(r).adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     shownTitle());
+    const QRectF titleArea = titleRect(r).adjusted(0, 0, 1, 0);
+    const QStringList lines = titleLines(titleRect(r).width());
+    if (lines.size() > 1) {
+        const QFontMetricsF metrics(font);
+        const double top = titleArea.center().y() - metrics.lineSpacing() * double(lines.size()) / 2;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(QRectF(titleArea.left(), top + metrics.lineSpacing() * double(i), titleArea.width(),
+                                    metrics.lineSpacing()),
+                             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lines[i]);
+    } else {
+        painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownTitle());
+    }
 
     if (badge_ > 0) {
         const QRectF badge = badgeRect();

@@ -36,7 +36,8 @@ public:
     void setState(std::string title, bool selected, int badge, QColor accent);
 
     // Titles are 13 points where the row is wide enough and shrink to at most kSmallestTitleSize
-    // where it is not; only a title that does not fit even then is cut, and shows whole as a tooltip.
+    // where it is not; a title that does not fit even then breaks between its words onto a second
+    // line (the row grows), and only one that two lines cannot hold is cut and shows whole as a tooltip.
     static constexpr double kTitleSize = 13, kSmallestTitleSize = 11;
     // The largest size, in half points, at which the title fits a row `width` wide.
     double fittingTitleSize(int width) const;
@@ -58,6 +59,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,9 +71,13 @@ private:
     QSizeF badgeSize() const;
     QRectF titleRect(const QRectF& bounds) const;
     QFont titleFont() const;
+    // The title's lines in a title rectangle `width` wide: one where it fits, else two broken
+    // between words; none when two lines cannot hold it whole.
+    QStringList titleLines(double width) const;
     void updateToolTip();
 
     double titleSize_ = kTitleSize;
+    int lineCount_ = 1;
 
     RAMStudioTab tab_;
     std::string symbol_;

@@ -118,6 +118,9 @@ void StudioSidebarView::fitTitles() {
     double size = SidebarNavButton::kTitleSize;
     for (auto* button : nav_) size = std::min(size, button->fittingTitleSize(rowWidth));
     for (auto* button : nav_) button->setTitleSize(size);
+    // A title that now needs a second line (or no longer does) changes its row's height: place the
+    // rows again now rather than a pass later.
+    if (QLayout* rows = layout()) rows->activate();
 }
 
 SymbolText* StudioSidebarView::chipText() const { return chip_; }
@@ -231,9 +234,10 @@ void StudioSidebarView::refresh() {
     // Machine.
     const auto& snapshot = model_.snapshot();
     chip_->setText(model_.hardwareProfile().chipName);
+    // No-break spaces keep each figure with its unit: a narrow card breaks the line only before "·".
     setLine(page_,
-            fmt::format("VM Page: {} KB · {} swapfiles", model_.hardwareProfile().pageSizeBytes / 1024,
-                        snapshot.swapFiles.size()),
+            fmt::format("VM\u00a0Page:\u00a0{}\u00a0KB ·\u00a0{}\u00a0swapfiles",
+                        model_.hardwareProfile().pageSizeBytes / 1024, snapshot.swapFiles.size()),
             qcolor(T::textPrimary));
     setLine(health_, fmt::format("Health Score: {}/100", snapshot.healthScore()), accent);
     const std::int64_t footprint = model_.selfFootprintBytes();

@@ -657,8 +657,18 @@ void QuilFeedbackSheet::buildReceiptCard() {
     c->addWidget(referenceLabel_);
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     r->addWidget(chip);
-    attachmentsLabel_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption), ui::color(T::textSecondary));
-    r->addWidget(attachmentsLabel_);
+    // The camera is drawn from the icon font: no installed text font has the camera emoji, which
+    // would show as a missing-glyph box. One space of the caption font separates it from the count.
+    const QFont caption = ui::font(QuilTextStyle::caption);
+    attachmentsBadge_ = transparent(new QWidget);
+    auto* a = row(attachmentsBadge_, ceilInt(QFontMetricsF(caption).horizontalAdvance(QChar(' '))));
+    auto* camera = new PlainSymbolButton("camera.fill", QFontMetricsF(caption).height(), ui::color(T::textSecondary));
+    camera->setAttribute(Qt::WA_TransparentForMouseEvents);
+    camera->setCursor(Qt::ArrowCursor);
+    a->addWidget(camera);
+    attachmentsLabel_ = ui::plainLabel({}, caption, ui::color(T::textSecondary));
+    a->addWidget(attachmentsLabel_);
+    r->addWidget(attachmentsBadge_);
     r->addStretch(1);
     v->addWidget(reference);
 
@@ -692,15 +702,18 @@ void QuilFeedbackSheet::showReceipt(const QuilFeedbackReceipt& receipt) {
     receiptMessage_->setText(ui::text(receipt.message));
     referenceLabel_->setText(ui::text(say("Reference", "Takip Kodu") + ": " + receipt.referenceCode));
     if (receipt.attachmentsCount >= 1)
-        attachmentsLabel_->setText(ui::text("\U0001F4F7 " + std::to_string(receipt.attachmentsCount)));
-    ui::setShown(attachmentsLabel_, receipt.attachmentsCount >= 1);
+        attachmentsLabel_->setText(QString::number(receipt.attachmentsCount));
+    ui::setShown(attachmentsBadge_, receipt.attachmentsCount >= 1);
     ui::setShown(receiptCard_, true);
 }
 
 QWidget* QuilFeedbackSheet::receiptCard() const { return shown(receiptCard_); }
 QLabel* QuilFeedbackSheet::referenceLabel() const { return shown(receiptCard_) ? referenceLabel_ : nullptr; }
 QLabel* QuilFeedbackSheet::attachmentsLabel() const {
-    return shown(receiptCard_) ? shown(attachmentsLabel_) : nullptr;
+    return shown(receiptCard_) && shown(attachmentsBadge_) ? attachmentsLabel_ : nullptr;
+}
+QWidget* QuilFeedbackSheet::attachmentsBadge() const {
+    return shown(receiptCard_) ? shown(attachmentsBadge_) : nullptr;
 }
 QAbstractButton* QuilFeedbackSheet::sendAnotherButton() const {
     return shown(receiptCard_) ? sendAnotherButton_ : nullptr;

@@ -92,8 +92,10 @@ public:
     QLabel* errorLabel() const { return errorLabel_; }
     QLabel* hintLabel() const { return hintLabel_; }
     QLabel* referenceLabel() const;
-    // The attachment count beside the reference; none when no attachment went.
+    // The attachment count beside the reference (the number alone), and the camera symbol with the
+    // count; none when no attachment went.
     QLabel* attachmentsLabel() const;
+    QWidget* attachmentsBadge() const;
     // The screenshot tiles in list order, and each tile's remove button.
     std::vector<QWidget*> screenshotTiles() const;
     QAbstractButton* removeButton(std::size_t tile) const;
@@ -153,6 +155,7 @@ private:
     QLabel* receiptMessage_ = nullptr;
     QLabel* referenceLabel_ = nullptr;
     QLabel* attachmentsLabel_ = nullptr;
+    QWidget* attachmentsBadge_ = nullptr;
     QWidget* tileStrip_ = nullptr;
     QHBoxLayout* tileRow_ = nullptr;
     std::unique_ptr<QuilKeyedRows<std::string, QWidget, QHBoxLayout>> tiles_;

@@ -56,6 +56,7 @@ constexpr SymbolRow kSymbols[] = {
     {"checkmark.seal.fill", 0xef76},                         // verified
     {"checkmark.shield.fill", 0xf013},                       // gpp_good
     {"chevron.down", 0xe5cf},                                // expand_more
+    {"chevron.left", 0xe5cb},                                // chevron_left
     {"chevron.right", 0xe5cc},                               // chevron_right
     {"circle", 0xe836},                                      // radio_button_unchecked
     {"clock.arrow.circlepath", 0xe889},                      // history
@@ -453,6 +454,46 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& c, 
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area.topLeft() + offset, image);
     painter.restore();
+}
+
+namespace {
+
+class ElidingLabel final : public QLabel {
+public:
+    ElidingLabel(const QString& text, Qt::TextElideMode mode) : QLabel(text), mode_(mode) {}
+    QSize minimumSizeHint() const override {
+        const QFontMetrics m(font());
+        const QMargins margins = contentsMargins();
+        return {m.horizontalAdvance(QString(QChar(0x2026))) + margins.left() + margins.right(),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                         QFontMetrics(font()).elidedText(text(), mode_, area.width()));
+    }
+
+private:
+    Qt::TextElideMode mode_;
+};
+
+}  // namespace
+
+QLabel* elidingLabel(const QString& text, const QFont& font, const QColor& color, Qt::TextElideMode mode) {
+    auto* label = new ElidingLabel(text, mode);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    label->setPalette(p);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    return label;
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps) {

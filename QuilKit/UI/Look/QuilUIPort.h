@@ -132,6 +132,9 @@ QScrollArea* glassScrollArea(QWidget* parent);
 
 // A label that shows its text as plain text (never as markup) in one font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false);
+// A one-line label that shortens its text with "…" (at `mode`) when it gets less than the whole
+// text's width; it asks for the whole width and can shrink to the ellipsis. text() is the whole text.
+QLabel* elidingLabel(const QString& text, const QFont& font, const QColor& color, Qt::TextElideMode mode);
 
 // A widget that only fills its whole rectangle as a continuous rounded rectangle: the backdrop of
 // tiles and panels laid out with other widgets on top.

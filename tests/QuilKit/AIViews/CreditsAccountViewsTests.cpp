@@ -10,6 +10,8 @@
 #include "QuilKit/AIViews/QuilCreditsWalletPopover.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -305,6 +307,51 @@ TEST_F(WalletTest, LayoutFollowsTheAccount) {
     EXPECT_FALSE(wallet.signedOutSection()->isHidden());
     EXPECT_FALSE(wallet.signedOutTopUpButton()->isHidden());
     EXPECT_FALSE(wallet.signedOutManageButton()->isHidden());
+}
+
+// A 58-character address gives way in its middle: the held figure beside it keeps its whole width
+// inside the card, the balance is not cut, and the flow's buttons stay clear of the switch row.
+TEST_F(WalletTest, ALongEmailShortensInItsMiddle) {
+    const std::string email = "ada.lovelace.analytical.engine.notes@computing-history.org";
+    ASSERT_EQ(email.size(), 58u);
+    auto p = credits_fake::profile(5'250'000, email);
+    p.heldMicros = 250'000;
+    signIn(p);
+    for (QuilLanguage language : {QuilLanguage::en, QuilLanguage::tr}) {
+        SCOPED_TRACE(language == QuilLanguage::en ? "English" : "Turkish");
+        QuilCreditsWalletPopover wallet(store, kAccent, language, &pasteboard);
+        wallet.setAttribute(Qt::WA_DontShowOnScreen);
+        wallet.show();
+        flush();
+        wallet.layout()->activate();
+        EXPECT_LE(wallet.layout()->minimumSize().width(), QuilCreditsWalletPopover::kWidth);
+        EXPECT_EQ(wallet.emailLabel()->text().toStdString(), email) << "the whole address stays the label's text";
+
+        const auto whole = [&](QLabel* label) {
+            EXPECT_GE(label->contentsRect().width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                << label->text().toStdString();
+            const QRect inWallet(label->mapTo(&wallet, QPoint(0, 0)), label->size());
+            EXPECT_LE(inWallet.right(), QuilCreditsWalletPopover::kWidth - 14) << label->text().toStdString();
+            return inWallet;
+        };
+        whole(wallet.creditsLabel());
+        whole(wallet.dollarLabel());
+        const QRect held = whole(wallet.heldLabel());
+        const QRect shortened(wallet.emailLabel()->mapTo(&wallet, QPoint(0, 0)), wallet.emailLabel()->size());
+        EXPECT_LT(shortened.right(), held.left()) << "the address ends before the held figure";
+        EXPECT_GT(shortened.width(), 100) << "and keeps most of the row";
+
+        auto* switchRow = wallet.signedInAuthBlock()->switchAccountButton();
+        ASSERT_TRUE(switchRow->isVisibleTo(&wallet));
+        const QRect switchRect(switchRow->mapTo(&wallet, QPoint(0, 0)), switchRow->size());
+        for (QAbstractButton* button :
+             {wallet.topUpButton(), wallet.manageButton(), wallet.refreshButton(), wallet.signOutButton()}) {
+            const QRect r(button->mapTo(&wallet, QPoint(0, 0)), button->size());
+            EXPECT_FALSE(r.intersects(switchRect)) << button->text().toStdString();
+            EXPECT_LE(r.right(), QuilCreditsWalletPopover::kWidth - 14) << button->text().toStdString();
+        }
+        EXPECT_LE(switchRect.bottom(), wallet.height());
+    }
 }
 
 TEST_F(WalletTest, NoEmailNoHeldInTurkish) {

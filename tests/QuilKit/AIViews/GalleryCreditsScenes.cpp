@@ -92,6 +92,18 @@ QImage creditsWalletSignedInScene(QuilLanguage language) {
     return renderWallet(account, wallet);
 }
 
+// A 58-character address: it gives way in its middle, the held figure beside it stays whole.
+QImage creditsWalletLongEmailScene(QuilLanguage language) {
+    credits_fake::Account account;
+    auto profile = busyProfile(language);
+    profile.email = "ada.lovelace.analytical.engine.notes@computing-history.org";
+    signIn(account, profile);
+    credits_fake::RecordingPasteboard pasteboard;
+    QuilCreditsWalletPopover wallet(account.store, kAccent, language, &pasteboard);
+    settle([] { return false; });
+    return renderWallet(account, wallet);
+}
+
 QImage creditsWalletSignedOutScene(QuilLanguage language) {
     credits_fake::Account account;
     QuilDeviceSignInStart start;
@@ -149,6 +161,8 @@ std::vector<Scene> creditsScenes() {
     return {
         {"credits-wallet-signed-in", creditsWalletSignedInScene(QuilLanguage::en)},
         {"credits-wallet-signed-in-tr", creditsWalletSignedInScene(QuilLanguage::tr)},
+        {"credits-wallet-long-email", creditsWalletLongEmailScene(QuilLanguage::en)},
+        {"credits-wallet-long-email-tr", creditsWalletLongEmailScene(QuilLanguage::tr)},
         {"credits-wallet-signed-out", creditsWalletSignedOutScene(QuilLanguage::en)},
         {"credits-wallet-signed-out-tr", creditsWalletSignedOutScene(QuilLanguage::tr)},
         {"credits-pills", creditsPillsScene()},

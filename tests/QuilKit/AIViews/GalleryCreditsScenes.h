@@ -12,6 +12,7 @@ namespace gallery {
 // the flow buttons and an error banner.
 QImage creditsWalletSignedInScene(quil::QuilLanguage language);
 // Signed out, with a device sign-in waiting for approval and its code.
+QImage creditsWalletLongEmailScene(quil::QuilLanguage language);
 QImage creditsWalletSignedOutScene(quil::QuilLanguage language);
 // Pills, healthy, warning and critical, one row per language (English, Turkish), and a signed-out
 // pill at the end of each row.

@@ -267,4 +267,92 @@ TEST_F(StudioHeader, NarrowWindowScrollsTheFiguresAndKeepsBothGroupsWhole) {
     for (PlainButton* chip : bar->chipButtons()) EXPECT_EQ(chip->width(), chip->sizeHint().width());
 }
 
+
+// Where the figures do not fit, a marker stands at each edge that hides something, and a click on it
+// brings that side whole into view; with room for everything there is no marker.
+TEST_F(StudioHeader, FiguresThatDoNotFitAreMarkedAndReachable) {
+    struct Row {
+        const char* what;
+        int width;
+        bool allChips;
+        bool overflows;
+    };
+    const Row rows[] = {
+        {"900 px, no chip", 900, false, true},
+        {"1220 px, all four chips", 1220, true, true},
+        {"1800 px, all four chips", 1800, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        model.alertsValue.clear();
+        model.varnokValue.reset();
+        model.telmarValue.reset();
+        if (row.allChips) {
+            model.snapshotValue.volumeHeadroom.availableBytes = 1;
+            model.alertsValue.resize(12);
+            model.varnokValue.emplace().problematicCount = 2;
+            model.telmarValue.emplace().cpuTempCelsius = 61.4;
+            model.telmarValue->systemWatts = 12.5;
+        }
+        auto bar = show(row.width);
+        QScrollArea* area = bar->figuresArea();
+        QScrollBar* scroll = area->horizontalScrollBar();
+        if (row.allChips) {
+            ASSERT_EQ(bar->chipButtons().size(), 4u);
+        }
+        // Whole from side to side within the visible part of the row.
+        const auto inView = [&](QWidget* w) {
+            const int left = w->mapTo(area->viewport(), QPoint(0, 0)).x();
+            return left >= 0 && left + w->width() <= area->viewport()->width();
+        };
+        QWidget* pill = area->widget()->findChild<QWidget*>("figuresPill");
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(scroll->maximum() > 0, row.overflows);
+        if (!row.overflows) {
+            EXPECT_FALSE(bar->figuresLeadingMarker()->isVisible());
+            EXPECT_FALSE(bar->figuresTrailingMarker()->isVisible());
+            EXPECT_TRUE(inView(pill));
+            continue;
+        }
+        EXPECT_FALSE(inView(pill)) << "the pill's end lies beyond the trailing edge";
+        EXPECT_FALSE(bar->figuresLeadingMarker()->isVisible());
+        ASSERT_TRUE(bar->figuresTrailingMarker()->isVisible());
+        EXPECT_TRUE(area->rect().contains(bar->figuresTrailingMarker()->geometry()))
+            << "the marker stands inside the figures' room";
+        // The part of the row in view and clear of the markers.
+        const int k = bar->figuresTrailingMarker()->width();
+        const auto clear = [&] {
+            const int v = scroll->value();
+            return std::pair<int, int>{v + (bar->figuresLeadingMarker()->isVisible() ? k : 0),
+                                       v + area->viewport()->width() - (bar->figuresTrailingMarker()->isVisible() ? k : 0)};
+        };
+        // Page by page to the end and back: every part of the row comes clear of the markers on the way.
+        for (QAbstractButton* marker : {bar->figuresTrailingMarker(), bar->figuresLeadingMarker()}) {
+            const bool forward = marker == bar->figuresTrailingMarker();
+            auto seen = clear();
+            for (int click = 0; marker->isVisible() && click < 50; ++click) {
+                QTest::mouseClick(marker, Qt::LeftButton);
+                settle();
+                const auto now = clear();
+                if (forward) {
+                    EXPECT_LE(now.first, seen.second) << "a gap scrolled past unseen";
+                    seen.second = now.second;
+                } else {
+                    EXPECT_GE(now.second, seen.first) << "a gap scrolled past unseen";
+                    seen.first = now.first;
+                }
+            }
+            EXPECT_FALSE(marker->isVisible());
+            if (forward) {
+                EXPECT_EQ(scroll->value(), scroll->maximum());
+                EXPECT_EQ(seen.second, area->widget()->width()) << "the row's end came into view";
+                EXPECT_TRUE(bar->figuresLeadingMarker()->isVisible());
+            } else {
+                EXPECT_EQ(scroll->value(), scroll->minimum());
+                EXPECT_EQ(seen.first, 0);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
@@ -302,7 +303,7 @@ TEST_F(Sidebar, MachineCardLines) {
     model.leakCountValue = 0;
     auto& sidebar = show();
     EXPECT_EQ(sidebar.chipText()->text(), "AMD Ryzen 7 7840U w/ Radeon 780M Graphics");
-    EXPECT_EQ(text(sidebar.pageText()), "VM Page: 4 KB · 3 swapfiles");
+    EXPECT_EQ(text(sidebar.pageText()), "VM\u00a0Page:\u00a04\u00a0KB ·\u00a03\u00a0swapfiles");
     EXPECT_EQ(text(sidebar.healthText()),
               "Health Score: " + std::to_string(model.snapshotValue.healthScore()) + "/100");
     EXPECT_EQ(sidebar.healthText()->palette().color(QPalette::WindowText),
@@ -326,7 +327,7 @@ TEST_F(Sidebar, MachineCardLines) {
     model.languageValue = quil::QuilLanguage::tr;
     model.publish();
     settle();
-    EXPECT_EQ(text(sidebar.pageText()), "VM Page: 16 KB · 0 swapfiles");
+    EXPECT_EQ(text(sidebar.pageText()), "VM\u00a0Page:\u00a016\u00a0KB ·\u00a00\u00a0swapfiles");
     ASSERT_TRUE(sidebar.selfFootprintText()->isVisible());
     EXPECT_EQ(text(sidebar.selfFootprintText()), "Hivelo Self: " + quil::QuilByteFormatter::format(1));
     ASSERT_TRUE(sidebar.leakText()->isVisible());
@@ -388,9 +389,11 @@ TEST_F(Sidebar, SiblingButtonsShowLiveStatusAndInstallation) {
 
 // MARK: Width
 
-// At both widths and in both languages, with every optional line shown: nothing leaves the
-// sidebar, no line is squeezed below the height its wrapped text needs, no button below its
-// smallest size, badges stay whole, and the cards sit at the bottom.
+// At both widths (the default window's and the smallest window's) and in both languages, with every
+// optional line shown: nothing leaves the sidebar, no line is squeezed below the height its wrapped
+// text needs, no text is wider than its label (a wrapping line breaks only between pieces that each
+// fit), every tab's title shows whole, no button is below its smallest size, badges stay whole, and
+// the cards sit at the bottom.
 TEST(SidebarWidth, EveryLineWholeAtBothWidths) {
     for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
         for (int width : {StudioSidebarView::kWideWidth, StudioSidebarView::kNarrowWidth}) {
@@ -411,6 +414,12 @@ TEST(SidebarWidth, EveryLineWholeAtBothWidths) {
                     << child->metaObject()->className() << " " << child->objectName().toStdString();
                 if (auto* label = qobject_cast<QLabel*>(child); label && label->wordWrap()) {
                     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << text(label);
+                    for (const QString& piece : label->text().split(QLatin1Char(' ')))
+                        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(piece), label->contentsRect().width())
+                            << text(label);
+                } else if (label) {
+                    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+                        << text(label);
                 }
             }
             // Titles share one size; one that is cut anyway shows whole as its tooltip.
@@ -423,9 +432,10 @@ TEST(SidebarWidth, EveryLineWholeAtBothWidths) {
                 const bool cut = button->shownTitle().toStdString() != button->title();
                 EXPECT_EQ(button->toolTip().toStdString(), cut ? button->title() : "") << button->title();
             }
-            // The wide sidebar shows every English title whole.
-            if (width == StudioSidebarView::kWideWidth && language == quil::QuilLanguage::en) {
-                for (auto* button : sidebar.navButtons()) EXPECT_EQ(button->shownTitle().toStdString(), button->title());
+            // Every title shows whole, on a second line where one is too short, in a row tall enough.
+            for (auto* button : sidebar.navButtons()) {
+                EXPECT_EQ(button->shownTitle().toStdString(), button->title());
+                EXPECT_GE(button->height(), button->heightForWidth(button->width())) << button->title();
             }
             // The flexible gap pushes the cards to the bottom padding.
             const QRect machine(sidebar.machineCard()->mapTo(&sidebar, QPoint(0, 0)), sidebar.machineCard()->size());

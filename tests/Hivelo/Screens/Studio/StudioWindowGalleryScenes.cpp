@@ -107,6 +107,16 @@ std::vector<Scene> studioWindowScenes() {
             model.inspectedIDValue = "com.slack.Slack";
             scenes.push_back({"studio-window-inspector-sheet-900-" + s, renderWindow(model, QSize(900, 780))});
         }
+        {
+            // The smallest window, with the long names a real machine has and every chip up.
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            model.hardwareValue.chipName = "AMD Ryzen 7 7840U w/ Radeon 780M Graphics";
+            model.alertsValue.resize(12);
+            model.snapshotValue.volumeHeadroom.availableBytes = 1;
+            model.selectedTabValue = RAMStudioTab::diskLab;
+            scenes.push_back({"studio-window-minimum-860-" + s, renderWindow(model, QSize(860, 620))});
+        }
     }
     return scenes;
 }

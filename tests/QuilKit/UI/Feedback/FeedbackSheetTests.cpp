@@ -5,10 +5,13 @@
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/UI/Emblems/QuilBrandMark.h"
 #include "QuilKit/UI/Feedback/QuilFeedbackSheet.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +75,39 @@ std::vector<std::string> names(const std::vector<QuilFeedbackScreenshot>& shots)
     std::vector<std::string> out;
     for (const auto& s : shots) out.push_back(s.filename);
     return out;
+}
+
+// The bounding box of the light ink a widget paints over black, and how much of the middle of that
+// box (half its width and height) is inked. A missing-glyph box is a hollow frame taller than wide;
+// the camera is wider than tall and inked across its middle.
+struct Ink {
+    QRect box;
+    double middleCover = 0;
+};
+
+Ink inkOf(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    QRect box;
+    auto inked = [&](int x, int y) { return qGray(image.pixel(x, y)) > 60; };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(x, y)) box |= QRect(x, y, 1, 1);
+    Ink ink{box};
+    if (box.isEmpty()) return ink;
+    const QRect middle(box.x() + box.width() / 4, box.y() + box.height() / 4, std::max(1, box.width() / 2),
+                       std::max(1, box.height() / 2));
+    int count = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) count += inked(x, y);
+    ink.middleCover = double(count) / (middle.width() * middle.height());
+    return ink;
+}
+
+bool looksLikeACamera(const Ink& ink, const QFont& font) {
+    return ink.box.height() >= QFontMetrics(font).ascent() / 2 && ink.box.width() > ink.box.height() &&
+           ink.middleCover >= 0.25;
 }
 
 // A private home in English, a loopback feedback server, a scripted clipboard, file chooser and
@@ -212,7 +248,7 @@ TEST_F(FeedbackSheetTest, SubmittingAgainstALoopbackServer) {
             EXPECT_FALSE(sheet->composerForm()->isVisible());
             EXPECT_EQ(sheet->referenceLabel()->text().toStdString(), "Reference: " + *row.reference);
             ASSERT_NE(sheet->attachmentsLabel(), nullptr);
-            EXPECT_EQ(sheet->attachmentsLabel()->text().toStdString(), "\U0001F4F7 1");
+            EXPECT_EQ(sheet->attachmentsLabel()->text().toStdString(), "1");
         } else {
             EXPECT_EQ(sheet->receiptCard(), nullptr);
             EXPECT_TRUE(sheet->errorBanner()->isVisible());
@@ -250,6 +286,33 @@ TEST_F(FeedbackSheetTest, WhatIsSentIsWhatTheFormHeldAtThePress) {
     EXPECT_EQ(sheet->receiptCard()->isVisible(), true);
     EXPECT_EQ(sheet->attachmentsLabel(), nullptr) << "no attachments, no count";
     EXPECT_EQ(sheet->state()->receipt->referenceCode, "QUIL-FB-OK");
+}
+
+TEST_F(FeedbackSheetTest, TheReceiptsCameraIsDrawnNotAMissingGlyph) {
+    auto sheet = makeSheet();
+    sheet->state()->receipt = QuilFeedbackReceipt{"FB-2026-0417", 2, "Thank you!"};
+    sheet->state()->publish();
+    gallery::render(*sheet);
+    ASSERT_NE(sheet->attachmentsBadge(), nullptr);
+    EXPECT_EQ(sheet->attachmentsLabel()->text().toStdString(), "2");
+    const QFont caption = ui::font(QuilTextStyle::caption);
+    // The camera is the badge's first child, before the count.
+    auto* camera = sheet->attachmentsBadge()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_LT(camera->geometry().right(), sheet->attachmentsLabel()->geometry().left());
+    const Ink drawn = inkOf(*camera);
+    EXPECT_TRUE(looksLikeACamera(drawn, caption))
+        << drawn.box.width() << "x" << drawn.box.height() << " inked " << drawn.middleCover;
+    EXPECT_GE(drawn.box.height(), QFontMetrics(caption).ascent() * 3 / 4) << "as tall as the count's digits";
+
+    // The check itself tells the emoji from the camera wherever the text fonts lack the emoji.
+    QLabel emoji(ui::text("\U0001F4F7"));
+    emoji.setFont(caption);
+    emoji.setStyleSheet("color: white; background: transparent");
+    emoji.adjustSize();
+    if (!QFontMetrics(caption).inFontUcs4(0x1F4F7)) {
+        EXPECT_FALSE(looksLikeACamera(inkOf(emoji), caption));
+    }
 }
 
 TEST_F(FeedbackSheetTest, AnUploadOutlivesItsSheet) {
