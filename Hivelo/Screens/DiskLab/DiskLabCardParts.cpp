@@ -92,10 +92,6 @@ void setButtonText(QAbstractButton* button, const std::string& text) {
     if (button->text() != wanted) button->setText(wanted);
 }
 
-void setButtonSymbol(quil::QuilButton* button, const std::string& symbol) {
-    if (button->symbolName() != symbol) button->setSymbolName(symbol);
-}
-
 void setToolTipText(QWidget* widget, const std::string& text) {
     const QString wanted = quil::ui::text(text);
     if (widget->toolTip() != wanted) widget->setToolTip(wanted);

@@ -67,7 +67,6 @@ void syncNameField(QLineEdit* field, const std::string& text);
 // nothing asks for no relayout and no repaint.
 void setGlassActive(quil::QuilButton* button, bool active);
 void setButtonText(QAbstractButton* button, const std::string& text);
-void setButtonSymbol(quil::QuilButton* button, const std::string& symbol);
 void setToolTipText(QWidget* widget, const std::string& text);
 void setLabelText(QLabel* label, const std::string& text);
 void setLabelColor(QLabel* label, QColor color);
