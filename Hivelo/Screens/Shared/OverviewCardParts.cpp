@@ -96,10 +96,16 @@ QWidget* detailKV(const std::string& label, const std::string& value) { return n
 static double symbolSide(const QFont& font) { return QFontMetricsF(font).height() * 0.95; }
 
 QSize SymbolLabel::sizeHint() const {
+    if (measured_ && measured_->text == text && measured_->symbol == symbol && measured_->gap == gap &&
+        measured_->hPad == hPad && measured_->vPad == vPad && measured_->font == font &&
+        measured_->symbolFont == symbolFont)
+        return measured_->size;
     const QFontMetricsF m(font);
     double w = text.empty() ? 0 : m.horizontalAdvance(ui::text(text));
     if (!symbol.empty()) w += symbolSide(symbolFont.value_or(font)) + (text.empty() ? 0 : gap);
-    return {ceilInt(w + 2 * hPad) + 1, ceilInt(m.height() + 2 * vPad)};
+    const QSize size{ceilInt(w + 2 * hPad) + 1, ceilInt(m.height() + 2 * vPad)};
+    measured_ = Measured{symbol, text, font, symbolFont, gap, hPad, vPad, size};
+    return size;
 }
 
 void SymbolLabel::paint(QPainter& painter, const QRectF& rect, bool elide) const {
@@ -132,16 +138,19 @@ SymbolText::SymbolText(std::string symbol, std::string text, QFont font, QColor 
 
 void SymbolText::setText(const std::string& text) {
     if (label_.text == text) return;
+    const QSize before = label_.sizeHint();
     label_.text = text;
     setAccessibleName(ui::text(label_.text));
-    updateGeometry();
+    // A figure of the same width (monospaced digits) only repaints.
+    if (label_.sizeHint() != before) updateGeometry();
     update();
 }
 
 void SymbolText::setSymbol(const std::string& symbol) {
     if (label_.symbol == symbol) return;
+    const QSize before = label_.sizeHint();
     label_.symbol = symbol;
-    updateGeometry();
+    if (label_.sizeHint() != before) updateGeometry();
     update();
 }
 
@@ -209,11 +218,12 @@ PlainButton::PlainButton(std::string symbol, std::string text, QFont font, QColo
 
 void PlainButton::setLabel(const std::string& symbol, const std::string& text) {
     if (label_.symbol == symbol && label_.text == text) return;
+    const QSize before = label_.sizeHint();
     label_.symbol = symbol;
     label_.text = text;
     setText(ui::text(label_.text));
     setAccessibleName(ui::text(label_.text.empty() ? label_.symbol : label_.text));
-    updateGeometry();
+    if (label_.sizeHint() != before) updateGeometry();
     update();
 }
 
@@ -241,11 +251,41 @@ void PlainButton::paintEvent(QPaintEvent*) {
 void SelfArrangingWidget::resizeEvent(QResizeEvent*) { arrange(); }
 
 bool SelfArrangingWidget::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) {
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+        // A child's hint changed (or one was shown or hidden).
+        forgetHeights();
         updateGeometry();
         arrange();
+        break;
+    // A child's hint may have changed unheard while this widget was not visible.
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::Polish:
+        forgetHeights();
+        break;
+    default:
+        break;
     }
     return QWidget::event(event);
+}
+
+int SelfArrangingWidget::rememberedHeight(int width, const std::function<int(int)>& measure) const {
+    for (std::size_t i = 0; i < heightCount_; ++i)
+        if (heights_[i].first == width) return heights_[i].second;
+    const int h = measure(width);
+    // Full, the oldest width gives way.
+    if (heightCount_ < heights_.size()) {
+        heights_[heightCount_++] = {width, h};
+    } else {
+        heights_[nextHeight_] = {width, h};
+        nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    }
+    return h;
 }
 
 // MARK: RowOrColumn
@@ -266,6 +306,7 @@ bool RowOrColumn::fits(int width) const {
 }
 
 void RowOrColumn::setTrailingWraps(bool wraps) {
+    forgetHeights();
     trailingWraps_ = wraps;
     updateGeometry();
 }
@@ -275,6 +316,10 @@ int RowOrColumn::trailingStackedHeight(int width) const {
 }
 
 int RowOrColumn::heightForWidth(int width) const {
+    return rememberedHeight(width, [this](int w) { return measureHeight(w); });
+}
+
+int RowOrColumn::measureHeight(int width) const {
     const int lead = leading_->sizeHint().height();
     if (trailing_->isHidden()) return lead;
     if (fits(width)) return std::max(lead, trailing_->sizeHint().height());
@@ -346,11 +391,16 @@ bool FillingRowOrColumn::fitsRow(int width) const {
 void FillingRowOrColumn::setFirstWidth(int firstWidth) {
     if (firstWidth == firstWidth_) return;
     firstWidth_ = firstWidth;
+    forgetHeights();
     updateGeometry();
     arrange();
 }
 
 int FillingRowOrColumn::heightForWidth(int width) const {
+    return rememberedHeight(width, [this](int w) { return measureHeight(w); });
+}
+
+int FillingRowOrColumn::measureHeight(int width) const {
     const int secondWidth = second_->sizeHint().width();
     if (fitsRow(width))
         return std::max(heightAt(first_, width - secondWidth - rowSpacing_), heightAt(second_, secondWidth));
@@ -416,22 +466,26 @@ AdaptiveGrid* AdaptiveGrid::fixed(int columns, double spacing, double rowSpacing
 }
 
 void AdaptiveGrid::setFillsWidth(bool fills) {
+    forgetHeights();
     fillsWidth_ = fills;
     updateGeometry();
 }
 
 void AdaptiveGrid::setStretchesCells(bool stretches) {
+    forgetHeights();
     stretchesCells_ = stretches;
     updateGeometry();
 }
 
 void AdaptiveGrid::addCell(QWidget* cell) {
+    forgetHeights();
     cell->setParent(this);
     cells_.push_back(cell);
     updateGeometry();
 }
 
 void AdaptiveGrid::insertWidget(int index, QWidget* cell) {
+    forgetHeights();
     cell->setParent(this);
     if (index < 0 || index > static_cast<int>(cells_.size())) index = static_cast<int>(cells_.size());
     cells_.insert(cells_.begin() + index, cell);
@@ -443,6 +497,7 @@ void AdaptiveGrid::removeWidget(QWidget* cell) {
     auto it = std::find(cells_.begin(), cells_.end(), cell);
     if (it == cells_.end()) return;
     cells_.erase(it);
+    forgetHeights();
     updateGeometry();
     arrange();
 }
@@ -479,6 +534,10 @@ int AdaptiveGrid::cellHeight(QWidget* cell, double columnWidth) const {
 }
 
 int AdaptiveGrid::heightForWidth(int width) const {
+    return rememberedHeight(width, [this](int w) { return measureHeight(w); });
+}
+
+int AdaptiveGrid::measureHeight(int width) const {
     const auto cells = shownCells();
     const std::size_t n = static_cast<std::size_t>(columns(width));
     const double cw = columnWidth(width);

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QWidget>
 
+#include <array>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -67,9 +69,23 @@ struct SymbolLabel {
     double hPad = 0;
     double vPad = 0;
 
+    // Measured once per text, symbol, fonts and padding: a relayout asks it of every label again.
     QSize sizeHint() const;
     // Cut with an ellipsis when `rect` is narrower than the label.
     void paint(QPainter& painter, const QRectF& rect, bool elide) const;
+
+private:
+    struct Measured {
+        std::string symbol;
+        std::string text;
+        QFont font;
+        std::optional<QFont> symbolFont;
+        double gap = 0;
+        double hPad = 0;
+        double vPad = 0;
+        QSize size;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 // A one-line text with an optional leading symbol, in one font and colour.
@@ -166,6 +182,17 @@ protected:
     virtual void arrange() = 0;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    // The height `width` needs, measured once until a child or a setting changes: a relayout of the
+    // tab asks it of every grid and row again, and a tick changes one figure in one of them.
+    int rememberedHeight(int width, const std::function<int(int)>& measure) const;
+    // For a setter that changes how the children are placed.
+    void forgetHeights() { heightCount_ = 0; }
+
+private:
+    // A few widths at most are asked between two changes (the hint's, the minimum's, the current).
+    mutable std::array<std::pair<int, int>, 6> heights_{};
+    mutable std::size_t heightCount_ = 0;
+    mutable std::size_t nextHeight_ = 0;
 };
 
 // Two widgets side by side where both fit the width at their natural widths with at least
@@ -192,6 +219,7 @@ protected:
 
 private:
     int trailingStackedHeight(int width) const;
+    int measureHeight(int width) const;
 
     QWidget* leading_;
     QWidget* trailing_;
@@ -224,6 +252,7 @@ protected:
     void arrange() override;
 
 private:
+    int measureHeight(int width) const;
     QWidget* first_;
     QWidget* second_;
     int rowSpacing_;
@@ -268,6 +297,7 @@ private:
     AdaptiveGrid(std::optional<double> minColumnWidth, int fixedColumns, double spacing, double rowSpacing,
                  Qt::Alignment alignment);
     int cellHeight(QWidget* cell, double columnWidth) const;
+    int measureHeight(int width) const;
     // A hidden cell takes no place.
     std::vector<QWidget*> shownCells() const;
     double columnWidth(int width) const;
