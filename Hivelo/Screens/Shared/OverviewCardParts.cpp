@@ -675,22 +675,4 @@ QWidget* divider() {
     return line;
 }
 
-WidgetSlot::WidgetSlot(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-}
-
-void WidgetSlot::set(QWidget* widget) {
-    if (child_) {
-        layout()->removeWidget(child_);
-        child_->hide();
-        child_->deleteLater();
-    }
-    child_ = widget;
-    if (child_) layout()->addWidget(child_);
-    updateGeometry();
-}
-
 }  // namespace hivelo

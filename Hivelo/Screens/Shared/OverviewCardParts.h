@@ -329,17 +329,4 @@ QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset,
 
 QColor qcolor(const quil::QuilColor& color);
 
-// A place whose one widget is replaced; the old one goes on the next turn of the event loop, so a
-// button may replace itself from its own click.
-class WidgetSlot final : public QWidget {
-    Q_OBJECT
-public:
-    explicit WidgetSlot(QWidget* parent = nullptr);
-    void set(QWidget* widget);
-    QWidget* child() const { return child_; }
-
-private:
-    QWidget* child_ = nullptr;
-};
-
 }  // namespace hivelo
