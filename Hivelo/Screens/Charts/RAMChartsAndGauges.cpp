@@ -293,17 +293,25 @@ MetricLegendPill::MetricLegendPill(quil::QuilColor color, std::string label, std
 void MetricLegendPill::setValue(const std::string& value) {
     if (value == value_) return;
     value_ = value;
+    hint_.reset();
     setAccessibleName(ui::text(label_ + " " + value_));
     updateGeometry();
     update();
 }
 
+double MetricLegendPill::labelWidth() const {
+    if (!labelWidth_) labelWidth_ = QFontMetricsF(pillLabelFont()).horizontalAdvance(ui::text(label_));
+    return *labelWidth_;
+}
+
 QSize MetricLegendPill::sizeHint() const {
+    if (hint_) return *hint_;
     const QFontMetricsF label(pillLabelFont()), value(pillValueFont());
-    const double w = kPillHPad * 2 + kPillDot + kPillSpacing + label.horizontalAdvance(ui::text(label_)) +
-                     kPillSpacing + value.horizontalAdvance(ui::text(value_));
+    const double w = kPillHPad * 2 + kPillDot + kPillSpacing + labelWidth() + kPillSpacing +
+                     value.horizontalAdvance(ui::text(value_));
     const double h = kPillVPad * 2 + std::max({kPillDot, label.height(), value.height()});
-    return {ceilInt(w), ceilInt(h)};
+    hint_ = QSize(ceilInt(w), ceilInt(h));
+    return *hint_;
 }
 
 void MetricLegendPill::paintEvent(QPaintEvent*) {
@@ -318,7 +326,7 @@ void MetricLegendPill::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, cy - kPillDot / 2, kPillDot, kPillDot));
     x += kPillDot + kPillSpacing;
     const QString label = ui::text(label_), value = ui::text(value_);
-    const double labelWidth = QFontMetricsF(pillLabelFont()).horizontalAdvance(label);
+    const double labelWidth = this->labelWidth();
     painter.setFont(pillLabelFont());
     painter.setPen(ui::color(T::textSecondary));
     painter.drawText(QRectF(x, 0, labelWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,9 +141,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double labelWidth() const;
+
     quil::QuilColor color_;
     std::string label_;
     std::string value_;
+    // Measured once (the label) and once per figure: the grid that holds the pills asks for every
+    // pill's hint on each relayout.
+    mutable std::optional<double> labelWidth_;
+    mutable std::optional<QSize> hint_;
 };
 
 }  // namespace hivelo

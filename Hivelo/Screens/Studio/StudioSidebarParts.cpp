@@ -54,9 +54,9 @@ SidebarNavButton::SidebarNavButton(RAMStudioTab tab, std::string symbol, QWidget
     setObjectName(QString::fromStdString("sidebarNav-" + rawValue(tab)));
 }
 
-void SidebarNavButton::setState(std::string title, bool selected, int badge, QColor accent) {
+bool SidebarNavButton::setState(std::string title, bool selected, int badge, QColor accent) {
     badge = std::max(badge, 0);
-    if (title == title_ && selected == selected_ && badge == badge_ && accent == accent_) return;
+    if (title == title_ && selected == selected_ && badge == badge_ && accent == accent_) return false;
     title_ = std::move(title);
     selected_ = selected;
     badge_ = badge;
@@ -66,6 +66,7 @@ void SidebarNavButton::setState(std::string title, bool selected, int badge, QCo
     updateToolTip();
     updateGeometry();
     update();
+    return true;
 }
 
 QFont SidebarNavButton::titleFont() const { return hivelo::titleFont(titleSize_, selected_); }

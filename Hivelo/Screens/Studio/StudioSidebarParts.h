@@ -33,7 +33,8 @@ public:
 
     SidebarNavButton(RAMStudioTab tab, std::string symbol, QWidget* parent = nullptr);
 
-    void setState(std::string title, bool selected, int badge, QColor accent);
+    // True when anything changed, so the sidebar fits its titles again only then.
+    bool setState(std::string title, bool selected, int badge, QColor accent);
 
     // Titles are 13 points where the row is wide enough and shrink to at most kSmallestTitleSize
     // where it is not; a title that does not fit even then breaks between its words onto a second

@@ -201,14 +201,17 @@ void StudioSidebarView::refresh() {
     const QColor accent = qcolor(quil::accentColor(model_.config().palette));
     const int frozenApps = frozenAppCount(model_.frozenRecords());
 
+    bool rowsChanged = false;
     for (std::size_t i = 0; i < nav_.size(); ++i) {
         const NavItem& item = kNavItems[i];
         int badge = 0;
         if (item.tab == RAMStudioTab::appFreezer) badge = frozenApps;
         if (item.tab == RAMStudioTab::diskLab) badge = diskLabBadgeCount(model_);
-        nav_[i]->setState(model_.text(item.en, item.tr), model_.selectedTab() == item.tab, badge, accent);
+        rowsChanged |= nav_[i]->setState(model_.text(item.en, item.tr), model_.selectedTab() == item.tab, badge, accent);
     }
-    fitTitles();
+    // Measuring every title in every size is the sidebar's costliest step: only a new title, badge
+    // or width (see resizeEvent) can change the fit.
+    if (rowsChanged) fitTitles();
 
     // Frozen Guard.
     setLine(frozenTitle_, model_.text("Frozen Guard", "Donmuş Koruması"), qcolor(T::textMuted));

@@ -113,22 +113,31 @@ double QuilButton::symbolSide() const {
     return labelFont().pointSizeF() * 96.0 / 72.0;
 }
 
+const QuilButton::Measured& QuilButton::measured() const {
+    const QFont font = labelFont();
+    const QString shown = text();
+    if (!measured_ || measured_->text != shown || measured_->font != font) {
+        const QFontMetricsF metrics(font);
+        measured_ = Measured{shown, font, metrics.horizontalAdvance(shown), metrics.height(),
+                             metrics.horizontalAdvance(QString(QChar(0x2026)))};
+    }
+    return *measured_;
+}
+
 QSize QuilButton::sizeHint() const {
     const QuilButtonLook look = currentLook();
-    const QFontMetricsF metrics(labelFont());
+    const Measured& label = measured();
     const double symbol = symbolSide();
     const double lead = symbol > 0 ? symbol + kSymbolSpacing : 0;
-    return {static_cast<int>(std::ceil(lead + metrics.horizontalAdvance(text()) + 2 * look.horizontalPadding)),
-            static_cast<int>(std::ceil(std::max(metrics.height(), symbol) + 2 * look.verticalPadding))};
+    return {static_cast<int>(std::ceil(lead + label.width + 2 * look.horizontalPadding)),
+            static_cast<int>(std::ceil(std::max(label.height, symbol) + 2 * look.verticalPadding))};
 }
 
 QSize QuilButton::minimumSizeHint() const {
     const QuilButtonLook look = currentLook();
-    const QFontMetricsF metrics(labelFont());
-    const QString ellipsis(QChar(0x2026));
     const double symbol = symbolSide();
     const double lead = symbol > 0 ? symbol + kSymbolSpacing : 0;
-    return {static_cast<int>(std::ceil(lead + metrics.horizontalAdvance(ellipsis) + 2 * look.horizontalPadding)),
+    return {static_cast<int>(std::ceil(lead + measured().ellipsisWidth + 2 * look.horizontalPadding)),
             sizeHint().height()};
 }
 

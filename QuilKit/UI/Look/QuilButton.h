@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QBasicTimer>
 #include <QColor>
+#include <QFont>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -53,6 +55,18 @@ private:
     void pressChanged(bool down);
 
     double symbolSide() const;
+
+    // The label's width and height in its font, and the ellipsis's width: measured once per text
+    // and font, since every relayout of a flowing row asks each button for its hints again.
+    struct Measured {
+        QString text;
+        QFont font;
+        double width = 0;
+        double height = 0;
+        double ellipsisWidth = 0;
+    };
+    const Measured& measured() const;
+    mutable std::optional<Measured> measured_;
 
     QuilButtonStyle style_;
     std::optional<QFont> labelFont_;

@@ -1,4 +1,6 @@
 #include "Hivelo/Screens/Charts/RAMChartGeometry.h"
+#include "Hivelo/Screens/Charts/RAMChartsAndGauges.h"
+#include "Hivelo/Screens/Shared/RAMColorSemantics.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,17 @@ TEST(BenchmarkBar, FillWidthClamps) {
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(benchmarkFillWidth(c.ratio, c.width), c.fill) << c.ratio << " on " << c.width;
+}
+
+// The pill measures its label once and its figure once per value: a new figure still reaches the hint.
+TEST(LegendPill, TheHintFollowsTheFigure) {
+    MetricLegendPill pill(RAMColorSemantics::appColor, "App", "2.00 GB");
+    const QSize narrow = pill.sizeHint();
+    pill.setValue("12.00 GB");
+    EXPECT_GT(pill.sizeHint().width(), narrow.width());
+    EXPECT_EQ(pill.sizeHint().height(), narrow.height());
+    pill.setValue("2.00 GB");
+    EXPECT_EQ(pill.sizeHint(), narrow);
 }
 
 }  // namespace

@@ -137,30 +137,23 @@ protected:
 TEST_F(DiskLabTicks, TheSameStateAgainTouchesNoWidgetOnAnySubTab) {
     for (const char* subTab : {"virtualDisks", "benchmark", "swapRescue"}) {
         for (const int width : {1000, 520}) {
+            SCOPED_TRACE(std::string(subTab) + " " + std::to_string(width));
             show(subTab, width);
-            const auto before = screenstest::widgetsUnder(view.get());
-            const auto churn = screenstest::quietestTry([&] {
+            screenstest::expectTicksTouchNothing(view.get(), [&] {
                 for (int i = 0; i < 3; ++i) tick(false);
             });
-            EXPECT_EQ(churn.added, 0) << subTab << " " << width;
-            EXPECT_EQ(churn.removed, 0) << subTab << " " << width;
-            EXPECT_EQ(churn.layoutRequests, 0) << subTab << " " << width;
-            EXPECT_EQ(churn.paints, 0) << subTab << " " << width;
-            EXPECT_EQ(screenstest::widgetsUnder(view.get()), before) << subTab << " " << width;
         }
     }
 }
 
 TEST_F(DiskLabTicks, NewFiguresKeepEveryWidgetOnAnySubTab) {
     for (const char* subTab : {"virtualDisks", "benchmark", "swapRescue"}) {
+        SCOPED_TRACE(subTab);
         show(subTab);
-        const auto before = screenstest::widgetsUnder(view.get());
-        screenstest::WidgetChurn churn;
-        for (int i = 0; i < 3; ++i) tick(true);
-        EXPECT_GT(churn.paints, 0) << subTab << ": new figures are drawn";
-        EXPECT_EQ(churn.added, 0) << subTab;
-        EXPECT_EQ(churn.removed, 0) << subTab;
-        EXPECT_EQ(screenstest::widgetsUnder(view.get()), before) << subTab;
+        const auto churn = screenstest::expectTicksKeepEveryWidget(view.get(), [&] {
+            for (int i = 0; i < 3; ++i) tick(true);
+        });
+        EXPECT_GT(churn.paints, 0) << "new figures are drawn";
     }
 }
 

@@ -63,18 +63,12 @@ TEST_P(GlanceTicks, TheSameStateAgainTouchesNoWidget) {
     for (bool popover : {false, true}) {
         SCOPED_TRACE(popover ? "popover" : "HUD");
         auto view = make(popover);
-        const auto before = screenstest::widgetsUnder(view.get());
-        const auto churn = screenstest::quietestTry([&] {
+        screenstest::expectTicksTouchNothing(view.get(), [&] {
             for (int i = 0; i < 3; ++i) {
                 model.publish();
                 settle();
             }
         });
-        EXPECT_EQ(churn.added, 0);
-        EXPECT_EQ(churn.removed, 0);
-        EXPECT_EQ(churn.layoutRequests, 0);
-        EXPECT_EQ(churn.paints, 0);
-        EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
     }
 }
 
@@ -82,17 +76,14 @@ TEST_P(GlanceTicks, NewFiguresKeepEveryWidget) {
     for (bool popover : {false, true}) {
         SCOPED_TRACE(popover ? "popover" : "HUD");
         auto view = make(popover);
-        const auto before = screenstest::widgetsUnder(view.get());
-        screenstest::WidgetChurn churn;
-        for (int i = 0; i < 3; ++i) {
-            screenstest::nudgeFigures(model);
-            if (model.bannerValue) model.bannerValue->fractionCompleted += 0.1;
-            model.publish();
-            settle();
-        }
-        EXPECT_EQ(churn.added, 0);
-        EXPECT_EQ(churn.removed, 0);
-        EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
+        screenstest::expectTicksKeepEveryWidget(view.get(), [&] {
+            for (int i = 0; i < 3; ++i) {
+                screenstest::nudgeFigures(model);
+                if (model.bannerValue) model.bannerValue->fractionCompleted += 0.1;
+                model.publish();
+                settle();
+            }
+        });
     }
 }
 

@@ -51,28 +51,19 @@ protected:
 };
 
 TEST_P(OffloadTicks, TheSameStateAgainTouchesNoWidget) {
-    const auto before = screenstest::widgetsUnder(view.get());
-    const auto churn = screenstest::quietestTry([&] {
+    screenstest::expectTicksTouchNothing(view.get(), [&] {
         for (int i = 0; i < 3; ++i) tick(model);
     });
-    EXPECT_EQ(churn.added, 0);
-    EXPECT_EQ(churn.removed, 0);
-    EXPECT_EQ(churn.layoutRequests, 0);
-    EXPECT_EQ(churn.paints, 0);
-    EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
 }
 
 TEST_P(OffloadTicks, NewFiguresAndANewRunKeepEveryWidget) {
-    const auto before = screenstest::widgetsUnder(view.get());
-    screenstest::WidgetChurn churn;
-    for (int i = 0; i < 3; ++i) {
-        screenstest::nudgeFigures(model);
-        model.snapshotValue.freeBytes += 7'000'000;
-        tick(model);
-    }
-    EXPECT_EQ(churn.added, 0);
-    EXPECT_EQ(churn.removed, 0);
-    EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
+    screenstest::expectTicksKeepEveryWidget(view.get(), [&] {
+        for (int i = 0; i < 3; ++i) {
+            screenstest::nudgeFigures(model);
+            model.snapshotValue.freeBytes += 7'000'000;
+            tick(model);
+        }
+    });
 
     // A new run adds its row and drops the thirteenth; the twelve that stay keep theirs.
     auto kept = view->historyCard()->rows();

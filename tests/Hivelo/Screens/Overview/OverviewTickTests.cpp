@@ -121,15 +121,9 @@ TEST(OverviewTicks, TheSameStateAgainTouchesNoWidget) {
         fillOpen(model);
         if (c.adjust) c.adjust(model);
         auto view = shown(c.make(model));
-        const auto before = screenstest::widgetsUnder(view.get());
-        const auto churn = screenstest::quietestTry([&] {
+        screenstest::expectTicksTouchNothing(view.get(), [&] {
             for (int i = 0; i < 3; ++i) tick(model);
         });
-        EXPECT_EQ(churn.added, 0);
-        EXPECT_EQ(churn.removed, 0);
-        EXPECT_EQ(churn.layoutRequests, 0);
-        EXPECT_EQ(churn.paints, 0);
-        EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
     }
 }
 
@@ -140,15 +134,12 @@ TEST(OverviewTicks, NewFiguresKeepEveryWidget) {
         fillOpen(model);
         if (c.adjust) c.adjust(model);
         auto view = shown(c.make(model));
-        const auto before = screenstest::widgetsUnder(view.get());
-        screenstest::WidgetChurn churn;
-        for (int i = 0; i < 3; ++i) {
-            nudgeOverview(model);
-            tick(model);
-        }
-        EXPECT_EQ(churn.added, 0);
-        EXPECT_EQ(churn.removed, 0);
-        EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
+        screenstest::expectTicksKeepEveryWidget(view.get(), [&] {
+            for (int i = 0; i < 3; ++i) {
+                nudgeOverview(model);
+                tick(model);
+            }
+        });
     }
 }
 

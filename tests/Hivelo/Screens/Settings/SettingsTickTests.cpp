@@ -53,27 +53,18 @@ protected:
 };
 
 TEST_F(SettingsTicks, TheSameStateAgainTouchesNoWidget) {
-    const auto before = screenstest::widgetsUnder(view.get());
-    const auto churn = screenstest::quietestTry([&] {
+    screenstest::expectTicksTouchNothing(view.get(), [&] {
         for (int i = 0; i < 3; ++i) tick(model);
     });
-    EXPECT_EQ(churn.added, 0);
-    EXPECT_EQ(churn.removed, 0);
-    EXPECT_EQ(churn.layoutRequests, 0);
-    EXPECT_EQ(churn.paints, 0);
-    EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
 }
 
 TEST_F(SettingsTicks, NewFiguresKeepEveryWidget) {
-    const auto before = screenstest::widgetsUnder(view.get());
-    screenstest::WidgetChurn churn;
-    for (int i = 0; i < 3; ++i) {
-        screenstest::nudgeFigures(model);
-        tick(model);
-    }
-    EXPECT_EQ(churn.added, 0);
-    EXPECT_EQ(churn.removed, 0);
-    EXPECT_EQ(screenstest::widgetsUnder(view.get()), before);
+    screenstest::expectTicksKeepEveryWidget(view.get(), [&] {
+        for (int i = 0; i < 3; ++i) {
+            screenstest::nudgeFigures(model);
+            tick(model);
+        }
+    });
 }
 
 TEST_F(SettingsTicks, EveryToggleStepperAndPickerActsOnceAcrossTicks) {

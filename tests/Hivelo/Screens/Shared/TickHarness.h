@@ -2,10 +2,11 @@
 // What a view holds and what a tick does to it, for the tests that a published change only sets
 // values on the widgets that are there.
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+#include "support/WidgetChurn.h"
+
+#include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QEvent>
-#include <QObject>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -15,45 +16,8 @@
 
 namespace screenstest {
 
-// Every widget under `root`, `root` included.
-inline std::set<const QWidget*> widgetsUnder(const QWidget* root) {
-    std::set<const QWidget*> widgets{root};
-    for (const QWidget* child : root->findChildren<QWidget*>()) widgets.insert(child);
-    return widgets;
-}
-
-// Counts, while it lives, the widgets added to or removed from a parent anywhere in the
-// application, and the relayouts and repaints asked of widgets.
-class WidgetChurn final : public QObject {
-public:
-    WidgetChurn() { QApplication::instance()->installEventFilter(this); }
-    ~WidgetChurn() override { QApplication::instance()->removeEventFilter(this); }
-
-    int added = 0;
-    int removed = 0;
-    int layoutRequests = 0;
-    int paints = 0;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved: {
-            auto* child = static_cast<QChildEvent*>(event)->child();
-            if (child && child->isWidgetType()) ++(event->type() == QEvent::ChildAdded ? added : removed);
-            break;
-        }
-        case QEvent::LayoutRequest:
-            if (watched->isWidgetType()) ++layoutRequests;
-            break;
-        case QEvent::Paint:
-            ++paints;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
+using widgettest::WidgetChurn;
+using widgettest::widgetsUnder;
 
 // A tick as the sampler makes one: every figure of the fixture moves a little, the lists keep
 // their rows and ids.
@@ -109,21 +73,55 @@ struct ChurnCounts {
     int paints = 0;
 };
 
-// Runs `ticks` under a fresh `Counter` (made from `args`) after the views settled, up to three times
-// until a try touches nothing, and returns the last try's counts. On a loaded machine a paint the
-// window system asks late can fall into one try; a view that relayouts or repaints on a tick does
-// it on every try.
-template <class Counter = WidgetChurn, class... Args>
-ChurnCounts quietestTry(const std::function<void()>& ticks, const Args&... args) {
+// Runs `ticks` under a fresh counter (scoped to `root` and `skipped`, when given) after the views
+// settled, up to three times until a try touches nothing, and returns the last try's counts. On a
+// loaded machine a paint the window system asks late can fall into one try; a view that relayouts
+// or repaints on a tick does it on every try.
+inline ChurnCounts quietestTry(const std::function<void()>& ticks, const QWidget* root = nullptr,
+                               const QWidget* skipped = nullptr) {
     ChurnCounts counts;
     for (int attempt = 0; attempt < 3; ++attempt) {
         settleQuiet();
-        Counter churn(args...);
+        WidgetChurn churn(root, skipped);
         ticks();
         counts = {churn.added, churn.removed, churn.layoutRequests, churn.paints};
         if (counts.added == 0 && counts.removed == 0 && counts.layoutRequests == 0 && counts.paints == 0) break;
     }
     return counts;
+}
+
+// Every widget under `view` but outside `skipped`.
+inline std::set<const QWidget*> widgetsOutside(const QWidget* view, const QWidget* skipped) {
+    auto widgets = widgetsUnder(view);
+    if (skipped)
+        for (const QWidget* widget : widgetsUnder(skipped)) widgets.erase(widget);
+    return widgets;
+}
+
+// Ticks that bring the same state again: no widget comes or goes and nothing asks for a relayout or
+// a repaint, anywhere or, given `skipped` (a part that belongs to another area), under `view` outside it.
+inline ChurnCounts expectTicksTouchNothing(const QWidget* view, const std::function<void()>& ticks,
+                                           const QWidget* skipped = nullptr) {
+    const auto before = widgetsOutside(view, skipped);
+    const auto churn = quietestTry(ticks, skipped ? view : nullptr, skipped);
+    EXPECT_EQ(churn.added, 0);
+    EXPECT_EQ(churn.removed, 0);
+    EXPECT_EQ(churn.layoutRequests, 0);
+    EXPECT_EQ(churn.paints, 0);
+    EXPECT_EQ(widgetsOutside(view, skipped), before);
+    return churn;
+}
+
+// Ticks with new figures: every widget of `view` (outside `skipped`) stays, none comes or goes.
+inline ChurnCounts expectTicksKeepEveryWidget(const QWidget* view, const std::function<void()>& ticks,
+                                              const QWidget* skipped = nullptr) {
+    const auto before = widgetsOutside(view, skipped);
+    WidgetChurn churn(skipped ? view : nullptr, skipped);
+    ticks();
+    EXPECT_EQ(churn.added, 0);
+    EXPECT_EQ(churn.removed, 0);
+    EXPECT_EQ(widgetsOutside(view, skipped), before);
+    return {churn.added, churn.removed, churn.layoutRequests, churn.paints};
 }
 
 // Presses `control` at `at` (its centre by default), lets `ticks` ticks with new figures reach the

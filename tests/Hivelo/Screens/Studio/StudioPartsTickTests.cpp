@@ -35,50 +35,6 @@ namespace {
 using namespace hivelo;
 using screenstest::FakeStudioScreenModel;
 using screenstest::settle;
-using screenstest::widgetsUnder;
-
-// Counts what happens to widgets under `root` but outside `skipped` (a tab's screen, which
-// belongs to its own area).
-class ChurnUnder final : public QObject {
-public:
-    ChurnUnder(const QWidget* root, const QWidget* skipped) : root_(root), skipped_(skipped) {
-        QApplication::instance()->installEventFilter(this);
-    }
-    ~ChurnUnder() override { QApplication::instance()->removeEventFilter(this); }
-
-    int added = 0, removed = 0, layoutRequests = 0, paints = 0;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !(widget == root_ || root_->isAncestorOf(widget))) return false;
-        if (skipped_ && (widget == skipped_ || skipped_->isAncestorOf(widget))) return false;
-        switch (event->type()) {
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved:
-            if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
-                ++(event->type() == QEvent::ChildAdded ? added : removed);
-            break;
-        case QEvent::LayoutRequest:
-            ++layoutRequests;
-            break;
-        case QEvent::Paint:
-            ++paints;
-            break;
-        default: break;
-        }
-        return false;
-    }
-
-private:
-    const QWidget* root_;
-    const QWidget* skipped_;
-};
-
-std::set<const QWidget*> without(std::set<const QWidget*> all, const QWidget* skipped) {
-    if (!skipped) return all;
-    for (const QWidget* w : widgetsUnder(skipped)) all.erase(w);
-    return all;
-}
 
 // Every part with everything it can show: all four chips, the GPU figure, frozen applications,
 // leaks, both siblings, the offload banner and a toast.
@@ -142,36 +98,29 @@ protected:
 };
 
 TEST_P(StudioParts, TheSameStateAgainTouchesNoWidget) {
-    const QWidget* skipped = GetParam().skipped(view.get());
-    const auto before = without(widgetsUnder(view.get()), skipped);
-    const auto churn = screenstest::quietestTry<ChurnUnder>(
+    screenstest::expectTicksTouchNothing(
+        view.get(),
         [&] {
             for (int i = 0; i < 3; ++i) {
                 model.publish();
                 settle();
             }
         },
-        view.get(), skipped);
-    EXPECT_EQ(churn.added, 0);
-    EXPECT_EQ(churn.removed, 0);
-    EXPECT_EQ(churn.layoutRequests, 0);
-    EXPECT_EQ(churn.paints, 0);
-    EXPECT_EQ(without(widgetsUnder(view.get()), skipped), before);
+        GetParam().skipped(view.get()));
 }
 
 TEST_P(StudioParts, NewFiguresKeepEveryWidget) {
-    const QWidget* skipped = GetParam().skipped(view.get());
-    const auto before = without(widgetsUnder(view.get()), skipped);
-    ChurnUnder churn(view.get(), skipped);
-    for (int i = 0; i < 3; ++i) {
-        screenstest::nudgeFigures(model);
-        if (model.bannerValue) model.bannerValue->fractionCompleted += 0.1;
-        model.publish();
-        settle();
-    }
-    EXPECT_EQ(churn.added, 0);
-    EXPECT_EQ(churn.removed, 0);
-    EXPECT_EQ(without(widgetsUnder(view.get()), skipped), before);
+    screenstest::expectTicksKeepEveryWidget(
+        view.get(),
+        [&] {
+            for (int i = 0; i < 3; ++i) {
+                screenstest::nudgeFigures(model);
+                if (model.bannerValue) model.bannerValue->fractionCompleted += 0.1;
+                model.publish();
+                settle();
+            }
+        },
+        GetParam().skipped(view.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Studio, StudioParts, testing::ValuesIn(parts()), [](const auto& info) {

@@ -141,6 +141,34 @@ TEST(ButtonStyle, ANarrowButtonKeepsItsLabelOnOneLineInsideThePadding) {
     EXPECT_LE(right, 96 - 14);
 }
 
+// The label is measured once per text and font; every change of either, of the symbol or of the
+// spinner must still reach the hint.
+TEST(ButtonStyle, TheHintFollowsEveryChangeOfTheLabel) {
+    QuilButton button(QStringLiteral("Thaw"), QuilGlassButtonStyle{false});
+    const QSize shortText = button.sizeHint();
+    button.setText(QStringLiteral("Thaw All Now"));
+    const QSize longText = button.sizeHint();
+    EXPECT_GT(longText.width(), shortText.width());
+    EXPECT_EQ(button.minimumSizeHint().height(), longText.height());
+
+    button.setLabelFont(ui::font(22, QuilFontWeight::bold));
+    const QSize bigFont = button.sizeHint();
+    EXPECT_GT(bigFont.width(), longText.width());
+    EXPECT_GT(bigFont.height(), longText.height());
+    button.setLabelFont(std::nullopt);
+    EXPECT_EQ(button.sizeHint(), longText);
+
+    button.setSymbolName("sun.max.fill");
+    const QSize withSymbol = button.sizeHint();
+    EXPECT_GT(withSymbol.width(), longText.width());
+    button.setSymbolName({});
+    button.setShowsActivity(true);
+    EXPECT_EQ(button.sizeHint(), withSymbol) << "the spinner takes the symbol's room";
+    button.setShowsActivity(false);
+    button.setText(QStringLiteral("Thaw"));
+    EXPECT_EQ(button.sizeHint(), shortText);
+}
+
 TEST(ToastBanner, SymbolFollowsTheKindAndLeavesRoomForTheShadow) {
     QuilToastBanner ok(QStringLiteral("Cancel"), false);
     QuilToastBanner error(QStringLiteral("Cancel"), true);

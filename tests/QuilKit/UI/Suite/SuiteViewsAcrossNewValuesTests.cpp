@@ -10,6 +10,7 @@
 #include "QuilKit/UI/Suite/QuilSuiteQuickActionsStrip.h"
 #include "QuilKit/UI/Suite/QuilVirtualMemoryGaugeCard.h"
 #include "platform/provider.h"
+#include "support/WidgetChurn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,34 +28,8 @@ using uitest::FakeSuiteEnvironment;
 
 namespace {
 
-// Counts, while it lives, widgets added to or removed from a parent, relayouts and repaints.
-class Churn final : public QObject {
-public:
-    Churn() { QApplication::instance()->installEventFilter(this); }
-    ~Churn() override { QApplication::instance()->removeEventFilter(this); }
-    int added = 0, removed = 0, layouts = 0, paints = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::ChildAdded:
-        case QEvent::ChildRemoved:
-            if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
-                ++(event->type() == QEvent::ChildAdded ? added : removed);
-            break;
-        case QEvent::LayoutRequest:
-            if (watched->isWidgetType()) ++layouts;
-            break;
-        case QEvent::Paint: ++paints; break;
-        default: break;
-        }
-        return false;
-    }
-};
-
-std::set<const QWidget*> widgetsUnder(const QWidget* root) {
-    std::set<const QWidget*> all{root};
-    for (const QWidget* w : root->findChildren<QWidget*>()) all.insert(w);
-    return all;
-}
+using widgettest::WidgetChurn;
+using widgettest::widgetsUnder;
 
 void settle() {
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
@@ -106,15 +81,15 @@ TEST_F(SuiteViews, TheStripKeepsItsChipsAcrossNewValues) {
     ASSERT_FALSE(chips.empty());
     const auto before = widgetsUnder(&strip);
     {
-        Churn churn;
+        WidgetChurn churn;
         for (int i = 0; i < 3; ++i) {
             strip.setVarnokStatus(varnok(2));
             strip.setLanguage(QuilLanguage::en);
             strip.setVMSummary(std::nullopt);
             settle();
         }
-        EXPECT_EQ(churn.added + churn.removed + churn.layouts + churn.paints, 0)
-            << churn.added << " " << churn.removed << " " << churn.layouts << " " << churn.paints;
+        EXPECT_EQ(churn.added + churn.removed + churn.layoutRequests + churn.paints, 0)
+            << churn.added << " " << churn.removed << " " << churn.layoutRequests << " " << churn.paints;
     }
     // A new count renames its chip in place.
     strip.setVarnokStatus(varnok(5));
@@ -148,13 +123,13 @@ TEST_F(SuiteViews, TheCardKeepsItsWidgetsAcrossNewSummaries) {
     ASSERT_EQ(buttons.size(), 3u);
     const auto before = widgetsUnder(&card);
     {
-        Churn churn;
+        WidgetChurn churn;
         for (int i = 0; i < 3; ++i) {
             card.setSummary(gallery::busySummary());
             settle();
         }
-        EXPECT_EQ(churn.added + churn.removed + churn.layouts + churn.paints, 0)
-            << churn.added << " " << churn.removed << " " << churn.layouts << " " << churn.paints;
+        EXPECT_EQ(churn.added + churn.removed + churn.layoutRequests + churn.paints, 0)
+            << churn.added << " " << churn.removed << " " << churn.layoutRequests << " " << churn.paints;
     }
     // New figures and a new frozen count: the same widgets, the Thaw button renamed.
     auto next = gallery::busySummary();
