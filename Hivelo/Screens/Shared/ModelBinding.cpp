@@ -25,9 +25,4 @@ void bindToModel(StudioScreenModel& model, QObject* view, std::function<void()> 
     binding->run();
 }
 
-void setShown(QWidget* widget, bool shown) {
-    if (widget->isHidden() != shown) return;
-    widget->setVisible(shown);
-}
-
 }  // namespace hivelo

@@ -33,6 +33,6 @@ using KeyedRows = quil::QuilKeyedRows<Key, Row, Layout>;
 
 // Shows or hides a widget, leaving it alone when it already is (a tick that changes nothing
 // schedules no relayout).
-void setShown(QWidget* widget, bool shown);
+using quil::ui::setShown;
 
 }  // namespace hivelo
