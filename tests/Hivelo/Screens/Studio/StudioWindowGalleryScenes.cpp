@@ -9,6 +9,7 @@
 #include "Hivelo/Screens/Studio/MainRAMStudioView.h"
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
+#include "QuilKit/UI/Look/QuilToastBanner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,6 +43,12 @@ QImage renderWindow(FakeStudioScreenModel& model, QSize size) {
     view->resize(size);
     view->show();
     settleFor(400);
+    // The toast's entry runs on the clock: on a loaded machine it may still be under way. It has
+    // ended once the toast drops its fading effect.
+    QElapsedTimer limit;
+    limit.start();
+    while (view->toast() && view->toast()->graphicsEffect() && limit.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     view->render(&image);
