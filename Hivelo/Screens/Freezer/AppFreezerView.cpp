@@ -228,6 +228,9 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidgetResizable(true);
     auto* rowsBox = new QWidget;
+    // Else the scroll area makes the box at least its rows' height at their narrowest, and the
+    // list scrolls on into blank space below its last row.
+    rowsBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* rowsLayout = new QVBoxLayout(rowsBox);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);

@@ -11,6 +11,8 @@
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilGlassCard.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
@@ -177,6 +179,35 @@ TEST_F(AppFreezerTab, RSSColumnFromAListWidthOf760) {
             headerHasRSS = headerHasRSS || (text->text() == "RSS" && text->isVisibleTo(header));
         EXPECT_EQ(headerHasRSS, shown) << width;
         EXPECT_EQ(shows(*view->rowFor("code"), "rssText"), shown) << width;
+    }
+}
+
+// Scrolled to its end, the list shows its last row whole at the bottom and nothing below it, wide or
+// narrow (where rows take a second line), with rows to scroll through or not.
+TEST_F(AppFreezerTab, TheListScrollsNoFurtherThanItsLastRow) {
+    for (const int height : {700, 330}) {
+        for (const int width : {1000, 700}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            auto view = show(width);
+            view->resize(width, height);
+            for (int i = 0; i < 4; ++i) settle();
+            QScrollArea* list = view->listScrollArea();
+            QScrollBar* bar = list->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            settle();
+            int bottom = 0;
+            for (QWidget* row : list->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (row->isVisibleTo(list->widget()))
+                    bottom = std::max(bottom, row->mapTo(list->viewport(), QPoint(0, row->height())).y());
+            ASSERT_GT(bottom, 0);
+            EXPECT_LE(bottom, list->viewport()->height()) << "the last row is cut";
+            if (height == 330) {
+                EXPECT_GT(bar->maximum(), 0) << "the rows outgrow the list";
+                EXPECT_EQ(bottom, list->viewport()->height()) << "blank below the last row";
+            } else {
+                EXPECT_EQ(bar->maximum(), 0) << "every row fits: nothing to scroll";
+            }
+        }
     }
 }
 
