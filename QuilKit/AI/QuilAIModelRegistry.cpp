@@ -142,11 +142,15 @@ QuilAIModelRegistry::Current QuilAIModelRegistry::loadCurrent() {
 QuilAIModelRegistry::Current QuilAIModelRegistry::loadCurrentLocked() {
     if (inMemoryDocument_ && inMemoryMeta_) return {*inMemoryDocument_, *inMemoryMeta_};
 
+    // The cache files are read only as regular files of their own names: a link or a FIFO placed
+    // there counts as no file, and never holds the caller up.
     std::optional<QuilAIModelSyncMeta> meta;
-    if (auto text = platform::readFile(metaFileURL(), maxCatalogueBytes)) meta = QuilAIModelSyncMeta::fromFileText(*text);
+    if (auto text = platform::readFile(metaFileURL(), maxCatalogueBytes, /*noFollow=*/true))
+        meta = QuilAIModelSyncMeta::fromFileText(*text);
 
     std::optional<QuilAIModelCatalogDocument> cached;
-    if (auto text = platform::readFile(modelsFileURL(), maxCatalogueBytes)) cached = usableCatalogue(*text);
+    if (auto text = platform::readFile(modelsFileURL(), maxCatalogueBytes, /*noFollow=*/true))
+        cached = usableCatalogue(*text);
 
     if (cached) {
         if (!meta) meta = freshMeta(resolvedCatalogURL(remoteURLOverride_), cached->catalogVersion,

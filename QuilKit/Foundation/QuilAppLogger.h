@@ -85,7 +85,8 @@ public:
     static std::string redactSecrets(std::string_view text);
 
     // From the current file only: newest first, at most `limit`, at least `minimumLevel`.
-    // Lines that do not decode are skipped; a missing or unreadable file gives none.
+    // Lines that do not decode are skipped; a missing or unreadable file gives none, and so does
+    // a symbolic link, a FIFO or anything else that is not a regular file (never waited on).
     std::vector<QuilLogEntry> recentEntries(int limit, QuilLogLevel minimumLevel) const;
     // The same entries oldest first, one "[time] [LEVEL] [v<version>#<build>] [category] message"
     // line each, without a line feed after the last.

@@ -398,8 +398,10 @@ void QuilLocalizationStore::registerSearchDirectory(const fs::path& directory) {
 }
 
 void QuilLocalizationStore::loadJSONPack(const fs::path& file) {
-    auto data = platform::readFile(file, kMaxPackFileBytes);
-    if (!data) throw QuilLocalizationError("cannot read language pack " + file.string());
+    // Packs are files anyone may drop in: never through a link, never waiting on a FIFO.
+    auto read = platform::readFileChecked(file, kMaxPackFileBytes, /*noFollow=*/true);
+    if (!read.contents) throw QuilLocalizationError("cannot read language pack " + file.string() + ": " + read.reason());
+    auto data = std::move(read.contents);
     if (hasLzfseExtension(file)) {
         auto decoded = platform::lzfseDecode(*data, kMaxDecompressedPackBytes);
         if (!decoded) throw QuilLocalizationError("cannot decompress language pack " + file.string());
@@ -476,7 +478,7 @@ std::shared_ptr<const LoadedLanguageCatalog> QuilLocalizationStore::loadCatalogF
     for (auto dir = directories.rbegin(); dir != directories.rend(); ++dir) {
         for (const std::string& name : {std::string(code) + ".json.lzfse", std::string(code) + ".json"}) {
             fs::path file = *dir / name;
-            auto data = platform::readFile(file, kMaxPackFileBytes);
+            auto data = platform::readFile(file, kMaxPackFileBytes, /*noFollow=*/true);
             if (!data) continue;
             if (hasLzfseExtension(file)) {
                 auto decoded = platform::lzfseDecode(*data, kMaxDecompressedPackBytes);

@@ -99,7 +99,9 @@ public:
     void registerSearchDirectory(const std::filesystem::path& directory);
 
     // Replaces the custom overrides with one file (flat form, or a pack's strings). Throws
-    // QuilLocalizationError and keeps the current overrides when the file cannot be used.
+    // QuilLocalizationError, saying why, and keeps the current overrides when the file cannot be
+    // used; a symbolic link, a FIFO or anything else that is not a regular file is refused
+    // unread, as the catalogs skip such pack files.
     void loadJSONPack(const std::filesystem::path& file);
     void clearCustomPack();
     void reloadCatalogs();

@@ -79,7 +79,8 @@ std::optional<QuilReleaseLogRecord> QuilReleaseLogRecord::fromJson(const Json& v
 std::vector<QuilReleaseLogRecord> QuilReleaseLogReader::load(const std::filesystem::path& file,
                                                              std::optional<std::string_view> app) {
     std::vector<QuilReleaseLogRecord> records;
-    auto text = platform::readFile(file, kMaxFileBytes);
+    // Never through a link, never waiting on a FIFO: anything but a regular file reads as no history.
+    auto text = platform::readFile(file, kMaxFileBytes, /*noFollow=*/true);
     if (!text || text->empty() || !unicode::isValidUTF8(*text)) return records;
 
     std::optional<std::string> wanted;

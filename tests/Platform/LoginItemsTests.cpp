@@ -157,12 +157,17 @@ TEST(XdgLoginItems, TheStatusSaysWhatTheSessionWillDo) {
     items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
     EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
 
-    // The session reads an entry through a link; a folder is no entry.
+    // The entry is ours to write: a link under its name is no entry, and registering replaces
+    // the link, not the file it leads to. A folder is no entry either.
     const fs::path elsewhere = home.path() / "entry.desktop";
     platform::testing::writeTextFile(elsewhere, head);
     fs::remove(entry);
     fs::create_symlink(elsewhere, entry);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
+    items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
+    EXPECT_FALSE(fs::is_symlink(entry));
     EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
+    EXPECT_EQ(readTextFile(elsewhere), head);
     fs::remove(entry);
     fs::create_directory(entry);
     EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);

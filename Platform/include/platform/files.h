@@ -28,8 +28,34 @@ void writeFileAtomically(const path& target, std::string_view data, std::uint32_
 // live writer's file can go. Returns how many were removed; errors are ignored.
 int removeStaleTemporaryFiles(const path& target);
 
-// The whole file, or none when it is missing, unreadable, not a regular file, or larger
-// than `maxBytes`. Symbolic links are followed unless `noFollow`.
+// What a read of a whole file found.
+struct FileRead {
+    enum class Outcome {
+        read,
+        missing,         // no such file, or its folder is missing
+        symbolicLink,    // refused: the name is a link and links were not to be followed
+        notRegularFile,  // refused: a FIFO, a socket, a device, a folder...
+        tooLarge,        // larger than the cap
+        unreadable,      // opening or reading failed otherwise; see errnoCode
+    };
+    Outcome outcome = Outcome::missing;
+    std::optional<std::string> contents;  // set only when read
+    int errnoCode = 0;                    // behind missing and unreadable
+    std::size_t maxBytes = SIZE_MAX;      // the cap it was read with
+
+    // Why nothing was read, in English: "it is a symbolic link", "it is not a regular file",
+    // "it is larger than N bytes" or the system's text; empty when read.
+    std::string reason() const;
+};
+
+// Reads a whole file. The open never blocks, so a FIFO or a device placed under the name cannot
+// hang the caller, and anything but a regular file is refused once opened; with `noFollow` a
+// symbolic link as the last component is refused too (folders above it may be links). Use
+// `noFollow` for every file a user or another program can place; kernel files (/proc, /sys)
+// and installed files may need their links followed.
+FileRead readFileChecked(const path& file, std::size_t maxBytes = SIZE_MAX, bool noFollow = false);
+
+// The contents of readFileChecked, or none when it read nothing.
 std::optional<std::string> readFile(const path& file, std::size_t maxBytes = SIZE_MAX, bool noFollow = false);
 
 // An advisory flock on "<target>.lock", held for the object's lifetime. The lock file is
@@ -55,8 +81,9 @@ private:
 
 // A file opened for reading (links followed), closed when destroyed: reads from the current
 // position, reads at an offset that leave the position alone, and the open file's size, so size
-// and contents come from one file even when the name is replaced meanwhile. Failures throw
-// std::filesystem::filesystem_error carrying the path and the errno.
+// and contents come from one file even when the name is replaced meanwhile. The open never
+// blocks: a FIFO, socket or device is refused with EINVAL (a folder opens and fails at its first
+// read). Failures throw std::filesystem::filesystem_error carrying the path and the errno.
 class FileReader {
 public:
     explicit FileReader(const path& file);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/dates.h"
+#include "platform/errors.h"
 #include "platform/uuid.h"
 
 #include <cerrno>
@@ -138,40 +139,107 @@ int removeStaleTemporaryFiles(const path& target) {
     return removed;
 }
 
-std::optional<std::string> readFile(const path& file, std::size_t maxBytes, bool noFollow) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (maxBytes != SIZE_MAX && static_cast<std::uint64_t>(st.st_size) > maxBytes)) {
-        ::close(fd);
-        return std::nullopt;
+namespace {
+
+// Opens for reading without blocking: a FIFO would otherwise wait for a writer, and a device
+// could wait too, before anything can look at what was opened.
+int openForReading(const path& file, bool noFollow) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+    int fd;
+    do {
+        fd = ::open(file.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Once the file is known to be regular, reads behave as they would without O_NONBLOCK on every
+// file system.
+void makeBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+std::string FileRead::reason() const {
+    switch (outcome) {
+    case Outcome::read: return {};
+    case Outcome::symbolicLink: return "it is a symbolic link";
+    case Outcome::notRegularFile: return "it is not a regular file";
+    case Outcome::tooLarge: return "it is larger than " + std::to_string(maxBytes) + " bytes";
+    case Outcome::missing:
+    case Outcome::unreadable: break;
     }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+    return errnoDescription(errnoCode ? errnoCode : (outcome == Outcome::missing ? ENOENT : EIO));
+}
+
+FileRead readFileChecked(const path& file, std::size_t maxBytes, bool noFollow) {
+    FileRead result;
+    result.maxBytes = maxBytes;
+    int fd = openForReading(file, noFollow);
+    if (fd < 0) {
+        result.errnoCode = errno;
+        if (errno == ENOENT || errno == ENOTDIR) result.outcome = FileRead::Outcome::missing;
+        else if (errno == ELOOP && noFollow) result.outcome = FileRead::Outcome::symbolicLink;
+        else result.outcome = FileRead::Outcome::unreadable;
+        return result;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0) {
+        result.errnoCode = errno;
+        result.outcome = FileRead::Outcome::unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        result.outcome = FileRead::Outcome::notRegularFile;
+    } else if (maxBytes != SIZE_MAX && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        result.outcome = FileRead::Outcome::tooLarge;
+    } else {
+        makeBlocking(fd);
+        std::string out;
+        char buf[65536];
+        result.outcome = FileRead::Outcome::read;
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                result.errnoCode = errno;
+                result.outcome = FileRead::Outcome::unreadable;
+                break;
+            }
+            if (n == 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+            // It may have grown since fstat.
+            if (out.size() > maxBytes) {
+                result.outcome = FileRead::Outcome::tooLarge;
+                break;
+            }
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > maxBytes) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (result.outcome == FileRead::Outcome::read) result.contents = std::move(out);
     }
     ::close(fd);
-    return out;
+    return result;
+}
+
+std::optional<std::string> readFile(const path& file, std::size_t maxBytes, bool noFollow) {
+    return readFileChecked(file, maxBytes, noFollow).contents;
 }
 
 FileReader::FileReader(const path& file) : file_(file) {
-    do {
-        fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = openForReading(file, /*noFollow=*/false);
     if (fd_ < 0) throwFileError("cannot open file", file_);
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        errno = error;
+        throwFileError("cannot read file attributes", file_);
+    }
+    // A folder keeps failing at its first read, as it always did.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        errno = EINVAL;
+        throwFileError("not a regular file", file_);
+    }
+    makeBlocking(fd_);
 }
 
 FileReader::~FileReader() { ::close(fd_); }  // a failed close changes nothing that was read

@@ -209,8 +209,10 @@ std::string userUnitText(const fs::path& application) {
 MainAppLoginStatus XdgLoginItems::mainAppStatus(const LoginItem& item) {
     const fs::path entry = autostartEntryPath(item);
     if (entry.empty()) return MainAppLoginStatus::notRegistered;
-    // The session reads the entry as it finds it, through a link too.
-    const auto text = readFile(entry, kMaxAutostartEntryBytes);
+    // Asked while the application starts, so a FIFO under the name must not hold it up. The entry
+    // is a file we write ourselves: a link under its name is not ours and counts as no entry
+    // (registering replaces the link, removing deletes it).
+    const auto text = readFile(entry, kMaxAutostartEntryBytes, /*noFollow=*/true);
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
     if (!text || !autostartEntryStartsAtLogin(*text, desktops ? desktops : "")) return MainAppLoginStatus::notRegistered;
     return MainAppLoginStatus::enabled;

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+// The status reads the entry without blocking and only as a regular file of its own name: a
+// FIFO, a folder or a symbolic link there reads as notRegistered.
 class XdgLoginItems : public LoginItems {
 public:
     MainAppLoginStatus mainAppStatus(const LoginItem& item) override;

@@ -9,6 +9,7 @@
 
 namespace platform {
 namespace {
+constexpr std::size_t kMaxDefaultsBytes = 4u * 1024u * 1024u;
 std::mutex nameMutex;
 std::string& defaultsName() {
     static std::string name = "Hivelo";
@@ -43,15 +44,16 @@ nlohmann::json UserDefaults::load() const {
     auto f = file();
     if (!f) return nlohmann::json::object();
     // The text function reads the language preference on every call: reparse only when the file changed.
+    // Only a regular file of this name counts; a link, a FIFO or anything else reads as no defaults.
     struct stat st{};
-    if (stat(f->c_str(), &st) != 0) return nlohmann::json::object();
+    if (lstat(f->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nlohmann::json::object();
     std::lock_guard lock(cacheMutex_);
     if (cache_ && cache_->path == *f && cache_->inode == static_cast<std::uint64_t>(st.st_ino) &&
         cache_->size == static_cast<std::int64_t>(st.st_size) &&
         cache_->mtimeSec == static_cast<std::int64_t>(st.st_mtim.tv_sec) &&
         cache_->mtimeNsec == static_cast<std::int64_t>(st.st_mtim.tv_nsec))
         return cache_->object;
-    auto text = readFile(*f, 4u * 1024u * 1024u);
+    auto text = readFile(*f, kMaxDefaultsBytes, /*noFollow=*/true);
     if (!text) return nlohmann::json::object();
     auto parsed = json::parse(*text);
     nlohmann::json object = parsed && parsed->is_object() ? *parsed : nlohmann::json::object();
@@ -81,10 +83,15 @@ bool modify(const std::optional<std::filesystem::path>& f, Change change) {
         ensurePrivateDirectory(f->parent_path());
         FileLock lock(*f);
         nlohmann::json object = nlohmann::json::object();
-        if (auto text = readFile(*f, 4u * 1024u * 1024u)) {
-            auto parsed = json::parse(*text);
+        auto read = readFileChecked(*f, kMaxDefaultsBytes, /*noFollow=*/true);
+        if (read.contents) {
+            auto parsed = json::parse(*read.contents);
             if (parsed && parsed->is_object()) object = *parsed;
-            else if (!text->empty()) moveAsideCorrupt(*f);
+            else if (!read.contents->empty()) moveAsideCorrupt(*f);
+        } else if (read.outcome == FileRead::Outcome::symbolicLink ||
+                   read.outcome == FileRead::Outcome::notRegularFile) {
+            // Kept beside it rather than replaced unread, like a file that does not decode.
+            moveAside(*f, "refused");
         }
         change(object);
         writeFileAtomically(*f, json::dumpPretty(object) + "\n");
