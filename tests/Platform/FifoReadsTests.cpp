@@ -48,7 +48,13 @@ std::vector<Reader> readers() {
         {"the user defaults, changed",
          [](const ScopedHome& home) { return home.configHome() / "Hivelo" / "defaults.json"; }, kDefaults,
          [](const fs::path& file) {
+             const bool regular = fs::is_regular_file(fs::symlink_status(file));
              EXPECT_TRUE(UserDefaults("Hivelo").set("com.nivaro.aiModelsURL", "https://example.test/models.json"));
+             // What was refused is kept beside the new file, not replaced unread.
+             int refused = 0;
+             for (const auto& entry : fs::directory_iterator(file.parent_path()))
+                 refused += entry.path().filename().string().starts_with("defaults.json.refused-");
+             EXPECT_EQ(refused, regular ? 0 : 1);
              // The new file holds what the reader took from the old one.
              auto written = readFileChecked(file, SIZE_MAX, /*noFollow=*/true);
              return written.contents && written.contents->find("preferredLanguage") != std::string::npos;
@@ -73,6 +79,8 @@ std::vector<Reader> readers() {
          [](const fs::path& file) {
              try {
                  FileReader reader(file);
+                 // An open FIFO reads as empty until a writer comes, and a device may never end.
+                 EXPECT_FALSE(fs::is_fifo(fs::status(file))) << "a FIFO was opened";
                  char buffer[16] = {};
                  return reader.size() == 10 && reader.readAt(buffer, 10, 0) == 10 &&
                         std::string(buffer, 10) == "0123456789";
