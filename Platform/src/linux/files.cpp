@@ -166,7 +166,12 @@ std::string FileRead::reason() const {
     case Outcome::read: return {};
     case Outcome::symbolicLink: return "it is a symbolic link";
     case Outcome::notRegularFile: return "it is not a regular file";
-    case Outcome::tooLarge: return "it is larger than " + std::to_string(maxBytes) + " bytes";
+    case Outcome::tooLarge: {
+        std::string text = "it is larger than ";  // built piece by piece: GCC 12 -Wrestrict
+        text += std::to_string(maxBytes);
+        text += " bytes";
+        return text;
+    }
     case Outcome::missing:
     case Outcome::unreadable: break;
     }
