@@ -31,7 +31,8 @@ public:
 
     // enabled when the session will start the item at login: its autostart entry is there and
     // is not switched off (Hidden, X-GNOME-Autostart-enabled, OnlyShowIn/NotShowIn against
-    // $XDG_CURRENT_DESKTOP); notRegistered otherwise.
+    // $XDG_CURRENT_DESKTOP); notRegistered otherwise, also when a link, a FIFO or anything but a
+    // regular file sits at the entry's name.
     virtual MainAppLoginStatus mainAppStatus(const LoginItem& item) = 0;
     // Writes the autostart entry that starts `application` (an absolute path) at login,
     // atomically, replacing an earlier one. Throws std::system_error, also for an identifier
