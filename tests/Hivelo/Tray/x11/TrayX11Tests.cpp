@@ -1,10 +1,12 @@
-// The tray item in a real XEmbed tray: where the item lands, the popover beside it, closing on an
-// outside click, the quick menu on a right click and the panel's darkness read from its pixels.
+// The tray item in a real XEmbed tray: where the item lands, what can be read in its square slot
+// and its tooltip, the popover beside it, closing on an outside click, the quick menu on a right
+// click and the panel's darkness read from its pixels.
 #include "TrayHost.h"
 #include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "../../ViewModel/ViewModelEnvironment.h"
 #include "../TrayFixtures.h"
+#include "../TrayInk.h"
 
 #include "Hivelo/Shell/Tray/MenuBarRAMController.h"
 #include "Hivelo/Shell/Tray/TrayPanelAppearance.h"
@@ -13,7 +15,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QToolTip>
 
 namespace traytest {
 extern const TrayHost* trayHost;
@@ -127,6 +131,69 @@ TEST(TrayOnX11, ARightClickOpensTheQuickMenuAtTheItem) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     EXPECT_LE(std::abs(menu->geometry().top() - item.bottom()), 4) << "under the item";
     menu->close();
+}
+
+// trayer gives every item a square slot (22 pixels in its 24-pixel panel): each style draws there
+// a form a user can read, not its wide picture shrunk to specks.
+TEST(TrayOnX11, EveryStyleCanBeReadInTheHostsSquareSlot) {
+    REQUIRE_TRAY_HOST();
+    TrayOnX11 t;
+    ASSERT_TRUE(t.waitForItem());
+    const auto sample = traytest::sample(63, 1'200'000'000, hivelo::MemoryPressureLevel::warning);
+    struct Case {
+        hivelo::RAMTrayDisplayStyle style;
+        int textRows;
+        int tallestAtLeast;
+    };
+    const Case cases[] = {
+        {hivelo::RAMTrayDisplayStyle::stackedDual, 2, 8},
+        {hivelo::RAMTrayDisplayStyle::compactInline, 2, 8},
+        {hivelo::RAMTrayDisplayStyle::gaugeAndPercent, 1, 8},
+        {hivelo::RAMTrayDisplayStyle::iconOnly, 0, 12},
+    };
+    for (const auto& c : cases) {
+        t.vm.modifyConfig([&](hivelo::HiveloConfiguration& config) {
+            config.trayStyle = c.style;
+            config.useSemanticTrayColors = true;
+        });
+        t.controller.renderStatusItem(sample, t.vm.history(), t.vm.config());
+        ASSERT_TRUE(t.waitForItem());
+        x11test::settle(300);
+        const QRect item = t.itemGeometry();
+        EXPECT_LE(std::abs(item.width() - item.height()), 2) << "a square slot: " << item.width() << "x" << item.height();
+        const QImage pixels = QGuiApplication::primaryScreen()->grabWindow(0, item.x(), item.y(), item.width(),
+                                                                           item.height()).toImage();
+        const traytest::InkReading ink = traytest::readInk(pixels);
+        SCOPED_TRACE(::testing::Message() << "style " << int(c.style) << " in " << item.width() << "x" << item.height()
+                                          << ": " << ink);
+        EXPECT_GE(ink.tallest(), c.tallestAtLeast);
+        EXPECT_GE(ink.readableLines(), c.textRows);
+        EXPECT_FALSE(ink.touchesLeftOrRightEdge);
+    }
+}
+
+// What the square slot leaves out, the tooltip says in full.
+TEST(TrayOnX11, HoveringTheItemShowsTheFullFiguresInItsTooltip) {
+    REQUIRE_TRAY_HOST();
+    TrayOnX11 t;
+    t.vm.modifyConfig([](hivelo::HiveloConfiguration& c) { c.trayStyle = hivelo::RAMTrayDisplayStyle::stackedDual; });
+    const auto sample = traytest::sample(63, 9'960'000'000);
+    t.controller.renderStatusItem(sample, t.vm.history(), t.vm.config());
+    ASSERT_TRUE(t.waitForItem());
+    const QPoint centre = t.itemGeometry().center();
+    // Onto the item from outside it, a move at a time, as a hand would: Qt starts the tooltip's
+    // timer on a move inside the item after it entered.
+    for (const QPoint p : {QPoint(200, 700), centre - QPoint(3, 0), centre, centre + QPoint(1, 0)}) {
+        ASSERT_TRUE(x11test::xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}));
+        x11test::settle(100);
+    }
+    ASSERT_TRUE(x11test::waitUntil([] { return QToolTip::isVisible(); }, 5000)) << "no tooltip over the item";
+    const std::string shown = QToolTip::text().toStdString();
+    EXPECT_EQ(shown, MenuBarRAMController::buildTooltip(sample));
+    EXPECT_NE(shown.find("RAM 63% (10.08 GB / 16.00 GB)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Swap 9.96 GB"), std::string::npos) << shown;
+    QToolTip::hideText();
+    TrayOnX11::clickAt(QPoint(200, 700));
 }
 
 TEST(TrayOnX11, TheDarkPanelIsReadFromItsPixels) {
