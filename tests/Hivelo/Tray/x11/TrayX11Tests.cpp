@@ -2,6 +2,7 @@
 // and its tooltip, the popover beside it, closing on an outside click, the quick menu on a right
 // click and the panel's darkness read from its pixels.
 #include "TrayHost.h"
+#include "TrayStatusNotifierHost.h"
 #include "QuilKit/UI/x11/X11TestSupport.h"
 
 #include "../../ViewModel/ViewModelEnvironment.h"
@@ -10,11 +11,16 @@
 
 #include "Hivelo/Shell/Tray/MenuBarRAMController.h"
 #include "Hivelo/Shell/Tray/TrayPanelAppearance.h"
+#include "Platform/testing/test_support.h"
+#include "Platform/testing/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
+#include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolTip>
@@ -194,6 +200,59 @@ TEST(TrayOnX11, HoveringTheItemShowsTheFullFiguresInItsTooltip) {
     EXPECT_NE(shown.find("Swap 9.96 GB"), std::string::npos) << shown;
     QToolTip::hideText();
     TrayOnX11::clickAt(QPoint(200, 700));
+}
+
+// A host that speaks StatusNotifierItem takes the icons the item publishes on D-Bus and shows one
+// in its own square: each style is published as squares only, and the 22-pixel one can be read.
+TEST(TrayOnStatusNotifierHost, EveryStyleIsPublishedAsSquareIconsThatCanBeRead) {
+    REQUIRE_X11();
+    const std::string runner = platform::testing::findProgramInPath("dbus-run-session");
+    if (runner.empty()) GTEST_SKIP() << "dbus-run-session is not installed";
+    platform::testing::TempDir out;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(traytest::kStatusNotifierProbeVariable), QString::fromStdString(out.path()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QString::fromStdString(runner), {QStringLiteral("--"), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(120'000));
+    const std::string said = child.readAll().toStdString();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << said;
+    ASSERT_EQ(child.exitCode(), 0) << said;
+
+    const struct {
+        const char* style;
+        int textLines;
+        int tallestAtLeast;
+    } cases[] = {
+        {"stackedDual", 2, 8},
+        {"compactInline", 2, 8},
+        {"gaugeAndPercent", 1, 8},
+        {"iconOnly", 0, 12},
+    };
+    const QDir folder(QString::fromStdString(out.path()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        const QStringList files = folder.entryList({QString::fromLatin1(c.style) + QStringLiteral("-*.png")});
+        ASSERT_FALSE(files.isEmpty()) << "no icon published";
+        bool sawTwentyTwo = false;
+        for (const QString& file : files) {
+            const QImage icon(folder.filePath(file));
+            ASSERT_FALSE(icon.isNull()) << file.toStdString();
+            EXPECT_EQ(icon.width(), icon.height()) << file.toStdString();
+            if (icon.size() != QSize(22, 22)) continue;
+            sawTwentyTwo = true;
+            QImage shown(icon.size(), QImage::Format_RGB32);
+            shown.fill(QColor(32, 33, 36));
+            QPainter(&shown).drawImage(0, 0, icon);
+            const traytest::InkReading ink = traytest::readInk(shown);
+            SCOPED_TRACE(::testing::Message() << ink);
+            EXPECT_GE(ink.tallest(), c.tallestAtLeast);
+            EXPECT_GE(ink.readableLines(), c.textLines);
+            EXPECT_FALSE(ink.touchesLeftOrRightEdge);
+        }
+        EXPECT_TRUE(sawTwentyTwo) << "no 22-pixel icon among " << files.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 TEST(TrayOnX11, TheDarkPanelIsReadFromItsPixels) {
