@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace hivelo {
 
@@ -50,6 +51,47 @@ void drawLine(QPainter& painter, double x, double imageWidth, const QString& tex
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+QFont squareFigureFont(double size) { return quil::ui::font(size, quil::QuilFontWeight::semibold); }
+
+// A figure of the square form, its ink centred on `centreX` and its baseline `baseline` points
+// above the bottom edge: the first of `texts` whose ink fits `width` when narrowed no further
+// than the narrowest squeeze; the last is narrowed as far as it takes.
+void drawFigure(QPainter& painter, double centreX, double baseline, double width, const std::vector<std::string>& texts,
+                const QFont& font, const QColor& color) {
+    if (texts.empty()) return;
+    const QFontMetricsF metrics(font);
+    QString text;
+    QRectF ink;
+    double squeeze = 1;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        text = quil::ui::text(texts[i]);
+        ink = metrics.tightBoundingRect(text);
+        squeeze = ink.width() > width ? width / ink.width() : 1;
+        if (squeeze >= RAMTrayBitmapRenderer::kSquareNarrowestSqueeze) break;
+    }
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.translate(centreX, RAMTrayBitmapRenderer::kSquareSide - baseline);
+    painter.scale(squeeze, 1);
+    painter.drawText(QPointF(-ink.center().x(), 0), text);
+    painter.restore();
+}
+
+// The square form's figures, longest first; the first that fits is drawn: "63%", "63".
+std::vector<std::string> squarePercentTexts(double usedPercent) {
+    return {RAMTrayBitmapRenderer::percentText(usedPercent), fmt::format("{}", std::llround(usedPercent))};
+}
+
+// "1.2G", "1G", "1"; "12G", "12".
+std::vector<std::string> squareSwapTexts(std::int64_t swapUsedBytes) {
+    const double gigabytes = static_cast<double>(swapUsedBytes) / 1e9;
+    std::vector<std::string> texts{RAMTrayBitmapRenderer::swapText(swapUsedBytes)};
+    if (texts.front().find('.') != std::string::npos) texts.push_back(fmt::format("{:.0f}G", gigabytes));
+    texts.push_back(fmt::format("{:.0f}", gigabytes));
+    return texts;
 }
 
 }  // namespace
@@ -117,42 +159,68 @@ RAMTrayImage RAMTrayBitmapRenderer::render(const VirtualMemorySnapshot& snapshot
     const QColor swap = swapColor(semantic, isDarkMenuBar);
     const QString percent = quil::ui::text(percentText(usedPercent));
     const QString swapValue = quil::ui::text(swapText(snapshot.swapUsedBytes));
+    const std::vector<std::string> squarePercents = squarePercentTexts(usedPercent);
+    const std::vector<std::string> squareSwaps = squareSwapTexts(snapshot.swapUsedBytes);
     const bool isTemplate = !semantic;
     constexpr double h = kHeight;
+    constexpr double side = kSquareSide;
+    // The square form's figures keep half a point clear on either side.
+    constexpr double figureWidth = side - 1;
+
+    // Percentage over swap, on baselines 12 and 2 points above the bottom edge.
+    auto stackedFigures = [=](const QColor& percentColor, const QColor& swapColor) {
+        return [=](QPainter& p) {
+            const QFont font = squareFigureFont(kSquareFigureSize);
+            drawFigure(p, side / 2, 12, figureWidth, squarePercents, font, percentColor);
+            drawFigure(p, side / 2, 2, figureWidth, squareSwaps, font, swapColor);
+        };
+    };
 
     switch (config.trayStyle) {
         case RAMTrayDisplayStyle::stackedDual:
             return draw(kStackedDualWidth, h, isTemplate, [=](QPainter& p) {
-                drawChipIcon(p, 3, h, pressure);
-                drawCentred(p, fromBottom(20, 12.5, 30, 9, h), QStringLiteral("RAM"), captionFont(), label);
-                drawCentred(p, fromBottom(20, 1, 30, 12, h), percent, valueFont(), pressure);
-                drawCentred(p, fromBottom(54, 12.5, 32, 9, h), QStringLiteral("SWP"), captionFont(), label);
-                drawCentred(p, fromBottom(54, 1, 32, 12, h), swapValue, valueFont(), swap);
-            });
+                       drawChipIcon(p, 3, h, pressure);
+                       drawCentred(p, fromBottom(20, 12.5, 30, 9, h), QStringLiteral("RAM"), captionFont(), label);
+                       drawCentred(p, fromBottom(20, 1, 30, 12, h), percent, valueFont(), pressure);
+                       drawCentred(p, fromBottom(54, 12.5, 32, 9, h), QStringLiteral("SWP"), captionFont(), label);
+                       drawCentred(p, fromBottom(54, 1, 32, 12, h), swapValue, valueFont(), swap);
+                   })
+                .withSquareForm(side, stackedFigures(pressure, swap));
         case RAMTrayDisplayStyle::compactInline: {
             const QString line = quil::ui::text(inlineText(snapshot));
             const double width = std::ceil(QFontMetricsF(lineFont()).horizontalAdvance(line)) + kInlineLeading +
                                  kInlineTrailing;
             return draw(width, h, isTemplate, [=](QPainter& p) {
-                drawChipIcon(p, 3, h, pressure);
-                drawLine(p, kInlineLeading, width, line, lineFont(), pressure);
-            });
+                       drawChipIcon(p, 3, h, pressure);
+                       drawLine(p, kInlineLeading, width, line, lineFont(), pressure);
+                   })
+                .withSquareForm(side, stackedFigures(pressure, pressure));
         }
         case RAMTrayDisplayStyle::gaugeAndPercent: {
             const double fraction = usedFraction(snapshot);
-            return draw(kGaugeAndPercentWidth, h, isTemplate, [=](QPainter& p) {
+            auto gauge = [=](QPainter& p, const QRectF& track, double radius, double minimumFill) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(quil::ui::withAlpha(plain, 0.18));
-                p.drawRoundedRect(fromBottom(4, 7, kGaugeTrackWidth, 8, h), 3, 3);
-                const double fill = std::max(kGaugeTrackWidth * fraction, kGaugeMinimumFill);
+                p.drawRoundedRect(track, radius, radius);
+                const double fill = std::max(track.width() * fraction, minimumFill);
                 p.setBrush(pressure);
-                p.drawRoundedRect(fromBottom(4, 7, fill, 8, h), 3, 3);
-                drawLine(p, 36, kGaugeAndPercentWidth, percent, lineFont(), pressure);
-            });
+                p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(fill, track.height())), radius, radius);
+            };
+            return draw(kGaugeAndPercentWidth, h, isTemplate, [=](QPainter& p) {
+                       gauge(p, fromBottom(4, 7, kGaugeTrackWidth, 8, h), 3, kGaugeMinimumFill);
+                       drawLine(p, 36, kGaugeAndPercentWidth, percent, lineFont(), pressure);
+                   })
+                // The percentage over a track as wide as the square.
+                .withSquareForm(side, [=](QPainter& p) {
+                    gauge(p, fromBottom(2, 2, side - 4, 6, side), 2.5, kGaugeMinimumFill);
+                    drawFigure(p, side / 2, 11, figureWidth, squarePercents,
+                               squareFigureFont(kSquareGaugeFigureSize), pressure);
+                });
         }
         case RAMTrayDisplayStyle::iconOnly:
             break;
     }
+    // Nearly square already: it fills a square slot as it is.
     return draw(kIconOnlyWidth, h, isTemplate, [=](QPainter& p) { drawChipIcon(p, 4, h, pressure); });
 }
 

@@ -5,6 +5,10 @@
 //
 // Geometry is given as the panel draws it, y upwards from the bottom edge (12.5 is the upper row,
 // 1 the lower one); the drawing turns it into Qt's y-down coordinates.
+//
+// The wide styles also carry a square form for hosts that give the item a square slot (see
+// RAMTrayImage): their figures stacked in a 22-point square, at a size that can be read there,
+// captions left out and units cut where a figure does not fit. The tooltip keeps the full figures.
 #include "Hivelo/Shell/Tray/RAMTrayImage.h"
 
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
@@ -33,6 +37,12 @@ public:
     static constexpr double kInlineTrailing = 6;
     static constexpr double kGaugeTrackWidth = 28;
     static constexpr double kGaugeMinimumFill = 2;
+    // The square form: its side, the size of its figures (digits 8 points high), and how far a
+    // figure may be narrowed to fit before the next, shorter one is taken.
+    static constexpr double kSquareSide = 22;
+    static constexpr double kSquareFigureSize = 11;
+    static constexpr double kSquareGaugeFigureSize = 12;
+    static constexpr double kSquareNarrowestSqueeze = 0.75;
 
     // The image for `config.trayStyle`; a template exactly when pressure colours are off.
     static RAMTrayImage render(const VirtualMemorySnapshot& snapshot, const HiveloConfiguration& config,

@@ -12,6 +12,11 @@ namespace hivelo {
 
 namespace {
 
+QSizeF fitted(QSizeF natural, QSizeF slot) {
+    if (natural.isEmpty() || slot.isEmpty()) return QSizeF();
+    return natural * std::min(slot.width() / natural.width(), slot.height() / natural.height());
+}
+
 class RAMTrayIconEngine final : public QIconEngine {
 public:
     RAMTrayIconEngine(RAMTrayImage image, std::optional<QColor> tint) : image_(std::move(image)), tint_(tint) {}
@@ -30,15 +35,20 @@ public:
         return QPixmap::fromImage(std::move(canvas));
     }
 
+    // QIcon::paint hands the engine only this much of the slot, so a square form says it takes
+    // the whole square.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
-        const QSizeF natural = image_.size();
-        if (natural.isEmpty() || size.isEmpty()) return size;
-        const double scale = std::min(size.width() / natural.width(), size.height() / natural.height());
-        return QSize(std::max(1, int(std::floor(natural.width() * scale))),
-                     std::max(1, int(std::floor(natural.height() * scale))));
+        const QSizeF drawn = image_.drawnSizeIn(QSizeF(size));
+        if (drawn.isEmpty()) return size;
+        return QSize(std::max(1, int(std::floor(drawn.width() + 1e-6))),
+                     std::max(1, int(std::floor(drawn.height() + 1e-6))));
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        if (image_.hasSquareForm()) {
+            const int side = int(std::ceil(image_.squareSide()));
+            return {QSize(side, side), QSize(side * 2, side * 2)};
+        }
         const QSizeF natural = image_.size();
         return {QSize(int(std::ceil(natural.width())), int(std::ceil(natural.height()))),
                 QSize(int(std::ceil(natural.width() * 2)), int(std::ceil(natural.height() * 2)))};
@@ -57,16 +67,36 @@ private:
 RAMTrayImage::RAMTrayImage(QSizeF size, bool isTemplate, Drawing drawing)
     : size_(size), isTemplate_(isTemplate), drawing_(std::move(drawing)) {}
 
+RAMTrayImage RAMTrayImage::withSquareForm(double side, Drawing drawing) const {
+    RAMTrayImage image = *this;
+    image.squareSide_ = side;
+    image.squareDrawing_ = std::move(drawing);
+    return image;
+}
+
+bool RAMTrayImage::drawsSquareFormIn(QSizeF slot) const {
+    if (!squareDrawing_ || !(squareSide_ > 0) || slot.isEmpty()) return false;
+    return fitted(size_, slot).height() < kSquareFormBelowHeightShare * slot.height();
+}
+
+QSizeF RAMTrayImage::drawnSizeIn(QSizeF slot) const {
+    if (drawsSquareFormIn(slot)) return fitted(QSizeF(squareSide_, squareSide_), slot);
+    return fitted(size_, slot);
+}
+
 void RAMTrayImage::paint(QPainter& painter, const QRectF& target, std::optional<QColor> templateTint) const {
     if (!drawing_ || size_.isEmpty() || target.isEmpty()) return;
-    const double scale = std::min(target.width() / size_.width(), target.height() / size_.height());
-    const QSizeF drawn = size_ * scale;
+    const bool square = drawsSquareFormIn(target.size());
+    const QSizeF natural = square ? QSizeF(squareSide_, squareSide_) : size_;
+    const Drawing& drawing = square ? squareDrawing_ : drawing_;
+    const double scale = std::min(target.width() / natural.width(), target.height() / natural.height());
+    const QSizeF drawn = natural * scale;
     const QPointF origin(target.x() + (target.width() - drawn.width()) / 2,
                          target.y() + (target.height() - drawn.height()) / 2);
     if (isTemplate_ && templateTint) {
         // Drawn apart first, so the tint replaces only this image's colours.
         const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        QImage layer = toImage(scale * ratio, templateTint);
+        QImage layer = renderForm(natural, drawing, scale * ratio, templateTint);
         layer.setDevicePixelRatio(ratio);
         painter.drawImage(QRectF(origin, drawn), layer);
         return;
@@ -76,27 +106,32 @@ void RAMTrayImage::paint(QPainter& painter, const QRectF& target, std::optional<
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.translate(origin);
     painter.scale(scale, scale);
-    drawing_(painter);
+    drawing(painter);
     painter.restore();
 }
 
-QImage RAMTrayImage::toImage(double pixelRatio, std::optional<QColor> templateTint) const {
-    const QSize pixels(std::max(1, int(std::ceil(size_.width() * pixelRatio))),
-                       std::max(1, int(std::ceil(size_.height() * pixelRatio))));
+QImage RAMTrayImage::renderForm(const QSizeF& size, const Drawing& drawing, double pixelRatio,
+                                std::optional<QColor> templateTint) const {
+    const QSize pixels(std::max(1, int(std::ceil(size.width() * pixelRatio))),
+                       std::max(1, int(std::ceil(size.height() * pixelRatio))));
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (!drawing_) return image;
+    if (!drawing) return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(pixelRatio, pixelRatio);
-    drawing_(painter);
+    drawing(painter);
     if (isTemplate_ && templateTint) {
         painter.resetTransform();
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), *templateTint);
     }
     return image;
+}
+
+QImage RAMTrayImage::toImage(double pixelRatio, std::optional<QColor> templateTint) const {
+    return renderForm(size_, drawing_, pixelRatio, templateTint);
 }
 
 QIcon RAMTrayImage::toIcon(std::optional<QColor> templateTint) const {

@@ -2,12 +2,15 @@
 
 #include "../../QuilKit/UI/PixelProbes.h"
 #include "TrayFixtures.h"
+#include "TrayInk.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 namespace {
 
@@ -43,9 +46,145 @@ QImage flattened(const QImage& image, QColor panel) {
     return out;
 }
 
+// The item as a tray host shows it in a slot of `slot` pixels on `panel`: an XEmbed host paints
+// the icon into its slot, a StatusNotifierItem host takes the icon's pixmap of a size.
+enum class Host { xembed, statusNotifier };
+
+QImage inSlot(const hivelo::RAMTrayImage& picture, QSize slot, QColor panel, std::optional<QColor> tint = std::nullopt,
+              Host host = Host::xembed) {
+    const QIcon icon = picture.toIcon(tint);
+    QImage image(slot, QImage::Format_ARGB32_Premultiplied);
+    image.fill(panel);
+    QPainter painter(&image);
+    if (host == Host::xembed) {
+        icon.paint(&painter, image.rect());
+    } else {
+        painter.drawPixmap(0, 0, icon.pixmap(slot));
+    }
+    return image;
+}
+
 // The chip's die sits at x 7.8...12.2 (originX 3) and y 8.8...13.2: pixel (10, 10) is inside it.
 constexpr int kDieX = 10;
 constexpr int kDieY = 10;
+
+// A square slot of 22 or 24 pixels, as XEmbed hosts give and StatusNotifierItem hosts ask for:
+// every style shows its figures in lines whose digits stand at least 8 pixels high (a wide
+// picture shrunk into it is a band 5 pixels high), the chip at least 12, and nothing is cut off
+// at the sides, also for the longest figures.
+TEST(RAMTrayBitmapRenderer, EveryStyleCanBeReadInASquareSlot) {
+    struct Style {
+        RAMTrayDisplayStyle style;
+        int textLines;
+        int tallestAtLeast;
+    };
+    const Style styles[] = {
+        {RAMTrayDisplayStyle::stackedDual, 2, 8},
+        {RAMTrayDisplayStyle::compactInline, 2, 8},
+        {RAMTrayDisplayStyle::gaugeAndPercent, 1, 8},
+        {RAMTrayDisplayStyle::iconOnly, 0, 12},
+    };
+    const hivelo::VirtualMemorySnapshot samples[] = {
+        sample(63, 1'200'000'000, MemoryPressureLevel::warning),
+        sample(100, 9'960'000'000, MemoryPressureLevel::critical),
+        sample(5, 123'000'000'000),
+    };
+    for (const auto& s : styles) {
+        for (const auto& snapshot : samples) {
+            for (const bool dark : {true, false}) {
+                // Pressure colours on a dark panel; plain ink, tinted by the host, on a light one.
+                const bool semantic = dark;
+                const QColor panel = dark ? QColor(32, 33, 36) : QColor(236, 236, 236);
+                const auto picture = RAMTrayBitmapRenderer::render(snapshot, trayConfig(s.style, semantic), dark);
+                const auto tint = picture.isTemplate() ? std::optional<QColor>(dark ? Qt::white : Qt::black) : std::nullopt;
+                for (const int side : {22, 24}) {
+                    for (const Host host : {Host::xembed, Host::statusNotifier}) {
+                        const traytest::InkReading ink = traytest::readInk(inSlot(picture, QSize(side, side), panel, tint, host));
+                        SCOPED_TRACE(::testing::Message()
+                                     << "style " << int(s.style) << ", " << snapshot.usedPercent() << "% and "
+                                     << snapshot.swapUsedBytes << " B swap, " << side << " px, dark " << dark
+                                     << ", host " << int(host) << ": " << ink);
+                        EXPECT_GE(ink.tallest(), s.tallestAtLeast);
+                        EXPECT_GE(ink.readableLines(), s.textLines);
+                        EXPECT_FALSE(ink.touchesLeftOrRightEdge);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The square form keeps the picture's colours: the percentage in the pressure colour over the swap
+// in the swap blue for stackedDual, both in the pressure colour for compactInline, the percentage
+// over a gauge for gaugeAndPercent. A new percentage changes the upper line only, new swap the lower.
+TEST(RAMTrayBitmapRenderer, SquareFormStacksThePercentageOverTheSwapInTheirColours) {
+    const QColor panel(32, 33, 36);
+    const QColor swapBlue = QColor::fromRgbF(0.36f, 0.77f, 1.0f);
+    const QColor track = uitest::over(panel, Qt::white, 0.18);
+    auto square = [&](const hivelo::VirtualMemorySnapshot& snapshot, RAMTrayDisplayStyle style) {
+        return inSlot(RAMTrayBitmapRenderer::render(snapshot, trayConfig(style, true), true), QSize(22, 22), panel);
+    };
+    // Whether some pixel of rows [top, bottom) is `colour` at full strength.
+    auto shows = [](const QImage& image, int top, int bottom, QColor colour) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (uitest::near(image.pixelColor(x, y), colour, 6)) return true;
+        return false;
+    };
+    auto same = [](const QImage& a, const QImage& b, int top, int bottom) {
+        return a.copy(0, top, a.width(), bottom - top) == b.copy(0, top, b.width(), bottom - top);
+    };
+    const auto warning = sample(63, 1'200'000'000, MemoryPressureLevel::warning);
+    const auto otherPercent = sample(71, 1'200'000'000, MemoryPressureLevel::warning);
+    const auto otherSwap = sample(63, 4'700'000'000, MemoryPressureLevel::warning);
+
+    const QImage stacked = square(warning, RAMTrayDisplayStyle::stackedDual);
+    EXPECT_TRUE(shows(stacked, 0, 11, kAmberDark));
+    EXPECT_FALSE(shows(stacked, 0, 11, swapBlue));
+    EXPECT_TRUE(shows(stacked, 11, 22, swapBlue));
+    EXPECT_FALSE(shows(stacked, 11, 22, kAmberDark));
+    const QImage newPercent = square(otherPercent, RAMTrayDisplayStyle::stackedDual);
+    EXPECT_FALSE(same(stacked, newPercent, 0, 11));
+    EXPECT_TRUE(same(stacked, newPercent, 11, 22));
+    const QImage newSwap = square(otherSwap, RAMTrayDisplayStyle::stackedDual);
+    EXPECT_TRUE(same(stacked, newSwap, 0, 11));
+    EXPECT_FALSE(same(stacked, newSwap, 11, 22));
+
+    const QImage inline_ = square(warning, RAMTrayDisplayStyle::compactInline);
+    EXPECT_TRUE(shows(inline_, 0, 11, kAmberDark));
+    EXPECT_TRUE(shows(inline_, 11, 22, kAmberDark));
+    EXPECT_FALSE(shows(inline_, 0, 22, swapBlue));
+    EXPECT_FALSE(same(inline_, square(otherSwap, RAMTrayDisplayStyle::compactInline), 11, 22));
+
+    // The gauge runs along rows 14...19, x 2...19; 63 % of it is filled.
+    const QImage gauge = square(warning, RAMTrayDisplayStyle::gaugeAndPercent);
+    EXPECT_TRUE(shows(gauge, 0, 12, kAmberDark));
+    EXPECT_TRUE(uitest::near(gauge.pixelColor(5, 17), kAmberDark, 3));
+    EXPECT_TRUE(uitest::near(gauge.pixelColor(18, 17), track, 3));
+    EXPECT_TRUE(uitest::near(square(sample(20, 0, MemoryPressureLevel::warning), RAMTrayDisplayStyle::gaugeAndPercent)
+                                 .pixelColor(10, 17),
+                             track, 3));
+}
+
+// Where the host gives the item room for its picture, the picture is drawn as it is, at every
+// scale; only a slot that would shrink it well below its height gets the square form.
+TEST(RAMTrayBitmapRenderer, AWideSlotKeepsTheWidePicture) {
+    const auto s = sample(63, 1'200'000'000, MemoryPressureLevel::warning);
+    for (const auto style : {RAMTrayDisplayStyle::stackedDual, RAMTrayDisplayStyle::compactInline,
+                             RAMTrayDisplayStyle::gaugeAndPercent}) {
+        const auto picture = RAMTrayBitmapRenderer::render(s, trayConfig(style, true), true);
+        for (const int ratio : {1, 2}) {
+            const QImage natural = picture.toImage(ratio);
+            EXPECT_EQ(inSlot(picture, natural.size(), Qt::transparent), natural) << "style " << int(style) << " at " << ratio << "x";
+        }
+        const double width = picture.size().width();
+        EXPECT_FALSE(picture.drawsSquareFormIn(QSizeF(width * 0.9, 22))) << int(style);
+        EXPECT_TRUE(picture.drawsSquareFormIn(QSizeF(width * 0.7, 22))) << int(style);
+        EXPECT_TRUE(picture.drawsSquareFormIn(QSizeF(48, 48))) << int(style);
+        // Hosts that pick from the sizes an icon offers (StatusNotifierItem) are offered squares.
+        for (const QSize& size : picture.toIcon().availableSizes()) EXPECT_EQ(size.width(), size.height()) << int(style);
+    }
+}
 
 TEST(RAMTrayBitmapRenderer, PressureColourTakesTheFirstRuleThatApplies) {
     struct Case {
@@ -125,11 +264,19 @@ TEST(RAMTrayBitmapRenderer, PlainColoursMakeATemplateImageInThePanelsInk) {
         EXPECT_TRUE(image.isTemplate());
         const QImage pixels = image.toImage(1);
         EXPECT_TRUE(uitest::near(at(pixels, kDieX, kDieY), ink, 2)) << "dark " << dark;
-        // Every mark is the ink, at whatever opacity.
-        for (int y = 0; y < pixels.height(); ++y) {
-            for (int x = 0; x < pixels.width(); ++x) {
-                if (pixels.pixelColor(x, y).alpha() < 40) continue;
-                ASSERT_TRUE(uitest::near(at(pixels, x, y), ink, 8)) << x << "," << y << " dark " << dark;
+        // Every mark is the ink, at whatever opacity, in the picture and in its square form.
+        QImage square(22, 22, QImage::Format_ARGB32_Premultiplied);
+        square.fill(Qt::transparent);
+        {
+            QPainter painter(&square);
+            image.paint(painter, square.rect());
+        }
+        for (const QImage& drawn : {pixels, square}) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixelColor(x, y).alpha() < 40) continue;
+                    ASSERT_TRUE(uitest::near(at(drawn, x, y), ink, 8)) << x << "," << y << " dark " << dark;
+                }
             }
         }
     }

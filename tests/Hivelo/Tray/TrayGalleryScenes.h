@@ -16,4 +16,8 @@ struct Scene {
 // and off, drawn three times as large as the panel shows them.
 std::vector<Scene> pictureScenes();
 
+// The four tray styles as a host with square slots shows them, at 22 and 24 pixels: each slot at
+// its true size beside the same pixels four times as large, with the tooltip under each sample.
+std::vector<Scene> squareSlotScenes();
+
 }  // namespace traygallery

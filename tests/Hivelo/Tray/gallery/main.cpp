@@ -4,5 +4,9 @@
 #include "support/GalleryMain.h"
 
 int main(int argc, char** argv) {
-    return testsupport::runGallery(argc, argv, [] { return traygallery::pictureScenes(); });
+    return testsupport::runGallery(argc, argv, [] {
+        auto scenes = traygallery::pictureScenes();
+        for (auto& scene : traygallery::squareSlotScenes()) scenes.push_back(std::move(scene));
+        return scenes;
+    });
 }
