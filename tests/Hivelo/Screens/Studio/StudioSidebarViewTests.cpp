@@ -491,7 +491,9 @@ TEST(SidebarWidth, ABadgeChangesNoOtherRow) {
                         continue;
                     }
                     EXPECT_EQ(after[i].geometry.size(), before[i].geometry.size());
-                    if (aboveTheBadge || !badgedRowGrew) EXPECT_EQ(after[i].geometry, before[i].geometry);
+                    if (aboveTheBadge || !badgedRowGrew) {
+                        EXPECT_EQ(after[i].geometry, before[i].geometry);
+                    }
                     EXPECT_TRUE(after[i].look == before[i].look) << "the row is drawn as before";
                 }
             }

@@ -13,6 +13,7 @@
 #include "QuilKit/UI/Look/QuilToastBanner.h"
 #include "QuilKit/UI/Suite/QuilSuiteQuickActionsStrip.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
