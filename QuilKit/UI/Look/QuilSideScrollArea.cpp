@@ -32,6 +32,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF r(rect());
+        // Dark under the glass, so the part of the row beneath does not show through the chevron.
+        painter.fillPath(ui::capsule(r), QColor(0, 0, 0, 180));
         painter.fillPath(ui::capsule(r), ui::color(QuilGlassTokens::surface3));
         ui::strokeInnerCapsuleBorder(painter, r, ui::color(QuilGlassTokens::borderSubtle));
         const double side = std::min(r.width(), r.height()) - 2;
