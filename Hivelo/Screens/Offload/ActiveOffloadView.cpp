@@ -154,6 +154,9 @@ QWidget* OffloadEngineCard::buildHeader() {
 QWidget* OffloadEngineCard::buildModeGrid() {
     auto* grid = AdaptiveGrid::adaptive(kModeMinColumnWidth, kModeSpacing, kModeSpacing, Qt::AlignTop);
     grid->setObjectName(QStringLiteral("modeGrid"));
+    // Three cards share the row whatever number of columns would fit, so the cards hold their
+    // width when a scroll bar comes or goes with the first run.
+    grid->setFillsWidth(true);
     for (std::size_t i = 0; i < modes_.size(); ++i) {
         const OffloadMode mode = kAllOffloadModes[i];
         auto& card = modes_[i];

@@ -10,14 +10,13 @@
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Feedback/QuilFeedbackButton.h"
 #include "QuilKit/UI/Language/QuilLanguageMenuButton.h"
+#include "QuilKit/UI/Look/QuilSideScrollArea.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 #include "QuilKit/UI/Chrome/QuilUnifiedHeaderBar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -64,98 +63,7 @@ quil::QuilAppVersion appVersion() { return {HiveloVersion::shortVersion(), Hivel
 // The five figures in their order; GPU shows only while the sample has GPU memory in use.
 constexpr const char* kFigureLabels[] = {"RAM", "COMP", "SWAP", "GPU", "FREE"};
 
-// A chevron on a small glass capsule at an edge of the figures where more lies beyond; a click
-// scrolls a page towards that side.
-class MoreMarker final : public QAbstractButton {
-public:
-    static constexpr int kWidth = 18;
-    MoreMarker(const char* symbol, QWidget* parent) : QAbstractButton(parent), symbol_(symbol) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r(rect());
-        painter.fillPath(ui::capsule(r), ui::color(T::surface3));
-        ui::strokeInnerCapsuleBorder(painter, r, ui::color(T::borderSubtle));
-        const double side = std::min(r.width(), r.height()) - 2;
-        ui::drawSymbol(painter, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), symbol_,
-                       ui::color(T::textPrimary));
-    }
-
-private:
-    const char* symbol_;
-};
-
 }  // namespace
-
-// The live figures' horizontal scroll area, without scroll indicators. Where its content is wider
-// than the room left, a marker at each edge that hides something says so and scrolls there.
-class StudioHeaderBar::FiguresArea final : public QScrollArea {
-public:
-    FiguresArea() {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWidgetResizable(true);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setMinimumWidth(0);
-        showGroundThrough(this);
-        leading_ = new MoreMarker("chevron.left", this);
-        leading_->setObjectName("figuresMoreLeading");
-        trailing_ = new MoreMarker("chevron.right", this);
-        trailing_->setObjectName("figuresMoreTrailing");
-        QScrollBar* bar = horizontalScrollBar();
-        connect(leading_, &QAbstractButton::clicked, this, [this, bar] { bar->setValue(bar->value() - pageStep()); });
-        connect(trailing_, &QAbstractButton::clicked, this, [this, bar] { bar->setValue(bar->value() + pageStep()); });
-        connect(bar, &QScrollBar::valueChanged, this, [this] { placeMarkers(); });
-        connect(bar, &QScrollBar::rangeChanged, this, [this] { placeMarkers(); });
-    }
-    QAbstractButton* leadingMarker() const { return leading_; }
-    QAbstractButton* trailingMarker() const { return trailing_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QScrollArea::resizeEvent(event);
-        placeMarkers();
-    }
-    // The wheel turns the row sideways: it has nothing to scroll up or down.
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint delta = event->angleDelta();
-        const int steps = delta.x() != 0 ? delta.x() : delta.y();
-        QScrollBar* bar = horizontalScrollBar();
-        if (bar->maximum() <= bar->minimum() || steps == 0) {
-            event->ignore();
-            return;
-        }
-        bar->setValue(bar->value() - steps * bar->singleStep() / 40);
-        event->accept();
-    }
-
-private:
-    // A page less what the two markers cover, so what stood under a marker comes clear of it.
-    int pageStep() const { return std::max(1, viewport()->width() - 2 * MoreMarker::kWidth); }
-    void placeMarkers() {
-        const QScrollBar* bar = horizontalScrollBar();
-        const QRect view = viewport()->geometry();
-        const int height = std::min(view.height(), 22);
-        const int top = view.top() + (view.height() - height) / 2;
-        leading_->setGeometry(view.left(), top, MoreMarker::kWidth, height);
-        trailing_->setGeometry(view.right() + 1 - MoreMarker::kWidth, top, MoreMarker::kWidth, height);
-        leading_->setVisible(bar->value() > bar->minimum());
-        trailing_->setVisible(bar->value() < bar->maximum());
-        leading_->raise();
-        trailing_->raise();
-    }
-
-    MoreMarker* leading_ = nullptr;
-    MoreMarker* trailing_ = nullptr;
-};
-
 
 StudioHeaderBar::StudioHeaderBar(StudioScreenModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     QHBoxLayout* rowLayout = nullptr;
@@ -180,7 +88,9 @@ StudioHeaderBar::StudioHeaderBar(StudioScreenModel& model, QWidget* parent) : QW
     }
     rowLayout->addWidget(identity_);
 
-    figuresArea_ = new FiguresArea;
+    // Without scroll indicators: a marker at each edge that hides figures says so and pages there.
+    figuresArea_ = new quil::QuilSideScrollArea;
+    figuresArea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* figures = box(figuresLayout_, 8);
     // As wide as its chips and pill at least; the area scrolls when the header has less room.
     figuresLayout_->setSizeConstraint(QLayout::SetMinimumSize);

@@ -17,13 +17,13 @@
 
 class QAbstractButton;
 class QHBoxLayout;
-class QAbstractButton;
 class QScrollArea;
 
 namespace quil {
 class QuilButton;
 class QuilFeedbackButton;
 class QuilLanguageMenuButton;
+class QuilSideScrollArea;
 class QuilUnifiedHeaderBar;
 }  // namespace quil
 
@@ -66,7 +66,6 @@ public:
     quil::QuilLanguageMenuButton* languageButton() const { return language_; }
 
 private:
-    class FiguresArea;
     struct FigureText {
         QWidget* stat;
         SymbolText* label;
@@ -86,7 +85,7 @@ private:
     PlainButton* version_ = nullptr;
     CapsuleBadge* installed_ = nullptr;
 
-    FiguresArea* figuresArea_ = nullptr;
+    quil::QuilSideScrollArea* figuresArea_ = nullptr;
     QHBoxLayout* figuresLayout_ = nullptr;
     std::vector<HeaderChip> shownChips_;
     std::unique_ptr<KeyedRows<HeaderChipKind, PlainButton, QHBoxLayout>> chips_;

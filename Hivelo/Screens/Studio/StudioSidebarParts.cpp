@@ -54,9 +54,9 @@ SidebarNavButton::SidebarNavButton(RAMStudioTab tab, std::string symbol, QWidget
     setObjectName(QString::fromStdString("sidebarNav-" + rawValue(tab)));
 }
 
-bool SidebarNavButton::setState(std::string title, bool selected, int badge, QColor accent) {
+void SidebarNavButton::setState(std::string title, bool selected, int badge, QColor accent) {
     badge = std::max(badge, 0);
-    if (title == title_ && selected == selected_ && badge == badge_ && accent == accent_) return false;
+    if (title == title_ && selected == selected_ && badge == badge_ && accent == accent_) return;
     title_ = std::move(title);
     selected_ = selected;
     badge_ = badge;
@@ -66,32 +66,12 @@ bool SidebarNavButton::setState(std::string title, bool selected, int badge, QCo
     updateToolTip();
     updateGeometry();
     update();
-    return true;
 }
 
-QFont SidebarNavButton::titleFont() const { return hivelo::titleFont(titleSize_, selected_); }
-
-double SidebarNavButton::fittingTitleSize(int width) const {
-    // Measured semibold, so selecting a row never makes its title too wide.
-    const double room = titleRect(QRectF(0, 0, width, 1)).width();
-    double size = kTitleSize;
-    while (size > kSmallestTitleSize &&
-           QFontMetricsF(hivelo::titleFont(size, true)).horizontalAdvance(ui::text(title_)) > room)
-        size -= 0.5;
-    return size;
-}
-
-void SidebarNavButton::setTitleSize(double size) {
-    size = std::clamp(size, kSmallestTitleSize, kTitleSize);
-    if (size == titleSize_) return;
-    titleSize_ = size;
-    updateToolTip();
-    updateGeometry();
-    update();
-}
+QFont SidebarNavButton::titleFont() const { return hivelo::titleFont(kTitleSize, selected_); }
 
 QStringList SidebarNavButton::titleLines(double width) const {
-    const QFontMetricsF metrics(titleFont());
+    const QFontMetricsF metrics(hivelo::titleFont(kTitleSize, true));
     const QString title = ui::text(title_);
     const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width + 1; };
     if (fits(title)) return {title};

@@ -33,17 +33,13 @@ public:
 
     SidebarNavButton(RAMStudioTab tab, std::string symbol, QWidget* parent = nullptr);
 
-    // True when anything changed, so the sidebar fits its titles again only then.
-    bool setState(std::string title, bool selected, int badge, QColor accent);
+    void setState(std::string title, bool selected, int badge, QColor accent);
 
-    // Titles are 13 points where the row is wide enough and shrink to at most kSmallestTitleSize
-    // where it is not; a title that does not fit even then breaks between its words onto a second
-    // line (the row grows), and only one that two lines cannot hold is cut and shows whole as a tooltip.
-    static constexpr double kTitleSize = 13, kSmallestTitleSize = 11;
-    // The largest size, in half points, at which the title fits a row `width` wide.
-    double fittingTitleSize(int width) const;
-    void setTitleSize(double size);
-    double titleSize() const { return titleSize_; }
+    // Every title is 13 points, whatever the other rows hold. One that does not fit its row breaks
+    // between its words onto a second line (the row grows), and only one that two lines cannot
+    // hold is cut and shows whole as a tooltip. Lines are measured in the selected weight, so
+    // selecting a row never rewraps its title.
+    static constexpr double kTitleSize = 13;
 
     RAMStudioTab tab() const { return tab_; }
     const std::string& symbol() const { return symbol_; }
@@ -77,7 +73,6 @@ private:
     QStringList titleLines(double width) const;
     void updateToolTip();
 
-    double titleSize_ = kTitleSize;
     int lineCount_ = 1;
 
     RAMStudioTab tab_;

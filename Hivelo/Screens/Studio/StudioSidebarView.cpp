@@ -110,14 +110,6 @@ QSize StudioSidebarView::sizeHint() const { return {kWideWidth, QWidget::sizeHin
 
 void StudioSidebarView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitTitles();
-}
-
-void StudioSidebarView::fitTitles() {
-    const int rowWidth = width() - 2 * kPadding;
-    double size = SidebarNavButton::kTitleSize;
-    for (auto* button : nav_) size = std::min(size, button->fittingTitleSize(rowWidth));
-    for (auto* button : nav_) button->setTitleSize(size);
     // A title that now needs a second line (or no longer does) changes its row's height: place the
     // rows again now rather than a pass later.
     if (QLayout* rows = layout()) rows->activate();
@@ -201,17 +193,13 @@ void StudioSidebarView::refresh() {
     const QColor accent = qcolor(quil::accentColor(model_.config().palette));
     const int frozenApps = frozenAppCount(model_.frozenRecords());
 
-    bool rowsChanged = false;
     for (std::size_t i = 0; i < nav_.size(); ++i) {
         const NavItem& item = kNavItems[i];
         int badge = 0;
         if (item.tab == RAMStudioTab::appFreezer) badge = frozenApps;
         if (item.tab == RAMStudioTab::diskLab) badge = diskLabBadgeCount(model_);
-        rowsChanged |= nav_[i]->setState(model_.text(item.en, item.tr), model_.selectedTab() == item.tab, badge, accent);
+        nav_[i]->setState(model_.text(item.en, item.tr), model_.selectedTab() == item.tab, badge, accent);
     }
-    // Measuring every title in every size is the sidebar's costliest step: only a new title, badge
-    // or width (see resizeEvent) can change the fit.
-    if (rowsChanged) fitTitles();
 
     // Frozen Guard.
     setLine(frozenTitle_, model_.text("Frozen Guard", "Donmuş Koruması"), qcolor(T::textMuted));

@@ -71,8 +71,6 @@ private:
     class ChipText;
 
     static constexpr int kPadding = 12;
-    // One title size for every row: the largest at which all of them fit.
-    void fitTitles();
 
     QWidget* buildFrozenGuard();
     QWidget* buildMachineCard();

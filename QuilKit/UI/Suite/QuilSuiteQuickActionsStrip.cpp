@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Foundation/QuilText.h"
+#include "QuilKit/UI/Look/QuilSideScrollArea.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 #include "platform/uuid.h"
 
@@ -11,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <chrono>
@@ -235,13 +234,7 @@ QuilSuiteQuickActionsStrip::QuilSuiteQuickActionsStrip(QuilSuiteApp currentApp,
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->setAutoFillBackground(false);
-    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_ = new QuilSideScrollArea(this);
     row_ = new QWidget;
     row_->setAutoFillBackground(false);
     rowLayout_ = new QHBoxLayout(row_);

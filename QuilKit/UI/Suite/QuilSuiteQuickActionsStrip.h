@@ -10,6 +10,9 @@
 // overlay chips write the sibling's pending-command file themselves and wake or open it. Either
 // way each press ends in one onFeedback call saying whether the command went out.
 //
+// Where the strip is narrower than its chips, the row scrolls sideways: a marker at each edge that
+// hides chips pages there, and the wheel turns the row (QuilSideScrollArea).
+//
 // The chips are built once per number and updated in place when a count, the language or the
 // reachable siblings change, so a press is never lost to a host that sets the same values again.
 #include "QuilKit/Foundation/QuilColor.h"
@@ -33,9 +36,10 @@
 
 class QAbstractButton;
 class QHBoxLayout;
-class QScrollArea;
 
 namespace quil {
+
+class QuilSideScrollArea;
 
 class QuilSuiteQuickActionsStrip : public QWidget {
     Q_OBJECT
@@ -126,7 +130,7 @@ private:
 
     Groups groups_;
     std::vector<Chip> chips_;
-    QScrollArea* scroll_ = nullptr;
+    QuilSideScrollArea* scroll_ = nullptr;
     QWidget* row_ = nullptr;
     QHBoxLayout* rowLayout_ = nullptr;
     std::unique_ptr<QuilKeyedRows<int, QAbstractButton, QHBoxLayout>> buttons_;

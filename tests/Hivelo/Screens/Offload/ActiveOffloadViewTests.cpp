@@ -325,4 +325,63 @@ TEST_F(OffloadTab, ThePageScrollsNoFurtherThanItsLastCard) {
     }
 }
 
+// The three mode cards share the whole row from the start. The first run brings its result card,
+// a history row and, on a short page, the page's scroll bar; the cards then stand where they stood,
+// or, where the scroll bar narrowed the page, still share the whole row.
+TEST_F(OffloadTab, ModeCardsFillTheRowBeforeAndAfterTheFirstRun) {
+    struct Case {
+        const char* what;
+        int width, height;
+    } cases[] = {
+        {"the default window: the scroll bar comes with the run", 987, 690},
+        {"a wide, tall window", 1500, 1400},
+        {"the smallest window", 663, 530},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.offloadHistoryValue.clear();
+        ActiveOffloadView view(model);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(c.width, c.height);
+        view.show();
+        for (int i = 0; i < 30; ++i) settle();
+        auto* grid = view.findChild<QWidget*>(QStringLiteral("modeGrid"));
+        ASSERT_NE(grid, nullptr);
+        const auto& cards = view.engineCard()->modeCards();
+        struct Seen {
+            int gridWidth;
+            std::vector<QRect> cards;
+        };
+        const auto measure = [&] {
+            Seen seen{grid->width(), {}};
+            for (QAbstractButton* card : cards) seen.cards.push_back(card->geometry());
+            return seen;
+        };
+        // The cards of the first row run from the grid's leading edge to its trailing one, all as
+        // wide as each other.
+        const auto expectFilled = [&](const Seen& seen, const char* when) {
+            SCOPED_TRACE(when);
+            int lastInRow = 0;
+            for (std::size_t i = 1; i < seen.cards.size(); ++i)
+                if (seen.cards[i].y() == seen.cards.front().y()) lastInRow = static_cast<int>(i);
+            EXPECT_EQ(seen.cards.front().x(), 0);
+            EXPECT_NEAR(seen.cards[static_cast<std::size_t>(lastInRow)].right() + 1, seen.gridWidth, 1);
+            for (const QRect& card : seen.cards) EXPECT_NEAR(card.width(), seen.cards.front().width(), 1);
+        };
+        const Seen before = measure();
+        expectFilled(before, "before the first run");
+
+        model.offloadHistoryValue = screensgallery::fixtureOffloadHistory(1);
+        model.publish();
+        for (int i = 0; i < 30; ++i) settle();
+        ASSERT_NE(view.latestResultCard(), nullptr);
+        ASSERT_TRUE(view.latestResultCard()->isVisible());
+        const Seen after = measure();
+        expectFilled(after, "after the first run");
+        if (after.gridWidth == before.gridWidth) {
+            EXPECT_EQ(after.cards, before.cards);
+        }
+    }
+}
+
 }  // namespace

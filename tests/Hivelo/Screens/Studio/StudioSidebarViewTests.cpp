@@ -422,10 +422,8 @@ TEST(SidebarWidth, EveryLineWholeAtBothWidths) {
                         << text(label);
                 }
             }
-            // Titles share one size; one that is cut anyway shows whole as its tooltip.
+            // A title that is cut anyway shows whole as its tooltip.
             for (auto* button : sidebar.navButtons()) {
-                EXPECT_EQ(button->titleSize(), sidebar.navButtons().front()->titleSize());
-                EXPECT_GE(button->titleSize(), SidebarNavButton::kSmallestTitleSize);
                 if (button->badge() > 0) {
                     EXPECT_TRUE(QRectF(button->rect()).contains(button->badgeRect()));
                 }
@@ -443,6 +441,62 @@ TEST(SidebarWidth, EveryLineWholeAtBothWidths) {
             const QRect last(sidebar.navButtons().back()->mapTo(&sidebar, QPoint(0, 0)),
                              sidebar.navButtons().back()->size());
             EXPECT_LT(last.bottom() + 6, sidebar.frozenGuardCard()->mapTo(&sidebar, QPoint(0, 0)).y());
+        }
+    }
+}
+
+// A badge that appears (an application frozen, a pool made) changes its own row only: every other
+// row keeps its place, size and look, titles keep their one size, and the badged row's title still
+// shows whole, on a second line where it needs one.
+TEST(SidebarWidth, ABadgeChangesNoOtherRow) {
+    enum class Badge { frozenApp, pool };
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        for (int width : {StudioSidebarView::kWideWidth, StudioSidebarView::kNarrowWidth}) {
+            for (Badge badge : {Badge::frozenApp, Badge::pool}) {
+                const RAMStudioTab badged = badge == Badge::frozenApp ? RAMStudioTab::appFreezer : RAMStudioTab::diskLab;
+                SCOPED_TRACE(std::to_string(width) + (language == quil::QuilLanguage::tr ? " tr " : " en ") +
+                             rawValue(badged));
+                FakeStudioScreenModel model;
+                screensgallery::fillSidebarFixture(model, language, false, true);
+                auto sidebar = showSidebar(model, width);
+                struct Seen {
+                    QRect geometry;
+                    QImage look;
+                };
+                const auto seen = [&] {
+                    std::vector<Seen> rows;
+                    for (auto* button : sidebar->navButtons())
+                        rows.push_back({button->geometry(), button->grab().toImage()});
+                    return rows;
+                };
+                const std::vector<Seen> before = seen();
+
+                if (badge == Badge::frozenApp) model.frozenValue = {frozen(10, "a")};
+                else model.poolsValue = {DiskPoolAllocation{}};
+                model.publish();
+                settle();
+                const std::vector<Seen> after = seen();
+
+                bool aboveTheBadge = true;
+                bool badgedRowGrew = false;
+                for (std::size_t i = 0; i < before.size(); ++i) {
+                    SidebarNavButton* button = sidebar->navButtons()[i];
+                    SCOPED_TRACE(button->title());
+                    if (button->tab() == badged) {
+                        EXPECT_EQ(button->badge(), 1);
+                        EXPECT_EQ(button->shownTitle().toStdString(), button->title());
+                        EXPECT_GE(button->height(), button->heightForWidth(button->width()));
+                        badgedRowGrew = after[i].geometry.height() != before[i].geometry.height();
+                        aboveTheBadge = false;
+                        continue;
+                    }
+                    EXPECT_EQ(after[i].geometry.size(), before[i].geometry.size());
+                    if (aboveTheBadge || !badgedRowGrew) {
+                        EXPECT_EQ(after[i].geometry, before[i].geometry);
+                    }
+                    EXPECT_TRUE(after[i].look == before[i].look) << "the row is drawn as before";
+                }
+            }
         }
     }
 }

@@ -9,12 +9,17 @@
 #include "Hivelo/Screens/Studio/MainRAMStudioView.h"
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
+#include "QuilKit/UI/Look/QuilSideScrollArea.h"
 #include "QuilKit/UI/Look/QuilToastBanner.h"
+#include "QuilKit/UI/Suite/QuilSuiteQuickActionsStrip.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace screensgallery {
 namespace {
@@ -33,7 +38,8 @@ void settleFor(int milliseconds) {
     while (timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QImage renderWindow(FakeStudioScreenModel& model, QSize size) {
+// `before` acts on the shown window before it is drawn (a scroll, a press).
+QImage renderWindow(FakeStudioScreenModel& model, QSize size, const std::function<void(MainRAMStudioView&)>& before = {}) {
     QTemporaryDir folder;
     quil::QuilSuiteCommandBus bus(std::filesystem::path(folder.path().toStdString()));
     uitest::FakeSuiteEnvironment suite(bus);
@@ -49,6 +55,10 @@ QImage renderWindow(FakeStudioScreenModel& model, QSize size) {
     limit.start();
     while (view->toast() && view->toast()->graphicsEffect() && limit.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (before) {
+        before(*view);
+        settleFor(100);
+    }
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     view->render(&image);
@@ -123,6 +133,23 @@ std::vector<Scene> studioWindowScenes() {
             model.snapshotValue.volumeHeadroom.availableBytes = 1;
             model.selectedTabValue = RAMStudioTab::diskLab;
             scenes.push_back({"studio-window-minimum-860-" + s, renderWindow(model, QSize(860, 620))});
+            // The suite strip paged to its end: the last chip whole, the marker on the left.
+            scenes.push_back({"studio-window-minimum-860-strip-end-" + s,
+                              renderWindow(model, QSize(860, 620), [](MainRAMStudioView& view) {
+                                  auto* chips = view.suiteStrip()->findChild<quil::QuilSideScrollArea*>();
+                                  for (int i = 0; chips && chips->trailingMarker()->isVisible() && i < 10; ++i)
+                                      chips->pageForward();
+                              })});
+        }
+        // The offload tab before its first run, at the default and the smallest window: the mode
+        // cards share the whole row as they will after it.
+        for (QSize size : {QSize(1220, 780), QSize(860, 620)}) {
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            model.offloadHistoryValue.clear();
+            model.selectedTabValue = RAMStudioTab::activeOffload;
+            scenes.push_back({"studio-window-activeOffload-no-runs-" + std::to_string(size.width()) + "-" + s,
+                              renderWindow(model, size)});
         }
     }
     return scenes;

@@ -1,6 +1,8 @@
 #pragma once
 // The whole studio window in the gallery: each of the five tabs at 1220 × 780 and 900 points
-// wide, in English and Turkish, and with the offload banner, a toast and each sheet open.
+// wide, in English and Turkish, and with the offload banner, a toast and each sheet open; the
+// smallest window (860 × 620), also with the suite strip paged to its end; and the offload tab
+// before its first run at the default and the smallest size.
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 #include "Hivelo/Screens/ScreensGalleryScenes.h"
 

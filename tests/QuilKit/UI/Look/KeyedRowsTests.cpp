@@ -86,23 +86,67 @@ TEST_F(KeyedRows, KeptIdsKeepTheirWidgetAndTakeTheNewValues) {
     EXPECT_EQ(shown(), std::vector<std::string>{});
 }
 
-// A widget hidden before its parent was first shown stays hidden when the parent shows; one already
-// in the state asked for is left alone.
+// setShown follows the state asked for, however the widget came to read as hidden or shown. A
+// widget reads as hidden, though nobody hid it, while it has no parent yet and right after it joins
+// a visible layout (which then shows it on its next pass): hiding it must still hold. One already
+// in the asked state by hand is left alone.
 TEST(SetShown, FollowsTheAskedStateWhateverTheParentDid) {
-    QWidget parent;
-    parent.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* hidden = new QLabel(&parent);
-    auto* shownChild = new QLabel(&parent);
-    ui::setShown(hidden, false);
-    ui::setShown(shownChild, true);
-    parent.show();
-    EXPECT_FALSE(hidden->isVisible());
-    EXPECT_TRUE(shownChild->isVisible());
+    enum class Joins { beforeItsParentShows, afterBeingHiddenAlone, rightBeforeBeingHidden };
+    struct Case {
+        const char* what;
+        Joins joins;
+        bool shown;
+    } cases[] = {
+        {"made in a parent not shown yet, hidden", Joins::beforeItsParentShows, false},
+        {"made in a parent not shown yet, shown", Joins::beforeItsParentShows, true},
+        {"hidden before it joins a layout", Joins::afterBeingHiddenAlone, false},
+        {"shown before it joins a layout", Joins::afterBeingHiddenAlone, true},
+        {"hidden right after it joins a visible layout", Joins::rightBeforeBeingHidden, false},
+        {"shown right after it joins a visible layout", Joins::rightBeforeBeingHidden, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget parent;
+        parent.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* layout = new QVBoxLayout(&parent);
+        QWidget* child = nullptr;
+        switch (c.joins) {
+            case Joins::beforeItsParentShows:
+                child = new QLabel(&parent);
+                ui::setShown(child, c.shown);
+                layout->addWidget(child);
+                parent.show();
+                break;
+            case Joins::afterBeingHiddenAlone:
+                child = new QLabel;
+                ASSERT_TRUE(child->isHidden()) << "a widget without a parent reads as hidden";
+                ui::setShown(child, c.shown);
+                layout->addWidget(child);
+                parent.show();
+                break;
+            case Joins::rightBeforeBeingHidden:
+                parent.show();
+                child = new QLabel;
+                layout->addWidget(child);
+                ASSERT_TRUE(child->isHidden()) << "a widget just added to a visible layout reads as hidden";
+                ui::setShown(child, c.shown);
+                break;
+        }
+        // The layout's pending pass, which shows a child nobody hid.
+        QApplication::processEvents();
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(child->isVisible(), c.shown);
 
-    ui::setShown(hidden, true);
-    ui::setShown(shownChild, false);
-    EXPECT_TRUE(hidden->isVisible());
-    EXPECT_FALSE(shownChild->isVisible());
+        // And back, twice: the second call finds the widget as asked and leaves it alone.
+        for (int round = 0; round < 2; ++round) {
+            ui::setShown(child, !c.shown);
+            QApplication::processEvents();
+            EXPECT_EQ(child->isVisible(), !c.shown);
+        }
+        ui::setShown(child, c.shown);
+        QApplication::processEvents();
+        EXPECT_EQ(child->isVisible(), c.shown);
+    }
 }
 
 }  // namespace

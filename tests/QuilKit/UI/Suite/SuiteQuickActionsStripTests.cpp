@@ -6,12 +6,16 @@
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Suite/QuilSuiteCommandEnvelope.h"
 #include "QuilKit/UI/Suite/QuilSuiteQuickActionsStrip.h"
+#include "QuilKit/UI/Look/QuilSideScrollArea.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 #include "platform/provider.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -407,6 +411,69 @@ TEST_F(StripTest, AnUnconsumedCommandIsReplacedByTheNextPress) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(bus.commandsDirectory())) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// At the smallest window's width in Turkish the studio bar's chips run past its right edge: a
+// marker there says so, the wheel turns the row sideways, and pressing the marker pages until the
+// last chip, "Sıcaklık & Fan", stands whole in view and clear of every marker.
+TEST_F(StripTest, ChipsPastTheEdgeAreMarkedAndCanBeBroughtIntoView) {
+    env.installed = {A::varnok, A::telmar};
+    VarnokLiveStatus three;
+    three.problematicCount = 3;
+    auto strip = makeStrip(A::hivelo, false, three, std::nullopt, QuilLanguage::tr);
+    gallery::render(*strip);
+    strip->resize(860, strip->sizeHint().height());
+    QApplication::processEvents();
+    auto* area = strip->findChild<QuilSideScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->horizontalScrollBar();
+    QAbstractButton* leading = area->leadingMarker();
+    QAbstractButton* trailing = area->trailingMarker();
+    const auto buttons = strip->chipButtons();
+    ASSERT_EQ(buttons.size(), 6u);
+    QAbstractButton* last = buttons.back();
+    EXPECT_EQ(last->text().toStdString(), "Sıcaklık & Fan");
+    // Whole within the strip and clear of the markers shown.
+    const auto wholeInView = [&](QWidget* chip) {
+        const int left = chip->mapTo(strip.get(), QPoint(0, 0)).x();
+        const int from = leading->isVisible() ? leading->mapTo(strip.get(), QPoint(leading->width(), 0)).x() : 0;
+        const int to = trailing->isVisible() ? trailing->mapTo(strip.get(), QPoint(0, 0)).x() : strip->width();
+        return left >= from && left + chip->width() <= to;
+    };
+
+    EXPECT_FALSE(wholeInView(last));
+    EXPECT_FALSE(leading->isVisible());
+    ASSERT_TRUE(trailing->isVisible());
+    EXPECT_GT(trailing->mapTo(strip.get(), QPoint(0, 0)).x(), strip->width() / 2) << "on the right";
+
+    // The vertical wheel over a chip turns the row towards its end and back.
+    const auto turn = [&](QWidget* over, int delta) {
+        const QPointF at = QRectF(over->rect()).center();
+        QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(over, &event);
+        QApplication::processEvents();
+    };
+    turn(buttons[1], -120);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(leading->isVisible());
+    turn(buttons[1], 120);
+    EXPECT_EQ(bar->value(), 0);
+
+    // Page by page to the end: the last chip comes whole into view.
+    for (int i = 0; trailing->isVisible() && i < 10; ++i) {
+        const int before = bar->value();
+        trailing->click();
+        QApplication::processEvents();
+        EXPECT_GT(bar->value(), before);
+    }
+    EXPECT_FALSE(trailing->isVisible());
+    EXPECT_TRUE(wholeInView(last));
+    EXPECT_TRUE(leading->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(feedback.empty()) << "paging presses no chip";
+    EXPECT_TRUE(notifications.posts().empty());
 }
 
 TEST(GalleryProbes, SuiteStripsInBothLayouts) {
