@@ -182,42 +182,13 @@ void BudgetLimitStepper::step(std::int64_t delta) {
     if (onChange_) onChange_(value_);
 }
 
-// MARK: BudgetRuleSwitch
-
-BudgetRuleSwitch::BudgetRuleSwitch(bool on, QColor accent, QWidget* parent) : QAbstractButton(parent), on_(on), accent_(accent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(on ? QStringLiteral("on") : QStringLiteral("off"));
-}
-
-void BudgetRuleSwitch::setOn(bool on, QColor accent) {
-    if (on == on_ && accent == accent_) return;
-    on_ = on;
-    accent_ = accent;
-    setAccessibleName(on ? QStringLiteral("on") : QStringLiteral("off"));
-    update();
-}
-
-void BudgetRuleSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(ui::capsule(track), on_ ? accent_ : qcolor(T::surface3));
-    const double d = track.height() - 4;
-    const double x = on_ ? track.right() - 2 - d : track.left() + 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF2, 0xF4, 0xF8));
-    painter.drawEllipse(QRectF(x, track.top() + 2, d, d));
-}
-
 // MARK: BudgetRuleRow
 
 BudgetRuleRow::BudgetRuleRow(std::function<void(const std::string&)> onToggle,
                              std::function<void(const std::string&)> onDelete, QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    switch_ = new BudgetRuleSwitch(false, QColor());
+    switch_ = new GlassSwitch(GlassSwitch::Size::small);
     connect(switch_, &QAbstractButton::clicked, this, [this, onToggle = std::move(onToggle)] { onToggle(ruleID_); });
     name_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), qcolor(T::textPrimary));
     name_->setElides(true);

@@ -5,6 +5,7 @@
 // the model's budget operations; the card keeps only the form being filled in. Its widgets are
 // built once: a change of the model sets their values and adds or removes only the rows whose
 // rule came or went, so typed text, the pickers' state and an open list survive.
+#include "Hivelo/Screens/Shared/GlassSwitch.h"
 #include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 
@@ -66,24 +67,6 @@ private:
     SymbolText* label_;
 };
 
-// A small on/off switch that shows a state it is given; a click only reports itself.
-class BudgetRuleSwitch final : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit BudgetRuleSwitch(bool on, QColor accent, QWidget* parent = nullptr);
-    bool isOn() const { return on_; }
-    // Repaints only when something changed.
-    void setOn(bool on, QColor accent);
-    QSize sizeHint() const override { return {30, 17}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool on_;
-    QColor accent_;
-};
-
 // One configured rule, kept by its id; its switch and delete button report through the callbacks.
 class BudgetRuleRow final : public QWidget {
     Q_OBJECT
@@ -94,7 +77,7 @@ public:
     void setRule(const AppMemoryBudgetRule& rule, const AppMemoryBudgetViolation* violation, QColor accent,
                  quil::QuilLanguage language);
     const std::string& ruleID() const { return ruleID_; }
-    BudgetRuleSwitch* enableSwitch() const { return switch_; }
+    GlassSwitch* enableSwitch() const { return switch_; }
     QAbstractButton* deleteButton() const { return delete_; }
     // Null unless the rule is exceeded.
     CapsuleBadge* exceededBadge() const;
@@ -106,7 +89,7 @@ protected:
 
 private:
     std::string ruleID_;
-    BudgetRuleSwitch* switch_;
+    GlassSwitch* switch_;
     QAbstractButton* delete_;
     SymbolText* name_;
     CapsuleBadge* badge_;

@@ -2,6 +2,7 @@
 
 #include "Hivelo/Screens/Shared/AppIconCache.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
+#include "Hivelo/Screens/Shared/SymbolMenu.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/Foundation/QuilProductPalette.h"
@@ -444,7 +445,7 @@ QMenu* AppFreezerRow::buildProcessMenu(const ProcessMemoryRow& process, QWidget*
 
 QMenu* AppFreezerRow::menuOf(const std::vector<AppFreezerMenuItem>& items, const ProcessMemoryRow* process,
                              QWidget* parent) {
-    auto* menu = new QMenu(parent);
+    auto* menu = new SymbolMenu(parent);
     std::optional<ProcessMemoryRow> target;
     if (process) target = *process;
     for (const auto& item : items) {
@@ -452,9 +453,7 @@ QMenu* AppFreezerRow::menuOf(const std::vector<AppFreezerMenuItem>& items, const
             menu->addSeparator();
             continue;
         }
-        auto* action = menu->addAction(ui::text(item.title));
-        action->setData(ui::text(item.symbol));
-        if (item.destructive) action->setProperty("destructive", true);
+        auto* action = menu->addSymbolItem(ui::text(item.title), item.symbol, item.destructive);
         // The group as the menu was built, so a later tick cannot change what the item acts on.
         connect(action, &QAction::triggered, this, [this, kind = item.action, target, group = group_] {
             perform(kind, group, target ? &*target : nullptr);

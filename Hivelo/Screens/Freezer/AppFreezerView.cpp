@@ -2,6 +2,7 @@
 
 #include "Hivelo/Screens/Freezer/AppFreezerRow.h"
 #include "Hivelo/Screens/Shared/GlassCheckBox.h"
+#include "Hivelo/Screens/Shared/GlassSwitch.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -255,9 +256,17 @@ QWidget* AppFreezerView::buildBanner() {
     auto* descriptionRow = row(12, {bannerSymbol_, textColumn});
     descriptionRow->layout()->setAlignment(bannerSymbol_, Qt::AlignVCenter);
 
-    autoThaw_ = checkBox(ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), "autoThaw");
-    connect(autoThaw_, &QCheckBox::toggled, this,
-            [this](bool on) { model_.modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; }); });
+    autoThawTitle_ = new SymbolText({}, {}, ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
+                                    qcolor(T::textPrimary));
+    autoThawTitle_->setObjectName("autoThawTitle");
+    autoThaw_ = new GlassSwitch;
+    autoThaw_->setObjectName("autoThaw");
+    connect(autoThaw_, &QAbstractButton::clicked, this, [this] {
+        const bool on = !model_.config().autoFreeze.autoThawOnFocus;
+        model_.modifyConfig([on](HiveloConfiguration& c) { c.autoFreeze.autoThawOnFocus = on; });
+    });
+    autoThawRow_ = row(8, {autoThawTitle_, autoThaw_});
+    autoThawRow_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     bannerButtons_ = new QWidget;
     auto* flow = new quil::QuilFlowLayout(8, 6, bannerButtons_);
@@ -279,6 +288,13 @@ QWidget* AppFreezerView::buildBanner() {
     thawAll_->setSymbolName("sun.max.fill");
     thawAll_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     thawAll_->setObjectName("thawAll");
+    // Its place is kept while it is hidden, so its coming and going moves nothing else: the
+    // description keeps its lines and the list stays where the pointer aims.
+    {
+        QSizePolicy policy = thawAll_->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        thawAll_->setSizePolicy(policy);
+    }
     connect(thawAll_, &QAbstractButton::clicked, this, [this] { model_.thawAllFrozenApps(); });
     flow->addWidget(thawAll_);
 
@@ -286,9 +302,9 @@ QWidget* AppFreezerView::buildBanner() {
     auto* controlsLayout = new QVBoxLayout(bannerControls_);
     controlsLayout->setContentsMargins(0, 0, 0, 0);
     controlsLayout->setSpacing(6);
-    controlsLayout->addWidget(autoThaw_);
+    controlsLayout->addWidget(autoThawRow_);
     controlsLayout->addWidget(bannerButtons_);
-    auto arrange = [controlsLayout, autoThaw = autoThaw_](bool isRow) {
+    auto arrange = [controlsLayout, autoThaw = autoThawRow_](bool isRow) {
         controlsLayout->setAlignment(autoThaw, isRow ? Qt::AlignRight : Qt::AlignLeft);
     };
     auto* content = new FillingRowOrColumn(descriptionRow, bannerControls_, 24, 10, 300, arrange);
@@ -349,12 +365,8 @@ void AppFreezerView::updateBanner() {
           "ajanları korunur). Sekmeler kapanmadan Linux soğuk sayfaları swap alanına indirir; uygulamaya "
           "tıkladığınızda anında uyanır.")));
     const QColor accent = qcolor(quil::accentColor(config.palette));
-    {
-        const QSignalBlocker quiet(autoThaw_);
-        autoThaw_->setText(ui::text(t("Auto-Thaw on Focus", "Odaklanınca Uyandır")));
-        autoThaw_->setChecked(config.autoFreeze.autoThawOnFocus);
-        autoThaw_->setAccent(accent);
-    }
+    autoThawTitle_->setText(t("Auto-Thaw on Focus", "Odaklanınca Uyandır"));
+    autoThaw_->setOn(config.autoFreeze.autoThawOnFocus, accent);
 
     const int renderers = model_.freezableBrowserRendererCount();
     const std::string count = std::to_string(renderers);
@@ -369,14 +381,13 @@ void AppFreezerView::updateBanner() {
     thawAll_->setText(ui::text(t("Thaw All", "Tümünü Uyandır")));
     setShown(thawAll_, model_.hasFrozenRecords());
 
-    // The controls' natural width is that of their buttons on one line.
+    // The controls' natural width is that of their buttons on one line, "Thaw All" counted whether
+    // shown or not (its place is kept).
     int buttonsWidth = 0;
-    int shown = 0;
-    for (auto* button : {idleTabs_, topIdle_, allIdle_, thawAll_}) {
-        if (button->isHidden()) continue;
-        buttonsWidth += button->sizeHint().width() + (shown++ ? 8 : 0);
-    }
-    const int width = std::max(buttonsWidth, autoThaw_->sizeHint().width());
+    int counted = 0;
+    for (auto* button : {idleTabs_, topIdle_, allIdle_, thawAll_})
+        buttonsWidth += button->sizeHint().width() + (counted++ ? 8 : 0);
+    const int width = std::max(buttonsWidth, autoThawRow_->sizeHint().width());
     if (bannerControls_->maximumWidth() != width) bannerControls_->setMaximumWidth(width);
 }
 

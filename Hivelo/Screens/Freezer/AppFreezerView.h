@@ -31,6 +31,7 @@ namespace hivelo {
 class AppFreezerListEntry;
 class AppFreezerRow;
 class GlassCheckBox;
+class GlassSwitch;
 class SymbolText;
 
 // The sort picker: six equal segments in one capsule; a click selects a segment.
@@ -105,7 +106,9 @@ private:
     SymbolText* bannerSymbol_ = nullptr;
     SymbolText* bannerTitle_ = nullptr;
     QLabel* bannerDescription_ = nullptr;
-    GlassCheckBox* autoThaw_ = nullptr;
+    SymbolText* autoThawTitle_ = nullptr;
+    GlassSwitch* autoThaw_ = nullptr;
+    QWidget* autoThawRow_ = nullptr;
     QWidget* bannerControls_ = nullptr;
     QWidget* bannerButtons_ = nullptr;
     quil::QuilButton* idleTabs_ = nullptr;

@@ -184,6 +184,9 @@ AppMemoryInspectorSheet::AppMemoryInspectorSheet(StudioScreenModel& model, QWidg
 
     content_ = column(14, {buildHeader(), buildTiles(), buildTrendCard(), buildBudgetCard(), buildProcessCard()});
     content_->setObjectName("inspectorContent");
+    // Else the scroll area makes the content at least its height at its narrowest (the tiles one
+    // above the other), and the sheet scrolls on into blank space below its last card.
+    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     content_->layout()->setContentsMargins(18, 18, 18, 18);
     // Spare height stays below the cards instead of stretching them.
     static_cast<QVBoxLayout*>(content_->layout())->addStretch(1);

@@ -5,7 +5,6 @@
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace hivelo {
@@ -16,34 +15,6 @@ namespace ui = quil::ui;
 using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 }  // namespace
-
-// MARK: SettingsSwitch
-
-SettingsSwitch::SettingsSwitch(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCheckable(false);
-}
-
-void SettingsSwitch::setOn(bool on, QColor accent) {
-    if (on == on_ && accent == accent_) return;
-    on_ = on;
-    accent_ = accent;
-    update();
-}
-
-void SettingsSwitch::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(ui::capsule(track), on_ ? accent_ : qcolor(T::surface3));
-    ui::strokeInnerCapsuleBorder(painter, track, qcolor(on_ ? T::borderStrong : T::borderSubtle));
-    const double knob = track.height() - 4;
-    const double x = on_ ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(QColor(0xF2, 0xF4, 0xF8));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-}
 
 // MARK: SettingsToggle
 

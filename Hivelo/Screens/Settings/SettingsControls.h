@@ -4,6 +4,7 @@
 // refused change (the login item) never sticks in a control.
 #include "Hivelo/Screens/Settings/SettingsFigures.h"
 #include "Hivelo/Screens/Shared/GlassCheckBox.h"
+#include "Hivelo/Screens/Shared/GlassSwitch.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
 
 #include <QAbstractButton>
@@ -19,22 +20,8 @@ class QuilButton;
 
 namespace hivelo {
 
-// A switch without a title: a capsule, filled in the accent while on.
-class SettingsSwitch final : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit SettingsSwitch(QWidget* parent = nullptr);
-    void setOn(bool on, QColor accent);
-    bool isOn() const { return on_; }
-    QSize sizeHint() const override { return {34, 19}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool on_ = false;
-    QColor accent_;
-};
+// The switch of the tab's cards is the screens' one.
+using SettingsSwitch = GlassSwitch;
 
 // A check box with a caption-sized title. It shows what it is set to: a click only reports the
 // wish through `onToggle`, the owner's next sync shows what came of it.

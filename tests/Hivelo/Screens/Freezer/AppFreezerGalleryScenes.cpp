@@ -1,5 +1,6 @@
 #include "AppFreezerGalleryScenes.h"
 
+#include "Hivelo/Screens/Freezer/AppFreezerRow.h"
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
 #include "Hivelo/Screens/Freezer/AppMemoryInspectorSheet.h"
 #include "Hivelo/Screens/Studio/MainRAMStudioView.h"
@@ -11,6 +12,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -65,6 +70,54 @@ QImage sheetScene(FakeStudioScreenModel& model) {
         QApplication::processEvents();
     }
     return grab(sheet);
+}
+
+// The sheet at `size`, scrolled to its end.
+QImage sheetAtEndScene(FakeStudioScreenModel& model, QSize size) {
+    auto* sheet = new AppMemoryInspectorSheet(model);
+    sheet->setAttribute(Qt::WA_DontShowOnScreen);
+    sheet->resize(size);
+    sheet->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    QScrollBar* bar = sheet->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    return grab(sheet);
+}
+
+// A row's application menu and the menu of one of its processes, side by side as they open, the
+// pointer on the process menu's kill item.
+QImage rowMenusScene(FakeStudioScreenModel& model) {
+    auto* view = new AppFreezerView(model);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(1000, 700);
+    view->show();
+    QApplication::processEvents();
+    AppFreezerRow* row = view->rowFor("org.mozilla.firefox");
+    std::unique_ptr<QMenu> menus[] = {std::unique_ptr<QMenu>(row->buildGroupMenu()),
+                                      std::unique_ptr<QMenu>(row->buildProcessMenu(row->group().childProcesses[1]))};
+    std::vector<QImage> pictures;
+    int width = 16, height = 0;
+    for (QAction* action : menus[1]->actions())
+        if (action->text().contains(QStringLiteral("Varnok:"))) menus[1]->setActiveAction(action);
+    for (auto& menu : menus) {
+        menu->adjustSize();
+        pictures.push_back(menu->grab().toImage());
+        width += pictures.back().width() + 16;
+        height = std::max(height, pictures.back().height());
+    }
+    QImage image(width, height + 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x1C, 0x22, 0x30));
+    {
+        QPainter painter(&image);
+        int x = 16;
+        for (const auto& picture : pictures) {
+            painter.drawImage(x, 16, picture);
+            x += picture.width() + 16;
+        }
+    }
+    delete view;
+    return image;
 }
 
 }  // namespace
@@ -250,6 +303,31 @@ std::vector<Scene> appFreezerScenes() {
             fillFreezerFixture(model, language);
             model.inspectedIDValue = "gone";
             scenes.push_back({"screens-inspector-empty-" + s, sheetScene(model)});
+        }
+        {
+            // Scrolled to its end at its smallest: the last card ends the sheet.
+            FakeStudioScreenModel model;
+            fillFreezerFixture(model, language);
+            model.inspectedIDValue = "org.mozilla.firefox";
+            scenes.push_back({"screens-inspector-end-minimum-" + s,
+                              sheetAtEndScene(model, {AppMemoryInspectorSheet::kMinWidth,
+                                                      AppMemoryInspectorSheet::kMinHeight})});
+        }
+        for (const bool frozen : {false, true}) {
+            // The smallest window without and with "Thaw All": the list stays where it was.
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            addLongNamedGroups(model);
+            model.hasFrozenValue = frozen;
+            if (!frozen) model.frozenValue.clear();
+            model.selectedTabValue = RAMStudioTab::appFreezer;
+            scenes.push_back({std::string("screens-freezer-") + (frozen ? "thaw-all" : "no-thaw-all") + "-minimum-" + s,
+                              studioWindowScene(model, QSize(860, 620))});
+        }
+        {
+            FakeStudioScreenModel model;
+            fillFreezerFixture(model, language);
+            scenes.push_back({"screens-freezer-row-menus-" + s, rowMenusScene(model)});
         }
     }
     return scenes;

@@ -7,9 +7,11 @@
 
 #include "Hivelo/Screens/Freezer/AppFreezerRow.h"
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
+#include "Hivelo/Screens/Shared/GlassSwitch.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilGlassCard.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,11 +21,14 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRawFont>
 #include <QTest>
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
+
+#include <fmt/format.h>
 
 namespace {
 
@@ -41,10 +46,26 @@ W* child(const QWidget& root, const char* name) {
     return root.findChild<W*>(name);
 }
 
-// The texts of a menu's items, a separator as "-".
+// An item's title as the menu draws it: "&&" shows as "&", a lone "&" marks a shortcut letter and
+// is not drawn.
+std::string shownText(const QAction& action) {
+    const QString text = action.text();
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) {
+            out += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+            out += QLatin1Char('&');
+            ++i;
+        }
+    }
+    return out.toStdString();
+}
+
+// The titles of a menu's items as drawn, a separator as "-".
 std::vector<std::string> menuTexts(const QMenu& menu) {
     std::vector<std::string> out;
-    for (auto* action : menu.actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+    for (auto* action : menu.actions()) out.push_back(action->isSeparator() ? "-" : shownText(*action));
     return out;
 }
 
@@ -65,7 +86,7 @@ W* shown(const QWidget& root, const char* name) {
 
 QAction* menuAction(const QMenu& menu, const std::string& text) {
     for (auto* action : menu.actions())
-        if (action->text().toStdString() == text) return action;
+        if (shownText(*action) == text) return action;
     return nullptr;
 }
 
@@ -337,6 +358,115 @@ TEST_F(AppFreezerTab, ContextMenusWithAndWithoutVarnok) {
     EXPECT_TRUE(menuTexts(*processMenu).empty());
 }
 
+// Every item of both menus shows its symbol from the icon font; the kill items, and only they,
+// are drawn in the danger colour, so "Kill Process Tree" never looks like "Freeze App → Swap".
+TEST_F(AppFreezerTab, MenuItemsShowTheirSymbolsAndTheKillItemsAreDrawnInDanger) {
+    auto view = show(1000);
+    auto* firefox = view->rowFor("org.mozilla.firefox");
+    const QRawFont iconFont = QRawFont::fromFont(quil::ui::symbolFont(16));
+    ASSERT_TRUE(iconFont.isValid());
+    // Pixels of the danger colour's hue: strongly red, far less green and blue.
+    const auto reddish = [](const QImage& image, const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 150 && c.red() - c.green() > 70 && c.red() - c.blue() > 50) ++count;
+            }
+        return count;
+    };
+    std::unique_ptr<QMenu> menus[] = {std::unique_ptr<QMenu>(firefox->buildGroupMenu()),
+                                      std::unique_ptr<QMenu>(firefox->buildProcessMenu(model.groupsValue[0].childProcesses[1]))};
+    for (auto& menu : menus) {
+        menu->adjustSize();
+        const QImage picture = menu->grab().toImage();
+        int destructive = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const std::string title = shownText(*action);
+            SCOPED_TRACE(title);
+            const auto codepoint = quil::ui::symbolCodepoint(action->data().toString().toStdString());
+            ASSERT_TRUE(codepoint.has_value()) << "a symbol the icon font has";
+            EXPECT_TRUE(iconFont.supportsCharacter(QChar(*codepoint)));
+            ASSERT_FALSE(action->icon().isNull());
+            const QImage icon = action->icon().pixmap(16, 16).toImage();
+            int inked = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x) inked += icon.pixelColor(x, y).alpha() > 128;
+            EXPECT_GT(inked, 12) << "a glyph, not the dot of an unknown name";
+            const bool kills = title.find("Kill") != std::string::npos;
+            destructive += kills;
+            const int red = reddish(picture, menu->actionGeometry(action));
+            if (kills)
+                EXPECT_GT(red, 40) << "title and symbol in the danger colour";
+            else
+                EXPECT_EQ(red, 0);
+        }
+        EXPECT_EQ(destructive, 1);
+    }
+}
+
+// "Auto-Thaw on Focus" is a switch like the settings tab's, showing the stored value; a click asks
+// for the other value and the switch follows what the model then holds.
+TEST_F(AppFreezerTab, AutoThawIsASwitch) {
+    auto view = show(1000);
+    auto* control = view->findChild<QWidget*>("autoThaw");
+    ASSERT_TRUE(control);
+    auto* toggle = qobject_cast<GlassSwitch*>(control);
+    ASSERT_TRUE(toggle) << control->metaObject()->className();
+    EXPECT_EQ(view->findChild<SymbolText*>("autoThawTitle")->text(), "Auto-Thaw on Focus");
+    for (const bool stored : {true, false}) {
+        model.configValue.autoFreeze.autoThawOnFocus = stored;
+        model.publish();
+        settle();
+        EXPECT_EQ(toggle->isOn(), stored);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(model.configValue.autoFreeze.autoThawOnFocus, !stored);
+        EXPECT_EQ(toggle->isOn(), !stored);
+    }
+}
+
+// "Thaw All" coming and going moves nothing else: the list, the description and the other
+// buttons keep their place, wide (one row) and narrow (the controls below the description), in
+// both languages, so a click aimed at a row lands on it.
+TEST_F(AppFreezerTab, ThawAllComingAndGoingMovesNothingElse) {
+    for (const auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        for (const int width : {1100, 1000, 860, 700, 620}) {
+            SCOPED_TRACE(std::string(quil::rawValue(language)) + " at " + std::to_string(width));
+            model.languageValue = language;
+            model.hasFrozenValue = false;
+            auto view = show(width);
+            for (int i = 0; i < 3; ++i) settle();
+            // Where each of them lies in the tab, as "name x,y w×h".
+            const auto places = [&] {
+                std::vector<std::string> out;
+                for (const char* name : {"listCard", "bannerDescription", "freezeIdleTabs", "freezeTop5",
+                                         "freezeAllIdle", "autoThaw"}) {
+                    auto* widget = view->findChild<QWidget*>(name);
+                    EXPECT_TRUE(widget) << name;
+                    if (!widget) continue;
+                    const QPoint at = widget->mapTo(view.get(), QPoint(0, 0));
+                    out.push_back(fmt::format("{} {},{} {}x{}", name, at.x(), at.y(), widget->width(),
+                                              widget->height()));
+                }
+                return out;
+            };
+            const auto without = places();
+            ASSERT_FALSE(shows(*view, "thawAll"));
+            model.hasFrozenValue = true;
+            model.publish();
+            for (int i = 0; i < 3; ++i) settle();
+            ASSERT_TRUE(shows(*view, "thawAll"));
+            EXPECT_EQ(places(), without);
+            model.hasFrozenValue = false;
+            model.publish();
+            for (int i = 0; i < 3; ++i) settle();
+            EXPECT_EQ(places(), without);
+        }
+    }
+}
+
 // The wheel over the sort picker, the filter boxes or a row's buttons changes no setting; over
 // the list it scrolls the list.
 TEST_F(AppFreezerTab, TheWheelChangesNoSetting) {
@@ -367,6 +497,10 @@ TEST_F(AppFreezerTab, TurkishTexts) {
     EXPECT_EQ(child<quil::QuilButton>(*view, "freezeIdleTabs")->text().toStdString(), "Pasif Sekmeleri Dondur (2)");
     EXPECT_EQ(child<QCheckBox>(*view, "leaksOnly")->text().toStdString(), "Sızıntı (1)");
     EXPECT_EQ(shown<quil::QuilButton>(*view->rowFor("com.slack.Slack"), "freezeButton")->text().toStdString(), "Dondur");
+    auto* firefox = view->rowFor("org.mozilla.firefox");
+    std::unique_ptr<QMenu> processMenu(firefox->buildProcessMenu(model.groupsValue[0].childProcesses[3]));
+    EXPECT_EQ(menuTexts(*processMenu), (std::vector<std::string>{"PID 4103 Dondur", "-", "Varnok: Alt Süreçlerle Öldür",
+                                                                 "Varnok'de İncele (Port & Yol)"}));
 }
 
 }  // namespace

@@ -215,6 +215,53 @@ TEST_F(AppMemoryInspector, TheNeuralFigureIsCalledNPULikeInTheRow) {
     EXPECT_EQ(wired->findChild<SymbolText*>("tileSub")->text(), "NPU: 0 B");
 }
 
+// Scrolled to its end, the sheet ends at its last card: the scroll range is the content's height
+// at the sheet's width less the viewport, so the process card ends its margin above the bottom
+// edge; where the cards fit, nothing scrolls and the header with its close button stays in view.
+// At the smallest, the ideal and the largest size, for groups with one, two and four processes.
+TEST_F(AppMemoryInspector, TheSheetScrollsNoFurtherThanItsLastCard) {
+    constexpr int kMargin = 18;
+    const QSize sizes[] = {{AppMemoryInspectorSheet::kMinWidth, AppMemoryInspectorSheet::kMinHeight},
+                           {AppMemoryInspectorSheet::kIdealWidth, AppMemoryInspectorSheet::kIdealHeight},
+                           {AppMemoryInspectorSheet::kMaxWidth, AppMemoryInspectorSheet::kMaxHeight}};
+    int fitting = 0, scrolling = 0;
+    for (const char* group : {"proc:mpv", "com.slack.Slack", "org.mozilla.firefox"}) {
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(std::string(group) + " at " + std::to_string(size.width()) + " x " +
+                         std::to_string(size.height()));
+            model.inspectedIDValue = group;
+            AppMemoryInspectorSheet sheet(model);
+            sheet.setAttribute(Qt::WA_DontShowOnScreen);
+            sheet.resize(size);
+            sheet.show();
+            for (int i = 0; i < 5; ++i) settle();
+            QScrollArea* scroll = sheet.scrollArea();
+            QWidget* viewport = scroll->viewport();
+            QScrollBar* bar = scroll->verticalScrollBar();
+            const int needed = sheet.content()->heightForWidth(sheet.content()->width());
+            EXPECT_EQ(bar->maximum(), std::max(0, needed - viewport->height())) << "blank below the last card";
+            bar->setValue(bar->maximum());
+            settle();
+            auto* last = sheet.findChild<QWidget*>("processCard");
+            ASSERT_TRUE(last);
+            const int bottom = last->mapTo(viewport, QPoint(0, last->height())).y();
+            auto* close = sheet.findChild<QWidget*>("closeButton");
+            const int closeTop = close->mapTo(viewport, QPoint(0, 0)).y();
+            if (needed > viewport->height()) {
+                ++scrolling;
+                EXPECT_EQ(bottom + kMargin, viewport->height());
+            } else {
+                ++fitting;
+                EXPECT_LE(bottom + kMargin, viewport->height());
+                EXPECT_GE(closeTop, 0) << "the header scrolled out of view";
+            }
+        }
+    }
+    // Both kinds were seen, so both checks ran.
+    EXPECT_GT(fitting, 0);
+    EXPECT_GT(scrolling, 0);
+}
+
 // Scrolling the sheet over a budget preset scrolls it and sets no budget.
 TEST_F(AppMemoryInspector, TheWheelOverAPresetScrollsTheSheet) {
     AppMemoryInspectorSheet sheet(model);

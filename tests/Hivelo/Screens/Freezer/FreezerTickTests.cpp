@@ -247,9 +247,10 @@ QMenu* openContextMenu(QWidget* target) {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
+// The item titled `text`, as the menu draws it ("&&" shows as "&").
 QAction* item(QMenu* menu, const std::string& text) {
     for (auto* action : menu->actions())
-        if (action->text().toStdString() == text) return action;
+        if (action->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString() == text) return action;
     return nullptr;
 }
 

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 
 namespace screensgallery {
 namespace {
@@ -24,11 +27,15 @@ void useLocale(quil::QuilLanguage language) {
                                                            : QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-// A fixed-size surface drawn alone, as its panel shows it.
-QImage renderSurface(QWidget* surface) {
+// A fixed-size surface drawn alone, as its panel shows it; `prepare` runs once it is laid out.
+QImage renderSurface(QWidget* surface, const std::function<void(QWidget*)>& prepare = {}) {
     surface->setAttribute(Qt::WA_DontShowOnScreen);
     surface->show();
     QApplication::processEvents();
+    if (prepare) {
+        prepare(surface);
+        QApplication::processEvents();
+    }
     QImage image(surface->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     surface->render(&image);
@@ -45,7 +52,7 @@ QImage hudScene(quil::QuilLanguage language, void (*adjust)(FakeStudioScreenMode
     return renderSurface(new FloatingRAMHUDView(model, [] {}, [] {}));
 }
 
-QImage popoverScene(quil::QuilLanguage language, void (*adjust)(FakeStudioScreenModel&)) {
+QImage popoverScene(quil::QuilLanguage language, void (*adjust)(FakeStudioScreenModel&), bool scrolledToEnd = false) {
     useLocale(language);
     FakeStudioScreenModel model;
     fillGlanceFixture(model, language);
@@ -55,7 +62,12 @@ QImage popoverScene(quil::QuilLanguage language, void (*adjust)(FakeStudioScreen
     quil::QuilSuiteCommandBus bus(std::filesystem::path(folder.path().toStdString()));
     uitest::FakeSuiteEnvironment suite(bus);
     suite.cli = {quil::QuilSuiteApp::varnok, quil::QuilSuiteApp::telmar};
-    return renderSurface(new MenuBarRAMPopoverView(model, [] {}, [] {}, nullptr, suite));
+    return renderSurface(new MenuBarRAMPopoverView(model, [] {}, [] {}, nullptr, suite), [scrolledToEnd](QWidget* view) {
+        if (!scrolledToEnd) return;
+        QScrollBar* bar = static_cast<MenuBarRAMPopoverView*>(view)->scrollArea()->verticalScrollBar();
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+        bar->setValue(bar->maximum());
+    });
 }
 
 }  // namespace
@@ -151,6 +163,14 @@ std::vector<Scene> glanceSurfaceScenes() {
                               m.rendererCountValue = 0;
                               m.configValue.autoFreeze.autoThawOnFocus = false;
                           })});
+        // Everything at once, scrolled to its end: the column ends at the suite strip.
+        scenes.push_back({"screens-popover-end-" + s, popoverScene(
+                                                          language,
+                                                          [](FakeStudioScreenModel& m) {
+                                                              m.offloadingValue = true;
+                                                              m.bannerValue = fixtureOffloadProgress(false);
+                                                          },
+                                                          true)});
     }
     useLocale(quil::QuilLanguage::en);
     return scenes;

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -455,6 +457,43 @@ TEST_F(Popover, QuickButtonsComeAndGoWithWhatTheyAct) {
     EXPECT_EQ(label(offload), "Offloading…");
     // Alone, it takes the whole row of the scrolled column.
     EXPECT_EQ(offload->width(), view->findChild<QWidget*>("popoverMemoryCard")->width());
+}
+
+// Scrolled to its end, the popover's column ends at the suite strip: the scroll range is the
+// column's height less the viewport, in both languages, with and without the offload banner and
+// with five applications or none.
+TEST_F(Popover, TheColumnScrollsNoFurtherThanTheSuiteStrip) {
+    constexpr int kMargin = 12;
+    struct Case {
+        const char* name;
+        quil::QuilLanguage language;
+        bool banner;
+        bool groups;
+    } cases[] = {
+        {"English", quil::QuilLanguage::en, false, true},
+        {"Turkish with the banner", quil::QuilLanguage::tr, true, true},
+        {"no applications", quil::QuilLanguage::en, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.languageValue = c.language;
+        if (c.banner) model.bannerValue = screensgallery::fixtureOffloadProgress(false);
+        if (!c.groups) model.groupsValue.clear();
+        auto view = make();
+        for (int i = 0; i < 5; ++i) settle();
+        QScrollArea* scroll = view->scrollArea();
+        QWidget* viewport = scroll->viewport();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        // The sections pack from the top, so the strip ends where the content does.
+        QWidget* strip = view->strip();
+        const int needed = strip->mapTo(scroll->widget(), QPoint(0, strip->height())).y() + kMargin;
+        EXPECT_EQ(bar->maximum(), std::max(0, needed - viewport->height())) << "blank below the strip";
+        bar->setValue(bar->maximum());
+        settle();
+        const int bottom = strip->mapTo(viewport, QPoint(0, strip->height())).y();
+        EXPECT_EQ(bottom + kMargin, needed - bar->maximum());
+        EXPECT_LE(bottom + kMargin, viewport->height());
+    }
 }
 
 TEST_F(Popover, BannerFollowsTheReportedOffload) {

@@ -1,0 +1,58 @@
+#include "Hivelo/Screens/Shared/SymbolMenu.h"
+
+#include "QuilKit/Foundation/QuilGlassTokens.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionMenuItem>
+
+namespace hivelo {
+
+namespace {
+namespace ui = quil::ui;
+constexpr const char* kDestructive = "destructive";
+
+// The symbol drawn in `color` as an icon of `side` points, sharp on a doubled display.
+QIcon symbolIcon(std::string_view symbol, const QColor& color, int side = 16) {
+    constexpr int scale = 2;
+    QPixmap pixmap(side * scale, side * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        ui::drawSymbol(painter, QRectF(1, 1, side - 2, side - 2), symbol, color);
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+SymbolMenu::SymbolMenu(QWidget* parent) : QMenu(parent) {}
+
+QAction* SymbolMenu::addSymbolItem(const QString& title, std::string_view symbol, bool destructive) {
+    // A title is plain text: an "&" in it ("Ports & Path") is no mark of a shortcut letter.
+    auto* action = addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    action->setData(ui::text(symbol));
+    action->setProperty(kDestructive, destructive);
+    action->setIcon(symbolIcon(symbol, itemColor(action)));
+    return action;
+}
+
+bool SymbolMenu::isDestructive(const QAction* action) { return action && action->property(kDestructive).toBool(); }
+
+QColor SymbolMenu::itemColor(const QAction* action) const {
+    return isDestructive(action) ? ui::color(quil::QuilGlassTokens::danger) : palette().color(QPalette::Text);
+}
+
+void SymbolMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+    QMenu::initStyleOption(option, action);
+    if (!isDestructive(action)) return;
+    const QColor danger = itemColor(action);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            option->palette.setColor(group, role, danger);
+}
+
+}  // namespace hivelo
