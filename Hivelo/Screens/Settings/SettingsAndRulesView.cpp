@@ -170,7 +170,7 @@ void WorkloadProfilesCard::refresh() {
 
 AutoFreezeSettingsCard::AutoFreezeSettingsCard(StudioScreenModel& model, QWidget* parent)
     : SettingsCard(model, 12, parent) {
-    switch_ = new SettingsSwitch;
+    switch_ = new GlassSwitch;
     switch_->setObjectName(QStringLiteral("autoFreezeSwitch"));
     connect(switch_, &QAbstractButton::clicked, this, [this] {
         const bool on = !this->model().config().autoFreeze.isEnabled;

@@ -106,7 +106,7 @@ class AutoFreezeSettingsCard final : public SettingsCard {
     Q_OBJECT
 public:
     explicit AutoFreezeSettingsCard(StudioScreenModel& model, QWidget* parent = nullptr);
-    SettingsSwitch* enabledSwitch() const { return switch_; }
+    GlassSwitch* enabledSwitch() const { return switch_; }
     SymbolText* triggerLabel() const { return triggerLabel_; }
     QSlider* triggerSlider() const { return slider_; }
     SettingsStepper* idleStepper() const { return idle_; }
@@ -126,7 +126,7 @@ private:
     SymbolText* title_ = nullptr;
     QLabel* description_ = nullptr;
     SymbolText* guardTitle_ = nullptr;
-    SettingsSwitch* switch_ = nullptr;
+    GlassSwitch* switch_ = nullptr;
     SymbolText* triggerLabel_ = nullptr;
     QSlider* slider_ = nullptr;
     std::optional<QColor> sliderAccent_;

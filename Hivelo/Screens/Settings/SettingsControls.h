@@ -20,9 +20,6 @@ class QuilButton;
 
 namespace hivelo {
 
-// The switch of the tab's cards is the screens' one.
-using SettingsSwitch = GlassSwitch;
-
 // A check box with a caption-sized title. It shows what it is set to: a click only reports the
 // wish through `onToggle`, the owner's next sync shows what came of it.
 class SettingsToggle final : public GlassCheckBox {
