@@ -111,7 +111,9 @@ void RAMStudioViewModel::copyDiffMarkdownReport() {
 void RAMStudioViewModel::openCompanionApp(quil::QuilSuiteApp app) {
     const std::string name(quil::rawValue(app));
     if (!quil::suiteApp::isInstalled(app)) {
-        showToast(t(name + " is not installed in Applications yet", name + " henüz Uygulamalar klasöründe kurulu değil"),
+        // Installed means a desktop entry in the applications folders; there is no Applications folder here.
+        showToast(t(name + " is not installed (no desktop entry found)",
+                    name + " kurulu değil (masaüstü girdisi bulunamadı)"),
                   true);
         return;
     }

@@ -1,5 +1,6 @@
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 
+#include "HiveloCore/Configuration/LinuxDesktopIDs.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json_fields.h"
 #include "platform/paths.h"
@@ -76,8 +77,12 @@ constexpr auto kCoding = recordCoding<Config>(Rule::lenient,
 }  // namespace
 
 std::vector<std::string> HiveloConfiguration::defaultProtectedBundleIDs() {
-    return {"com.apple.Terminal", "com.googlecode.iterm2", "com.spotify.client", "com.apple.Music",
-            "com.apple.dt.Xcode"};
+    std::vector<std::string> ids{"com.apple.Terminal", "com.googlecode.iterm2", "com.spotify.client",
+                                 "com.apple.Music", "com.apple.dt.Xcode"};
+    // The same kinds of application as Linux names them; the macOS identifiers match nothing here.
+    for (const auto* more : {&linuxDesktopIDs::terminals(), &linuxDesktopIDs::spotify()})
+        ids.insert(ids.end(), more->begin(), more->end());
+    return ids;
 }
 
 fs::path HiveloConfiguration::defaultPoolDirectoryURL() {

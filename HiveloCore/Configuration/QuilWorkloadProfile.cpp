@@ -2,10 +2,10 @@
 #include "HiveloCore/Support/RecordCoding.h"
 
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
+#include "HiveloCore/Configuration/LinuxDesktopIDs.h"
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace hivelo {
 
@@ -31,9 +31,9 @@ const CaseTexts& textsOf(QuilWorkloadProfile profile) {
     return table[static_cast<int>(profile)];
 }
 
-void addMissing(std::vector<std::string>& list, std::initializer_list<const char*> identifiers) {
-    for (const char* identifier : identifiers)
-        if (std::find(list.begin(), list.end(), identifier) == list.end()) list.emplace_back(identifier);
+void addMissing(std::vector<std::string>& list, const std::vector<std::string>& identifiers) {
+    for (const auto& identifier : identifiers)
+        if (std::find(list.begin(), list.end(), identifier) == list.end()) list.push_back(identifier);
 }
 
 // Strictly below the tolerance; NaN never matches.
@@ -79,6 +79,10 @@ void apply(QuilWorkloadProfile profile, HiveloConfiguration& c) {
                        {"com.apple.Terminal", "com.googlecode.iterm2", "com.apple.dt.Xcode", "com.microsoft.VSCode",
                         "com.todesktop.230313mzl4w4u92", "com.google.antigravity", "com.spotify.client",
                         "com.apple.Music"});
+            // The same applications as Linux names them.
+            addMissing(c.protectedBundleIDs, linuxDesktopIDs::terminals());
+            addMissing(c.protectedBundleIDs, linuxDesktopIDs::developerEditors());
+            addMissing(c.protectedBundleIDs, linuxDesktopIDs::spotify());
             break;
         case QuilWorkloadProfile::aiHeavyCompute:
             c.sampleIntervalSeconds = 2.0;
@@ -90,6 +94,7 @@ void apply(QuilWorkloadProfile profile, HiveloConfiguration& c) {
             rule.minAppMemoryMB = 384;
             rule.maxConcurrentFrozenApps = 8;
             addMissing(c.protectedBundleIDs, {"com.apple.Terminal", "com.googlecode.iterm2", "com.apple.dt.Xcode"});
+            addMissing(c.protectedBundleIDs, linuxDesktopIDs::terminals());
             break;
         case QuilWorkloadProfile::quietBattery:
             c.sampleIntervalSeconds = 5.0;

@@ -16,7 +16,6 @@ constexpr double kFreezeGainShare = 0.65;
 constexpr double kGPUInUseKeptAfterPrep = 0.85;
 constexpr double kUsableRAMShare = 0.85;
 constexpr std::int64_t kIdleRendererMinimumBytes = 150'000'000;
-constexpr std::int64_t kMinimumWiredLimitMB = 4096;
 
 std::int64_t share(std::int64_t bytes, double fraction) {
     return saturatingTruncate(static_cast<double>(bytes) * fraction);
@@ -69,13 +68,13 @@ UnifiedMemoryFitReport UnifiedMemoryFitAdvisor::evaluate(const VirtualMemorySnap
 
     UnifiedMemoryFitReport report;
     report.physicalRAMBytes = physical;
+    report.hasGPU = snapshot.unifiedGPU.has_value();
     report.metalCeilingBytes = ceiling;
     report.availableNowBytes = availableNow;
     report.reclaimableIdleAppsBytes = reclaimableIdleApps;
     report.reclaimableBrowserTabsBytes = reclaimableBrowserTabs;
     report.projectedAvailableAfterPrepBytes = availableAfterPrep;
 
-    bool needsWiredLimit = false;
     for (const auto& tier : LocalAIModelTier::standardTiers()) {
         const std::int64_t required = tier.requiredBytes;
         if (availableNow >= required) {
@@ -83,7 +82,6 @@ UnifiedMemoryFitReport UnifiedMemoryFitAdvisor::evaluate(const VirtualMemorySnap
         } else if (availableAfterPrep >= required) {
             report.evaluations.emplace_back(tier, AIModelFitStatus::fitsAfterPrep, required - availableNow);
         } else if (required <= usableRAM && ceiling < required) {
-            needsWiredLimit = true;
             report.evaluations.emplace_back(tier, AIModelFitStatus::needsWiredLimitIncrease,
                                             saturatingSubtract(required, ceiling));
         } else if (required <= usableRAM) {
@@ -93,13 +91,8 @@ UnifiedMemoryFitReport UnifiedMemoryFitAdvisor::evaluate(const VirtualMemorySnap
         }
     }
 
-    // The command raises a setting only some GPUs have; the platform reports it as a wired limit.
-    const bool gpuHasWiredLimit = snapshot.unifiedGPU && snapshot.unifiedGPU->wiredLimitOverrideMB > 0;
-    if (gpuHasWiredLimit && needsWiredLimit && ceiling < usableRAM) {
-        const std::int64_t mebibytes = usableRAM / kBytesPerMiB;
-        const std::int64_t limit = mebibytes < kMinimumWiredLimitMB ? kMinimumWiredLimitMB : mebibytes / 1024 * 1024;
-        report.recommendedWiredLimitCommand = "sudo sysctl iogpu.wired_limit_mb=" + std::to_string(limit);
-    }
+    // No command is proposed: Linux has no setting that raises a GPU's share of memory for a
+    // running session (the macOS one is a sysctl that does not exist here).
     return report;
 }
 

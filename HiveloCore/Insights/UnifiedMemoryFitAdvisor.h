@@ -13,8 +13,8 @@ namespace hivelo {
 struct UnifiedMemoryFitAdvisor {
     UnifiedMemoryFitAdvisor() = delete;
 
-    // A pure function of its arguments. The wired-limit command is proposed only when the sample's
-    // GPU reports a wired limit (Linux has none, so there it never is).
+    // A pure function of its arguments. Without a GPU in the sample the ceiling is a share of RAM
+    // and the report says so; no wired-limit command is ever proposed (Linux has no such setting).
     static UnifiedMemoryFitReport evaluate(const VirtualMemorySnapshot& snapshot,
                                            const std::vector<AppMemoryGroup>& groups,
                                            const ActiveAudioProcessSet& activeAudio);

@@ -192,9 +192,10 @@ QuilSuiteCommandResult QuilSuiteCLIBridge::runExecutable(const path& executable,
     } catch (const QuilProcessError& error) {
         result.succeeded = false;
         result.exitCode = -1;
-        // A tool cut off by the time limit reports the runner's cancellation, like any other stop.
-        result.stderr = error.what();
-        result.summary = error.localizedDescription();
+        // A tool cut off by the time limit reports the runner's cancellation, like any other stop,
+        // in the interface language: the sender shows either text to the user.
+        result.stderr = error.localizedDescription();
+        result.summary = result.stderr;
     } catch (const std::exception& error) {
         result.succeeded = false;
         result.exitCode = -1;

@@ -1,6 +1,7 @@
 #include "Hivelo/Screens/Overview/LocalAIFitCard.h"
 
 #include "Hivelo/Screens/Overview/OverviewInsightFigures.h"
+#include "Hivelo/Screens/Shared/OverviewCardFigures.h"
 #include "QuilKit/Foundation/QuilByteFormatter.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/Look/QuilButton.h"
@@ -20,6 +21,14 @@ using quil::QuilFontWeight;
 using quil::QuilTextStyle;
 
 std::string bytes(std::int64_t count) { return quil::QuilByteFormatter::format(count); }
+
+// Without a GPU there is no GPU limit to raise: such a tier needs more than the share of RAM the
+// fit counts a model may take.
+std::string badgeText(AIModelFitStatus status, bool hasGPU, quil::QuilLanguage language) {
+    if (!hasGPU && status == AIModelFitStatus::needsWiredLimitIncrease)
+        return screenText("Above RAM Ceiling", "RAM Tavanını Aşar", language);
+    return fitStatusBadge(status, language);
+}
 
 }  // namespace
 
@@ -46,12 +55,12 @@ public:
         layout->addWidget(panel_);
     }
 
-    void set(const AIModelFitEvaluation& evaluation, quil::QuilLanguage language) {
+    void set(const AIModelFitEvaluation& evaluation, bool hasGPU, quil::QuilLanguage language) {
         const QColor color = qcolor(fitStatusColor(evaluation.status));
         label_->setText(evaluation.tier.label);
         required_->setText(std::string("~").append(bytes(evaluation.tier.requiredBytes)));
         examples_->setText(ui::text(evaluation.tier.examples));
-        badge_->setText(fitStatusBadge(evaluation.status, language));
+        badge_->setText(badgeText(evaluation.status, hasGPU, language));
         badge_->setColors(color, ui::withAlpha(color, 0.18));
         panel_->setBorder(evaluation.status == AIModelFitStatus::fitsNow
                               ? std::optional<QColor>(ui::withAlpha(color, 0.35))
@@ -144,17 +153,22 @@ void LocalAIFitCard::refreshHeader() {
 void LocalAIFitCard::refreshBody() {
     const auto& report = model().aiFitReport();
     const quil::QuilLanguage language = model().language();
-    // The ceiling is the GPU reader's working-set figure, or a share of RAM without a GPU.
+    const bool hasGPU = report.hasGPU;
+    // The ceiling is the GPU reader's working-set figure; without a GPU it is the share of RAM a
+    // model may take, and the figures are named for RAM.
     const struct {
         std::string title;
         std::int64_t value;
         QColor color;
     } summary[] = {
-        {model().text("Available Now (GPU)", "Şu An Hazır (GPU)"), report.availableNowBytes, qcolor(T::success)},
+        {hasGPU ? model().text("Available Now (GPU)", "Şu An Hazır (GPU)")
+                : model().text("Available Now (RAM)", "Şu An Hazır (RAM)"),
+         report.availableNowBytes, qcolor(T::success)},
         {model().text("After 1-Click Prep", "Hazırlık Sonrası Tahmini"), report.projectedAvailableAfterPrepBytes,
          qcolor(kOverviewCyan)},
-        {model().text("GPU Memory Ceiling", "GPU Bellek Tavanı"), report.metalCeilingBytes,
-         qcolor(quil::accentColor(model().config().palette))},
+        {hasGPU ? model().text("GPU Memory Ceiling", "GPU Bellek Tavanı")
+                : model().text("RAM Ceiling for Models", "Modeller İçin RAM Tavanı"),
+         report.metalCeilingBytes, qcolor(quil::accentColor(model().config().palette))},
     };
     for (std::size_t i = 0; i < summary_.size(); ++i) {
         const std::string value = bytes(summary[i].value);
@@ -166,12 +180,12 @@ void LocalAIFitCard::refreshBody() {
     }
     tiers_->sync(
         report.evaluations, [](const AIModelFitEvaluation& e) { return e.id; },
-        [language](const AIModelFitEvaluation& e) {
+        [hasGPU, language](const AIModelFitEvaluation& e) {
             auto* tile = new TierTile;
-            tile->set(e, language);
+            tile->set(e, hasGPU, language);
             return tile;
         },
-        [language](TierTile* tile, const AIModelFitEvaluation& e) { tile->set(e, language); });
+        [hasGPU, language](TierTile* tile, const AIModelFitEvaluation& e) { tile->set(e, hasGPU, language); });
 
     const auto& command = report.recommendedWiredLimitCommand;
     if (command) {

@@ -1,9 +1,9 @@
 #pragma once
 // The overview's collapsible local-AI fit card: which sizes of local language model fit into
-// memory now, after a one-click preparation, or only with a raised GPU memory limit; the
-// preparation button and, where the engine recommends one (only for a GPU whose reader reports a
-// wired limit), the limit command to copy. Whether it is open is kept in the configuration
-// (closed by default).
+// memory now, after a one-click preparation, or only with a raised memory limit; the preparation
+// button and, where the engine recommends one (never on Linux), the limit command to copy. Its
+// figures are named for the GPU when the report has one, for RAM otherwise. Whether it is open
+// is kept in the configuration (closed by default).
 #include "Hivelo/Screens/Shared/ModelBinding.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 

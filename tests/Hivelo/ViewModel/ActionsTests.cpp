@@ -180,7 +180,7 @@ TEST(ViewModelActions, CompanionAppsOpenOnlyWhenInstalled) {
     auto& vm = bench.vm();
 
     vm.openCompanionApp(quil::QuilSuiteApp::hulvane);
-    EXPECT_EQ(bench.toasts.back(), (Toast{"Hulvane is not installed in Applications yet", true}));
+    EXPECT_EQ(bench.toasts.back(), (Toast{"Hulvane is not installed (no desktop entry found)", true}));
     EXPECT_TRUE(launcher.opened.empty());
     EXPECT_TRUE(bench.env.logMessages("suite").empty());
 
@@ -218,7 +218,7 @@ TEST(ViewModelActions, InsightButtons) {
         {"hulvane missing, command", HeavyWorkloadActionKind::openHulvane, "docker stats", false, QuilLanguage::tr,
          RAMStudioTab::overview, "docker stats", {{"Komut kopyalandı: docker stats", false}}, {}},
         {"hulvane missing, nothing", HeavyWorkloadActionKind::openHulvane, std::nullopt, false, QuilLanguage::tr,
-         RAMStudioTab::overview, std::nullopt, {{"Hulvane henüz Uygulamalar klasöründe kurulu değil", true}}, {}},
+         RAMStudioTab::overview, std::nullopt, {{"Hulvane kurulu değil (masaüstü girdisi bulunamadı)", true}}, {}},
         {"disk lab", HeavyWorkloadActionKind::openDiskLab, std::nullopt, false, QuilLanguage::en, RAMStudioTab::diskLab,
          std::nullopt, {}, {}},
         {"freezer", HeavyWorkloadActionKind::openAppFreezer, std::nullopt, false, QuilLanguage::en,

@@ -20,6 +20,14 @@ namespace {
 
 HiveloConfiguration decode(const json& j) { return HiveloConfiguration::fromJson(j); }
 
+// The macOS identifiers first, then the same kinds of application as a Linux session names them.
+const std::vector<std::string> kDefaultProtectedIDs{
+    "com.apple.Terminal", "com.googlecode.iterm2", "com.spotify.client", "com.apple.Music", "com.apple.dt.Xcode",
+    "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis", "org.kde.konsole", "xfce4-terminal",
+    "com.gexperts.Tilix", "kitty", "Alacritty", "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "debian-xterm",
+    "debian-uxterm", "xterm", "uxterm", "terminator", "mate-terminal", "lxterminal", "qterminal", "foot",
+    "footclient", "spotify", "com.spotify.Client"};
+
 const char* const kOptionalKeys[] = {"floatingHUDOriginX", "floatingHUDOriginY", "activeWorkloadProfile",
                                      "customOffloadTargetMB", "preferredLanguage"};
 
@@ -29,9 +37,7 @@ TEST(HiveloConfiguration, EmptyObjectIsTheDefaultAndEncodesTwentyThreeKeys) {
     auto c = decode(json::object());
     EXPECT_EQ(c, HiveloConfiguration{});
     EXPECT_EQ(c.palette, quil::QuilProductPalette::deepCobalt);
-    EXPECT_EQ(c.protectedBundleIDs, (std::vector<std::string>{"com.apple.Terminal", "com.googlecode.iterm2",
-                                                               "com.spotify.client", "com.apple.Music",
-                                                               "com.apple.dt.Xcode"}));
+    EXPECT_EQ(c.protectedBundleIDs, kDefaultProtectedIDs);
     auto j = c.toJson();
     EXPECT_EQ(j.size(), 23u);
     for (const char* key : kOptionalKeys) EXPECT_FALSE(j.contains(key)) << key;
@@ -141,7 +147,11 @@ TEST(HiveloConfiguration, ConfigFileHoldsExactlyTheseKeys) {
                R"("maxConcurrentFrozenApps":6,"protectActiveAudioApps":true,"protectHighCPUAndDiskApps":true,)"
                R"("highCPUGuardThresholdPercent":15.0},)"
                R"("protectedBundleIDs":["com.apple.Terminal","com.googlecode.iterm2","com.spotify.client",)"
-               R"("com.apple.Music","com.apple.dt.Xcode"],"customPoolDirectory":"","showFloatingHUD":false,)"
+               R"("com.apple.Music","com.apple.dt.Xcode","org.gnome.Terminal","org.gnome.Console",)"
+               R"("org.gnome.Ptyxis","org.kde.konsole","xfce4-terminal","com.gexperts.Tilix","kitty","Alacritty",)"
+               R"("org.wezfurlong.wezterm","com.mitchellh.ghostty","debian-xterm","debian-uxterm","xterm","uxterm",)"
+               R"("terminator","mate-terminal","lxterminal","qterminal","foot","footclient","spotify",)"
+               R"("com.spotify.Client"],"customPoolDirectory":"","showFloatingHUD":false,)"
                R"("launchAtLogin":false,"autoRestoreVirtualDisksOnLaunch":true,"selectedOffloadMode":"balancedPulse",)"
                R"("diskLab":{"selectedSubTabRaw":"virtualDisks","sparseDiskName":"QuilWorkspace",)"
                R"("sparseDiskSizeGB":32,"poolName":"QuilPool","poolSizeMB":32768,"poolAllocationMode":"sparse",)"
@@ -336,10 +346,12 @@ TEST(QuilWorkloadProfile, DeveloperListIsAddedOnce) {
     HiveloConfiguration c;
     apply(QuilWorkloadProfile::developerIDE, c);
     apply(QuilWorkloadProfile::developerIDE, c);
-    EXPECT_EQ(c.protectedBundleIDs,
-              (std::vector<std::string>{"com.apple.Terminal", "com.googlecode.iterm2", "com.spotify.client",
-                                        "com.apple.Music", "com.apple.dt.Xcode", "com.microsoft.VSCode",
-                                        "com.todesktop.230313mzl4w4u92", "com.google.antigravity"}));
+    // Of the profile's own list, only the editors are new to the default list.
+    auto expected = kDefaultProtectedIDs;
+    for (const char* id : {"com.microsoft.VSCode", "com.todesktop.230313mzl4w4u92", "com.google.antigravity", "code",
+                           "com.visualstudio.code", "cursor", "antigravity"})
+        expected.emplace_back(id);
+    EXPECT_EQ(c.protectedBundleIDs, expected);
     EXPECT_EQ(c.autoFreeze.minAppMemoryMB, 512);
     EXPECT_EQ(c.autoFreeze.maxConcurrentFrozenApps, 6);
 
@@ -347,8 +359,13 @@ TEST(QuilWorkloadProfile, DeveloperListIsAddedOnce) {
     HiveloConfiguration d;
     d.protectedBundleIDs = {"x", "com.apple.dt.Xcode", "x"};
     apply(QuilWorkloadProfile::aiHeavyCompute, d);
-    EXPECT_EQ(d.protectedBundleIDs, (std::vector<std::string>{"x", "com.apple.dt.Xcode", "x", "com.apple.Terminal",
-                                                               "com.googlecode.iterm2"}));
+    EXPECT_EQ(d.protectedBundleIDs,
+              (std::vector<std::string>{"x", "com.apple.dt.Xcode", "x", "com.apple.Terminal", "com.googlecode.iterm2",
+                                        "org.gnome.Terminal", "org.gnome.Console", "org.gnome.Ptyxis",
+                                        "org.kde.konsole", "xfce4-terminal", "com.gexperts.Tilix", "kitty", "Alacritty",
+                                        "org.wezfurlong.wezterm", "com.mitchellh.ghostty", "debian-xterm",
+                                        "debian-uxterm", "xterm", "uxterm", "terminator", "mate-terminal",
+                                        "lxterminal", "qterminal", "foot", "footclient"}));
     EXPECT_EQ(d.autoFreeze.minAppMemoryMB, 384);
     EXPECT_EQ(d.autoFreeze.maxConcurrentFrozenApps, 8);
 }

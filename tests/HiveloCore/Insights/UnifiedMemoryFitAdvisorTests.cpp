@@ -1,4 +1,7 @@
 #include "HiveloCore/Insights/UnifiedMemoryFitAdvisor.h"
+#include "HiveloCore/Memory/UnifiedGPUMemoryReader.h"
+#include "Platform/testing/fake_gpu.h"
+#include "platform/provider.h"
 
 #include <gtest/gtest.h>
 
@@ -66,86 +69,110 @@ std::vector<std::int64_t> shortfallsOf(const UnifiedMemoryFitReport& r) {
 
 }  // namespace
 
-TEST(UnifiedMemoryFitAdvisor, TierOutcomesAndTheWiredLimitCommand) {
+TEST(UnifiedMemoryFitAdvisor, TierOutcomes) {
     struct Case {
         const char* name;
         VirtualMemorySnapshot snapshot;
         std::vector<AppMemoryGroup> groups;
         std::vector<S> statuses;
         std::vector<std::int64_t> shortfalls;
-        std::optional<std::string> command;
     };
     const std::vector<Case> cases = {
         {"no GPU: three quarters of memory, file cache at 70 %",
          sample(k16GiB, 2'000'000'000, 1'000'000'000),
          {},
          {S::fitsAfterPrep, S::fitsAfterPrep, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM},
-         {4'300'000'000, 8'800'000'000, 7'897'111'194, 29'397'111'194, 63'397'111'194},
-         std::nullopt},
+         {4'300'000'000, 8'800'000'000, 7'897'111'194, 29'397'111'194, 63'397'111'194}},
         {"exactly enough now",
          sample(k16GiB, 7'000'000'000, 0),
          {},
          {S::fitsNow, S::fitsAfterPrep, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM},
-         {0, 4'500'000'000, 7'897'111'194, 29'397'111'194, 63'397'111'194},
-         std::nullopt},
+         {0, 4'500'000'000, 7'897'111'194, 29'397'111'194, 63'397'111'194}},
         {"enough after freezing an idle application",
          sample(k16GiB, 5'000'000'000, 0),
          {idleApp("org.example.idle", 4'000'000'000)},
          {S::fitsAfterPrep, S::fitsAfterPrep, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM},
-         {2'000'000'000, 6'500'000'000, 7'897'111'194, 29'397'111'194, 63'397'111'194},
-         std::nullopt},
-        {"16 GiB with a wired limit of 4096 MiB",
+         {2'000'000'000, 6'500'000'000, 7'897'111'194, 29'397'111'194, 63'397'111'194}},
+        {"16 GiB with a GPU wired limit of 4096 MiB",
          sample(k16GiB, 8'000'000'000, 0, Gpu{0, 1'000'000'000, 4096}),
          {},
          {S::needsWiredLimitIncrease, S::needsWiredLimitIncrease, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM,
           S::exceedsPhysicalRAM},
-         {2'705'032'704, 7'205'032'704, 7'897'111'194, 29'397'111'194, 63'397'111'194},
-         "sudo sysctl iogpu.wired_limit_mb=13312"},
-        {"the same GPU where the platform reports no wired limit (Linux): no command",
+         {2'705'032'704, 7'205'032'704, 7'897'111'194, 29'397'111'194, 63'397'111'194}},
+        {"the same ceiling as the GPU's recommended working set",
          sample(k16GiB, 8'000'000'000, 0, Gpu{k4GiB, 1'000'000'000, 0}),
          {},
          {S::needsWiredLimitIncrease, S::needsWiredLimitIncrease, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM,
           S::exceedsPhysicalRAM},
-         {2'705'032'704, 7'205'032'704, 7'897'111'194, 29'397'111'194, 63'397'111'194},
-         std::nullopt},
-        {"8 GiB: the smallest limit offered is 4096, here 6144",
+         {2'705'032'704, 7'205'032'704, 7'897'111'194, 29'397'111'194, 63'397'111'194}},
+        {"8 GiB with a wired limit of 2048 MiB",
          sample(k8GiB, 8'000'000'000, 0, Gpu{0, 0, 2048}),
          {},
          {S::needsWiredLimitIncrease, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM,
           S::exceedsPhysicalRAM},
-         {4'852'516'352, 4'198'555'597, 15'198'555'597, 36'698'555'597, 70'698'555'597},
-         "sudo sysctl iogpu.wired_limit_mb=6144"},
+         {4'852'516'352, 4'198'555'597, 15'198'555'597, 36'698'555'597, 70'698'555'597}},
         {"24 GiB",
          sample(k24GiB, 20'000'000'000, 0, Gpu{0, 0, 4096}),
          {},
          {S::needsWiredLimitIncrease, S::needsWiredLimitIncrease, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM,
           S::exceedsPhysicalRAM},
-         {2'705'032'704, 7'205'032'704, 595'666'791, 22'095'666'791, 56'095'666'791},
-         "sudo sysctl iogpu.wired_limit_mb=20480"},
+         {2'705'032'704, 7'205'032'704, 595'666'791, 22'095'666'791, 56'095'666'791}},
         {"4 GiB: nothing fits, nothing to raise",
          sample(k4GiB, 4'000'000'000, 0, Gpu{0, 0, 1024}),
          {},
          {S::exceedsPhysicalRAM, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM,
           S::exceedsPhysicalRAM},
-         {3'349'277'799, 7'849'277'799, 18'849'277'799, 40'349'277'799, 74'349'277'799},
-         std::nullopt},
+         {3'349'277'799, 7'849'277'799, 18'849'277'799, 40'349'277'799, 74'349'277'799}},
         {"32 GiB: the 70B tier is short by 14,794,222,388",
          sample(k32GiB, 30'000'000'000, 0),
          {},
          {S::fitsNow, S::fitsNow, S::fitsNow, S::exceedsPhysicalRAM, S::exceedsPhysicalRAM},
-         {0, 0, 0, 14'794'222'388, 48'794'222'388},
-         std::nullopt},
+         {0, 0, 0, 14'794'222'388, 48'794'222'388}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto report = UnifiedMemoryFitAdvisor::evaluate(c.snapshot, c.groups, ActiveAudioProcessSet::empty());
         EXPECT_EQ(statusesOf(report), c.statuses);
         EXPECT_EQ(shortfallsOf(report), c.shortfalls);
-        EXPECT_EQ(report.recommendedWiredLimitCommand, c.command);
+        // Linux has no setting that raises a GPU's memory limit, so no command to copy is offered,
+        // however far a tier is above the ceiling.
+        EXPECT_EQ(report.recommendedWiredLimitCommand, std::nullopt);
         EXPECT_GE(report.projectedAvailableAfterPrepBytes, report.availableNowBytes);
         ASSERT_EQ(report.evaluations.size(), 5u);
         EXPECT_EQ(report.evaluations[0].id, "8b-q4");
         EXPECT_EQ(report.evaluations[0].tier, LocalAIModelTier::standardTiers()[0]);
+    }
+}
+
+// The report tells the card whether its figures are a GPU's: only when the GPU reader found a
+// device. A device whose driver reports a wired limit still gets no command to raise it.
+TEST(UnifiedMemoryFitAdvisor, TheReportSaysWhetherTheGPUReaderHasADevice) {
+    const struct {
+        const char* name;
+        std::optional<platform::GpuDeviceInfo> device;
+        std::int64_t wiredLimitMB;
+        bool hasGPU;
+        std::int64_t ceiling;
+    } cases[] = {
+        {"no GPU device", std::nullopt, 0, false, 12'884'901'888},
+        {"an amdgpu device", platform::GpuDeviceInfo{"AMD Radeon 780M", true, k4GiB}, 0, true, k4GiB},
+        {"a device with a wired limit", platform::GpuDeviceInfo{"GPU", true, k4GiB}, 2048, true, 2'147'483'648},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testing::FakeGpu gpu;
+        gpu.setDevice(c.device);
+        gpu.setStatistics({0, 1'000'000'000, 10});
+        gpu.setWiredLimitMB(c.wiredLimitMB);
+        platform::ScopedOverride<platform::Gpu> gpuOverride(gpu);
+        UnifiedGPUMemoryReader reader;
+
+        VirtualMemorySnapshot s = sample(k16GiB, 12'000'000'000, 0);
+        s.unifiedGPU = reader.sample(std::chrono::system_clock::now(), true);
+        auto report = UnifiedMemoryFitAdvisor::evaluate(s, {}, ActiveAudioProcessSet::empty());
+        EXPECT_EQ(report.hasGPU, c.hasGPU);
+        EXPECT_EQ(report.metalCeilingBytes, c.ceiling);
+        EXPECT_EQ(report.recommendedWiredLimitCommand, std::nullopt);
     }
 }
 

@@ -222,6 +222,27 @@ TEST(SuiteCLIBridge, TheRealWatchdogEndsAHangingTool) {
     EXPECT_EQ(result.summary, "done");
 }
 
+// The cut-off is reported to the user in the interface language, in both texts; the English
+// ones above would be wrong on a Turkish desktop.
+TEST(SuiteCLIBridge, ATimeOutSpeaksTheCurrentLanguage) {
+    ScopedHome home;
+    TempDir tools;
+    writeExecutable(tools / "hivelo-cli", "#!/bin/sh\nexec sleep 30\n");
+    language::setCurrent(QuilLanguage::tr);
+    QuilSuiteCommandResult result;
+    EXPECT_LT(elapsed::secondsTaken([&] {
+                  result = QuilSuiteCLIBridge::runRawCLI(A::hivelo, {"offload"}, {tools.path()}, 0);  // after 1 s
+              }),
+              elapsed::kPromptSeconds);
+    EXPECT_FALSE(result.succeeded);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.stdout, "");
+    EXPECT_EQ(result.stderr, "İşlem iptal edildi.");
+    EXPECT_EQ(result.summary, "İşlem iptal edildi.");
+    EXPECT_EQ(result.transport, QuilSuiteCommandTransport::cli("hivelo-cli"));
+    language::setCurrent(QuilLanguage::en);
+}
+
 TEST(SuiteCLIBridge, TheCallerCanStopARunningTool) {
     ScopedHome home;
     TempDir tools;

@@ -100,6 +100,7 @@ std::vector<HeavyWorkloadInsight> fixtureWorkloads() {
 UnifiedMemoryFitReport fixtureFitReport() {
     UnifiedMemoryFitReport report;
     report.physicalRAMBytes = 34'359'738'368;
+    report.hasGPU = true;  // the overview fixture's snapshot has one
     report.metalCeilingBytes = 25'769'803'776;
     report.availableNowBytes = 11 * GB;
     report.reclaimableIdleAppsBytes = 4 * GB;
@@ -221,6 +222,13 @@ std::vector<Scene> overviewTabScenes() {
         scenes.push_back({"overview-ai-fit-expanded-" + s,
                           cardScene<LocalAIFitCard>(language, 900, [](FakeStudioScreenModel& m) {
                               m.configValue.expandAIFitCard = true;
+                          })});
+        // Without a GPU the ceiling is three quarters of RAM and the figures are named for RAM.
+        scenes.push_back({"overview-ai-fit-no-gpu-" + s,
+                          cardScene<LocalAIFitCard>(language, 900, [](FakeStudioScreenModel& m) {
+                              m.configValue.expandAIFitCard = true;
+                              m.snapshotValue.unifiedGPU.reset();
+                              m.aiFitValue.hasGPU = false;
                           })});
         scenes.push_back({"overview-diff-empty-" + s, cardScene<MemorySnapshotDiffCard>(language, 900,
                                                                                         [](FakeStudioScreenModel& m) {

@@ -12,7 +12,7 @@ std::vector<hivelo::MemoryAlertEvent> fixtureAlerts();
 // One insight of each action kind.
 std::vector<hivelo::HeavyWorkloadInsight> fixtureWorkloads();
 // The five standard tiers: two fit now, one after preparation, one needs a raised limit, one more
-// RAM; no limit command.
+// RAM; a GPU, no limit command.
 hivelo::UnifiedMemoryFitReport fixtureFitReport();
 // Eight minutes after the baseline, with growers (one new), shrinkers (one closed) and 10 growers.
 hivelo::MemoryDiffReport fixtureDiffReport();

@@ -315,6 +315,43 @@ TEST_F(OverviewTab, AIFitExpandedTilesBordersAndStrip) {
     EXPECT_TRUE(card.tierGrid()->cells().empty());
 }
 
+// Without a GPU the fit counts a share of RAM: its figures and the tier that needs more than that
+// share are named for RAM, not for a GPU the forensics card beside it says is not there. The card
+// follows the report when a GPU comes or goes.
+TEST_F(OverviewTab, AIFitFiguresNameTheGPUOnlyWhenThereIsOne) {
+    const struct {
+        bool hasGPU;
+        quil::QuilLanguage language;
+        const char* now;
+        const char* ceiling;
+        const char* needsMore;  // the badge of the tier above the ceiling
+    } cases[] = {
+        {true, quil::QuilLanguage::en, "Available Now (GPU)", "GPU Memory Ceiling", "Raise GPU Limit"},
+        {true, quil::QuilLanguage::tr, "Şu An Hazır (GPU)", "GPU Bellek Tavanı", "GPU Limiti Gerekir"},
+        {false, quil::QuilLanguage::en, "Available Now (RAM)", "RAM Ceiling for Models", "Above RAM Ceiling"},
+        {false, quil::QuilLanguage::tr, "Şu An Hazır (RAM)", "Modeller İçin RAM Tavanı", "RAM Tavanını Aşar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.now) + " / " + c.ceiling);
+        screensgallery::fillOverviewFixture(model, c.language);
+        model.languageValue = c.language;
+        model.configValue.expandAIFitCard = true;
+        // The card opens on the other state and is brought to this one by a published change.
+        model.aiFitValue.hasGPU = !c.hasGPU;
+        LocalAIFitCard card(model);
+        model.aiFitValue.hasGPU = c.hasGPU;
+        if (!c.hasGPU) model.snapshotValue.unifiedGPU.reset();
+        model.publish();
+        settle();
+        EXPECT_TRUE(showsText(card, c.now));
+        EXPECT_TRUE(showsText(card, c.ceiling));
+        EXPECT_TRUE(showsText(card, c.needsMore));
+        if (!c.hasGPU) {
+            for (const auto& text : texts(card)) EXPECT_EQ(text.find("GPU"), std::string::npos) << text;
+        }
+    }
+}
+
 // MARK: snapshot diff
 
 TEST_F(OverviewTab, DiffCardEmptyThenActive) {
@@ -497,6 +534,26 @@ TEST_F(OverviewTab, TitlesAndFiguresKeepTheirWholeTextAtTheGalleryWidths) {
                 EXPECT_EQ(cutTexts(*card), std::vector<std::string>()) << c.name << " at " << width << " in "
                                                                        << (language == quil::QuilLanguage::tr ? "tr" : "en");
             }
+        }
+    }
+}
+
+// The fit card's RAM names, longer in Turkish, fit where the GPU ones do.
+TEST_F(OverviewTab, AIFitRAMNamesKeepTheirWholeTextAtTheGalleryWidths) {
+    const int narrowTab = 640 - 2 * static_cast<int>(OverviewMemoryView::kInset);
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        screensgallery::fillOverviewFixture(model, language);
+        model.languageValue = language;
+        openEverything(model);
+        model.aiFitValue.hasGPU = false;
+        model.snapshotValue.unifiedGPU.reset();
+        for (int width : {900, 760, narrowTab}) {
+            LocalAIFitCard card(model);
+            card.setAttribute(Qt::WA_DontShowOnScreen);
+            card.resize(width, card.heightForWidth(width));
+            card.show();
+            settle();
+            EXPECT_EQ(cutTexts(card), std::vector<std::string>()) << width;
         }
     }
 }

@@ -206,7 +206,8 @@ TEST_F(SettingsTab, PaletteSwatchesReadTheSameInTurkishAndChoosingOneKeepsThePro
 TEST_F(SettingsTab, ProtectedIdentifiersAreTrimmedKeptUniqueExactlyAndRemovedWithEveryCopy) {
     SettingsAndRulesView view(model);
     auto* card = view.protectedAppsCard();
-    EXPECT_EQ(card->countText()->text(), "5 bundle IDs");
+    EXPECT_EQ(card->countText()->text(),
+              std::to_string(HiveloConfiguration::defaultProtectedBundleIDs().size()) + " bundle IDs");
     std::vector<std::string> shown;
     for (auto* chip : card->chips()) shown.push_back(chip->bundleID());
     EXPECT_EQ(shown, HiveloConfiguration::defaultProtectedBundleIDs());
