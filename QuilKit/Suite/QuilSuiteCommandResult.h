@@ -26,7 +26,7 @@ struct QuilSuiteCommandResult {
     bool succeeded = false;
     std::int32_t exitCode = 0;
     std::string stdout;  // trimmed; empty when no tool ran
-    std::string stderr;  // trimmed, or an English diagnostic of the bus or bridge
+    std::string stderr;  // trimmed, or the bus or bridge's diagnostic (a time-out in the interface language)
     QuilSuiteCommandTransport transport;
     std::string summary;  // one line for the user, in the current interface language
 
