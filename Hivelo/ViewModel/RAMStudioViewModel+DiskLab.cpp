@@ -476,7 +476,9 @@ void RAMStudioViewModel::stressWriteDiskPool(const DiskPoolAllocation& pool, std
         poolStressTask_);
 }
 
-void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& pool) {
+void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& requested) {
+    // A copy: `requested` may be an element of the list of pools this replaces.
+    const DiskPoolAllocation pool = requested;
     // Its verification or stress write still reads the mapping; the card offers release again
     // once that is done.
     if (isStressTestingPoolID_ == pool.id || isVerifyingPool(pool.id)) return;

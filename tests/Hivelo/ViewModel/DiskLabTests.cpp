@@ -889,7 +889,7 @@ TEST(DiskLabRestore, APoolOnAnUnpluggedDriveIsKeptUntilTheDriveIsBackAndThenDele
     EXPECT_EQ(vm.activeDiskPools()[0].id, away.id) << "mapped under its own record, not adopted anew";
     EXPECT_EQ(savedIDs(), std::vector<std::string>{away.id});
 
-    vm.releaseDiskPool(vm.activeDiskPools()[0]);
+    vm.releaseDiskPool(vm.activeDiskPools()[0]);  // an element of the list the release replaces
     EXPECT_FALSE(fs::exists(away.filePath));
     EXPECT_EQ(vm.toastMessage(), "Unmapped & deleted Away (16.8 MB freed on disk)");
     EXPECT_TRUE(savedIDs().empty());
