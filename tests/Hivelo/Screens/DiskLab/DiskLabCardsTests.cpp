@@ -510,6 +510,8 @@ TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
     SwapHeadroomRescueCard card(model);
     const std::string before = card.hintText()->text().toStdString();
     EXPECT_NE(before.find("~/.cache"), std::string::npos) << before;
+    EXPECT_EQ(before.find("Xcode"), std::string::npos) << before;
+    EXPECT_EQ(before.find("DerivedData"), std::string::npos) << before;
     model.scanningCachesValue = true;
     model.publish();
     settle();
@@ -540,10 +542,14 @@ TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
 TEST_F(DiskLabCards, RescueHintNamesOnlyTheCachesTheScanFindsHere) {
     // How the hint names each category of the scanner, in English and Turkish.
     const std::map<std::string, std::pair<std::string, std::string>> names{
-        {"xcode-derived", {"xcode", "xcode"}},   {"xcode-archives-cache", {"swiftpm", "swiftpm"}},
-        {"homebrew-cache", {"homebrew", "homebrew"}}, {"npm-cache", {"npm", "npm"}},
-        {"pnpm-cache", {"pnpm", "pnpm"}},         {"pip-cache", {"pip", "pip"}},
-        {"uv-cache", {"uv", "uv"}},               {"user-logs", {"log", "g\u00fcnl\u00fck"}},
+        {"xcode-derived", {"xcode", "xcode"}},
+        {"xcode-archives-cache", {"swiftpm", "swiftpm"}},
+        {"homebrew-cache", {"homebrew", "homebrew"}},
+        {"npm-cache", {"npm", "npm"}},
+        {"pnpm-cache", {"pnpm", "pnpm"}},
+        {"pip-cache", {"pip", "pip"}},
+        {"uv-cache", {"uv", "uv"}},
+        {"user-logs", {"log", "g\u00fcnl\u00fck"}},
         {"chrome-cache", {"chrome", "chrome"}},
     };
     QTemporaryDir scratch;
