@@ -476,7 +476,9 @@ void RAMStudioViewModel::stressWriteDiskPool(const DiskPoolAllocation& pool, std
         poolStressTask_);
 }
 
-void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& pool) {
+void RAMStudioViewModel::releaseDiskPool(const DiskPoolAllocation& requested) {
+    // A copy: `requested` may be an element of the list of pools this replaces.
+    const DiskPoolAllocation pool = requested;
     // Its verification or stress write still reads the mapping; the card offers release again
     // once that is done.
     if (isStressTestingPoolID_ == pool.id || isVerifyingPool(pool.id)) return;
@@ -536,6 +538,24 @@ void RAMStudioViewModel::releaseUnmappedDiskPool(const UnmappedDiskPool& pool) {
                   true);
         return;
     }
+    if (outcome == UnmappedPoolRelease::volumeNotMounted) {
+        // Its file is likely on the drive that is away. The record stays, so the pool comes back
+        // under it once the drive does, and is released from its own row then; the row now says
+        // why, whatever it said before.
+        auto unmapped = unmappedDiskPools_;
+        for (auto& kept : unmapped) {
+            if (kept.record.id != record.id) continue;
+            kept.reason = UnmappedDiskPool::Reason::volumeNotMounted;
+            kept.detail.clear();
+        }
+        setUnmappedDiskPools(std::move(unmapped));
+        showToast(t(record.name + " is kept: its file stays on a drive that is not mounted. Release it once the "
+                                  "drive is back.",
+                    record.name + " tutuldu: dosyası bağlı olmayan bir sürücüde duruyor. Sürücü geri "
+                                  "takılınca bırakın."),
+                  true);
+        return;
+    }
     const std::string key = canonicalPath(record.filePath);
     std::erase_if(persistedDiskPools_, [&](const DiskPoolAllocation& kept) {
         return kept.id == record.id || canonicalPath(kept.filePath) == key;
@@ -561,6 +581,7 @@ void RAMStudioViewModel::releaseUnmappedDiskPool(const UnmappedDiskPool& pool) {
                         record.name + " unutuldu; dosyasına dokunulmadı: " + record.filePath),
                       false);
             break;
+        case UnmappedPoolRelease::volumeNotMounted: break;  // answered above
     }
 }
 

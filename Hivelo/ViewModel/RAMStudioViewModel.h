@@ -167,6 +167,9 @@ public:
     const std::vector<VirtualSparseDisk>& virtualSparseDisks() const { return virtualSparseDisks_; }
     bool isManagingSparseDisk() const { return isManagingSparseDisk_; }
     const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const { return reclaimableCaches_; }
+    // A scan (alone, or the one after a move to the Trash) has finished: an empty list then means
+    // it found nothing, not that none ran.
+    bool hasScannedCaches() const { return hasScannedCaches_; }
     bool isScanningCaches() const { return isScanningCaches_; }
     bool isCreatingPool() const { return isCreatingPool_; }
     bool isBenchmarking() const { return isBenchmarking_; }
@@ -218,6 +221,7 @@ public:
     void setMountedVolumes(std::vector<MountedStorageVolume> value);
     void setVirtualSparseDisks(std::vector<VirtualSparseDisk> value);
     void setIsManagingSparseDisk(bool value);
+    // The result of a scan: the list is only ever set from one, so it marks a scan as done.
     void setReclaimableCaches(std::vector<ReclaimableCacheCategory> value);
     void setIsScanningCaches(bool value);
     void setIsCreatingPool(bool value);
@@ -654,6 +658,7 @@ private:
     std::vector<VirtualSparseDisk> virtualSparseDisks_;
     bool isManagingSparseDisk_ = false;
     std::vector<ReclaimableCacheCategory> reclaimableCaches_;
+    bool hasScannedCaches_ = false;
     bool isScanningCaches_ = false;
     bool isCreatingPool_ = false;
     bool isBenchmarking_ = false;

@@ -142,6 +142,10 @@ struct DiskMemoryPoolService::MappedHandle {
         file.reset();
     }
 
+    // Where the file is deleted: its path with the links resolved when it was mapped. The
+    // deletion follows no link as the folder, and the folder chosen may be reached through one.
+    std::string deletionPath() const { return canonicalFilePath.empty() ? allocation.filePath : canonicalFilePath; }
+
     std::int64_t allocatedBytes() const {
         try {
             return file->status().allocatedBytes;
@@ -261,7 +265,8 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
         handle.reset();
         try {
             if (identity != platform::FileIdentity{}) {
-                files.removeIfSame(filePath, identity);
+                // Through the folder's real path: the deletion does not follow a link as the folder.
+                files.removeIfSame(canonicalPath(filePath), identity);
             } else {
                 std::error_code ignored;  // unexamined, but made exclusively by us a moment ago
                 fs::remove(filePath, ignored);
@@ -463,7 +468,7 @@ bool DiskMemoryPoolService::releasePool(const std::string& id) {
         handle = std::move(it->second);
         activePools_.erase(it);
     }
-    const std::string filePath = handle->allocation.filePath;
+    const std::string filePath = handle->deletionPath();
     const platform::FileIdentity identity = handle->identity;
     handle.reset();
     try {
@@ -484,7 +489,7 @@ void DiskMemoryPoolService::releaseAllPools() {
         taken.swap(activePools_);
     }
     std::vector<std::pair<std::string, platform::FileIdentity>> files;
-    for (const auto& [id, handle] : taken) files.emplace_back(handle->allocation.filePath, handle->identity);
+    for (const auto& [id, handle] : taken) files.emplace_back(handle->deletionPath(), handle->identity);
     taken.clear();
     for (const auto& [path, identity] : files) {
         try {
@@ -759,8 +764,12 @@ UnmappedPoolRelease DiskMemoryPoolService::releaseUnmappedPool(const DiskPoolAll
     auto status = platform::dataFiles().status(file);
     if (!status) {
         std::string why;
-        return presenceOf(file.string(), why) == Presence::absent ? UnmappedPoolRelease::fileAbsent
-                                                                  : UnmappedPoolRelease::fileKept;
+        if (presenceOf(file.string(), why) != Presence::absent) return UnmappedPoolRelease::fileKept;
+        // Away with its drive, not gone: forgetting it now would have the file adopted as a new
+        // pool once the drive is back.
+        if (isOnUnmountedExternalVolume(file.string()) || isOnUnmountedExternalVolume(record.filePath))
+            return UnmappedPoolRelease::volumeNotMounted;
+        return UnmappedPoolRelease::fileAbsent;
     }
     const bool inPoolFolder = std::any_of(poolDirectories.begin(), poolDirectories.end(),
                                           [&](const fs::path& directory) { return canonicalPath(directory) == folder; });

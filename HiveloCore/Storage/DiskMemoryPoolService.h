@@ -84,8 +84,9 @@ public:
                                const std::vector<std::filesystem::path>& scanDirectories);
     // Forgets a record that is not mapped: its file is deleted only when it is a regular file of
     // this user named as pools are ("<name>-<8 hex digits>.hivelo-pool") directly in one of
-    // `poolDirectories`, and no mapped pool maps it. Throws DiskPoolError (posixFailure "unlink")
-    // when such a file cannot be deleted.
+    // `poolDirectories`, and no mapped pool maps it. A file on a volume that is not mounted is
+    // not forgotten: volumeNotMounted, and nothing changes. Throws DiskPoolError (posixFailure
+    // "unlink") when such a file cannot be deleted.
     UnmappedPoolRelease releaseUnmappedPool(const DiskPoolAllocation& record,
                                             const std::vector<std::filesystem::path>& poolDirectories);
     // Maps the file `record` names and enters it in the table, or returns the record of the pool

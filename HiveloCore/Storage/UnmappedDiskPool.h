@@ -29,8 +29,11 @@ struct UnmappedDiskPool {
 enum class UnmappedPoolRelease {
     // It was a pool file of ours and is deleted.
     fileDeleted,
-    // Nothing is there (its volume is away, or it was removed).
+    // Nothing is there: it was removed from a volume that is mounted.
     fileAbsent,
+    // Nothing is there because its volume is not mounted: the file may well be on that drive, so
+    // the release is refused and the record stays (the pool is mapped again once the drive is back).
+    volumeNotMounted,
     // Something is there that is not a pool file of ours in a pool folder: it is left alone.
     fileKept,
 };

@@ -27,6 +27,9 @@ enum class DataFileStep {
     syncAll,
     syncData,
     removeIfSame,
+    // Inside removeIfSame, after the entry was found to be the file asked for and before it is
+    // unlinked.
+    removeChecked,
 };
 
 class FaultyDataFiles : public DataFiles {
@@ -69,7 +72,19 @@ private:
     };
     std::unique_ptr<DataFile> wrap(std::unique_ptr<DataFile> file);
 
-    LinuxDataFiles real_;
+    // The real backend, reporting the point between its check and its unlink as a step.
+    class Backend final : public LinuxDataFiles {
+    public:
+        explicit Backend(FaultyDataFiles& owner) : owner_(owner) {}
+
+    protected:
+        void betweenCheckAndRemove() override { owner_.enter(DataFileStep::removeChecked); }
+
+    private:
+        FaultyDataFiles& owner_;
+    };
+
+    Backend real_{*this};
     mutable std::mutex mutex_;
     struct Hook {
         int remainingSkips = 0;

@@ -1,4 +1,5 @@
 #include "Platform/src/linux/data_files.h"
+#include "Platform/testing/faulty_data_files.h"
 #include "Platform/testing/scoped_tmpfs.h"
 #include "Platform/testing/test_support.h"
 
@@ -7,11 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 using namespace platform;
+using platform::testing::DataFileStep;
+using platform::testing::FaultyDataFiles;
 using platform::testing::ScopedTmpfs;
 using platform::testing::TempDir;
 using platform::testing::writeTextFile;
@@ -110,6 +114,50 @@ TEST(DataFiles, RemoveIfSameSparesAFileThatTookTheName) {
     EXPECT_TRUE(files.removeIfSame(dir / "pool", files.status(dir / "pool")->identity));
     EXPECT_FALSE(fs::exists(dir / "pool"));
     EXPECT_FALSE(files.removeIfSame(dir / "pool", identity));
+
+    // A link as the folder is not followed, not even to the very file asked for.
+    auto linkedIdentity = files.createExclusive(dir / "linked-pool", 0600)->status().identity;
+    fs::create_directory_symlink(dir.path(), dir / "link");
+    EXPECT_EQ(errnoOf([&] { files.removeIfSame(dir / "link" / "linked-pool", linkedIdentity); }), ELOOP);
+    EXPECT_TRUE(fs::exists(dir / "linked-pool"));
+}
+
+// The folder is renamed, or replaced by a link, after the check and before the unlink: the
+// unlink still lands in the folder that was checked, and the file now at the old path stays.
+TEST(DataFiles, RemoveIfSameUnlinksInTheFolderItChecked) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& pools, const fs::path& other)> swap;
+    };
+    const Case cases[] = {
+        {"another folder put in its place",
+         [](const fs::path& pools, const fs::path& other) {
+             fs::rename(pools, pools.parent_path() / "moved");
+             fs::rename(other, pools);
+         }},
+        {"a link to another folder put in its place",
+         [](const fs::path& pools, const fs::path& other) {
+             fs::rename(pools, pools.parent_path() / "moved");
+             fs::create_directory_symlink(other, pools);
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path pools = dir / "pools";
+        const fs::path other = dir / "other";
+        fs::create_directories(pools);
+        fs::create_directories(other);
+        FaultyDataFiles files;
+        const auto identity = files.createExclusive(pools / "pool", 0600)->status().identity;
+        writeTextFile(other / "pool", "not a pool");
+        files.onStep(DataFileStep::removeChecked, [&] { c.swap(pools, other); });
+
+        EXPECT_TRUE(files.removeIfSame(pools / "pool", identity)) << c.name;
+        EXPECT_EQ(files.calls(DataFileStep::removeChecked), 1) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "moved" / "pool")) << c.name << ": the file that was checked is deleted";
+        const bool kept = fs::exists(pools / "pool");
+        EXPECT_EQ(kept ? platform::testing::readTextFile(pools / "pool") : "(deleted)", "not a pool") << c.name;
+    }
 }
 
 TEST(DataFiles, DirectIOIsRefusedOnTmpfs) {

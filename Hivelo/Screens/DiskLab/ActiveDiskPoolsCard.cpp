@@ -166,6 +166,9 @@ void UnmappedDiskPoolRow::set(const UnmappedDiskPool& pool) {
     setLabelText(reason_, unmappedPoolReason(pool, m.language()));
     path_->setText(pool.record.filePath);
     setButtonText(release_, m.text("Release", "Bırak"));
+    // The file is on a drive that is away: forgetting the record now would leave the file there,
+    // to come back as a new pool with the drive.
+    release_->setEnabled(pool.reason != UnmappedDiskPool::Reason::volumeNotMounted);
 }
 
 // MARK: ActiveDiskPoolsCard

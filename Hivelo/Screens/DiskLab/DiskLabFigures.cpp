@@ -108,7 +108,11 @@ std::string poolTitleLine(const DiskPoolAllocation& pool) {
 std::string unmappedPoolReason(const UnmappedDiskPool& pool, quil::QuilLanguage language) {
     switch (pool.reason) {
         case UnmappedDiskPool::Reason::volumeNotMounted:
-            return screenText("Its volume is not mounted", "Bulunduğu birim bağlı değil", language);
+            return screenText("Its volume is not mounted: the pool file stays on that drive and can be released once "
+                              "the drive is back",
+                              "Bulunduğu birim bağlı değil: havuz dosyası o sürücüde duruyor, sürücü geri takılınca "
+                              "bırakılabilir",
+                              language);
         case UnmappedDiskPool::Reason::mapFailed:
             return screenText("Could not be mapped: " + pool.detail, "Eşlenemedi: " + pool.detail, language);
         case UnmappedDiskPool::Reason::presenceUnknown:

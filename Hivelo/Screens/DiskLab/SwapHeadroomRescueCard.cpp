@@ -141,10 +141,11 @@ void SwapHeadroomRescueCard::refresh() {
     scan_->setEnabled(!scanning);
 
     const auto& categories = model().reclaimableCaches();
-    if (scanning || !categories.empty()) scanned_ = true;
     setShown(hint_, categories.empty());
     setShown(totals_, !categories.empty());
-    if (categories.empty() && scanned_ && !scanning) {
+    // Whether a scan has run is the model's to know: a card made afresh (a tab shown again) still
+    // says that the last scan found nothing, and a scan running now leaves that text in place.
+    if (categories.empty() && model().hasScannedCaches()) {
         setLabelText(hintText_, screenText("The scan found no rebuildable caches to move to the Trash.",
                                            "Tarama \u00c7\u00f6p Sepetine ta\u015f\u0131nabilecek yeniden "
                                            "olu\u015fturulabilir \u00f6nbellek bulmad\u0131.",
@@ -152,11 +153,10 @@ void SwapHeadroomRescueCard::refresh() {
     } else if (categories.empty()) {
         setLabelText(hintText_,
                      screenText("Click 'Scan Caches' to measure the rebuildable caches in your home folder: Homebrew, "
-                                "npm, pnpm, pip, uv, SwiftPM and Chrome caches under ~/.cache and ~/.npm, and old "
-                                "app logs.",
+                                "npm, pnpm, pip, uv, SwiftPM and Chrome caches under ~/.cache and ~/.npm.",
                                 "~/.cache ve ~/.npm alt\u0131ndaki Homebrew, npm, pnpm, pip, uv, SwiftPM ve Chrome "
-                                "\u00f6nbelleklerini ve eski uygulama g\u00fcnl\u00fcklerini \u00f6l\u00e7mek "
-                                "i\u00e7in '\u00d6nbellekleri Tara'ya t\u0131klay\u0131n.",
+                                "\u00f6nbelleklerini \u00f6l\u00e7mek i\u00e7in '\u00d6nbellekleri Tara'ya "
+                                "t\u0131klay\u0131n.",
                                 language));
     } else {
         const std::string total = quil::QuilByteFormatter::format(reclaimableTotalBytes(categories));

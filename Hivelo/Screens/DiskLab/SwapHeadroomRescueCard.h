@@ -68,8 +68,6 @@ private:
     QLabel* description_ = nullptr;
     quil::QuilButton* scan_ = nullptr;
     QWidget* hint_ = nullptr;
-    // A scan has run while the card was there: an empty list then means it found nothing.
-    bool scanned_ = false;
     QLabel* hintText_ = nullptr;
     QWidget* totals_ = nullptr;
     SymbolText* total_ = nullptr;

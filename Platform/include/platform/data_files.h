@@ -2,7 +2,7 @@
 // Files the disk lab maps and measures: pool files and the benchmark's scratch file (in place of
 // open, fcntl F_PREALLOCATE/F_NOCACHE/F_FULLFSYNC, ftruncate, mmap, msync and unlink on macOS).
 // Linux backend over open (O_NOFOLLOW, O_EXCL, O_TMPFILE), fallocate, ftruncate, mmap
-// MAP_SHARED, msync, O_DIRECT, fsync, fdatasync, posix_fadvise, statx and unlink.
+// MAP_SHARED, msync, O_DIRECT, fsync, fdatasync, posix_fadvise, statx and unlinkat.
 // Failures throw std::system_error whose code is the errno value, so callers can name the step
 // that failed together with its error number.
 #include "platform/dates.h"
@@ -100,8 +100,10 @@ public:
                                                     const std::string& fallbackName, std::uint32_t permissions) = 0;
     // The entry itself, a link not followed (lstat). None when it cannot be read.
     virtual std::optional<DataFileStatus> status(const std::filesystem::path& file) = 0;
-    // Unlinks `file` only while it still is the file `identity` names. False when nothing is
-    // there or another file took the name. Throws for other failures.
+    // Unlinks `file` only while it still is the file `identity` names. The folder is opened once
+    // (a link as its last component refused) and the entry checked and unlinked in that folder,
+    // so a folder renamed or replaced meanwhile cannot make it delete another file. False when
+    // nothing is there or another file took the name. Throws for other failures.
     virtual bool removeIfSame(const std::filesystem::path& file, const FileIdentity& identity) = 0;
     // A private, readable and writable anonymous mapping. Throws.
     virtual std::unique_ptr<MemoryMapping> mapAnonymous(std::int64_t length) = 0;

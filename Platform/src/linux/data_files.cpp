@@ -198,13 +198,34 @@ std::optional<DataFileStatus> LinuxDataFiles::status(const fs::path& file) {
 }
 
 bool LinuxDataFiles::removeIfSame(const fs::path& file, const FileIdentity& identity) {
+    const fs::path name = file.filename();
+    if (name.empty() || name == "." || name == "..") throwErrno(EINVAL, "unlink " + file.string());
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    // The check and the unlink both go through this one descriptor: renaming the folder, or
+    // putting another folder or a link in its place, cannot turn the unlink onto another file.
+    const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFD < 0) {
+        const int code = errno;
+        // With O_DIRECTORY a link answers ENOTDIR: it is refused, not taken for "nothing there".
+        struct stat entry{};
+        if (code == ENOTDIR && ::lstat(folder.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            throwErrno(ELOOP, "open " + folder.string());
+        if (code == ENOENT || code == ENOTDIR) return false;
+        throwErrno(code, "open " + folder.string());
+    }
+    struct FolderCloser {
+        int fd;
+        ~FolderCloser() { ::close(fd); }
+    } closer{folderFD};
+
     struct statx stx{};
-    if (::statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &stx) != 0) {
+    if (::statx(folderFD, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &stx) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return false;
         throwLastError("stat " + file.string());
     }
     if (statusOf(stx).identity != identity) return false;
-    if (::unlink(file.c_str()) != 0) {
+    betweenCheckAndRemove();
+    if (::unlinkat(folderFD, name.c_str(), 0) != 0) {
         if (errno == ENOENT) return false;
         throwLastError("unlink " + file.string());
     }

@@ -20,6 +20,11 @@ public:
     bool removeIfSame(const std::filesystem::path& file, const FileIdentity& identity) override;
     std::unique_ptr<MemoryMapping> mapAnonymous(std::int64_t length) override;
     std::int64_t pageSize() override;
+
+protected:
+    // Runs in removeIfSame between the check of the entry and its unlink. Does nothing; a test
+    // backend steps in here to change the folder at that very moment.
+    virtual void betweenCheckAndRemove() {}
 };
 
 }  // namespace platform

@@ -780,10 +780,8 @@ TEST(DiskLabRestore, PoolsThatCannotBeMappedAreListedWithTheirReasonAndReleasedO
     const DiskPoolAllocation stuck = tooSmall(makePoolFile(poolDir, "Stuck"));
     // Named as a pool but outside every pool folder: not ours to delete.
     const DiskPoolAllocation outside = tooSmall(makePoolFile(env.home.path() / "Elsewhere", "Outside"));
-    DiskPoolAllocation away = makePoolFile(poolDir, "Away");
-    fs::remove(away.filePath);
-    away.filePath = (env.volumesRoot() / "Travel" / ".Hivelo-Pools" / fs::path(away.filePath).filename()).string();
-    RAMConfigStore(env.stateFolder()).saveDiskPools({tiny, stuck, outside, away});
+    const DiskPoolAllocation gone = tooSmall(makePoolFile(poolDir, "Gone"));
+    RAMConfigStore(env.stateFolder()).saveDiskPools({tiny, stuck, outside, gone});
 
     auto& vm = env.start();
     EXPECT_TRUE(vm.activeDiskPools().empty());
@@ -795,7 +793,7 @@ TEST(DiskLabRestore, PoolsThatCannotBeMappedAreListedWithTheirReasonAndReleasedO
     };
     const std::string tooSmallText = "Backing pool file size is outside supported bounds.";
     const std::vector<std::string> all{"Tiny:1:" + tooSmallText, "Stuck:1:" + tooSmallText, "Outside:1:" + tooSmallText,
-                                       "Away:0:"};
+                                       "Gone:1:" + tooSmallText};
     EXPECT_EQ(reasons(), all);
     vm.refreshAllStorageAndVirtualDisks();
     env.scheduler->runReady();
@@ -819,8 +817,9 @@ TEST(DiskLabRestore, PoolsThatCannotBeMappedAreListedWithTheirReasonAndReleasedO
     release("Outside");
     EXPECT_TRUE(fs::exists(outside.filePath));
     EXPECT_EQ(vm.toastMessage(), "Forgot Outside; its file was left in place: " + outside.filePath);
-    release("Away");
-    EXPECT_EQ(vm.toastMessage(), "Forgot Away (no file to delete)");
+    fs::remove(gone.filePath);  // removed from its mounted volume since the restore
+    release("Gone");
+    EXPECT_EQ(vm.toastMessage(), "Forgot Gone (no file to delete)");
     EXPECT_EQ(savedNames(), (std::vector<std::string>{"Stuck"}));
 
     {
@@ -843,6 +842,57 @@ TEST(DiskLabRestore, PoolsThatCannotBeMappedAreListedWithTheirReasonAndReleasedO
     env.scheduler->runReady();
     EXPECT_TRUE(vm.unmappedDiskPools().empty());
     EXPECT_TRUE(vm.activeDiskPools().empty());
+}
+
+// Releasing a pool whose drive is unplugged would leave its file on the drive, to come back as a
+// new pool with it. The release is refused and the record kept; once the drive is back the pool
+// is mapped under that record and "Unmap & Delete" deletes the file.
+TEST(DiskLabRestore, APoolOnAnUnpluggedDriveIsKeptUntilTheDriveIsBackAndThenDeleted) {
+    ViewModelEnvironment env;
+    const DiskPoolAllocation made = makePoolFile(HiveloConfiguration::defaultPoolDirectoryURL(), "Away");
+    const fs::path drive = env.volumesRoot() / "Travel";
+    DiskPoolAllocation away = made;
+    away.filePath = (drive / ".Hivelo-Pools" / fs::path(made.filePath).filename()).string();
+    // The drive's contents while it is unplugged.
+    const fs::path unplugged = env.home.path() / "Unplugged" / fs::path(made.filePath).filename();
+    fs::create_directories(unplugged.parent_path());
+    fs::rename(made.filePath, unplugged);
+    RAMConfigStore(env.stateFolder()).saveDiskPools({away});
+    const auto savedIDs = [&] {
+        std::vector<std::string> ids;
+        for (const auto& record : RAMConfigStore(env.stateFolder()).loadDiskPools()) ids.push_back(record.id);
+        return ids;
+    };
+
+    auto& vm = env.start();
+    ASSERT_EQ(vm.unmappedDiskPools().size(), 1u);
+    EXPECT_EQ(vm.unmappedDiskPools()[0].reason, hivelo::UnmappedDiskPool::Reason::volumeNotMounted);
+    vm.releaseUnmappedDiskPool(vm.unmappedDiskPools()[0]);
+    EXPECT_TRUE(vm.toastIsError());
+    EXPECT_EQ(vm.toastMessage(),
+              "Away is kept: its file stays on a drive that is not mounted. Release it once the drive is back.");
+    EXPECT_EQ(vm.unmappedDiskPools().size(), 1u);
+    EXPECT_EQ(savedIDs(), std::vector<std::string>{away.id});
+
+    // Plugged in again, and listed as a volume whose pool folder the refresh scans.
+    fs::create_directories(drive / ".Hivelo-Pools");
+    fs::rename(unplugged, away.filePath);
+    platform::MountedVolume travel;
+    travel.mountPath = drive.string();
+    travel.name = "Travel";
+    travel.totalBytes = travel.availableBytes = 100'000'000'000;
+    env.volumes.setMountedVolumes({travel});
+    vm.refreshAllStorageAndVirtualDisks();
+    env.scheduler->runReady();
+    EXPECT_TRUE(vm.unmappedDiskPools().empty());
+    ASSERT_EQ(vm.activeDiskPools().size(), 1u);
+    EXPECT_EQ(vm.activeDiskPools()[0].id, away.id) << "mapped under its own record, not adopted anew";
+    EXPECT_EQ(savedIDs(), std::vector<std::string>{away.id});
+
+    vm.releaseDiskPool(vm.activeDiskPools()[0]);  // an element of the list the release replaces
+    EXPECT_FALSE(fs::exists(away.filePath));
+    EXPECT_EQ(vm.toastMessage(), "Unmapped & deleted Away (16.8 MB freed on disk)");
+    EXPECT_TRUE(savedIDs().empty());
 }
 
 }  // namespace

@@ -486,6 +486,27 @@ TEST_F(PoolServiceTest, ReleaseAndStressLeaveAFileThatReplacedThePoolAlone) {
     EXPECT_EQ(platform::testing::readTextFile(file), "not a pool");
 }
 
+// The deletion follows no link as the folder; a pool folder chosen through one is still where
+// release, release-all and a failed creation delete their files.
+TEST_F(PoolServiceTest, PoolsInAFolderReachedThroughALinkAreStillDeleted) {
+    fs::create_directories(folder);
+    const fs::path linked = dir / "linked";
+    fs::create_directory_symlink(folder, linked);
+    DiskMemoryPoolService service;
+    const auto released = service.createDiskBackedPool(linked, "released", 16, PoolAllocationMode::sparse, true);
+    const auto all = service.createDiskBackedPool(linked, "all", 16, PoolAllocationMode::sparse, false);
+    EXPECT_TRUE(service.releasePool(released.id));
+    EXPECT_FALSE(fs::exists(released.filePath));
+    service.releaseAllPools();
+    EXPECT_FALSE(fs::exists(all.filePath));
+
+    FaultyDataFiles files;
+    files.failStep(DataFileStep::mapShared, ENOMEM);
+    platform::ScopedOverride<platform::DataFiles> guard(files);
+    poolErrorOf([&] { service.createDiskBackedPool(linked, "failed", 16, PoolAllocationMode::sparse, true); });
+    EXPECT_TRUE(entriesOf(folder).empty());
+}
+
 TEST_F(PoolServiceTest, ReleaseDuringVerifyAndStressNeverUnmapsMemoryInUse) {
     DiskMemoryPoolService service;
     for (int round = 0; round < 8; ++round) {

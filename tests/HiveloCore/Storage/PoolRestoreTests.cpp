@@ -391,6 +391,9 @@ TEST_F(PoolRestoreTest, KeptRecordsThatAreNotMappedSayWhyAndEachFailureIsLoggedO
 TEST_F(PoolRestoreTest, ReleasingAnUnmappedRecordDeletesOnlyAPoolFileOfOursInAPoolFolder) {
     const fs::path elsewhere = fs::weakly_canonical(dir.path()) / "elsewhere";
     fs::create_directories(elsewhere);
+    const fs::path volumes = fs::weakly_canonical(dir.path()) / "media";
+    fs::create_directories(volumes);
+    ScopedEnv volumesRoot("NIVARO_VOLUMES_ROOT", volumes.string());
     DiskMemoryPoolService service;
     const auto mapped = service.createDiskBackedPool(folder, "mapped", 16, PoolAllocationMode::sparse, true);
     struct Case {
@@ -400,7 +403,7 @@ TEST_F(PoolRestoreTest, ReleasingAnUnmappedRecordDeletesOnlyAPoolFileOfOursInAPo
         UnmappedPoolRelease outcome;
         bool fileStays;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a pool file of ours", [&] { return detachedPool("ours"); }, {folder}, UnmappedPoolRelease::fileDeleted, false},
         {"outside every pool folder", [&] { return detachedPool("outside"); }, {elsewhere},
          UnmappedPoolRelease::fileKept, true},
@@ -444,7 +447,31 @@ TEST_F(PoolRestoreTest, ReleasingAnUnmappedRecordDeletesOnlyAPoolFileOfOursInAPo
              return record;
          },
          {folder}, UnmappedPoolRelease::fileAbsent, false},
+        {"in a folder below a pool folder",
+         [&] {
+             DiskMemoryPoolService maker;
+             return maker.createDiskBackedPool(folder / "below", "below", 16, PoolAllocationMode::sparse, false);
+         },
+         {folder}, UnmappedPoolRelease::fileKept, true},
+        // Refused, not forgotten: the file may be on the drive, to be adopted anew once it is back.
+        {"on a volume that is not mounted",
+         [&] {
+             auto record = detachedPool("away");
+             fs::remove(record.filePath);
+             record.filePath = (volumes / "Travel" / ".Hivelo-Pools" / fs::path(record.filePath).filename()).string();
+             return record;
+         },
+         {folder, volumes / "Travel" / ".Hivelo-Pools"}, UnmappedPoolRelease::volumeNotMounted, false},
     };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user's pool file",
+                         [&] {
+                             auto record = detachedPool("foreign");
+                             EXPECT_EQ(::chown(record.filePath.c_str(), 65534, 65534), 0);
+                             return record;
+                         },
+                         {folder}, UnmappedPoolRelease::fileKept, true});
+    }
     for (const auto& c : cases) {
         const DiskPoolAllocation record = c.record();
         const bool linked = fs::is_symlink(record.filePath);

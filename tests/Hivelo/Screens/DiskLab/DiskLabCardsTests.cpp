@@ -4,6 +4,7 @@
 #include "DiskLabCardsGalleryScenes.h"
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 
+#include "HiveloCore/Insights/SwapHeadroomCacheScanner.h"
 #include "Hivelo/Screens/DiskLab/DiskLabBenchmarkCard.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Charts/RAMChartsAndGauges.h"
@@ -21,8 +22,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -510,16 +517,77 @@ TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
     settle();
     EXPECT_EQ(card.hintText()->text().toStdString(), before) << "while scanning";
     model.scanningCachesValue = false;
+    model.scannedCachesValue = true;
     model.publish();
     settle();
     EXPECT_FALSE(card.hint()->isHidden());
-    EXPECT_EQ(card.hintText()->text().toStdString(), "The scan found no rebuildable caches to move to the Trash.");
+    const std::string nothing = "The scan found no rebuildable caches to move to the Trash.";
+    EXPECT_EQ(card.hintText()->text().toStdString(), nothing);
+    model.scanningCachesValue = true;
+    model.publish();
+    settle();
+    EXPECT_EQ(card.hintText()->text().toStdString(), nothing) << "a new scan keeps what the last one found";
+    model.scanningCachesValue = false;
     model.languageValue = quil::QuilLanguage::tr;
     model.publish();
     settle();
     EXPECT_EQ(card.hintText()->text().toStdString(),
               "Tarama \u00c7\u00f6p Sepetine ta\u015f\u0131nabilecek yeniden olu\u015fturulabilir \u00f6nbellek "
               "bulmad\u0131.");
+}
+
+// The hint names the caches the scan finds on this system: every category listed from a home
+// that holds each cache folder a Linux user can have, and no category whose folder is only ever
+// found on macOS (the scanner keeps those rows, which never show here).
+TEST_F(DiskLabCards, RescueHintNamesOnlyTheCachesTheScanFindsHere) {
+    // How the hint names each category of the scanner, in English and Turkish.
+    const std::map<std::string, std::pair<std::string, std::string>> names{
+        {"xcode-derived", {"xcode", "xcode"}},
+        {"xcode-archives-cache", {"swiftpm", "swiftpm"}},
+        {"homebrew-cache", {"homebrew", "homebrew"}},
+        {"npm-cache", {"npm", "npm"}},
+        {"pnpm-cache", {"pnpm", "pnpm"}},
+        {"pip-cache", {"pip", "pip"}},
+        {"uv-cache", {"uv", "uv"}},
+        {"user-logs", {"log", "g\u00fcnl\u00fck"}},
+        {"chrome-cache", {"chrome", "chrome"}},
+    };
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const std::filesystem::path home = scratch.path().toStdString();
+    const std::filesystem::path caches = home / ".cache";
+    for (const auto& folder : {caches / "org.swift.swiftpm", caches / "Homebrew", caches / "pnpm", caches / "pip",
+                               caches / "uv", caches / "google-chrome", home / ".npm" / "_cacache"}) {
+        std::filesystem::create_directories(folder);
+        const int fd = ::open((folder / "blob").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::posix_fallocate(fd, 0, SwapHeadroomCacheScanner::kMinimumListedBytes), 0);
+        ::close(fd);
+    }
+    std::set<std::string> found;
+    for (const auto& category : SwapHeadroomCacheScanner().scan(home, caches)) found.insert(category.id);
+    ASSERT_FALSE(found.empty());
+
+    // A name counts where a word of the hint begins with it ("günlüklerini"), compared in lower case.
+    const auto mentions = [](const std::string& text, const std::string& name) {
+        std::vector<std::string> words{""};
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (std::isalnum(byte) || byte >= 0x80) words.back() += static_cast<char>(std::tolower(byte));
+            else if (!words.back().empty()) words.emplace_back();
+        }
+        return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return word.rfind(name, 0) == 0; });
+    };
+    model.cachesValue.clear();
+    for (const auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        model.languageValue = language;
+        SwapHeadroomRescueCard card(model);
+        const std::string hint = card.hintText()->text().toStdString();
+        for (const auto& [id, name] : names) {
+            const std::string& word = language == quil::QuilLanguage::en ? name.first : name.second;
+            EXPECT_EQ(mentions(hint, word), found.count(id) > 0) << id << " in: " << hint;
+        }
+    }
 }
 
 TEST_F(DiskLabCards, RescueInTurkishKeepsOnlyThePathLineInEnglish) {

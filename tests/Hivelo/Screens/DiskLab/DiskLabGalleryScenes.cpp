@@ -45,6 +45,8 @@ void customFolder(FakeStudioScreenModel& model) {
 
 void benchmarkTab(FakeStudioScreenModel& model) { model.configValue.diskLab.selectedSubTabRaw = "benchmark"; }
 void rescueTab(FakeStudioScreenModel& model) { model.configValue.diskLab.selectedSubTabRaw = "swapRescue"; }
+// Saved pools that could not be mapped: one that failed, one whose drive is away (no Release).
+void unmappedPools(FakeStudioScreenModel& model) { model.unmappedPoolsValue = fixtureUnmappedPools(); }
 
 }  // namespace
 
@@ -141,6 +143,7 @@ std::vector<Scene> diskLabScenes() {
         scenes.push_back({"disklab-custom-folder-" + s, tabScene(language, 820, customFolder)});
         scenes.push_back({"disklab-benchmark-" + s, tabScene(language, 1000, benchmarkTab)});
         scenes.push_back({"disklab-swap-rescue-" + s, tabScene(language, 1000, rescueTab)});
+        scenes.push_back({"disklab-unmapped-pools-" + s, tabScene(language, 1000, unmappedPools)});
     }
     useLocale(quil::QuilLanguage::en);
     return scenes;

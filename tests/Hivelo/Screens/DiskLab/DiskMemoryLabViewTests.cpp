@@ -375,17 +375,22 @@ TEST_F(DiskLab, PoolsThatCannotBeMappedSayWhyAfterTheMappedOnesAndAreReleasedByI
     unknown.detail = "Input/output error";
     model.unmappedPoolsValue.push_back(unknown);
     ActiveDiskPoolsCard card(model);
+    // A pool whose drive is away cannot be released: its file stays on that drive, and the row
+    // says so. The others can.
+    const std::vector<bool> releasable{true, false, true};
     const struct {
         quil::QuilLanguage language;
         std::vector<std::string> reasons;
         std::string state, release;
     } cases[] = {
         {quil::QuilLanguage::en,
-         {"Could not be mapped: Backing pool file size is outside supported bounds.", "Its volume is not mounted",
+         {"Could not be mapped: Backing pool file size is outside supported bounds.",
+          "Its volume is not mounted: the pool file stays on that drive and can be released once the drive is back",
           "Its file cannot be checked: Input/output error"},
          "Not mapped", "Release"},
         {quil::QuilLanguage::tr,
-         {"Eşlenemedi: Backing pool file size is outside supported bounds.", "Bulunduğu birim bağlı değil",
+         {"Eşlenemedi: Backing pool file size is outside supported bounds.",
+          "Bulunduğu birim bağlı değil: havuz dosyası o sürücüde duruyor, sürücü geri takılınca bırakılabilir",
           "Dosyası denetlenemiyor: Input/output error"},
          "Eşlenmedi", "Bırak"},
     };
@@ -395,12 +400,14 @@ TEST_F(DiskLab, PoolsThatCannotBeMappedSayWhyAfterTheMappedOnesAndAreReleasedByI
         settle();
         ASSERT_EQ(card.unmappedRows().size(), 3u);
         std::vector<std::string> reasons;
+        std::vector<bool> enabled;
         for (auto* row : card.unmappedRows()) {
             reasons.push_back(row->reasonLine()->text().toStdString());
             EXPECT_EQ(row->release()->text().toStdString(), c.release);
-            EXPECT_TRUE(row->release()->isEnabled());
+            enabled.push_back(row->release()->isEnabled());
         }
         EXPECT_EQ(reasons, c.reasons);
+        EXPECT_EQ(enabled, releasable);
         EXPECT_EQ(card.unmappedRows()[0]->findChild<CapsuleBadge*>()->text(), c.state);
     }
     EXPECT_EQ(card.totalsText()->text(), "Sanal: 42.95 GB · Diskte: 8.60 GB") << "the totals count mapped pools only";
@@ -417,13 +424,19 @@ TEST_F(DiskLab, PoolsThatCannotBeMappedSayWhyAfterTheMappedOnesAndAreReleasedByI
     EXPECT_TRUE(below(card.rows()[1], card.unmappedRows()[0]));
     UnmappedDiskPoolRow* away = card.unmappedRows()[1];
     model.calls.clear();
-    away->release()->click();
-    EXPECT_EQ(model.calls, (Calls{"releaseUnmappedDiskPool:pool-away"}));
+    QTest::mouseClick(away->release(), Qt::LeftButton);
+    EXPECT_TRUE(model.calls.empty()) << "its drive is away";
+    QTest::mouseClick(card.unmappedRows()[2]->release(), Qt::LeftButton);
+    EXPECT_EQ(model.calls, (Calls{"releaseUnmappedDiskPool:pool-unknown"}));
+
+    // A release that finds the drive away changes the row's reason in place: its Release turns off.
     model.unmappedPoolsValue.erase(model.unmappedPoolsValue.begin());
+    model.unmappedPoolsValue.back().reason = UnmappedDiskPool::Reason::volumeNotMounted;
     model.publish();
     settle();
     ASSERT_EQ(card.unmappedRows().size(), 2u);
     EXPECT_EQ(card.unmappedRows()[0], away);
+    EXPECT_FALSE(card.unmappedRows()[1]->release()->isEnabled());
 }
 
 TEST_F(DiskLab, RowsFollowThePoolsWithTheirTotalsAndResultLines) {
