@@ -58,6 +58,10 @@ std::string statOf(std::int32_t tid, char state) {
                        tid, state, kPid, kPid, kStart);
 }
 
+void writeThread(const fs::path& task, std::int32_t tid, char state) {
+    writeTextFile(task / std::to_string(tid) / "stat", statOf(tid, state));
+}
+
 std::string statusOf(int threads, bool stopQueued = false) {
     return fmt::format("Name:\tworker\nUid:\t1000\t1000\t1000\t1000\nThreads:\t{}\nSigQ:\t0/63\nSigPnd:\t{:016x}\n"
                        "ShdPnd:\t0000000000000000\n",
@@ -77,14 +81,13 @@ public:
 
     explicit ScriptedProcess(const std::vector<std::int32_t>& otherThreads) {
         writeTextFile(folder() / "stat", statOf(kPid, 'S'));
-        setThread(kPid, 'S');
-        for (std::int32_t tid : otherThreads) setThread(tid, 'S');
+        writeThread(task(), kPid, 'S');
+        for (std::int32_t tid : otherThreads) writeThread(task(), tid, 'S');
         if (::mkfifo((folder() / "status").c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << errno;
     }
 
     fs::path folder() const { return proc_ / std::to_string(kPid); }
     fs::path task() const { return folder() / "task"; }
-    void setThread(std::int32_t tid, char state) const { writeTextFile(task() / std::to_string(tid) / "stat", statOf(tid, state)); }
 
     // stopState of the process while the readings are served; `served` is how many were read.
     std::optional<ProcessStopState> stopState(const std::vector<Reading>& readings, int& served) {
@@ -250,20 +253,22 @@ TEST(StopStateReads, EachChangeAtTheStatusReadIsSeen) {
         // The other thread takes the stop off the queue right after the queue is printed:
         // only its state, read after, shows it.
         {"a stop taken right after the pending signals were read",
-         {{[](const fs::path& task) { writeTextFile(task / "701" / "stat", statOf(other, 'T')); }, statusOf(2)}},
+         {{[](const fs::path& task) { writeThread(task, other, 'T'); }, statusOf(2)}},
          true, 1},
         // The listing named two threads of three (the stopped one was stepped over); by the
         // next reading a thread has left and the listing names the stopped one.
         {"a walk that named fewer threads than the count is made again",
          {{{}, statusOf(3)},
           {[](const fs::path& task) {
-               fs::remove_all(task / "701");
-               writeTextFile(task / "702" / "stat", statOf(late, 'T'));
+               fs::remove_all(task / std::to_string(other));
+               writeThread(task, late, 'T');
            },
            statusOf(2)}},
          true, 2},
         {"a stop queued by the next reading",
-         {{{}, statusOf(3)}, {[](const fs::path& task) { fs::remove_all(task / "701"); }, statusOf(2, true)}}, true, 2},
+         {{{}, statusOf(3)},
+          {[](const fs::path& task) { fs::remove_all(task / std::to_string(other)); }, statusOf(2, true)}},
+         true, 2},
         // Threads are being made: the count does not fall, and no stop had been taken.
         {"a count that does not fall ends the walks", {{{}, statusOf(3)}, {{}, statusOf(3)}}, false, 2},
         {"a walk that named every thread is the answer", {{{}, statusOf(2)}}, false, 1},
