@@ -13,8 +13,6 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -22,7 +20,6 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
