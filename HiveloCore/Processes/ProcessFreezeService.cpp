@@ -359,6 +359,14 @@ bool ProcessFreezeService::pruneLocked() {
                 // elsewhere) is no longer frozen, nor is one whose freeze was cut short before
                 // its signal.
                 keep = stop->isStoppedOrStopping();
+                if (!keep) {
+                    // Its record is the only thing that would ever resume it: one more look
+                    // before letting it go, in case the first missed a stop held by a thread
+                    // other than the main one.
+                    const auto again = processes.stopState(record.pid);
+                    keep = again && !again->hasEnded && again->startTime == *record.startTime &&
+                           again->isStoppedOrStopping();
+                }
             }
         } else {
             auto info = processes.read(record.pid);

@@ -142,9 +142,9 @@ private:
     class Transaction;
 
     // Drops the records of processes that are gone, are not the ones recorded, or are neither
-    // stopped nor about to stop; records from before identities were kept take the identity of
-    // a stopped process of ours at their pid. Returns whether the table changed. Caller holds
-    // mutex_.
+    // stopped nor about to stop (looked at twice: the record is all that would resume it);
+    // records from before identities were kept take the identity of a stopped process of ours
+    // at their pid. Returns whether the table changed. Caller holds mutex_.
     bool pruneLocked();
     // Brings the table up to date for a query and returns holding mutex_: read under a shared
     // flock when that changes nothing in the file, else as a Transaction that writes it.

@@ -76,6 +76,18 @@ std::function<void(FakeProcessTable&)> FakeProcessTable::takeAfterLookLocked(std
     return change;
 }
 
+void FakeProcessTable::stopAnotherThread(std::int32_t pid, bool stopped) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it != processes_.end()) it->second.otherThreadStopped = stopped;
+}
+
+void FakeProcessTable::missStoppedThreads(std::int32_t pid, int looks) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it != processes_.end()) it->second.missedLooks = looks;
+}
+
 void FakeProcessTable::setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid) {
     std::lock_guard lock(mutex_);
     selfPid_ = pid;
@@ -173,10 +185,16 @@ std::optional<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
         change = takeAfterLookLocked(pid);
         auto it = processes_.find(pid);
         if (it != processes_.end() && !it->second.vanishing) {
-            const ProcessInfo& info = it->second.info;
+            Entry& entry = it->second;
+            const ProcessInfo& info = entry.info;
             const bool ended = info.state == 'Z' || info.state == 'X';
+            bool threadStopped = entry.otherThreadStopped;
+            if (entry.missedLooks > 0) {
+                --entry.missedLooks;
+                threadStopped = false;
+            }
             stop = ProcessStopState{info.startTime, ended, info.isStopped,
-                                    !ended && !info.isStopped && info.stopPending};
+                                    !ended && !info.isStopped && (info.stopPending || threadStopped)};
         }
     }
     if (change) change(*this);

@@ -42,6 +42,14 @@ public:
     // for one pid apply one per look, in order.
     void afterNextLook(std::int32_t pid, std::function<void(FakeProcessTable&)> change);
 
+    // A thread other than the main one has taken a stop (or, with false, resumed): stopState
+    // reports the process stopping while its main thread runs on.
+    void stopAnotherThread(std::int32_t pid, bool stopped = true);
+    // The next `looks` stopState calls for `pid` miss its stopped threads, as a walk over its
+    // threads that a leaving thread cut short does; a stopped main thread or a queued stop
+    // still shows.
+    void missStoppedThreads(std::int32_t pid, int looks = 1);
+
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
     // The session leader selfSessionId() reports (none, 0, unless set).
     void setSelfSession(std::int32_t sessionId);
@@ -56,7 +64,7 @@ public:
     void listPids(std::vector<std::int32_t>& out) override;
     std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
     std::optional<ProcessRunState> runState(std::int32_t pid) override;
-    // Stopping when the process has `stopPending` set.
+    // Stopping when the process has `stopPending` set or another of its threads stopped.
     std::optional<ProcessStopState> stopState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
@@ -74,6 +82,8 @@ private:
         ProcessInfo info;
         std::string executablePath;
         bool vanishing = false;
+        bool otherThreadStopped = false;
+        int missedLooks = 0;  // stopState looks still to miss the stopped threads
     };
     mutable std::mutex mutex_;
     std::map<std::int32_t, Entry> processes_;  // listed in ascending pid order

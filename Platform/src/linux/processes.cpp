@@ -4,6 +4,7 @@
 #include "platform/provider.h"
 #include "platform/saturating_arithmetic.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -157,7 +158,8 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
     // cpu lists) is not looked at.
     enum : unsigned {
         kUid = 1u << 0, kSigPnd = 1u << 1, kShdPnd = 1u << 2, kRSS = 1u << 3, kHWM = 1u << 4, kLck = 1u << 5,
-        kPin = 1u << 6, kSwap = 1u << 7, kAnon = 1u << 8, kShmem = 1u << 9, kEvery = (1u << 10) - 1
+        kPin = 1u << 6, kSwap = 1u << 7, kAnon = 1u << 8, kShmem = 1u << 9, kThreads = 1u << 10,
+        kEvery = (1u << 11) - 1
     };
     unsigned seen = 0;
     auto once = [&](unsigned key) {
@@ -171,7 +173,7 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
         text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
         // Most of the 50-odd lines are none of ours: their first letter tells, before any search.
         const char first = line.empty() ? '\0' : line.front();
-        if (first != 'U' && first != 'S' && first != 'V' && first != 'R') continue;
+        if (first != 'U' && first != 'S' && first != 'V' && first != 'R' && first != 'T') continue;
         auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view key = line.substr(0, colon);
@@ -186,6 +188,8 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
             value = text::trim(value);
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), mask, 16);
             if (ec == std::errc() && end == value.data() + value.size()) s.pendingSignals |= mask;
+        } else if (key == "Threads" && once(kThreads)) {
+            if (!parseNumber(text::trim(value), s.threads)) s.threads = 0;
         } else if (key == "VmRSS" && once(kRSS)) s.vmRSS = kilobytes(value);
         else if (key == "VmHWM" && once(kHWM)) s.vmHWM = kilobytes(value);
         else if (key == "VmLck" && once(kLck)) s.vmLck = kilobytes(value);
@@ -309,6 +313,49 @@ std::optional<ProcessRunState> ProcfsProcessTable::runState(std::int32_t pid) {
     return ProcessRunState{stat->state, stat->startTime};
 }
 
+namespace {
+
+// One walk over /proc/<pid>/task.
+struct ThreadWalk {
+    std::uint32_t listed = 0;  // threads the listing named, once each
+    bool anyThreadLeft = false;
+    bool mainStopped = false;
+    bool otherStopped = false;
+};
+
+std::optional<ThreadWalk> walkThreads(int folderFd, std::int32_t pid, std::string& text) {
+    const int tasksFd = ::openat(folderFd, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasksFd < 0) return std::nullopt;
+    DIR* tasks = ::fdopendir(tasksFd);
+    if (!tasks) {
+        ::close(tasksFd);
+        return std::nullopt;
+    }
+    thread_local std::vector<std::int32_t> seen;
+    seen.clear();
+    ThreadWalk walk;
+    while (dirent* entry = ::readdir(tasks)) {
+        std::int32_t tid = 0;
+        const std::string_view name(entry->d_name);
+        if (!parseNumber(name, tid) || tid < 1) continue;
+        seen.push_back(tid);
+        const std::string threadStat = std::string(name) + "/stat";
+        if (!readAt(::dirfd(tasks), threadStat.c_str(), text)) continue;  // the thread ended
+        const auto thread = procfs::parseStat(text);
+        if (!thread) continue;
+        if (!hasEndedState(thread->state)) walk.anyThreadLeft = true;
+        if (!isStoppedState(thread->state)) continue;
+        if (tid == pid) walk.mainStopped = true;
+        else walk.otherStopped = true;
+    }
+    ::closedir(tasks);
+    std::sort(seen.begin(), seen.end());
+    walk.listed = static_cast<std::uint32_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    return walk;
+}
+
+}  // namespace
+
 std::optional<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) {
     PidFolder folder(root_.native(), pid);
     if (!folder.ok()) return std::nullopt;
@@ -327,40 +374,37 @@ std::optional<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) 
     // hold of that lock, and the pending signals are printed under it: so they are read first
     // and the state of every thread after them, and a stop sent before this call shows in one
     // of the two. Only that thread stops at once; the main thread may run on for a while.
-    if (!readAt(folder.fd(), "status", text)) return std::nullopt;
-    auto status = procfs::parseStatus(text);
-    if (!status) return std::nullopt;
-    // A zombie's leftover queue stops nothing: only a thread that is left can act on it.
-    const bool stopQueued = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
-    if (stopQueued && !hasEndedState(stat->state)) {
-        state.isStopping = true;
-        return state;
+    //
+    // The listing of task/ can end early, or step over a thread, when the thread it has just
+    // named is released meanwhile, so a walk that names fewer threads than the count printed
+    // with the pending signals may have missed the stopped one: the status is read and the
+    // threads walked again. Once a stop has been taken no thread can be added until the
+    // process resumes, so then every walk that comes up short means a thread has gone and the
+    // count falls; a count that does not fall means threads are being made, so no stop had
+    // been taken, and the walk stands.
+    std::uint32_t lastCount = std::numeric_limits<std::uint32_t>::max();
+    for (;;) {
+        if (!readAt(folder.fd(), "status", text)) return std::nullopt;
+        auto status = procfs::parseStatus(text);
+        if (!status) return std::nullopt;
+        // A zombie's leftover queue stops nothing: only a thread that is left can act on it.
+        const bool stopQueued = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
+        if (stopQueued && !hasEndedState(stat->state)) {
+            state.isStopping = true;
+            return state;
+        }
+        if (status->threads >= lastCount) {
+            if (stopQueued && !state.hasEnded) state.isStopping = true;
+            return state;
+        }
+        const auto walk = walkThreads(folder.fd(), pid, text);
+        if (!walk) return std::nullopt;
+        state.isStopped = walk->mainStopped;
+        state.isStopping = walk->otherStopped || (stopQueued && walk->anyThreadLeft);
+        state.hasEnded = !walk->anyThreadLeft;
+        if (state.isStoppedOrStopping() || walk->listed >= status->threads) return state;
+        lastCount = status->threads;
     }
-    const int tasksFd = ::openat(folder.fd(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasksFd < 0) return std::nullopt;
-    DIR* tasks = ::fdopendir(tasksFd);
-    if (!tasks) {
-        ::close(tasksFd);
-        return std::nullopt;
-    }
-    bool anyThreadLeft = false;
-    while (dirent* entry = ::readdir(tasks)) {
-        std::int32_t tid = 0;
-        const std::string_view name(entry->d_name);
-        if (!parseNumber(name, tid) || tid < 1) continue;
-        const std::string threadStat = std::string(name) + "/stat";
-        if (!readAt(::dirfd(tasks), threadStat.c_str(), text)) continue;  // the thread ended
-        const auto thread = procfs::parseStat(text);
-        if (!thread) continue;
-        if (!hasEndedState(thread->state)) anyThreadLeft = true;
-        if (!isStoppedState(thread->state)) continue;
-        if (tid == pid) state.isStopped = true;
-        else state.isStopping = true;
-    }
-    ::closedir(tasks);
-    state.hasEnded = !anyThreadLeft;
-    if (stopQueued && anyThreadLeft) state.isStopping = true;
-    return state;
 }
 
 std::string ProcfsProcessTable::executablePath(std::int32_t pid) {

@@ -60,6 +60,9 @@ struct StatusFields {
     bool hasUid = false;
     // SigPnd and ShdPnd together: the signals queued for the main thread or the whole process.
     std::uint64_t pendingSignals = 0;
+    // Threads: how many threads the process had when the pending signals were read (the kernel
+    // prints both in one hold of the signal lock); 0 when the line is missing.
+    std::uint32_t threads = 0;
     std::int64_t vmRSS = 0, vmHWM = 0, vmLck = 0, vmPin = 0, vmSwap = 0, rssAnon = 0, rssShmem = 0;
 };
 std::optional<StatusFields> parseStatus(std::string_view text);

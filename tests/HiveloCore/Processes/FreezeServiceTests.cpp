@@ -424,6 +424,30 @@ TEST_F(FreezeServiceWithFakes, EndedAndReplacedProcessesArePrunedAndNeverSignall
     EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{});
 }
 
+// A process whose stop was taken by a thread other than the main one (its main thread cannot
+// stop yet) stays frozen, even when a look at it misses that thread, as a walk over its
+// threads cut short by a leaving thread does: the record is kept, and a thaw resumes it. One
+// that really runs again loses its record.
+TEST_F(FreezeServiceWithFakes, AStopHeldByAnotherThreadKeepsItsRecordThroughAMissedLook) {
+    add(650);
+    add(651);
+    ProcessFreezeService service(file);
+    service.freezeGroup(makeGroup("g", {650, 651}));
+    for (std::int32_t pid : {650, 651}) {
+        table.update(pid, [](auto& p) { p.isStopped = false; });
+        table.stopAnotherThread(pid);
+    }
+    table.missStoppedThreads(650);
+    table.stopAnotherThread(651, false);  // resumed by someone else
+    EXPECT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{650});
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{650});
+
+    signals.clearCalls();
+    table.missStoppedThreads(650);
+    EXPECT_EQ(service.thawAll(), 1);
+    EXPECT_EQ(delivered(ProcessSignal::resume), std::vector<std::int32_t>{650});
+}
+
 // Listing is reading: no folder or lock file is made for it, another reader's lock does not
 // hold it up, and the file is written only when records must go.
 TEST_F(FreezeServiceWithFakes, QueriesReadUnderASharedLockAndWriteOnlyToPrune) {
@@ -814,6 +838,40 @@ TEST_F(FreezeServiceWithFakes, WithoutTheLockOnlyATrustedFilePicksWhatAThawResum
         ProcessFreezeService service(stateFile);
         EXPECT_EQ(freezeError([&] { service.thawAll(); }).kind(), ProcessFreezeError::Kind::stateFileFailed);
         EXPECT_EQ(delivered(ProcessSignal::resume), c.resumes ? std::vector<std::int32_t>{875} : std::vector<std::int32_t>{});
+        EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
+        EXPECT_FALSE(fs::exists(home / "nowhere"));
+    }
+}
+
+// Read without the lock, a record still names its process by start time: when the pid has gone
+// to another process that is stopped as well (someone else stopped it), no thaw resumes that
+// one, and the file is left as it was.
+TEST_F(FreezeServiceWithFakes, WithoutTheLockAPidThatChangedHandsIsNeverResumed) {
+    struct Case {
+        const char* name;
+        std::function<void(ProcessFreezeService&)> thaw;
+    } cases[] = {
+        {"thawAll", [](ProcessFreezeService& s) { s.thawAll(); }},
+        {"thawPID", [](ProcessFreezeService& s) { s.thawPID(885); }},
+        {"thawGroup", [](ProcessFreezeService& s) { s.thawGroup(makeGroup("g", {885})); }},
+        {"thawByBundleOrPID", [](ProcessFreezeService& s) { s.thawByBundleOrPID("org.example.g", 885); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        const fs::path stateFile = home / "Hivelo" / "frozen_pids.json";
+        const FrozenProcessRecord record(885, "g", "n", "org.example.g", platform::dates::fromReferenceSeconds(5), 0,
+                                         1000, table.bootId());
+        freezefaults::withMode(stateFile, "[" + record.toJson().dump() + "]", 0600);
+        fs::create_symlink(home / "nowhere", platform::FileLock::lockPathFor(stateFile));
+        addStopped(885, "newcomer", 2000);
+        const std::string planted = freezefaults::plantedIdentity(stateFile);
+        signals.clearCalls();
+
+        ProcessFreezeService service(stateFile);
+        EXPECT_EQ(freezeError([&] { c.thaw(service); }).kind(), ProcessFreezeError::Kind::stateFileFailed);
+        EXPECT_TRUE(delivered(ProcessSignal::resume).empty());
+        EXPECT_TRUE(stopped(885)) << "the newcomer stays as it was";
         EXPECT_EQ(freezefaults::plantedIdentity(stateFile), planted);
         EXPECT_FALSE(fs::exists(home / "nowhere"));
     }
