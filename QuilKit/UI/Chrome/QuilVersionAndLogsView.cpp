@@ -34,24 +34,35 @@ namespace {
 
 using T = QuilGlassTokens;
 
-// A symbol followed by a line of text, both in the text's colour.
+// A symbol followed by a text, both in the text's colour. Where a row runs short of room the text
+// takes more lines, broken between words, rather than losing its end; the symbol stays beside the
+// first line.
 class SymbolLabel final : public QWidget {
 public:
     SymbolLabel(const char* symbol, QString text, QFont font, QColor color)
         : symbol_(symbol), text_(std::move(text)), font_(std::move(font)), color_(color) {
         setAttribute(Qt::WA_TranslucentBackground);
-        // Where a row runs short of room the text gives way first, shortened with an ellipsis.
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        // The narrowest it may be: its longest word on a line.
+        const QFontMetricsF m(font_);
+        for (const QString& word : text_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widestWord_ = std::max(widestWord_, m.horizontalAdvance(word));
     }
     QSize sizeHint() const override {
         const QFontMetricsF m(font_);
-        return {static_cast<int>(std::ceil(m.height() + kSpacing + m.horizontalAdvance(text_))),
+        return {static_cast<int>(std::ceil(side() + kSpacing + m.horizontalAdvance(text_))),
                 static_cast<int>(std::ceil(m.height()))};
     }
     QSize minimumSizeHint() const override {
-        const QFontMetricsF m(font_);
-        return {static_cast<int>(std::ceil(m.height() + kSpacing + m.horizontalAdvance(QString(QChar(0x2026))))),
-                static_cast<int>(std::ceil(m.height()))};
+        return {static_cast<int>(std::ceil(side() + kSpacing + widestWord_)), sizeHint().height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRectF text = textRect(width, 1 << 20);
+        return static_cast<int>(std::ceil(
+            std::max(QFontMetricsF(font_).height(), QFontMetricsF(font_).boundingRect(text, kFlags, text_).height())));
     }
 
 protected:
@@ -59,24 +70,32 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QFontMetricsF m(font_);
-        const double side = m.height();
+        const double s = side();
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF symbol(rtl ? width() - side : 0, (height() - side) / 2, side, side);
+        const QRectF symbol(rtl ? width() - s : 0, (m.height() - s) / 2, s, s);
         ui::drawSymbol(painter, symbol.adjusted(1, 1, -1, -1), symbol_, color_);
         painter.setFont(font_);
         painter.setPen(color_);
-        const QRectF text = rtl ? QRectF(0, 0, width() - side - kSpacing, height())
-                                : QRectF(side + kSpacing, 0, width() - side - kSpacing, height());
-        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
-                         m.elidedText(text_, Qt::ElideRight, text.width()));
+        QRectF text = textRect(width(), height());
+        if (rtl) text.moveLeft(0);
+        painter.drawText(text, kFlags | (rtl ? Qt::AlignRight : Qt::AlignLeft), text_);
     }
 
 private:
     static constexpr double kSpacing = 6;
+    static constexpr int kFlags = Qt::AlignTop | Qt::TextWordWrap;
+
+    double side() const { return QFontMetricsF(font_).height(); }
+    QRectF textRect(double width, double height) const {
+        const double left = side() + kSpacing;
+        return QRectF(left, 0, std::max(1.0, width - left), height);
+    }
+
     const char* symbol_;
     QString text_;
     QFont font_;
     QColor color_;
+    double widestWord_ = 0;
 };
 
 // The close control: the symbol alone, without button chrome.
@@ -286,6 +305,10 @@ QuilVersionAndLogsView::QuilVersionAndLogsView(std::string appName, QuilAppVersi
 
     auto* page = new QWidget;
     page->setAttribute(Qt::WA_TranslucentBackground);
+    // The scroll area makes the page at least its minimum height, which is its cards laid out at
+    // their narrowest (every text wrapped the most); ignored, the page is as tall as its cards at
+    // the sheet's width and ends with the last one.
+    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* stack = new QVBoxLayout(page);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(16);

@@ -221,6 +221,7 @@ std::vector<Scene> memoryAndFeedbackScenes() {
         {"feedback-form-sending", feedbackSendingScene()},
         {"feedback-receipt", feedbackReceiptScene()},
         {"feedback-form-ar", feedbackFormArabicScene()},
+        {"version-sheet-tr", versionSheetScene(QuilLanguage::tr)},
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Gallery scenes of the virtual-memory badges and the feedback form, with the fixtures the tests
-// probe them with.
+// probe them with; and the Version & Logs sheet in Turkish.
 #include "GalleryScenes.h"
+#include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/QuilVirtualMemorySummary.h"
 
 #include <QImage>
@@ -44,6 +45,10 @@ QImage feedbackReceiptScene();
 QImage feedbackFormArabicScene();
 // Three small images as PNG bytes, in distinct colours.
 std::vector<std::string> screenshotFixtures();
+
+// The Version & Logs sheet of versionSheetScene() in another language (drawn in
+// GalleryChromeScenes.cpp): the log card's title takes a second line rather than being cut.
+QImage versionSheetScene(quil::QuilLanguage language);
 
 std::vector<Scene> memoryAndFeedbackScenes();
 
