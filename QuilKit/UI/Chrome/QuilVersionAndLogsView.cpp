@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -192,6 +193,74 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, bool stretchA
     if (stretchAfter) l->addStretch(1);
     return w;
 }
+
+// A title with its controls at the row's far end, centred on each other. The title takes more
+// lines as the row narrows; where even its longest word would not fit beside the controls, the
+// controls go below it, at the same end, rather than the title being cut or the row overflowing.
+class TitleRowLayout final : public QLayout {
+public:
+    static constexpr int kSpacing = 8;
+
+    TitleRowLayout(QWidget* host, QWidget* title, QWidget* controls) : QLayout(host) {
+        setContentsMargins(0, 0, 0, 0);
+        addChildWidget(title);
+        addChildWidget(controls);
+        title_ = new QWidgetItem(title);
+        controls_ = new QWidgetItem(controls);
+    }
+    ~TitleRowLayout() override {
+        delete title_;
+        delete controls_;
+    }
+
+    void addItem(QLayoutItem* item) override { delete item; }
+    int count() const override { return 2; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? title_ : index == 1 ? controls_ : nullptr; }
+    QLayoutItem* takeAt(int) override { return nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    QSize sizeHint() const override {
+        const QSize t = title_->sizeHint(), c = controls_->sizeHint();
+        return {t.width() + kSpacing + c.width(), std::max(t.height(), c.height())};
+    }
+    QSize minimumSize() const override {
+        const QSize t = title_->minimumSize(), c = controls_->sizeHint();
+        return {std::max(t.width(), c.width()), std::max(t.height(), c.height())};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QSize c = controls_->sizeHint();
+        if (oneRow(width)) return std::max(title_->heightForWidth(width - kSpacing - c.width()), c.height());
+        return title_->heightForWidth(width) + kSpacing + c.height();
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const QSize c = controls_->sizeHint();
+        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+        // Straight onto the widgets: an item would cap the title at its one-line height.
+        auto place = [&](QLayoutItem* item, QRect r) { item->widget()->setGeometry(QStyle::visualRect(direction, rect, r)); };
+        if (oneRow(rect.width())) {
+            const int titleWidth = rect.width() - kSpacing - c.width();
+            const int titleHeight = title_->heightForWidth(titleWidth);
+            const int height = std::max(titleHeight, c.height());
+            place(title_, QRect(rect.x(), rect.y() + (height - titleHeight) / 2, titleWidth, titleHeight));
+            place(controls_, QRect(rect.right() + 1 - c.width(), rect.y() + (height - c.height()) / 2, c.width(), c.height()));
+        } else {
+            const int titleHeight = title_->heightForWidth(rect.width());
+            place(title_, QRect(rect.x(), rect.y(), rect.width(), titleHeight));
+            place(controls_, QRect(rect.right() + 1 - c.width(), rect.y() + titleHeight + kSpacing, c.width(), c.height()));
+        }
+    }
+
+private:
+    bool oneRow(int width) const {
+        return width >= title_->minimumSize().width() + kSpacing + controls_->sizeHint().width();
+    }
+
+    QLayoutItem* title_;
+    QLayoutItem* controls_;
+};
 
 // One runtime log entry: time, level and category drawn in their fixed columns, the message in a
 // selectable label filling the rest. Every column wraps; the row is as tall as its tallest column.
@@ -435,7 +504,10 @@ QWidget* QuilVersionAndLogsView::buildLogsCard() {
     connect(copyButton_, &QAbstractButton::clicked, this, [this] { copyLog(); });
     connect(folderButton_, &QAbstractButton::clicked, this, [this] { revealFolder(); });
     connect(clearButton_, &QAbstractButton::clicked, this, [this] { clearLog(); });
-    v->addWidget(row({heading, nullptr, track, refreshButton_, copyButton_, folderButton_, clearButton_}, 8));
+    auto* titleRow = new QWidget;
+    titleRow->setAttribute(Qt::WA_TranslucentBackground);
+    new TitleRowLayout(titleRow, heading, row({track, refreshButton_, copyButton_, folderButton_, clearButton_}, 8));
+    v->addWidget(titleRow);
 
     auto* rows = new QWidget;
     rows->setAttribute(Qt::WA_TranslucentBackground);

@@ -46,9 +46,10 @@ QImage feedbackFormArabicScene();
 // Three small images as PNG bytes, in distinct colours.
 std::vector<std::string> screenshotFixtures();
 
-// The Version & Logs sheet of versionSheetScene() in another language (drawn in
-// GalleryChromeScenes.cpp): the log card's title takes a second line rather than being cut.
-QImage versionSheetScene(quil::QuilLanguage language);
+// The Version & Logs sheet of versionSheetScene() in another language and width (drawn in
+// GalleryChromeScenes.cpp): the log card's title takes a second line rather than being cut, and
+// at the studio's narrowest sheet its controls go below it.
+QImage versionSheetScene(quil::QuilLanguage language, int width);
 
 std::vector<Scene> memoryAndFeedbackScenes();
 

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ struct Sheet {
     }
 };
 
-// A paint device that keeps the texts drawn on it instead of painting them.
+// A paint device that keeps the texts drawn on it, where they can be seen, instead of painting them.
 class DrawnTexts final : public QPaintDevice {
 public:
     explicit DrawnTexts(QSize size) : size_(size) {}
@@ -115,7 +116,11 @@ private:
         void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
         void drawPath(const QPainterPath&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text().toStdString()); }
+        // Only a text whose line lies in the widget being drawn counts: a line outside is cut off.
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            const QPointF middle = painter()->deviceTransform().map(at - QPointF(0, item.ascent() / 2));
+            if (systemClip().isEmpty() || systemClip().contains(middle.toPoint())) texts.push_back(item.text().toStdString());
+        }
         Type type() const override { return QPaintEngine::User; }
     };
     QSize size_;
@@ -481,10 +486,11 @@ TEST(VersionAndLogsView, EveryTextShowsWholeAtTheSheetsWidth) {
             sheet.view->render(&drawn);
             std::string all;
             for (const auto& text : drawn.texts()) {
-                EXPECT_EQ(text.find("\u2026"), std::string::npos) << "cut: " << text;
+                EXPECT_TRUE(text.find("\u2026") == std::string::npos) << "cut: " << text;
                 all += text + " ";
             }
-            for (const auto& word : row.titleWords) EXPECT_NE(all.find(word), std::string::npos) << word;
+            for (const auto& word : row.titleWords)
+                EXPECT_TRUE(all.find(word) != std::string::npos) << word << " is not shown; shown: " << all;
             // The title's room is not taken from the controls beside it: the row still ends inside the card.
             const QWidget* clear = sheet.view->clearButton();
             EXPECT_LE(clear->mapTo(sheet.view.get(), QPoint(clear->width(), 0)).x(), width - 18 - 16);
