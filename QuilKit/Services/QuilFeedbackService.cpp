@@ -101,8 +101,14 @@ std::optional<std::string> QuilFeedbackService::webFeedbackURL(std::string_view 
                                                                QuilFeedbackKind kind, QuilLanguage language,
                                                                const std::optional<std::string>& baseURL) {
     std::string url = resolvedBaseURL(baseURL);
-    url += language == QuilLanguage::tr ? std::string("/tr/geri-bildirim")
-                                        : "/" + std::string(rawValue(language)) + "/feedback";
+    // Appended piece by piece: GCC 12 takes "/" + std::string(...) for an overlapping copy.
+    if (language == QuilLanguage::tr) {
+        url += "/tr/geri-bildirim";
+    } else {
+        url += '/';
+        url += rawValue(language);
+        url += "/feedback";
+    }
     if (webAddress::problem(url, baseURLRules)) return std::nullopt;
     url += "?type=" + percentEncoded(rawValue(kind));
     url += "&source=desktop_app";
