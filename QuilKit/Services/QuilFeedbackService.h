@@ -2,10 +2,15 @@
 // Bug reports and ideas for the maker's website, by two roads: a link to the website's feedback
 // page opened in the browser, and an upload of a filled-in form (multipart, with up to five
 // screenshots) to its feedback endpoint. Stateless: static operations and constants only.
+//
+// The upload (submit and its multipart body) is built apart, as the library
+// quilkit_feedback_upload, since it alone needs the HTTP client and libcurl: a program that only
+// opens the feedback page links quilkit_services and carries none of it.
 #include "QuilKit/Foundation/QuilAppIdentity.h"
 #include "QuilKit/Foundation/QuilAppVersion.h"
 #include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Foundation/QuilMakerWebsite.h"
+#include "QuilKit/Foundation/QuilWebAddress.h"
 #include "QuilKit/Services/QuilClipboardImageSource.h"
 #include "QuilKit/Services/QuilFeedbackError.h"
 #include "QuilKit/Services/QuilFeedbackKind.h"
@@ -59,6 +64,13 @@ public:
     static constexpr std::chrono::seconds requestTimeout{25};
     // A reply longer than this is not the website's answer to a feedback upload.
     static constexpr std::size_t maxReplyBytes = std::size_t{1} << 20;
+    // What a feedback base URL must be. Laxer than the credits gateway's in three ways that users'
+    // settings may rely on: any 127.x.x.x is loopback, and neither the host's first character nor
+    // "%" escapes are looked at.
+    static constexpr webAddress::Rules baseURLRules{.requireSecure = true,
+                                                    .allowQueryAndFragment = false,
+                                                    .anyLoopbackAddress = true,
+                                                    .strictSyntax = false};
 
     // The host of defaultBaseURL, which the network-failure texts name.
     static std::string websiteHost();
@@ -105,6 +117,8 @@ public:
     // JPEG, GIF, WebP, TIFF, BMP or HEIC image, which give its type. None when it cannot be
     // read or is no such image.
     static std::optional<QuilFeedbackScreenshot> screenshotFromFile(const std::filesystem::path& file);
+
+    // The upload road (quilkit_feedback_upload).
 
     // The multipart/form-data body: every field with a non-empty value, then every screenshot
     // as "screenshots[]" (file name without quotes, CR or LF), then the closing boundary.

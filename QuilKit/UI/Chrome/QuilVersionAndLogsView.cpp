@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,24 +35,35 @@ namespace {
 
 using T = QuilGlassTokens;
 
-// A symbol followed by a line of text, both in the text's colour.
+// A symbol followed by a text, both in the text's colour. Where a row runs short of room the text
+// takes more lines, broken between words, rather than losing its end; the symbol stays beside the
+// first line.
 class SymbolLabel final : public QWidget {
 public:
     SymbolLabel(const char* symbol, QString text, QFont font, QColor color)
         : symbol_(symbol), text_(std::move(text)), font_(std::move(font)), color_(color) {
         setAttribute(Qt::WA_TranslucentBackground);
-        // Where a row runs short of room the text gives way first, shortened with an ellipsis.
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        // The narrowest it may be: its longest word on a line.
+        const QFontMetricsF m(font_);
+        for (const QString& word : text_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widestWord_ = std::max(widestWord_, m.horizontalAdvance(word));
     }
     QSize sizeHint() const override {
         const QFontMetricsF m(font_);
-        return {static_cast<int>(std::ceil(m.height() + kSpacing + m.horizontalAdvance(text_))),
+        return {static_cast<int>(std::ceil(side() + kSpacing + m.horizontalAdvance(text_))),
                 static_cast<int>(std::ceil(m.height()))};
     }
     QSize minimumSizeHint() const override {
-        const QFontMetricsF m(font_);
-        return {static_cast<int>(std::ceil(m.height() + kSpacing + m.horizontalAdvance(QString(QChar(0x2026))))),
-                static_cast<int>(std::ceil(m.height()))};
+        return {static_cast<int>(std::ceil(side() + kSpacing + widestWord_)), sizeHint().height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRectF text = textRect(width, 1 << 20);
+        return static_cast<int>(std::ceil(
+            std::max(QFontMetricsF(font_).height(), QFontMetricsF(font_).boundingRect(text, kFlags, text_).height())));
     }
 
 protected:
@@ -59,24 +71,32 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QFontMetricsF m(font_);
-        const double side = m.height();
+        const double s = side();
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF symbol(rtl ? width() - side : 0, (height() - side) / 2, side, side);
+        const QRectF symbol(rtl ? width() - s : 0, (m.height() - s) / 2, s, s);
         ui::drawSymbol(painter, symbol.adjusted(1, 1, -1, -1), symbol_, color_);
         painter.setFont(font_);
         painter.setPen(color_);
-        const QRectF text = rtl ? QRectF(0, 0, width() - side - kSpacing, height())
-                                : QRectF(side + kSpacing, 0, width() - side - kSpacing, height());
-        painter.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
-                         m.elidedText(text_, Qt::ElideRight, text.width()));
+        QRectF text = textRect(width(), height());
+        if (rtl) text.moveLeft(0);
+        painter.drawText(text, kFlags | (rtl ? Qt::AlignRight : Qt::AlignLeft), text_);
     }
 
 private:
     static constexpr double kSpacing = 6;
+    static constexpr int kFlags = Qt::AlignTop | Qt::TextWordWrap;
+
+    double side() const { return QFontMetricsF(font_).height(); }
+    QRectF textRect(double width, double height) const {
+        const double left = side() + kSpacing;
+        return QRectF(left, 0, std::max(1.0, width - left), height);
+    }
+
     const char* symbol_;
     QString text_;
     QFont font_;
     QColor color_;
+    double widestWord_ = 0;
 };
 
 // The close control: the symbol alone, without button chrome.
@@ -173,6 +193,74 @@ QWidget* row(std::initializer_list<QWidget*> widgets, int spacing, bool stretchA
     if (stretchAfter) l->addStretch(1);
     return w;
 }
+
+// A title with its controls at the row's far end, centred on each other. The title takes more
+// lines as the row narrows; where even its longest word would not fit beside the controls, the
+// controls go below it, at the same end, rather than the title being cut or the row overflowing.
+class TitleRowLayout final : public QLayout {
+public:
+    static constexpr int kSpacing = 8;
+
+    TitleRowLayout(QWidget* host, QWidget* title, QWidget* controls) : QLayout(host) {
+        setContentsMargins(0, 0, 0, 0);
+        addChildWidget(title);
+        addChildWidget(controls);
+        title_ = new QWidgetItem(title);
+        controls_ = new QWidgetItem(controls);
+    }
+    ~TitleRowLayout() override {
+        delete title_;
+        delete controls_;
+    }
+
+    void addItem(QLayoutItem* item) override { delete item; }
+    int count() const override { return 2; }
+    QLayoutItem* itemAt(int index) const override { return index == 0 ? title_ : index == 1 ? controls_ : nullptr; }
+    QLayoutItem* takeAt(int) override { return nullptr; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+    QSize sizeHint() const override {
+        const QSize t = title_->sizeHint(), c = controls_->sizeHint();
+        return {t.width() + kSpacing + c.width(), std::max(t.height(), c.height())};
+    }
+    QSize minimumSize() const override {
+        const QSize t = title_->minimumSize(), c = controls_->sizeHint();
+        return {std::max(t.width(), c.width()), std::max(t.height(), c.height())};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QSize c = controls_->sizeHint();
+        if (oneRow(width)) return std::max(title_->heightForWidth(width - kSpacing - c.width()), c.height());
+        return title_->heightForWidth(width) + kSpacing + c.height();
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const QSize c = controls_->sizeHint();
+        const Qt::LayoutDirection direction = parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+        // Straight onto the widgets: an item would cap the title at its one-line height.
+        auto place = [&](QLayoutItem* item, QRect r) { item->widget()->setGeometry(QStyle::visualRect(direction, rect, r)); };
+        if (oneRow(rect.width())) {
+            const int titleWidth = rect.width() - kSpacing - c.width();
+            const int titleHeight = title_->heightForWidth(titleWidth);
+            const int height = std::max(titleHeight, c.height());
+            place(title_, QRect(rect.x(), rect.y() + (height - titleHeight) / 2, titleWidth, titleHeight));
+            place(controls_, QRect(rect.right() + 1 - c.width(), rect.y() + (height - c.height()) / 2, c.width(), c.height()));
+        } else {
+            const int titleHeight = title_->heightForWidth(rect.width());
+            place(title_, QRect(rect.x(), rect.y(), rect.width(), titleHeight));
+            place(controls_, QRect(rect.right() + 1 - c.width(), rect.y() + titleHeight + kSpacing, c.width(), c.height()));
+        }
+    }
+
+private:
+    bool oneRow(int width) const {
+        return width >= title_->minimumSize().width() + kSpacing + controls_->sizeHint().width();
+    }
+
+    QLayoutItem* title_;
+    QLayoutItem* controls_;
+};
 
 // One runtime log entry: time, level and category drawn in their fixed columns, the message in a
 // selectable label filling the rest. Every column wraps; the row is as tall as its tallest column.
@@ -286,6 +374,10 @@ QuilVersionAndLogsView::QuilVersionAndLogsView(std::string appName, QuilAppVersi
 
     auto* page = new QWidget;
     page->setAttribute(Qt::WA_TranslucentBackground);
+    // The scroll area makes the page at least its minimum height, which is its cards laid out at
+    // their narrowest (every text wrapped the most); ignored, the page is as tall as its cards at
+    // the sheet's width and ends with the last one.
+    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* stack = new QVBoxLayout(page);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(16);
@@ -412,7 +504,10 @@ QWidget* QuilVersionAndLogsView::buildLogsCard() {
     connect(copyButton_, &QAbstractButton::clicked, this, [this] { copyLog(); });
     connect(folderButton_, &QAbstractButton::clicked, this, [this] { revealFolder(); });
     connect(clearButton_, &QAbstractButton::clicked, this, [this] { clearLog(); });
-    v->addWidget(row({heading, nullptr, track, refreshButton_, copyButton_, folderButton_, clearButton_}, 8));
+    auto* titleRow = new QWidget;
+    titleRow->setAttribute(Qt::WA_TranslucentBackground);
+    new TitleRowLayout(titleRow, heading, row({track, refreshButton_, copyButton_, folderButton_, clearButton_}, 8));
+    v->addWidget(titleRow);
 
     auto* rows = new QWidget;
     rows->setAttribute(Qt::WA_TranslucentBackground);

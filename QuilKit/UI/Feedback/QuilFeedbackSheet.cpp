@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -402,6 +404,19 @@ std::string QuilFeedbackSheet::say(std::string_view en, std::string_view tr) con
     return quilText(en, tr, std::nullopt, language_);
 }
 
+Qt::Alignment QuilFeedbackSheet::leading() const {
+    // Labels and inputs align by their text's own direction unless told otherwise: an English
+    // fallback text would stay on the left of a right-to-left page, and an Arabic text typed in
+    // the details would start at the left of it.
+    return Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+QLabel* QuilFeedbackSheet::label(const QString& text, const QFont& font, const QColor& color, bool wraps) const {
+    QLabel* made = ui::plainLabel(text, font, color, wraps);
+    made->setAlignment(leading() | Qt::AlignVCenter);
+    return made;
+}
+
 std::string QuilFeedbackSheet::subtitle(const std::string& appName, QuilLanguage language) {
     return quilText("Spotted a bug in " + appName +
                         ", have a feature wish, or a new app idea? Share your email and an optional screenshot.",
@@ -423,11 +438,11 @@ QWidget* QuilFeedbackSheet::buildHeaderRow() {
                  0, Qt::AlignTop);
     auto* texts = transparent(new QWidget);
     auto* v = column(texts, 4);
-    v->addWidget(ui::plainLabel(ui::text(say("We continuously improve our programs by listening to you",
-                                        "Sizi dinleyerek programlarımızı sürekli geliştiriyoruz")),
-                           ui::font(16, QuilFontWeight::bold), Qt::white, true));
-    v->addWidget(ui::plainLabel(ui::text(subtitle(appName_, language_)), ui::font(QuilTextStyle::caption),
-                           ui::color(T::textSecondary), true));
+    v->addWidget(label(ui::text(say("We continuously improve our programs by listening to you",
+                                    "Sizi dinleyerek programlarımızı sürekli geliştiriyoruz")),
+                       ui::font(16, QuilFontWeight::bold), Qt::white, true));
+    v->addWidget(label(ui::text(subtitle(appName_, language_)), ui::font(QuilTextStyle::caption),
+                       ui::color(T::textSecondary), true));
     h->addWidget(texts, 1, Qt::AlignTop);
     if (onClose_) {
         auto* close = new PlainSymbolButton("xmark.circle.fill", 18, ui::color(T::textSecondary));
@@ -454,8 +469,8 @@ QWidget* QuilFeedbackSheet::buildComposerForm() {
 QWidget* QuilFeedbackSheet::buildKindCard() {
     auto* content = transparent(new QWidget);
     auto* v = column(content, 10);
-    v->addWidget(ui::plainLabel(ui::text(say("What is this about?", "Konu türü")),
-                           ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), ui::color(T::textSecondary)));
+    v->addWidget(label(ui::text(say("What is this about?", "Konu türü")),
+                       ui::font(QuilTextStyle::caption, QuilFontWeight::semibold), ui::color(T::textSecondary)));
     auto* grid = transparent(new QWidget);
     auto* g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);
@@ -485,8 +500,8 @@ QWidget* QuilFeedbackSheet::buildFieldsCard() {
     auto fieldColumn = [&](const std::string& caption, QWidget* input, int stretch = 0) {
         auto* c = transparent(new QWidget);
         auto* l = column(c, 4);
-        l->addWidget(ui::plainLabel(ui::text(caption), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
-                               ui::color(T::textSecondary)));
+        l->addWidget(label(ui::text(caption), ui::font(QuilTextStyle::caption, QuilFontWeight::semibold),
+                           ui::color(T::textSecondary)));
         l->addWidget(input, stretch);
         return c;
     };
@@ -494,6 +509,7 @@ QWidget* QuilFeedbackSheet::buildFieldsCard() {
         auto* edit = new QLineEdit;
         edit->setPlaceholderText(ui::text(placeholder));
         quilGlassInputField(edit, 6, 8, 5);
+        edit->setAlignment(leading() | Qt::AlignVCenter);
         QPalette p = edit->palette();
         p.setColor(QPalette::PlaceholderText, ui::color(T::textMuted));
         edit->setPalette(p);
@@ -526,6 +542,9 @@ QWidget* QuilFeedbackSheet::buildFieldsCard() {
     ep.setColor(QPalette::Base, Qt::transparent);
     detailsEditor_->setPalette(ep);
     detailsEditor_->document()->setDocumentMargin(0);
+    QTextOption editorText = detailsEditor_->document()->defaultTextOption();
+    editorText.setAlignment(leading());
+    detailsEditor_->document()->setDefaultTextOption(editorText);
     connect(detailsEditor_, &QPlainTextEdit::textChanged, this, [this] {
         if (syncing_) return;
         state_->message = detailsEditor_->toPlainText().toStdString();
@@ -567,7 +586,7 @@ QWidget* QuilFeedbackSheet::buildScreenshotsCard() {
     t->addWidget(chooseButton_);
     v->addWidget(top);
 
-    hintLabel_ = ui::plainLabel(QString(), ui::font(QuilTextStyle::caption2), ui::color(T::textSecondary), true);
+    hintLabel_ = label(QString(), ui::font(QuilTextStyle::caption2), ui::color(T::textSecondary), true);
     v->addWidget(hintLabel_);
 
     auto* strip = new QScrollArea;
@@ -597,7 +616,7 @@ QWidget* QuilFeedbackSheet::buildErrorBanner() {
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->setCursor(Qt::ArrowCursor);
     h->addWidget(icon, 0, Qt::AlignVCenter);
-    errorLabel_ = ui::plainLabel(QString(), ui::font(QuilTextStyle::caption), Qt::white, true);
+    errorLabel_ = label(QString(), ui::font(QuilTextStyle::caption), Qt::white, true);
     h->addWidget(errorLabel_, 1);
     errorBanner_ = banner;
     return banner;
@@ -617,9 +636,9 @@ QWidget* QuilFeedbackSheet::buildActionRow() {
     });
     h->addWidget(browser);
     h->addStretch(1);
-    h->addWidget(ui::plainLabel(ui::text(appName_ + " v" + version_.shortVersion),
-                           ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
-                           ui::color(T::textMuted)));
+    h->addWidget(label(ui::text(appName_ + " v" + version_.shortVersion),
+                       ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
+                       ui::color(T::textMuted)));
     auto* send = new ProminentButton(ui::text(say("Send Feedback", "Geri Bildirimi Gönder")),
                                      ui::font(QuilTextStyle::callout, QuilFontWeight::semibold),
                                      ui::color(accentColor(palette_)), 14, 7);
@@ -639,11 +658,11 @@ void QuilFeedbackSheet::buildReceiptCard() {
     seal->setAttribute(Qt::WA_TransparentForMouseEvents);
     seal->setCursor(Qt::ArrowCursor);
     t->addWidget(seal);
-    t->addWidget(ui::plainLabel(ui::text(say("Thank you for sharing!", "Zaman ayırıp yazdığınız için teşekkürler!")),
-                           ui::font(QuilTextStyle::headline), Qt::white, true),
+    t->addWidget(label(ui::text(say("Thank you for sharing!", "Zaman ayırıp yazdığınız için teşekkürler!")),
+                       ui::font(QuilTextStyle::headline), Qt::white, true),
                  1);
     v->addWidget(thanks);
-    receiptMessage_ = ui::plainLabel({}, ui::font(QuilTextStyle::callout), ui::color(T::textSecondary), true);
+    receiptMessage_ = label({}, ui::font(QuilTextStyle::callout), ui::color(T::textSecondary), true);
     v->addWidget(receiptMessage_);
 
     auto* reference = transparent(new QWidget);
@@ -651,8 +670,8 @@ void QuilFeedbackSheet::buildReceiptCard() {
     auto* chip = new RoundedFill(ui::color(T::surface2), 8);
     auto* c = new QHBoxLayout(chip);
     c->setContentsMargins(10, 5, 10, 5);
-    referenceLabel_ = ui::plainLabel({}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
-                                     ui::color(T::textPrimary));
+    referenceLabel_ = label({}, ui::font(QuilTextStyle::caption, QuilFontWeight::bold, QuilFontDesign::monospaced),
+                            ui::color(T::textPrimary));
     referenceLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     c->addWidget(referenceLabel_);
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -666,7 +685,7 @@ void QuilFeedbackSheet::buildReceiptCard() {
     camera->setAttribute(Qt::WA_TransparentForMouseEvents);
     camera->setCursor(Qt::ArrowCursor);
     a->addWidget(camera);
-    attachmentsLabel_ = ui::plainLabel({}, caption, ui::color(T::textSecondary));
+    attachmentsLabel_ = label({}, caption, ui::color(T::textSecondary));
     a->addWidget(attachmentsLabel_);
     r->addWidget(attachmentsBadge_);
     r->addStretch(1);
@@ -796,9 +815,9 @@ void QuilFeedbackSheet::syncTiles() {
                 v->addWidget(new Thumbnail(std::move(image)));
             auto* line = transparent(new QWidget);
             auto* l = row(line, 4);
-            l->addWidget(ui::plainLabel(ui::text(shot.formattedSize()),
-                                   ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
-                                   ui::color(T::textMuted)));
+            l->addWidget(label(ui::text(shot.formattedSize()),
+                               ui::font(QuilTextStyle::caption2, std::nullopt, QuilFontDesign::monospaced),
+                               ui::color(T::textMuted)));
             l->addStretch(1);
             auto* remove = new PlainSymbolButton("xmark.circle.fill", ui::textStyleSize(QuilTextStyle::caption) + 2,
                                                  ui::color(T::danger));

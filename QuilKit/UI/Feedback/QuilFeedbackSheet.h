@@ -122,6 +122,9 @@ private:
     void sync();
     void syncTiles();
     std::string say(std::string_view en, std::string_view tr) const;
+    // The page's leading edge, whatever the direction of a text; and a label that starts there.
+    Qt::Alignment leading() const;
+    QLabel* label(const QString& text, const QFont& font, const QColor& color, bool wraps = false) const;
 
     std::string appName_;
     QuilAppVersion version_;

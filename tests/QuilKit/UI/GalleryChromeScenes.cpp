@@ -1,5 +1,6 @@
 // Gallery scenes of the window chrome, the floating panel and the version sheet.
 #include "GalleryScenes.h"
+#include "GalleryMemoryFeedbackScenes.h"
 
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilGlassTokens.h"
@@ -132,7 +133,7 @@ QImage floatingPanelScene() {
     return image;
 }
 
-QImage versionSheetScene() {
+QImage versionSheetScene(QuilLanguage language, int width) {
     QTemporaryDir logs;
     QuilAppLogger logger("Hivelo", std::filesystem::path(logs.path().toStdString()), 2 * 1024 * 1024, 5,
                          [] { return QuilAppVersion{"1.4.2", "142"}; });
@@ -146,27 +147,33 @@ QImage versionSheetScene() {
 
     QuilVersionAndLogsServices services;
     services.resourcesDirectory = std::filesystem::path(TEST_FIXTURES_DIR) / "version-sheet";
-    auto* view = new QuilVersionAndLogsView("Hivelo", {"1.4.2", "142"}, logger, kPalette, QuilLanguage::en, {},
+    auto* view = new QuilVersionAndLogsView("Hivelo", {"1.4.2", "142"}, logger, kPalette, language, {},
                                             [] {}, services);
     view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(kVersionSheetWidth, 600);
+    view->resize(width, 600);
     view->show();
     QApplication::processEvents();
     // As tall as its page wants to be at this width, so the whole sheet shows.
     if (auto* scroll = view->findChild<QScrollArea*>(); scroll && scroll->widget()) {
-        int h = scroll->widget()->heightForWidth(kVersionSheetWidth);
+        int h = scroll->widget()->heightForWidth(width);
         if (h <= 0) h = scroll->widget()->sizeHint().height();
-        view->resize(kVersionSheetWidth, h);
+        view->resize(width, h);
         QApplication::processEvents();
         for (int i = 0; i < 20 && scroll->verticalScrollBar()->isVisible(); ++i) {
-            view->resize(kVersionSheetWidth, view->height() + 20);
+            view->resize(width, view->height() + 20);
             QApplication::processEvents();
         }
+        // A scroll bar shown while the page was measured narrower stays until the sheet is taller than
+        // the page; once it is gone, the sheet takes the page's own height.
+        view->resize(width, scroll->widget()->heightForWidth(width));
+        QApplication::processEvents();
     }
     QImage image = render(*view);
     delete view;
     return image;
 }
+
+QImage versionSheetScene() { return versionSheetScene(QuilLanguage::en, kVersionSheetWidth); }
 
 QImage versionBadgesScene() {
     auto* root = new QuilGroundBackground(kPalette);

@@ -221,6 +221,8 @@ std::vector<Scene> memoryAndFeedbackScenes() {
         {"feedback-form-sending", feedbackSendingScene()},
         {"feedback-receipt", feedbackReceiptScene()},
         {"feedback-form-ar", feedbackFormArabicScene()},
+        {"version-sheet-tr", versionSheetScene(QuilLanguage::tr, kVersionSheetWidth)},
+        {"version-sheet-tr-680", versionSheetScene(QuilLanguage::tr, 680)},
     };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Gallery scenes of the virtual-memory badges and the feedback form, with the fixtures the tests
-// probe them with.
+// probe them with; and the Version & Logs sheet in Turkish.
 #include "GalleryScenes.h"
+#include "QuilKit/Foundation/QuilLanguage.h"
 #include "QuilKit/Suite/QuilVirtualMemorySummary.h"
 
 #include <QImage>
@@ -44,6 +45,11 @@ QImage feedbackReceiptScene();
 QImage feedbackFormArabicScene();
 // Three small images as PNG bytes, in distinct colours.
 std::vector<std::string> screenshotFixtures();
+
+// The Version & Logs sheet of versionSheetScene() in another language and width (drawn in
+// GalleryChromeScenes.cpp): the log card's title takes a second line rather than being cut, and
+// at the studio's narrowest sheet its controls go below it.
+QImage versionSheetScene(quil::QuilLanguage language, int width);
 
 std::vector<Scene> memoryAndFeedbackScenes();
 

@@ -6,6 +6,7 @@
 #include "QuilKit/UI/Chrome/QuilVersionAndLogsView.h"
 #include "QuilKit/UI/Chrome/QuilVersionBadge.h"
 #include "QuilKit/UI/Chrome/QuilVersionBadgeButton.h"
+#include "QuilKit/UI/Look/QuilGlassCard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,6 +15,10 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <QUrl>
@@ -75,6 +80,51 @@ struct Sheet {
             if (t == text) return true;
         return false;
     }
+};
+
+// A paint device that keeps the texts drawn on it, where they can be seen, instead of painting them.
+class DrawnTexts final : public QPaintDevice {
+public:
+    explicit DrawnTexts(QSize size) : size_(size) {}
+    const std::vector<std::string>& texts() const { return engine_.texts; }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth: return size_.width();
+            case PdmHeight: return size_.height();
+            case PdmDepth: return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return 96;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+            default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine final : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        std::vector<std::string> texts;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        // Only a text whose line lies in the widget being drawn counts: a line outside is cut off.
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            const QPointF middle = painter()->deviceTransform().map(at - QPointF(0, item.ascent() / 2));
+            if (systemClip().isEmpty() || systemClip().contains(middle.toPoint())) texts.push_back(item.text().toStdString());
+        }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    QSize size_;
+    mutable Engine engine_;
 };
 
 fs::path fixtureReleases() { return fs::path(TEST_FIXTURES_DIR) / "version-sheet"; }
@@ -388,3 +438,62 @@ TEST(FileManagerReveal, ShowsTheFileThroughTheFileManagerElseFallsBack) {
 }
 
 #include "VersionAndLogsViewTests.moc"
+
+// Scrolled to its end, the sheet shows the last card and its margin, and no blank below them.
+TEST(VersionAndLogsView, ThePageScrollsNoFurtherThanItsLastCard) {
+    for (QuilLanguage language : {QuilLanguage::en, QuilLanguage::tr}) {
+        for (int width : {720, 680, 960}) {
+            SCOPED_TRACE(std::string(rawValue(language)) + " " + std::to_string(width));
+            Sheet sheet;
+            sheet.logger.info("Hivelo v1.4.2 (142) launched", "lifecycle");
+            sheet.logger.error("Pool file could not be grown: no space left on device (the volume keeps 5 GB free for "
+                               "swap, so the pool stops here)",
+                               "pools");
+            sheet.open(fixtureReleases(), {}, true, language);
+            sheet.view->resize(width, 420);
+            for (int i = 0; i < 10; ++i) QApplication::processEvents();
+            auto* scroll = sheet.view->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            QWidget* lastCard = sheet.view->clearButton();
+            while (lastCard && !dynamic_cast<QuilGlassCard*>(lastCard)) lastCard = lastCard->parentWidget();
+            ASSERT_NE(lastCard, nullptr);
+            ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the page is taller than the sheet";
+            const int end = lastCard->mapTo(scroll->widget(), QPoint(0, lastCard->height())).y() + 18;
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height(), end);
+        }
+    }
+}
+
+// At the sheet's 720 points the log card's title was cut to "Rotating Runtime …" ("Uygulama Çal…"):
+// the level filter and the four buttons beside it leave it too little room for one line.
+TEST(VersionAndLogsView, EveryTextShowsWholeAtTheSheetsWidth) {
+    struct Row {
+        QuilLanguage language;
+        std::vector<std::string> titleWords;
+    } rows[] = {
+        {QuilLanguage::en, {"Rotating", "Runtime", "Logs"}},
+        {QuilLanguage::tr, {"Uygulama", "Çalışma", "Logları"}},
+    };
+    for (const auto& row : rows) {
+        for (int width : {720, 680}) {
+            SCOPED_TRACE(std::string(rawValue(row.language)) + " " + std::to_string(width));
+            Sheet sheet;
+            sheet.logger.warn("low on swap", "pressure");
+            sheet.open(fixtureReleases(), {}, true, row.language);
+            sheet.view->resize(width, 900);
+            for (int i = 0; i < 10; ++i) QApplication::processEvents();
+            DrawnTexts drawn(sheet.view->size());
+            sheet.view->render(&drawn);
+            std::string all;
+            for (const auto& text : drawn.texts()) {
+                EXPECT_TRUE(text.find("\u2026") == std::string::npos) << "cut: " << text;
+                all += text + " ";
+            }
+            for (const auto& word : row.titleWords)
+                EXPECT_TRUE(all.find(word) != std::string::npos) << word << " is not shown; shown: " << all;
+            // The title's room is not taken from the controls beside it: the row still ends inside the card.
+            const QWidget* clear = sheet.view->clearButton();
+            EXPECT_LE(clear->mapTo(sheet.view.get(), QPoint(clear->width(), 0)).x(), width - 18 - 16);
+        }
+    }
+}

@@ -16,9 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using namespace quil;
 using platform::testing::FakeHttpServer;
@@ -504,5 +507,98 @@ TEST_F(FeedbackSheetTest, RightToLeftLanguagesMirrorThePage) {
         const int markX = mark->mapTo(sheet.get(), QPoint(0, 0)).x();
         const int closeX = sheet->closeButton()->mapTo(sheet.get(), QPoint(0, 0)).x();
         EXPECT_EQ(closeX < markX, rtl) << rawValue(language);
+    }
+}
+
+// Where a text's ink starts and ends in a widget: the pixels that change when `show` puts the text
+// in, against the widget without it.
+QRect textInk(QWidget& widget, const std::function<void(bool)>& show) {
+    auto shot = [&](bool with) {
+        show(with);
+        QApplication::processEvents();
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        widget.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage without = shot(false), with = shot(true);
+    QRect box;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) > 40) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Without a language pack an Arabic page shows the English texts. Each label started at the left,
+// where the English text's own direction put it, however the page was mirrored: its captions, hint
+// and banner belong at the page's leading edge, the right. The inputs followed their texts too:
+// an e-mail address started at the left of an Arabic page, and Arabic details as well.
+TEST_F(FeedbackSheetTest, TextsStartAtThePagesLeadingEdge) {
+    const std::vector<std::string> labels = {"We continuously improve our programs by listening to you",
+                                             "What is this about?",
+                                             "Your Email *",
+                                             "Name (optional)",
+                                             "Short Title *",
+                                             "Details *",
+                                             "Screenshot pasted from clipboard.",
+                                             "Please enter a valid email address."};
+    for (QuilLanguage language : {QuilLanguage::ar, QuilLanguage::he, QuilLanguage::en}) {
+        SCOPED_TRACE(rawValue(language));
+        const bool rtl = language != QuilLanguage::en;
+        auto sheet = makeSheet(language);
+        sheet->state()->statusHint = "Screenshot pasted from clipboard.";
+        sheet->state()->errorMessage = "Please enter a valid email address.";
+        sheet->state()->publish();
+        gallery::render(*sheet);
+        auto startsAtTheLeadingEdge = [&](const std::string& what, QRect ink, int width) {
+            ASSERT_FALSE(ink.isEmpty()) << what;
+            const int leftGap = ink.left(), rightGap = width - 1 - ink.right();
+            ASSERT_GT(std::abs(leftGap - rightGap), 20) << what << ": the text is about as wide as its box";
+            EXPECT_EQ(rightGap < leftGap, rtl) << what << ": " << leftGap << " px free on the left, " << rightGap
+                                               << " on the right";
+        };
+        for (const std::string& text : labels) {
+            QLabel* label = nullptr;
+            for (auto* l : sheet->findChildren<QLabel*>())
+                if (l->isVisibleTo(sheet.get()) && l->text().toStdString() == text) label = l;
+            ASSERT_NE(label, nullptr) << text;
+            startsAtTheLeadingEdge(text, inkOf(*label).box, label->width());
+        }
+        QLineEdit* email = sheet->emailField();
+        email->setPlaceholderText({});
+        startsAtTheLeadingEdge("the e-mail field", textInk(*email, [&](bool with) {
+                                   email->setText(with ? "ada@example.com" : "");
+                               }),
+                               email->width());
+        QPlainTextEdit* details = sheet->detailsEditor();
+        for (const char* text : {"The graph stops after an hour.", "يتوقف الرسم البياني بعد ساعة."}) {
+            startsAtTheLeadingEdge(text, textInk(*details, [&](bool with) { details->setPlainText(with ? text : ""); }),
+                                   details->width());
+        }
+    }
+}
+
+// Scrolled to its end, the form shows its action row and the page's margin, and no blank below.
+TEST_F(FeedbackSheetTest, ThePageScrollsNoFurtherThanItsContent) {
+    for (QuilLanguage language : {QuilLanguage::en, QuilLanguage::tr}) {
+        for (QSize size : {QSize(560, 540), QSize(640, 600), QSize(1600, 560)}) {
+            SCOPED_TRACE(std::string(rawValue(language)) + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            auto sheet = makeSheet(language);
+            for (const auto& image : gallery::screenshotFixtures())
+                sheet->state()->screenshots.push_back(shot("graph.png", image));
+            sheet->state()->statusHint = "Screenshot pasted from clipboard.";
+            sheet->state()->errorMessage = "Please enter a valid email address.";
+            sheet->state()->publish();
+            sheet->setAttribute(Qt::WA_DontShowOnScreen);
+            sheet->resize(size);
+            sheet->show();
+            for (int i = 0; i < 10; ++i) QApplication::processEvents();
+            auto* scroll = sheet->findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            QWidget* page = scroll->widget();
+            const int end = sheet->composerForm()->mapTo(page, QPoint(0, sheet->composerForm()->height())).y() + 20;
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() + scroll->viewport()->height(), end);
+        }
     }
 }
