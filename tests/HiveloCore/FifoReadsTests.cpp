@@ -136,36 +136,9 @@ fs::path fileIn(const ScopedHome& home, const Reader& reader) {
 }  // namespace
 
 TEST_F(EngineUserPlacedFiles, AFifoOrALinkIsRefusedAtOnce) {
-    for (const Reader& reader : readers()) {
-        SCOPED_TRACE(reader.what);
-        {
-            SCOPED_TRACE("a regular file");
-            ScopedHome home;
-            const fs::path file = fileIn(home, reader);
-            writeTextFile(file, reader.content);
-            EXPECT_TRUE(reader.reads(file)) << "the reader does not read this file at all";
-        }
-        {
-            SCOPED_TRACE("a FIFO");
-            ScopedHome home;
-            const fs::path file = fileIn(home, reader);
-            fifo_guard::makeFifo(file);
-            bool got = true;
-            EXPECT_TRUE(fifo_guard::returnsWithin([&] { got = reader.reads(file); }, {file})) << "waited on the FIFO";
-            EXPECT_FALSE(got);
-        }
-        {
-            SCOPED_TRACE("a symbolic link to a usable file");
-            ScopedHome home;
-            const fs::path file = fileIn(home, reader);
-            const fs::path target = home.path() / "elsewhere" / file.filename();
-            writeTextFile(target, reader.content);
-            fs::create_directories(file.parent_path());
-            fs::create_symlink(target, file);
-            bool got = true;
-            EXPECT_TRUE(fifo_guard::returnsWithin([&] { got = reader.reads(file); }, {}));
-            EXPECT_FALSE(got);
-            EXPECT_EQ(platform::testing::readTextFile(target), reader.content) << "the link's target was changed";
-        }
-    }
+    std::vector<fifo_guard::UserPlacedFile> files;
+    for (const Reader& reader : readers())
+        files.push_back({reader.what, [reader](const ScopedHome& home) { return fileIn(home, reader); }, reader.content,
+                         [reads = reader.reads](const ScopedHome&, const fs::path& file) { return reads(file); }});
+    fifo_guard::expectFifoAndLinkRefused(files);
 }

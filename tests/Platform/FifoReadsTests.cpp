@@ -103,38 +103,12 @@ std::vector<Reader> readers() {
 }  // namespace
 
 TEST(UserPlacedFiles, AFifoIsRefusedAtOnceAndALinkUnlessTheReaderMustFollowIt) {
-    for (const Reader& reader : readers()) {
-        SCOPED_TRACE(reader.what);
-        {
-            SCOPED_TRACE("a regular file");
-            ScopedHome home;
-            const fs::path file = reader.where(home);
-            platform::testing::writeTextFile(file, reader.content);
-            EXPECT_TRUE(reader.reads(file)) << "the reader does not read this file at all";
-        }
-        {
-            SCOPED_TRACE("a FIFO");
-            ScopedHome home;
-            const fs::path file = reader.where(home);
-            fifo_guard::makeFifo(file);
-            bool got = true;
-            EXPECT_TRUE(fifo_guard::returnsWithin([&] { got = reader.reads(file); }, {file})) << "waited on the FIFO";
-            EXPECT_FALSE(got);
-        }
-        {
-            SCOPED_TRACE("a symbolic link to a usable file");
-            ScopedHome home;
-            const fs::path file = reader.where(home);
-            const fs::path target = home.path() / "elsewhere" / file.filename();
-            platform::testing::writeTextFile(target, reader.content);
-            fs::create_directories(file.parent_path());
-            fs::create_symlink(target, file);
-            bool got = !reader.followsLinks;
-            EXPECT_TRUE(fifo_guard::returnsWithin([&] { got = reader.reads(file); }, {}));
-            EXPECT_EQ(got, reader.followsLinks);
-            EXPECT_EQ(platform::testing::readTextFile(target), reader.content) << "the link's target was changed";
-        }
-    }
+    std::vector<fifo_guard::UserPlacedFile> files;
+    for (const Reader& reader : readers())
+        files.push_back({reader.what, reader.where, reader.content,
+                         [reads = reader.reads](const ScopedHome&, const fs::path& file) { return reads(file); },
+                         reader.followsLinks});
+    fifo_guard::expectFifoAndLinkRefused(files);
 }
 
 // What a caller that reports errors can say about a file it did not read.

@@ -156,40 +156,8 @@ std::vector<Reader> readers() {
 TEST(KitUserPlacedFiles, AFifoOrALinkIsRefusedAtOnce) {
     platform::testing::FakeJournal journal;
     platform::ScopedOverride<platform::Journal> journalOverride{journal};
-    for (const Reader& reader : readers()) {
-        SCOPED_TRACE(reader.what);
-        {
-            SCOPED_TRACE("a regular file");
-            ScopedHome home;
-            reader.prepare(home);
-            const fs::path file = reader.where(home);
-            writeTextFile(file, reader.content);
-            EXPECT_TRUE(reader.reads(home, file)) << "the reader does not read this file at all";
-        }
-        {
-            SCOPED_TRACE("a FIFO");
-            ScopedHome home;
-            reader.prepare(home);
-            const fs::path file = reader.where(home);
-            fifo_guard::makeFifo(file);
-            bool got = true;
-            EXPECT_TRUE(fifo_guard::returnsWithin([&] { got = reader.reads(home, file); }, {file}))
-                << "waited on the FIFO";
-            EXPECT_FALSE(got);
-        }
-        {
-            SCOPED_TRACE("a symbolic link to a usable file");
-            ScopedHome home;
-            reader.prepare(home);
-            const fs::path file = reader.where(home);
-            const fs::path target = home.path() / "elsewhere" / file.filename();
-            writeTextFile(target, reader.content);
-            fs::create_directories(file.parent_path());
-            fs::create_symlink(target, file);
-            bool got = true;
-            EXPECT_TRUE(fifo_guard::returnsWithin([&] { got = reader.reads(home, file); }, {}));
-            EXPECT_FALSE(got);
-            EXPECT_EQ(platform::testing::readTextFile(target), reader.content) << "the link's target was changed";
-        }
-    }
+    std::vector<fifo_guard::UserPlacedFile> files;
+    for (const Reader& reader : readers())
+        files.push_back({reader.what, reader.where, reader.content, reader.reads, false, reader.prepare});
+    fifo_guard::expectFifoAndLinkRefused(files);
 }

@@ -3,6 +3,9 @@
 // FIFO fails its test instead of hanging the suite: once the deadline has passed, every FIFO
 // given is opened for writing and closed again, which releases an open() or read() waiting on
 // it, until the reader returns.
+#include "Platform/testing/test_support.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -51,6 +54,61 @@ inline bool returnsWithin(const std::function<void()>& read, const std::vector<s
     reader.join();
     finished.get();
     return inTime;
+}
+
+// A file that a user or another program can place, and the real reader of it.
+struct UserPlacedFile {
+    const char* what;
+    std::function<std::filesystem::path(const platform::testing::ScopedHome&)> where;  // the file the reader opens
+    std::string content;                                                               // a usable file's content
+    // Calls the real reader on the file at `where`: true when it got the content.
+    std::function<bool(const platform::testing::ScopedHome&, const std::filesystem::path&)> reads;
+    bool followsLinks = false;  // kernel files and the positional reader must follow links
+    // Files the reader needs beside the one under test.
+    std::function<void(const platform::testing::ScopedHome&)> prepare = {};
+};
+
+// Each file, in a home of its own: read when regular; a FIFO refused at once; a link to a usable
+// file refused (or read, where the reader must follow links) and its target left as it was.
+inline void expectFifoAndLinkRefused(const std::vector<UserPlacedFile>& files) {
+    namespace fs = std::filesystem;
+    using platform::testing::ScopedHome;
+    for (const UserPlacedFile& file : files) {
+        SCOPED_TRACE(file.what);
+        auto placed = [&](const ScopedHome& home) {
+            if (file.prepare) file.prepare(home);
+            return file.where(home);
+        };
+        {
+            SCOPED_TRACE("a regular file");
+            ScopedHome home;
+            const fs::path path = placed(home);
+            platform::testing::writeTextFile(path, file.content);
+            EXPECT_TRUE(file.reads(home, path)) << "the reader does not read this file at all";
+        }
+        {
+            SCOPED_TRACE("a FIFO");
+            ScopedHome home;
+            const fs::path path = placed(home);
+            makeFifo(path);
+            bool got = true;
+            EXPECT_TRUE(returnsWithin([&] { got = file.reads(home, path); }, {path})) << "waited on the FIFO";
+            EXPECT_FALSE(got);
+        }
+        {
+            SCOPED_TRACE("a symbolic link to a usable file");
+            ScopedHome home;
+            const fs::path path = placed(home);
+            const fs::path target = home.path() / "elsewhere" / path.filename();
+            platform::testing::writeTextFile(target, file.content);
+            fs::create_directories(path.parent_path());
+            fs::create_symlink(target, path);
+            bool got = !file.followsLinks;
+            EXPECT_TRUE(returnsWithin([&] { got = file.reads(home, path); }, {}));
+            EXPECT_EQ(got, file.followsLinks);
+            EXPECT_EQ(platform::testing::readTextFile(target), file.content) << "the link's target was changed";
+        }
+    }
 }
 
 }  // namespace fifo_guard
