@@ -27,9 +27,9 @@ enum class DataFileStep {
     syncAll,
     syncData,
     removeIfSame,
-    // Inside removeIfSame, after the entry was found to be the file asked for and before it is
+    // Inside removeIfSame, once the folder is opened and before the entry in it is checked and
     // unlinked.
-    removeChecked,
+    removeFolderOpened,
 };
 
 class FaultyDataFiles : public DataFiles {
@@ -72,13 +72,13 @@ private:
     };
     std::unique_ptr<DataFile> wrap(std::unique_ptr<DataFile> file);
 
-    // The real backend, reporting the point between its check and its unlink as a step.
+    // The real backend, reporting the point after it opened the folder as a step.
     class Backend final : public LinuxDataFiles {
     public:
         explicit Backend(FaultyDataFiles& owner) : owner_(owner) {}
 
     protected:
-        void betweenCheckAndRemove() override { owner_.enter(DataFileStep::removeChecked); }
+        void afterFolderOpened() override { owner_.enter(DataFileStep::removeFolderOpened); }
 
     private:
         FaultyDataFiles& owner_;

@@ -122,8 +122,8 @@ TEST(DataFiles, RemoveIfSameSparesAFileThatTookTheName) {
     EXPECT_TRUE(fs::exists(dir / "linked-pool"));
 }
 
-// The folder is renamed, or replaced by a link, after the check and before the unlink: the
-// unlink still lands in the folder that was checked, and the file now at the old path stays.
+// The folder is renamed, or replaced by a link, once it is opened: the check and the unlink
+// still land in the folder that was opened, and the file now at the old path stays.
 TEST(DataFiles, RemoveIfSameUnlinksInTheFolderItChecked) {
     struct Case {
         const char* name;
@@ -150,10 +150,10 @@ TEST(DataFiles, RemoveIfSameUnlinksInTheFolderItChecked) {
         FaultyDataFiles files;
         const auto identity = files.createExclusive(pools / "pool", 0600)->status().identity;
         writeTextFile(other / "pool", "not a pool");
-        files.onStep(DataFileStep::removeChecked, [&] { c.swap(pools, other); });
+        files.onStep(DataFileStep::removeFolderOpened, [&] { c.swap(pools, other); });
 
         EXPECT_TRUE(files.removeIfSame(pools / "pool", identity)) << c.name;
-        EXPECT_EQ(files.calls(DataFileStep::removeChecked), 1) << c.name;
+        EXPECT_EQ(files.calls(DataFileStep::removeFolderOpened), 1) << c.name;
         EXPECT_FALSE(fs::exists(dir / "moved" / "pool")) << c.name << ": the file that was checked is deleted";
         const bool kept = fs::exists(pools / "pool");
         EXPECT_EQ(kept ? platform::testing::readTextFile(pools / "pool") : "(deleted)", "not a pool") << c.name;

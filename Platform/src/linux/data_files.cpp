@@ -217,6 +217,7 @@ bool LinuxDataFiles::removeIfSame(const fs::path& file, const FileIdentity& iden
         int fd;
         ~FolderCloser() { ::close(fd); }
     } closer{folderFD};
+    afterFolderOpened();
 
     struct statx stx{};
     if (::statx(folderFD, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO, &stx) != 0) {
@@ -224,7 +225,6 @@ bool LinuxDataFiles::removeIfSame(const fs::path& file, const FileIdentity& iden
         throwLastError("stat " + file.string());
     }
     if (statusOf(stx).identity != identity) return false;
-    betweenCheckAndRemove();
     if (::unlinkat(folderFD, name.c_str(), 0) != 0) {
         if (errno == ENOENT) return false;
         throwLastError("unlink " + file.string());

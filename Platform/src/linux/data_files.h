@@ -22,9 +22,9 @@ public:
     std::int64_t pageSize() override;
 
 protected:
-    // Runs in removeIfSame between the check of the entry and its unlink. Does nothing; a test
-    // backend steps in here to change the folder at that very moment.
-    virtual void betweenCheckAndRemove() {}
+    // Runs in removeIfSame once the folder is opened, before the entry in it is checked and
+    // unlinked. Does nothing; a test backend steps in here to change the folder at that moment.
+    virtual void afterFolderOpened() {}
 };
 
 }  // namespace platform

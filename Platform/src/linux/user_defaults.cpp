@@ -44,9 +44,10 @@ nlohmann::json UserDefaults::load() const {
     auto f = file();
     if (!f) return nlohmann::json::object();
     // The text function reads the language preference on every call: reparse only when the file changed.
-    // Only a regular file of this name counts; a link, a FIFO or anything else reads as no defaults.
+    // The entry itself, a link not followed, keys the cache; the read refuses a link, a FIFO or
+    // anything else that is not a regular file, so those read as no defaults.
     struct stat st{};
-    if (lstat(f->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nlohmann::json::object();
+    if (lstat(f->c_str(), &st) != 0) return nlohmann::json::object();
     std::lock_guard lock(cacheMutex_);
     if (cache_ && cache_->path == *f && cache_->inode == static_cast<std::uint64_t>(st.st_ino) &&
         cache_->size == static_cast<std::int64_t>(st.st_size) &&
