@@ -1,9 +1,9 @@
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 
-#include "HiveloCore/Configuration/LinuxDesktopIDs.h"
 #include "QuilKit/Foundation/QuilUnicodeText.h"
 #include "platform/json_fields.h"
 #include "platform/paths.h"
+#include "platform/running_apps.h"
 
 #include <system_error>
 
@@ -80,7 +80,7 @@ std::vector<std::string> HiveloConfiguration::defaultProtectedBundleIDs() {
     std::vector<std::string> ids{"com.apple.Terminal", "com.googlecode.iterm2", "com.spotify.client",
                                  "com.apple.Music", "com.apple.dt.Xcode"};
     // The same kinds of application as Linux names them; the macOS identifiers match nothing here.
-    for (const auto* more : {&linuxDesktopIDs::terminals(), &linuxDesktopIDs::spotify()})
+    for (const auto* more : {&platform::knownApplicationIDs::terminals(), &platform::knownApplicationIDs::spotify()})
         ids.insert(ids.end(), more->begin(), more->end());
     return ids;
 }

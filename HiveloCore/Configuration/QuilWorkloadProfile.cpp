@@ -2,7 +2,7 @@
 #include "HiveloCore/Support/RecordCoding.h"
 
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
-#include "HiveloCore/Configuration/LinuxDesktopIDs.h"
+#include "platform/running_apps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,9 +80,9 @@ void apply(QuilWorkloadProfile profile, HiveloConfiguration& c) {
                         "com.todesktop.230313mzl4w4u92", "com.google.antigravity", "com.spotify.client",
                         "com.apple.Music"});
             // The same applications as Linux names them.
-            addMissing(c.protectedBundleIDs, linuxDesktopIDs::terminals());
-            addMissing(c.protectedBundleIDs, linuxDesktopIDs::developerEditors());
-            addMissing(c.protectedBundleIDs, linuxDesktopIDs::spotify());
+            addMissing(c.protectedBundleIDs, platform::knownApplicationIDs::terminals());
+            addMissing(c.protectedBundleIDs, platform::knownApplicationIDs::codeEditors());
+            addMissing(c.protectedBundleIDs, platform::knownApplicationIDs::spotify());
             break;
         case QuilWorkloadProfile::aiHeavyCompute:
             c.sampleIntervalSeconds = 2.0;
@@ -94,7 +94,7 @@ void apply(QuilWorkloadProfile profile, HiveloConfiguration& c) {
             rule.minAppMemoryMB = 384;
             rule.maxConcurrentFrozenApps = 8;
             addMissing(c.protectedBundleIDs, {"com.apple.Terminal", "com.googlecode.iterm2", "com.apple.dt.Xcode"});
-            addMissing(c.protectedBundleIDs, linuxDesktopIDs::terminals());
+            addMissing(c.protectedBundleIDs, platform::knownApplicationIDs::terminals());
             break;
         case QuilWorkloadProfile::quietBattery:
             c.sampleIntervalSeconds = 5.0;

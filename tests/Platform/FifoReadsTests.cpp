@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -23,31 +22,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Reader {
-    const char* what;
-    std::function<fs::path(const ScopedHome&)> where;  // the file the reader opens
-    std::string content;                                // a usable file's content
-    // Calls the real reader on the file at `where`: true when it got the content.
-    std::function<bool(const fs::path&)> reads;
-    bool followsLinks = false;
-};
-
 const std::string kDefaults = "{\"com.nivaro.preferredLanguage\": \"de\"}\n";
 
-std::vector<Reader> readers() {
+std::vector<fifo_guard::UserPlacedFile> readers() {
     return {
         {"the autostart entry",
          [](const ScopedHome& home) { return home.configHome() / "autostart" / "com.nivaro.hivelo.desktop"; },
          autostartEntryText(hiveloLoginItem(), "/usr/bin/Hivelo"),
-         [](const fs::path&) {
+         [](const ScopedHome&, const fs::path&) {
              return XdgLoginItems().mainAppStatus(hiveloLoginItem()) == MainAppLoginStatus::enabled;
          }},
         {"the user defaults",
          [](const ScopedHome& home) { return home.configHome() / "Hivelo" / "defaults.json"; }, kDefaults,
-         [](const fs::path&) { return UserDefaults("Hivelo").string("com.nivaro.preferredLanguage") == "de"; }},
+         [](const ScopedHome&, const fs::path&) {
+             return UserDefaults("Hivelo").string("com.nivaro.preferredLanguage") == "de";
+         }},
         {"the user defaults, changed",
          [](const ScopedHome& home) { return home.configHome() / "Hivelo" / "defaults.json"; }, kDefaults,
-         [](const fs::path& file) {
+         [](const ScopedHome&, const fs::path& file) {
              const bool regular = fs::is_regular_file(fs::symlink_status(file));
              EXPECT_TRUE(UserDefaults("Hivelo").set("com.nivaro.aiModelsURL", "https://example.test/models.json"));
              // What was refused is kept beside the new file, not replaced unread.
@@ -62,11 +54,13 @@ std::vector<Reader> readers() {
         {"a shared log, read",
          [](const ScopedHome& home) { return home.dataHome() / "Nivaro" / "Hivelo" / "logs" / "hivelo.log"; },
          "{\"message\":\"one\"}\n",
-         [](const fs::path& file) { return SharedAppendFile(file, 1 << 20, 5).readCurrent() == "{\"message\":\"one\"}\n"; }},
+         [](const ScopedHome&, const fs::path& file) {
+             return SharedAppendFile(file, 1 << 20, 5).readCurrent() == "{\"message\":\"one\"}\n";
+         }},
         {"a shared log, appended to",
          [](const ScopedHome& home) { return home.dataHome() / "Nivaro" / "Hivelo" / "logs" / "hivelo.log"; },
          "{\"message\":\"one\"}\n",
-         [](const fs::path& file) {
+         [](const ScopedHome&, const fs::path& file) {
              try {
                  SharedAppendFile(file, 1 << 20, 5).append("{\"message\":\"two\"}\n");
              } catch (const std::system_error&) {
@@ -76,7 +70,7 @@ std::vector<Reader> readers() {
          }},
         {"the positional reader",
          [](const ScopedHome& home) { return home.path() / "pool" / "data"; }, "0123456789",
-         [](const fs::path& file) {
+         [](const ScopedHome&, const fs::path& file) {
              try {
                  FileReader reader(file);
                  // An open FIFO reads as empty until a writer comes, and a device may never end.
@@ -91,7 +85,7 @@ std::vector<Reader> readers() {
          /*followsLinks=*/true},
         {"a kernel file", [](const ScopedHome& home) { return home.path() / "proc" / "meminfo"; },
          "MemTotal:       1024 kB\n",
-         [](const fs::path& file) {
+         [](const ScopedHome&, const fs::path& file) {
              const fs::path root = file.parent_path().parent_path();
              return LinuxKernelMemory(KernelRoots{root / "proc", root / "sys", root / "dev"}).physicalMemoryBytes() ==
                     1024 * 1024;
@@ -103,12 +97,7 @@ std::vector<Reader> readers() {
 }  // namespace
 
 TEST(UserPlacedFiles, AFifoIsRefusedAtOnceAndALinkUnlessTheReaderMustFollowIt) {
-    std::vector<fifo_guard::UserPlacedFile> files;
-    for (const Reader& reader : readers())
-        files.push_back({reader.what, reader.where, reader.content,
-                         [reads = reader.reads](const ScopedHome&, const fs::path& file) { return reads(file); },
-                         reader.followsLinks});
-    fifo_guard::expectFifoAndLinkRefused(files);
+    fifo_guard::expectFifoAndLinkRefused(readers());
 }
 
 // What a caller that reports errors can say about a file it did not read.

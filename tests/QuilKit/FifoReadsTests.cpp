@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,16 +23,6 @@ using platform::testing::writeTextFile;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Reader {
-    const char* what;
-    std::function<fs::path(const ScopedHome&)> where;  // the file the reader opens
-    std::string content;                                // a usable file's content
-    // Calls the real reader on the file at `where`: true when it got the content.
-    std::function<bool(const ScopedHome&, const fs::path&)> reads;
-    // Files the reader needs beside the one under test.
-    std::function<void(const ScopedHome&)> prepare = [](const ScopedHome&) {};
-};
 
 // An LZFSE stream of one stored ("bvx-") block.
 std::string storedLzfse(const std::string& bytes) {
@@ -82,7 +71,7 @@ QuilAIModelRegistry registryIn(const ScopedHome& home) {
     return QuilAIModelRegistry(home.dataHome() / "Nivaro" / "AI", std::string("https://example.test/models.json"));
 }
 
-std::vector<Reader> readers() {
+std::vector<fifo_guard::UserPlacedFile> readers() {
     return {
         {"a state file",
          [](const ScopedHome& home) { return home.dataHome() / "Hivelo" / "config.json"; }, "{}",
@@ -147,7 +136,10 @@ std::vector<Reader> readers() {
              EXPECT_EQ(current.meta.catalogVersion, "cached-1") << "the cached catalogue itself is still used";
              return current.meta.etag == "\"e1\"";
          },
-         [](const ScopedHome& home) { writeTextFile(home.dataHome() / "Nivaro" / "AI" / "models.json", cachedCatalogue()); }},
+         /*followsLinks=*/false,
+         [](const ScopedHome& home) {
+             writeTextFile(home.dataHome() / "Nivaro" / "AI" / "models.json", cachedCatalogue());
+         }},
     };
 }
 
@@ -156,8 +148,5 @@ std::vector<Reader> readers() {
 TEST(KitUserPlacedFiles, AFifoOrALinkIsRefusedAtOnce) {
     platform::testing::FakeJournal journal;
     platform::ScopedOverride<platform::Journal> journalOverride{journal};
-    std::vector<fifo_guard::UserPlacedFile> files;
-    for (const Reader& reader : readers())
-        files.push_back({reader.what, reader.where, reader.content, reader.reads, false, reader.prepare});
-    fifo_guard::expectFifoAndLinkRefused(files);
+    fifo_guard::expectFifoAndLinkRefused(readers());
 }

@@ -38,6 +38,18 @@ public:
 // entry, or names no icon.
 std::optional<std::string> desktopEntryIcon(const std::string& desktopFile);
 
+// Bundle identifiers (desktop-file ids) that this platform reports for kinds of application
+// whose macOS identifiers name nothing here: what a distribution package, a Flatpak or the
+// maker's own package installs. A program started outside any application unit has none.
+namespace knownApplicationIDs {
+// Terminal emulators.
+const std::vector<std::string>& terminals();
+// Spotify's client: its own package and the Flatpak.
+const std::vector<std::string>& spotify();
+// Visual Studio Code (package and Flatpak), Cursor and Antigravity.
+const std::vector<std::string>& codeEditors();
+}  // namespace knownApplicationIDs
+
 // The process-wide list (the session unless a test put a fake in place).
 RunningApplications& runningApplications();
 

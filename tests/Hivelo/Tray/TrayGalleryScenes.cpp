@@ -17,19 +17,24 @@ using hivelo::RAMTrayDisplayStyle;
 
 constexpr double kScale = 3;
 
+const RAMTrayDisplayStyle kStyles[] = {RAMTrayDisplayStyle::stackedDual, RAMTrayDisplayStyle::compactInline,
+                                       RAMTrayDisplayStyle::gaugeAndPercent, RAMTrayDisplayStyle::iconOnly};
+const char* const kStyleNames[] = {"stackedDual", "compactInline", "gaugeAndPercent", "iconOnly"};
+
+// A sample, and what the sheet writes beside it.
+struct Row {
+    const char* label;
+    hivelo::VirtualMemorySnapshot snapshot;
+};
+
 QImage sheet(bool dark, bool semantic) {
-    struct Row {
-        const char* label;
-        hivelo::VirtualMemorySnapshot snapshot;
-    };
     const Row rows[] = {
         {"normal 42% · no swap", traytest::sample(42, 0)},
         {"warning 63% · 1.2 GB", traytest::sample(63, 1'200'000'000, MemoryPressureLevel::warning)},
         {"normal 80% · 9.96 GB", traytest::sample(80, 9'960'000'000)},
         {"critical 93% · 12 GB", traytest::sample(93, 12'000'000'000, MemoryPressureLevel::critical)},
     };
-    const RAMTrayDisplayStyle styles[] = {RAMTrayDisplayStyle::stackedDual, RAMTrayDisplayStyle::compactInline,
-                                          RAMTrayDisplayStyle::gaugeAndPercent, RAMTrayDisplayStyle::iconOnly};
+    const auto& styles = kStyles;
     const QColor panel = dark ? QColor(32, 33, 36) : QColor(236, 236, 236);
     const QColor ink = dark ? QColor(Qt::white) : QColor(Qt::black);
     const int labelWidth = 190, cell = 130 * kScale / 3 * 3, rowHeight = int(22 * kScale) + 12, top = 34;
@@ -42,10 +47,9 @@ QImage sheet(bool dark, bool semantic) {
     p.setPen(ink);
     p.drawText(QRectF(10, 6, labelWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("%1 · %2").arg(dark ? "dark" : "light", semantic ? "pressure colours" : "plain"));
-    const char* styleNames[] = {"stackedDual", "compactInline", "gaugeAndPercent", "iconOnly"};
     for (int c = 0; c < int(std::size(styles)); ++c) {
         p.drawText(QRectF(labelWidth + c * (cell + 16), 6, cell, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromLatin1(styleNames[c]));
+                   QString::fromLatin1(kStyleNames[c]));
     }
     for (int r = 0; r < int(std::size(rows)); ++r) {
         const double y = top + r * rowHeight;
@@ -74,19 +78,13 @@ QImage slot(const hivelo::RAMTrayImage& picture, int side, QColor panel, QColor 
 }
 
 QImage squareSheet(bool dark, bool semantic) {
-    struct Row {
-        const char* label;
-        hivelo::VirtualMemorySnapshot snapshot;
-    };
     const Row rows[] = {
         {"normal 42% · no swap", traytest::sample(42, 0)},
         {"warning 63% · 1.2 GB", traytest::sample(63, 1'200'000'000, MemoryPressureLevel::warning)},
         {"normal 80% · 9.96 GB", traytest::sample(80, 9'960'000'000)},
         {"critical 100% · 123 GB", traytest::sample(100, 123'000'000'000, MemoryPressureLevel::critical)},
     };
-    const RAMTrayDisplayStyle styles[] = {RAMTrayDisplayStyle::stackedDual, RAMTrayDisplayStyle::compactInline,
-                                          RAMTrayDisplayStyle::gaugeAndPercent, RAMTrayDisplayStyle::iconOnly};
-    const char* styleNames[] = {"stackedDual", "compactInline", "gaugeAndPercent", "iconOnly"};
+    const auto& styles = kStyles;
     const int sides[] = {22, 24};
     constexpr int zoom = 4;
     const QColor panel = dark ? QColor(32, 33, 36) : QColor(236, 236, 236);
@@ -109,7 +107,7 @@ QImage squareSheet(bool dark, bool semantic) {
     for (int c = 0; c < int(std::size(styles)); ++c) {
         const int x = labelWidth + c * styleWidth;
         p.setFont(quil::ui::font(12, quil::QuilFontWeight::semibold));
-        p.drawText(QRectF(x, 30, styleWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(styleNames[c]));
+        p.drawText(QRectF(x, 30, styleWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kStyleNames[c]));
         p.setFont(quil::ui::font(10));
         for (int k = 0; k < int(std::size(sides)); ++k) {
             p.drawText(QRectF(x + k * cellWidth, 50, cellWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -147,29 +145,21 @@ QImage squareSheet(bool dark, bool semantic) {
     return image;
 }
 
+// A sheet on a dark and a light panel, each with pressure colours and plain.
+std::vector<Scene> onEveryPanel(const std::string& prefix, QImage (*draw)(bool dark, bool semantic)) {
+    std::vector<Scene> scenes;
+    for (const bool dark : {true, false}) {
+        for (const bool semantic : {true, false}) {
+            scenes.push_back({prefix + (dark ? "dark" : "light") + (semantic ? "-coloured" : "-plain"), draw(dark, semantic)});
+        }
+    }
+    return scenes;
+}
+
 }  // namespace
 
-std::vector<Scene> squareSlotScenes() {
-    std::vector<Scene> scenes;
-    for (const bool dark : {true, false}) {
-        for (const bool semantic : {true, false}) {
-            scenes.push_back({std::string("tray-square-slots-") + (dark ? "dark" : "light") +
-                                  (semantic ? "-coloured" : "-plain"),
-                              squareSheet(dark, semantic)});
-        }
-    }
-    return scenes;
-}
+std::vector<Scene> squareSlotScenes() { return onEveryPanel("tray-square-slots-", squareSheet); }
 
-std::vector<Scene> pictureScenes() {
-    std::vector<Scene> scenes;
-    for (const bool dark : {true, false}) {
-        for (const bool semantic : {true, false}) {
-            scenes.push_back({std::string("tray-pictures-") + (dark ? "dark" : "light") + (semantic ? "-coloured" : "-plain"),
-                              sheet(dark, semantic)});
-        }
-    }
-    return scenes;
-}
+std::vector<Scene> pictureScenes() { return onEveryPanel("tray-pictures-", sheet); }
 
 }  // namespace traygallery
