@@ -58,8 +58,6 @@ std::optional<std::string> sniffImageType(std::string_view data) {
     return std::nullopt;
 }
 
-constexpr int kMaxScreenshotMB = static_cast<int>(QuilFeedbackService::maxScreenshotBytes / (1024 * 1024));
-
 }  // namespace
 
 std::string QuilFeedbackScreenshot::formattedSize() const {
@@ -140,13 +138,13 @@ std::optional<QuilFeedbackScreenshot> QuilFeedbackService::screenshotFromFile(co
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     auto size = std::filesystem::file_size(file, ec);
     if (ec) return std::nullopt;
-    if (size > static_cast<std::uintmax_t>(maxScreenshotBytes)) throw QuilFeedbackError::screenshotTooLarge(kMaxScreenshotMB);
+    if (size > static_cast<std::uintmax_t>(maxScreenshotBytes)) throw QuilFeedbackError::screenshotTooLarge(maxScreenshotMB);
     // Bounded again while reading: the file may have grown since.
     auto data = platform::readFile(file, static_cast<std::size_t>(maxScreenshotBytes));
     if (!data) {
         auto now = std::filesystem::file_size(file, ec);
         if (!ec && now > static_cast<std::uintmax_t>(maxScreenshotBytes))
-            throw QuilFeedbackError::screenshotTooLarge(kMaxScreenshotMB);
+            throw QuilFeedbackError::screenshotTooLarge(maxScreenshotMB);
         return std::nullopt;
     }
     auto type = sniffImageType(*data);

@@ -64,13 +64,6 @@ public:
     static constexpr std::chrono::seconds requestTimeout{25};
     // A reply longer than this is not the website's answer to a feedback upload.
     static constexpr std::size_t maxReplyBytes = std::size_t{1} << 20;
-    // What a feedback base URL must be. Laxer than the credits gateway's in three ways that users'
-    // settings may rely on: any 127.x.x.x is loopback, and neither the host's first character nor
-    // "%" escapes are looked at.
-    static constexpr webAddress::Rules baseURLRules{.requireSecure = true,
-                                                    .allowQueryAndFragment = false,
-                                                    .anyLoopbackAddress = true,
-                                                    .strictSyntax = false};
 
     // The host of defaultBaseURL, which the network-failure texts name.
     static std::string websiteHost();
@@ -134,6 +127,17 @@ public:
                                       QuilLanguage language, const std::optional<std::string>& baseURL = std::nullopt,
                                       platform::http::HttpClient& client = platform::http::httpClient(),
                                       std::stop_token stop = {});
+
+private:
+    // What a feedback base URL must be, for the page and the upload alike. Laxer than the credits
+    // gateway's in three ways that users' settings may rely on: any 127.x.x.x is loopback, and
+    // neither the host's first character nor "%" escapes are looked at.
+    static constexpr webAddress::Rules baseURLRules{.requireSecure = true,
+                                                    .allowQueryAndFragment = false,
+                                                    .anyLoopbackAddress = true,
+                                                    .strictSyntax = false};
+    // The screenshot limit in whole megabytes, as its error names it.
+    static constexpr int maxScreenshotMB = static_cast<int>(maxScreenshotBytes / (1024 * 1024));
 };
 
 }  // namespace quil

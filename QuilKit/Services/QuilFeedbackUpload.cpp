@@ -21,8 +21,6 @@ std::string headerSafe(std::string_view text) {
     return out;
 }
 
-constexpr int kMaxScreenshotMB = static_cast<int>(QuilFeedbackService::maxScreenshotBytes / (1024 * 1024));
-
 }  // namespace
 
 std::string QuilFeedbackService::buildMultipartBody(std::string_view boundary, const std::vector<Field>& fields,
@@ -66,7 +64,7 @@ QuilFeedbackReceipt QuilFeedbackService::submit(std::string_view appName, const 
         throw QuilFeedbackError::tooManyScreenshots(maxScreenshots);
     for (const auto& s : screenshots)
         if (s.data.size() > static_cast<std::size_t>(maxScreenshotBytes))
-            throw QuilFeedbackError::screenshotTooLarge(kMaxScreenshotMB);
+            throw QuilFeedbackError::screenshotTooLarge(maxScreenshotMB);
     const std::string endpoint = resolvedBaseURL(baseURL) + std::string(endpointPath);
     if (webAddress::problem(endpoint, baseURLRules)) throw QuilFeedbackError::invalidEndpoint();
 
