@@ -3,9 +3,6 @@
 #include "QuilKit/Foundation/QuilGlassTokens.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
-#include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QStyleOptionMenuItem>
 
 namespace hivelo {
@@ -13,20 +10,6 @@ namespace hivelo {
 namespace {
 namespace ui = quil::ui;
 constexpr const char* kDestructive = "destructive";
-
-// The symbol drawn in `color` as an icon of `side` points, sharp on a doubled display.
-QIcon symbolIcon(std::string_view symbol, const QColor& color, int side = 16) {
-    constexpr int scale = 2;
-    QPixmap pixmap(side * scale, side * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        ui::drawSymbol(painter, QRectF(1, 1, side - 2, side - 2), symbol, color);
-    }
-    return QIcon(pixmap);
-}
-
 }  // namespace
 
 SymbolMenu::SymbolMenu(QWidget* parent) : QMenu(parent) {}
@@ -36,7 +19,7 @@ QAction* SymbolMenu::addSymbolItem(const QString& title, std::string_view symbol
     auto* action = addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
     action->setData(ui::text(symbol));
     action->setProperty(kDestructive, destructive);
-    action->setIcon(symbolIcon(symbol, itemColor(action)));
+    action->setIcon(ui::symbolIcon(symbol, itemColor(action)));
     return action;
 }
 

@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +19,6 @@ namespace {
 constexpr double kSize = 11, kSpacing = 4, kHPad = 8, kVPad = 4;
 
 QFont codeFont() { return ui::font(kSize, QuilFontWeight::semibold, QuilFontDesign::rounded); }
-
-// The menu's check mark, drawn in the menu's own text colour.
-QIcon checkmarkIcon(const QColor& color) {
-    constexpr int side = 16, scale = 2;
-    QPixmap pixmap(side * scale, side * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    ui::drawSymbol(painter, QRectF(1, 1, side - 2, side - 2), "checkmark", color);
-    return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -74,7 +62,8 @@ bool QuilLanguageMenuButton::isFollowingSystem() const { return state_->isFollow
 
 void QuilLanguageMenuButton::populateMenu() {
     menu_->clear();
-    const QIcon check = checkmarkIcon(menu_->palette().color(QPalette::Text));
+    // The check mark in the menu's own text colour.
+    const QIcon check = ui::symbolIcon("checkmark", menu_->palette().color(QPalette::Text));
     const bool following = state_->isFollowingSystem();
     QAction* system = menu_->addAction(ui::text(QuilLanguagePickerState::systemEntryText(language_)));
     if (following) system->setIcon(check);

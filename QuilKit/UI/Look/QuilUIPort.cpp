@@ -9,6 +9,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -294,6 +295,18 @@ void drawSymbol(QPainter& painter, const QRectF& rect, std::string_view name, co
         painter.drawEllipse(QRectF(rect.center().x() - d / 2, rect.center().y() - d / 2, d, d));
     }
     painter.restore();
+}
+
+QIcon symbolIcon(std::string_view name, const QColor& color, int side) {
+    constexpr int scale = 2;
+    QPixmap pixmap(side * scale, side * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        drawSymbol(painter, QRectF(1, 1, side - 2, side - 2), name, color);
+    }
+    return QIcon(pixmap);
 }
 
 QColor color(const QuilColor& c) {

@@ -49,6 +49,7 @@
 #include <QColor>
 #include <QEasingCurve>
 #include <QFont>
+#include <QIcon>
 #include <QGradientStops>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -100,6 +101,8 @@ QFont symbolFont(double size);
 // Draws the symbol centred in `rect`, at a glyph size of the rectangle's smaller side; an unknown
 // name draws a dot of a third of that size.
 void drawSymbol(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color);
+// The symbol as a menu item's icon of `side` points in `color`, sharp on a doubled display.
+QIcon symbolIcon(std::string_view name, const QColor& color, int side = 16);
 
 QColor color(const QuilColor& c);
 QString text(std::string_view utf8);
