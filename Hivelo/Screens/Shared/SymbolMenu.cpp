@@ -16,7 +16,7 @@ SymbolMenu::SymbolMenu(QWidget* parent) : QMenu(parent) {}
 
 QAction* SymbolMenu::addSymbolItem(const QString& title, std::string_view symbol, bool destructive) {
     // A title is plain text: an "&" in it ("Ports & Path") is no mark of a shortcut letter.
-    auto* action = addAction(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    auto* action = addAction(ui::menuText(title));
     action->setData(ui::text(symbol));
     action->setProperty(kDestructive, destructive);
     action->setIcon(ui::symbolIcon(symbol, itemColor(action)));

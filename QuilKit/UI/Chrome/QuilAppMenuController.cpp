@@ -77,7 +77,7 @@ QList<QWidget*> applicationWindows() {
 }  // namespace
 
 QString QuilAppMenuController::menuText(const std::string& text) {
-    return QString::fromUtf8(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return ui::menuText(QString::fromUtf8(text));
 }
 
 std::string QuilAppMenuController::text(const char* en, const char* tr) const {

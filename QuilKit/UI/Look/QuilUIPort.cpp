@@ -297,6 +297,8 @@ void drawSymbol(QPainter& painter, const QRectF& rect, std::string_view name, co
     painter.restore();
 }
 
+QString menuText(const QString& title) { return QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QIcon symbolIcon(std::string_view name, const QColor& color, int side) {
     constexpr int scale = 2;
     QPixmap pixmap(side * scale, side * scale);

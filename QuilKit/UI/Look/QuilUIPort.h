@@ -101,6 +101,8 @@ QFont symbolFont(double size);
 // Draws the symbol centred in `rect`, at a glyph size of the rectangle's smaller side; an unknown
 // name draws a dot of a third of that size.
 void drawSymbol(QPainter& painter, const QRectF& rect, std::string_view name, const QColor& color);
+// A title as a menu shows it: an "&" stands for itself, not for the mark of a shortcut letter.
+QString menuText(const QString& title);
 // The symbol as a menu item's icon of `side` points in `color`, sharp on a doubled display.
 QIcon symbolIcon(std::string_view name, const QColor& color, int side = 16);
 
