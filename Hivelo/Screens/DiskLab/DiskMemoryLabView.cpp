@@ -48,11 +48,7 @@ DiskMemoryLabView::DiskMemoryLabView(StudioScreenModel& model, QWidget* parent) 
     layout->addWidget(storagePicker_);
     for (QWidget* page : pages_) layout->addWidget(page);
     layout->addStretch(1);
-    // The scroll area would take the column's least height, its height at its narrowest, over
-    // its height at the width it has: the page would scroll far past its last card. Any set
-    // least height wins over that one, so the height at the column's width decides.
-    column_->setMinimumHeight(1);
-    setWidget(column_);
+    ui::setScrolledContent(this, column_);
     bindToModel(model_, this, [this] { refresh(); });
 }
 

@@ -227,17 +227,13 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
 
     scroll_ = ui::glassScrollArea(nullptr);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidgetResizable(true);
     auto* rowsBox = new QWidget;
-    // Else the scroll area makes the box at least its rows' height at their narrowest, and the
-    // list scrolls on into blank space below its last row.
-    rowsBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* rowsLayout = new QVBoxLayout(rowsBox);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
     rowsLayout->addStretch(1);
     rows_ = std::make_unique<KeyedRows<std::string, AppFreezerListEntry>>(rowsLayout);
-    scroll_->setWidget(rowsBox);
+    ui::setScrolledContent(scroll_, rowsBox);
     rowsBox->setAutoFillBackground(false);  // the scroll area turns it on; the card shows through
     listLayout->addWidget(scroll_, 1);
 

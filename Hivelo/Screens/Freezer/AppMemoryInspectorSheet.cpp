@@ -170,7 +170,6 @@ AppMemoryInspectorSheet::AppMemoryInspectorSheet(StudioScreenModel& model, QWidg
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = ui::glassScrollArea(nullptr);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidgetResizable(true);
     layout->addWidget(scroll_);
 
     emptyClose_ = glassButton({}, {}, false, ui::font(QuilTextStyle::callout));
@@ -184,13 +183,10 @@ AppMemoryInspectorSheet::AppMemoryInspectorSheet(StudioScreenModel& model, QWidg
 
     content_ = column(14, {buildHeader(), buildTiles(), buildTrendCard(), buildBudgetCard(), buildProcessCard()});
     content_->setObjectName("inspectorContent");
-    // Else the scroll area makes the content at least its height at its narrowest (the tiles one
-    // above the other), and the sheet scrolls on into blank space below its last card.
-    content_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     content_->layout()->setContentsMargins(18, 18, 18, 18);
     // Spare height stays below the cards instead of stretching them.
     static_cast<QVBoxLayout*>(content_->layout())->addStretch(1);
-    scroll_->setWidget(content_);
+    ui::setScrolledContent(scroll_, content_);
     content_->setAutoFillBackground(false);  // the scroll area turns it on; the ground shows through
 
     bindToModel(model_, this, [this] { refresh(); });

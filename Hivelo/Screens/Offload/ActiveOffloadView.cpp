@@ -596,7 +596,7 @@ ActiveOffloadView::ActiveOffloadView(StudioScreenModel& model, QWidget* parent) 
     history_ = new OffloadHistoryCard(model_);
     for (QWidget* item : std::initializer_list<QWidget*>{engine_, latest_, history_}) layout->addWidget(item);
     layout->addStretch(1);
-    setWidget(column_);
+    quil::ui::setScrolledContent(this, column_);
     bindToModel(model_, this, [this] { setShown(latest_, !model_.offloadHistory().empty()); });
 }
 

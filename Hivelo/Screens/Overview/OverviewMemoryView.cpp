@@ -8,6 +8,7 @@
 #include "Hivelo/Screens/Overview/MemorySnapshotDiffCard.h"
 #include "Hivelo/Screens/Overview/SwapFilesAndPagingCards.h"
 #include "Hivelo/Screens/Shared/ModelBinding.h"
+#include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QVBoxLayout>
 
@@ -42,7 +43,7 @@ OverviewMemoryView::OverviewMemoryView(StudioScreenModel& model, QWidget* parent
     };
     for (auto* item : items_) layout->addWidget(item);
     layout->addStretch(1);
-    setWidget(column_);
+    quil::ui::setScrolledContent(this, column_);
 
     bindToModel(model_, this, [this] { updateVisibility(); });
 }

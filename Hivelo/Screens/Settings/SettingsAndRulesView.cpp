@@ -607,7 +607,7 @@ SettingsAndRulesView::SettingsAndRulesView(StudioScreenModel& model, QWidget* pa
     for (QWidget* item : std::initializer_list<QWidget*>{profiles_, autoFreeze_, grid_, budget_, protected_})
         layout->addWidget(item);
     layout->addStretch(1);
-    setWidget(column_);
+    quil::ui::setScrolledContent(this, column_);
 
     saveDialog_ = [this](const SettingsSaveRequest& request) -> std::optional<std::filesystem::path> {
         const QString chosen = QFileDialog::getSaveFileName(this, ui::text(request.title), ui::text(request.suggestedName),

@@ -655,9 +655,6 @@ QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset,
     column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);
     column->setAutoFillBackground(false);
-    // The scroll area makes the column at least its minimum height, which is its cards' height at
-    // their narrowest (every grid in one column); ignored, the page ends with its last card.
-    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(column);
     const int margin = static_cast<int>(inset);
     layout->setContentsMargins(margin, margin, margin, margin);

@@ -324,7 +324,8 @@ QWidget* divider();
 // Lets the studio's ground show through the scroll area and its viewport, as behind every card.
 void showGroundThrough(QScrollArea* scroll);
 // Sets up a tab's vertical scroll area (no frame, no horizontal bar, ground showing through) and
-// gives it a see-through column with the inset and spacing; returns the column's layout.
+// makes a see-through column with the inset and spacing; returns the column's layout. The tab
+// puts the filled column in with quil::ui::setScrolledContent, so the page ends with its last card.
 QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset, double spacing);
 
 QColor qcolor(const quil::QuilColor& color);

@@ -374,10 +374,6 @@ QuilVersionAndLogsView::QuilVersionAndLogsView(std::string appName, QuilAppVersi
 
     auto* page = new QWidget;
     page->setAttribute(Qt::WA_TranslucentBackground);
-    // The scroll area makes the page at least its minimum height, which is its cards laid out at
-    // their narrowest (every text wrapped the most); ignored, the page is as tall as its cards at
-    // the sheet's width and ends with the last one.
-    page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* stack = new QVBoxLayout(page);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(16);
@@ -386,7 +382,7 @@ QuilVersionAndLogsView::QuilVersionAndLogsView(std::string appName, QuilAppVersi
     stack->addWidget(buildReleaseCard());
     stack->addWidget(buildLogsCard());
     stack->addStretch(1);
-    scroll->setWidget(page);
+    ui::setScrolledContent(scroll, page);
     page->setAutoFillBackground(false);  // setWidget turns it on
 
     auto* outer = new QVBoxLayout(this);

@@ -537,6 +537,12 @@ QScrollArea* glassScrollArea(QWidget* parent) {
     return scroll;
 }
 
+void setScrolledContent(QScrollArea* scroll, QWidget* content) {
+    content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+}
+
 namespace {
 class RoundedFill final : public QWidget {
 public:

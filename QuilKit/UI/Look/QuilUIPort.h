@@ -134,6 +134,10 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // A frameless vertical scroll area for sheets on the glass ground, with a slim glass indicator
 // rather than the desktop's light scroll bar.
 QScrollArea* glassScrollArea(QWidget* parent);
+// Makes `content` the widget of `scroll`, resized to its width and as tall as it is at that width,
+// so that it scrolls to its last item and no further. Left to itself a scroll area makes its
+// widget at least its minimum height, which for content that wraps is its height at its narrowest.
+void setScrolledContent(QScrollArea* scroll, QWidget* content);
 
 // A label that shows its text as plain text (never as markup) in one font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false);
