@@ -10,10 +10,10 @@
 #include "QuilKit/Foundation/QuilStateFile.h"
 #include "platform/provider.h"
 #include "support/FifoGuard.h"
+#include "support/StoredLzfse.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,16 +21,9 @@ using namespace quil;
 using platform::testing::ScopedHome;
 using platform::testing::writeTextFile;
 namespace fs = std::filesystem;
+using lzfse_fixture::storedLzfse;
 
 namespace {
-
-// An LZFSE stream of one stored ("bvx-") block.
-std::string storedLzfse(const std::string& bytes) {
-    std::string out = "bvx-";
-    auto n = static_cast<std::uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
-    return out + bytes + "bvx$";
-}
 
 fs::path customPacks(const ScopedHome& home) { return home.dataHome() / "Nivaro" / "Localizations" / "Custom"; }
 

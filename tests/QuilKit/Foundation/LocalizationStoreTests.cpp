@@ -1,5 +1,6 @@
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilLocalizationStore.h"
+#include "support/StoredLzfse.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -10,16 +11,9 @@ using platform::testing::TempDir;
 using platform::testing::writeTextFile;
 using L = QuilLanguage;
 namespace fs = std::filesystem;
+using lzfse_fixture::storedLzfse;
 
 namespace {
-
-// An LZFSE stream of one stored ("bvx-") block.
-std::string storedLzfse(const std::string& bytes) {
-    std::string out = "bvx-";
-    auto n = static_cast<std::uint32_t>(bytes.size());
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
-    return out + bytes + "bvx$";
-}
 
 std::string damaged(const std::string& stream) { return stream.substr(0, stream.size() - 6); }
 
