@@ -153,11 +153,17 @@ QRectF SidebarNavButton::titleRect(const QRectF& bounds) const {
     return {left, r.top(), std::max(0.0, right - left), r.height()};
 }
 
-QString SidebarNavButton::shownTitle() const {
-    const QStringList lines = titleLines(titleRect(QRectF(rect())).width());
-    if (!lines.isEmpty()) return lines.join(QLatin1Char(' '));
-    return QFontMetricsF(titleFont()).elidedText(ui::text(title_), Qt::ElideRight, titleRect(QRectF(rect())).width() + 1);
+QStringList SidebarNavButton::shownTitleLines() const {
+    const double width = titleRect(QRectF(rect())).width();
+    QStringList lines = titleLines(width);
+    if (lines.isEmpty()) lines = {QFontMetricsF(titleFont()).elidedText(ui::text(title_), Qt::ElideRight, width + 1)};
+    return lines;
 }
+
+QString SidebarNavButton::shownTitle() const { return shownTitleLines().join(QLatin1Char(' ')); }
+
+// One point wider than the measure, as the lines are measured to fit within a point.
+QRectF SidebarNavButton::titleArea() const { return titleRect(QRectF(rect())).adjusted(0, 0, 1, 0); }
 
 bool SidebarNavButton::hitButton(const QPoint& pos) const {
     return ui::continuousRoundedRect(QRectF(rect()), kCornerRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
@@ -178,17 +184,16 @@ void SidebarNavButton::paintEvent(QPaintEvent*) {
 
     painter.setFont(font);
     painter.setPen(ui::color(T::textPrimary));
-    const QRectF titleArea = titleRect(r).adjusted(0, 0, 1, 0);
-    const QStringList lines = titleLines(titleRect(r).width());
+    const QRectF area = titleArea();
+    const QStringList lines = shownTitleLines();
+    const double spacing = QFontMetricsF(font).lineSpacing();
     if (lines.size() > 1) {
-        const QFontMetricsF metrics(font);
-        const double top = titleArea.center().y() - metrics.lineSpacing() * double(lines.size()) / 2;
+        const double top = area.center().y() - spacing * double(lines.size()) / 2;
         for (qsizetype i = 0; i < lines.size(); ++i)
-            painter.drawText(QRectF(titleArea.left(), top + metrics.lineSpacing() * double(i), titleArea.width(),
-                                    metrics.lineSpacing()),
+            painter.drawText(QRectF(area.left(), top + spacing * double(i), area.width(), spacing),
                              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lines[i]);
     } else {
-        painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shownTitle());
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lines.value(0));
     }
 
     if (badge_ > 0) {

@@ -51,6 +51,11 @@ public:
     std::optional<QColor> background() const;
     // The title as drawn at the current width.
     QString shownTitle() const;
+    // The same, line by line: one or two whole lines, or one cut with an ellipsis.
+    QStringList shownTitleLines() const;
+    // Where the lines are drawn, and in which font: semibold when selected, medium otherwise.
+    QRectF titleArea() const;
+    QFont titleFont() const;
     // Where the badge's capsule is drawn; empty without a badge.
     QRectF badgeRect() const;
 
@@ -67,7 +72,6 @@ protected:
 private:
     QSizeF badgeSize() const;
     QRectF titleRect(const QRectF& bounds) const;
-    QFont titleFont() const;
     // The title's lines in a title rectangle `width` wide: one where it fits, else two broken
     // between words; none when two lines cannot hold it whole.
     QStringList titleLines(double width) const;

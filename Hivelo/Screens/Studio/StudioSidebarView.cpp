@@ -12,6 +12,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <fmt/format.h>
@@ -88,7 +90,23 @@ StudioSidebarView::StudioSidebarView(StudioScreenModel& model, QWidget* parent) 
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("studioSidebar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    auto* layout = new QVBoxLayout(this);
+
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("sidebarScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // The area's own bars never show: one beside the column would narrow it when it comes.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    showGroundThrough(scroll_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+
+    auto* column = new QWidget;
+    column_ = column;
+    column->setObjectName(QStringLiteral("sidebarColumn"));
+    column->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(6);
 
@@ -103,16 +121,46 @@ StudioSidebarView::StudioSidebarView(StudioScreenModel& model, QWidget* parent) 
     layout->addWidget(buildFrozenGuard());
     layout->addWidget(buildMachineCard());
 
+    // The column is as wide as the area and as tall as the area or its rows and cards at that width,
+    // whichever is more: never shorter than it needs, so nothing in it is squeezed. Left to its
+    // size policy, the area would also hold it to its height at its narrowest.
+    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(column);
+
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_->setObjectName(QStringLiteral("sidebarScrollBar"));
+    bar_->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 72); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    bar_->hide();
+    QScrollBar* inner = scroll_->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, [this] { syncBar(); });
+    connect(inner, &QScrollBar::valueChanged, bar_, &QScrollBar::setValue);
+    connect(bar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+
     bindToModel(model_, this, [this] { refresh(); });
 }
 
-QSize StudioSidebarView::sizeHint() const { return {kWideWidth, QWidget::sizeHint().height()}; }
+QSize StudioSidebarView::sizeHint() const { return {kWideWidth, column_->sizeHint().height()}; }
 
 void StudioSidebarView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // A title that now needs a second line (or no longer does) changes its row's height: place the
-    // rows again now rather than a pass later.
-    if (QLayout* rows = layout()) rows->activate();
+    bar_->setGeometry(width() - kBarWidth - kBarInset, 0, kBarWidth, height());
+    syncBar();
+}
+
+void StudioSidebarView::syncBar() {
+    const QScrollBar* inner = scroll_->verticalScrollBar();
+    bar_->setRange(inner->minimum(), inner->maximum());
+    // The area sets its page after its range: the page is the viewport's height.
+    bar_->setPageStep(scroll_->viewport()->height());
+    bar_->setSingleStep(inner->singleStep());
+    bar_->setValue(inner->value());
+    setShown(bar_, inner->maximum() > inner->minimum());
+    if (bar_->isVisibleTo(this)) bar_->raise();
 }
 
 SymbolText* StudioSidebarView::chipText() const { return chip_; }

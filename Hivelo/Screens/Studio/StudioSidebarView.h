@@ -5,8 +5,12 @@
 // machine card (chip, page size and swap areas, health score, own footprint, suspected leaks, and
 // a button per sibling with its live-status dot).
 //
-// It takes the width its parent gives it and the full height, on a clear background. Its widgets
-// live as long as the view; a published change only sets their values (ModelBinding.h).
+// It takes the width its parent gives it and the full height, on a clear background. Where that
+// height holds the rows and the cards, the gap between them takes the rest; where it does not,
+// the column keeps every row and card at the height it needs and scrolls, by the wheel or a slim
+// bar that floats in the right padding, so the rows and cards keep their width whether or not it
+// shows. Its widgets live as long as the view; a published change only sets their values
+// (ModelBinding.h).
 #include "Hivelo/Screens/Shared/StudioScreenModel.h"
 
 #include <QWidget>
@@ -15,6 +19,8 @@
 
 class QAbstractButton;
 class QLabel;
+class QScrollArea;
+class QScrollBar;
 
 namespace quil {
 class QuilButton;
@@ -62,7 +68,17 @@ public:
     SiblingButton* varnokButton() const { return varnok_; }
     SiblingButton* telmarButton() const { return telmar_; }
 
+    // The rows, the gap and the cards, as tall as the area or as they need, whichever is more.
+    QWidget* column() const { return column_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The bar over the right padding; hidden while the column fits.
+    QScrollBar* scrollBar() const { return bar_; }
+
     QSize sizeHint() const override;
+
+    static constexpr int kPadding = 12;
+    // The bar's room at the right edge, inside the padding.
+    static constexpr int kBarWidth = 8, kBarInset = 2;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -70,12 +86,16 @@ protected:
 private:
     class ChipText;
 
-    static constexpr int kPadding = 12;
+    void syncBar();
 
     QWidget* buildFrozenGuard();
     QWidget* buildMachineCard();
 
     StudioScreenModel& model_;
+
+    QScrollArea* scroll_ = nullptr;
+    QWidget* column_ = nullptr;
+    QScrollBar* bar_ = nullptr;
 
     std::array<SidebarNavButton*, 5> nav_{};
     quil::QuilGlassCard* frozenCard_ = nullptr;

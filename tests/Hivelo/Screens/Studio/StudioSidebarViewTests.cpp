@@ -1,13 +1,18 @@
 // The studio window's sidebar on a scripted model: the badges count what they stand for, the
 // Frozen Guard card's lines and threshold, one selected row that follows the model, the sibling
-// buttons' states, and every line whole at the narrow width; and, bound to the view model, a row
-// and a sibling button reaching it.
+// buttons' states, every line whole at the narrow width, a row's title breaking the same way
+// selected or not; in the smallest window with the offload banner, a column that scrolls rather
+// than squeezing its cards, and keeps its width when its bar comes; and, bound to the view model,
+// a row and a sibling button reaching it.
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
+#include "Hivelo/Screens/Shared/TickHarness.h"
 #include "Hivelo/Screens/Glance/GlanceSurfacesGalleryScenes.h"
 #include "StudioSidebarGalleryScenes.h"
+#include "StudioWindowGalleryScenes.h"
 
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
 #include "Hivelo/Screens/Shared/OverviewCardParts.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
 #include "Hivelo/Screens/Studio/StudioSidebarParts.h"
 #include "Hivelo/Screens/Studio/StudioSidebarView.h"
 #include "Hivelo/Screens/Shared/ViewModelScreenModel.h"
@@ -18,6 +23,7 @@
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilGlassCard.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
+#include "QuilKit/UI/Suite/QuilOffloadProgressBanner.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -25,7 +31,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -499,6 +510,301 @@ TEST(SidebarWidth, ABadgeChangesNoOtherRow) {
             }
         }
     }
+}
+
+// A title measured in one weight and drawn in the other shows only at a width between the two: there
+// it fits one line in medium but not in semibold. Selecting the row must not rewrap it, and every
+// line must fit in the weight it is drawn in.
+TEST(SidebarNavRow, ATitleBetweenItsTwoWeightsBreaksTheSameWhenSelected) {
+    const QColor accent = color(T::accentCyan);
+    int tried = 0;
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        FakeStudioScreenModel model;
+        screensgallery::fillSidebarFixture(model, language, false, false);
+        auto sidebar = showSidebar(model);
+        for (const SidebarNavButton* shown : sidebar->navButtons()) {
+            const std::string& title = shown->title();
+            SCOPED_TRACE(title);
+            const QString text = QString::fromStdString(title);
+            const double medium =
+                QFontMetricsF(quil::ui::font(SidebarNavButton::kTitleSize, quil::QuilFontWeight::medium)).horizontalAdvance(text);
+            const double semibold =
+                QFontMetricsF(quil::ui::font(SidebarNavButton::kTitleSize, quil::QuilFontWeight::semibold)).horizontalAdvance(text);
+            // A title area of whole points between the two widths, where there is one.
+            const double area = std::round((medium + semibold) / 2);
+            if (!(medium < area && area < semibold)) continue;
+
+            SidebarNavButton row(shown->tab(), shown->symbol());
+            row.setState(title, false, 0, accent);
+            const double fixed = 2 * SidebarNavButton::kHPad + SidebarNavButton::kSymbolFrame + SidebarNavButton::kSpacing;
+            const int width = static_cast<int>(area - 1 + fixed);
+            row.resize(width, row.heightForWidth(width));
+            ASSERT_EQ(row.titleArea().width(), area);
+            ++tried;
+
+            const auto linesFit = [&](const char* state) {
+                const QFontMetricsF drawn(row.titleFont());
+                for (const QString& line : row.shownTitleLines())
+                    EXPECT_LE(drawn.horizontalAdvance(line), row.titleArea().width())
+                        << state << ": \"" << line.toStdString() << "\"";
+                EXPECT_EQ(row.shownTitle().toStdString(), title) << state;
+            };
+            const QStringList unselected = row.shownTitleLines();
+            const int unselectedHeight = row.heightForWidth(width);
+            linesFit("unselected");
+
+            row.setState(title, true, 0, accent);
+            EXPECT_EQ(row.shownTitleLines(), unselected);
+            EXPECT_EQ(row.heightForWidth(width), unselectedHeight);
+            linesFit("selected");
+        }
+    }
+    EXPECT_GE(tried, 5) << "titles with a whole point between their two widths";
+}
+
+// MARK: In the smallest window
+
+// A line that comes or goes asks its card, the card the column and the column the scroll area for
+// a new layout, one pass each.
+void settleLayout() {
+    for (int pass = 0; pass < 4; ++pass) settle();
+}
+
+// The window's content at `size`, with the suite strip, the offload banner and a full sidebar.
+struct CrowdedWindow {
+    CrowdedWindow(quil::QuilLanguage language, QSize size,
+                  const std::function<void(FakeStudioScreenModel&)>& change = {}) {
+        screensgallery::fillCrowdedSidebarFixture(model, language);
+        if (change) change(model);
+        view = std::make_unique<MainRAMStudioView>(model);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(size);
+        view->show();
+        settleLayout();
+        sidebar = view->findChild<StudioSidebarView*>();
+    }
+    FakeStudioScreenModel model;
+    std::unique_ptr<MainRAMStudioView> view;
+    StudioSidebarView* sidebar = nullptr;
+};
+
+QRect inColumn(const StudioSidebarView& sidebar, const QWidget* widget) {
+    return {widget->mapTo(sidebar.column(), QPoint(0, 0)), widget->size()};
+}
+
+// The height a widget needs at its width.
+int neededHeight(const QWidget* widget) {
+    int needed = widget->minimumSizeHint().height();
+    if (widget->hasHeightForWidth()) needed = std::max(needed, widget->heightForWidth(widget->width()));
+    if (widget->sizePolicy().verticalPolicy() == QSizePolicy::Fixed) needed = std::max(needed, widget->sizeHint().height());
+    return needed;
+}
+
+// Every card and every text of the sidebar at least as tall as it needs, and no two texts on each
+// other.
+void expectNothingSqueezed(const StudioSidebarView& sidebar) {
+    for (const QWidget* card : {static_cast<const QWidget*>(sidebar.frozenGuardCard()), static_cast<const QWidget*>(sidebar.machineCard())}) {
+        EXPECT_GE(card->height(), card->minimumSizeHint().height()) << card->objectName().toStdString();
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->objectName().toStdString();
+    }
+    std::vector<const QWidget*> texts(sidebar.navButtons().begin(), sidebar.navButtons().end());
+    for (const QWidget* text : std::initializer_list<const QWidget*>{
+             sidebar.frozenGuardTitle(), sidebar.frozenCountText(), sidebar.reclaimedText(), sidebar.focusHintText(),
+             sidebar.thawAllButton(), sidebar.chipText(), sidebar.pageText(), sidebar.healthText(),
+             sidebar.selfFootprintText(), sidebar.leakText(), sidebar.varnokButton(), sidebar.telmarButton()})
+        if (text->isVisible()) texts.push_back(text);
+    // Where a text's lines are drawn: a label squeezed below them draws them round its middle,
+    // beyond its own rectangle.
+    const auto drawn = [&](const QWidget* text) {
+        QRect r = inColumn(sidebar, text);
+        const int grow = std::max(0, neededHeight(text) - r.height());
+        return r.adjusted(0, -grow / 2, 0, grow - grow / 2);
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QWidget* a = texts[i];
+        const std::string name = a->objectName().toStdString();
+        EXPECT_GE(a->height(), neededHeight(a)) << name;
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            EXPECT_FALSE(drawn(a).intersects(drawn(texts[j]))) << name << " overlaps " << texts[j]->objectName().toStdString();
+    }
+}
+
+// Turns the wheel over the middle of the sidebar (a row or a card), as a user would, until the column
+// stops moving.
+void wheelToTheEnd(StudioSidebarView& sidebar) {
+    for (int turn = 0; turn < 50; ++turn) {
+        const int before = sidebar.scrollBar()->value();
+        const QPoint middle(sidebar.width() / 2, sidebar.height() / 2);
+        QWidget* under = sidebar.childAt(middle);
+        ASSERT_NE(under, nullptr);
+        const QPointF at = under->mapFrom(&sidebar, middle);
+        QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As the window system delivers it: left by the widget under the pointer, it goes up to the
+        // parents (sendEvent would drop the mark).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::instance()->notify(under, &wheel);
+        settleLayout();
+        if (sidebar.scrollBar()->value() == before) return;
+    }
+}
+
+// At the smallest window (content 860 × 620) with the strip and the banner, in both languages and
+// after a change of language while shown (Turkish titles take second lines): every card and text
+// keeps the height it needs and the column scrolls instead; the wheel takes it to its end, where
+// the last card ends a padding above the bottom and the last button is whole and takes the click.
+TEST(SidebarInWindow, ScrollsRatherThanSqueezingAtTheSmallestWindow) {
+    struct Case {
+        const char* name;
+        quil::QuilLanguage language;
+        std::optional<quil::QuilLanguage> switchTo;
+    } cases[] = {
+        {"en", quil::QuilLanguage::en, std::nullopt},
+        {"tr", quil::QuilLanguage::tr, std::nullopt},
+        {"en without leaks, then tr and a leak while shown", quil::QuilLanguage::en, quil::QuilLanguage::tr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrowdedWindow window(c.language, QSize(860, 620), [&](FakeStudioScreenModel& m) {
+            if (c.switchTo) m.leakCountValue = 0;
+        });
+        ASSERT_NE(window.sidebar, nullptr);
+        StudioSidebarView& sidebar = *window.sidebar;
+        if (c.switchTo) {
+            // The column grows while shown: its height follows.
+            EXPECT_FALSE(sidebar.leakText()->isVisible());
+            window.model.leakCountValue = 2;
+            window.model.languageValue = *c.switchTo;
+            window.model.publish();
+            settleLayout();
+            ASSERT_EQ(sidebar.navButtons()[1]->title(), "Uygulama Dondurucu");
+        }
+        ASSERT_TRUE(window.view->offloadBanner() && window.view->offloadBanner()->isVisible());
+        ASSERT_TRUE(sidebar.thawAllButton()->isVisible());
+        ASSERT_TRUE(sidebar.leakText()->isVisible());
+        EXPECT_EQ(sidebar.width(), StudioSidebarView::kNarrowWidth);
+        expectNothingSqueezed(sidebar);
+        // The column is as tall as its content needs, which the window's body is not.
+        EXPECT_EQ(sidebar.column()->height(), sidebar.column()->heightForWidth(sidebar.column()->width()));
+        EXPECT_GT(sidebar.column()->height(), sidebar.height());
+        EXPECT_TRUE(sidebar.scrollBar()->isVisible());
+        EXPECT_EQ(sidebar.scrollBar()->value(), 0);
+
+        wheelToTheEnd(sidebar);
+        EXPECT_EQ(sidebar.scrollBar()->value(), sidebar.scrollBar()->maximum());
+        EXPECT_EQ(sidebar.scrollArea()->verticalScrollBar()->value(), sidebar.scrollBar()->maximum());
+        const QRect visible = sidebar.scrollArea()->viewport()->geometry();
+        const QRect machine(sidebar.machineCard()->mapTo(&sidebar, QPoint(0, 0)), sidebar.machineCard()->size());
+        EXPECT_EQ(machine.bottom(), visible.bottom() - StudioSidebarView::kPadding);
+        SiblingButton* telmar = sidebar.telmarButton();
+        const QRect last(telmar->mapTo(&sidebar, QPoint(0, 0)), telmar->size());
+        EXPECT_TRUE(visible.contains(last));
+        // A click where the button shows reaches it.
+        EXPECT_EQ(sidebar.childAt(last.center()), telmar);
+        window.model.calls.clear();
+        QTest::mouseClick(telmar, Qt::LeftButton);
+        EXPECT_EQ(window.model.calls, std::vector<std::string>{"openCompanionApp:Telmar"});
+        expectNothingSqueezed(sidebar);
+    }
+}
+
+// Where the column fits, it is drawn as it always was: rows at the top, cards at the bottom, no bar,
+// and the wheel moves nothing. Whether the bar shows or not, the rows and cards keep their place
+// across the sidebar and their width, at both widths.
+TEST(SidebarInWindow, FitsWithCardsAtTheBottomAndKeepsItsWidthWhenTheBarComes) {
+    struct Case {
+        const char* name;
+        QSize scrolls;
+        QSize fits;
+        int sidebarWidth;
+    } cases[] = {
+        {"narrow", QSize(860, 620), QSize(1000, 1400), StudioSidebarView::kNarrowWidth},
+        {"wide", QSize(1220, 620), QSize(1220, 1400), StudioSidebarView::kWideWidth},
+    };
+    for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (language == quil::QuilLanguage::tr ? " tr" : " en"));
+            const auto across = [](const StudioSidebarView& sidebar) {
+                std::vector<std::pair<int, int>> spans;
+                for (const QWidget* w : sidebar.navButtons()) spans.emplace_back(w->mapTo(&sidebar, QPoint(0, 0)).x(), w->width());
+                for (const QWidget* w : {static_cast<const QWidget*>(sidebar.frozenGuardCard()),
+                                         static_cast<const QWidget*>(sidebar.machineCard())})
+                    spans.emplace_back(w->mapTo(&sidebar, QPoint(0, 0)).x(), w->width());
+                return spans;
+            };
+
+            CrowdedWindow tall(language, c.fits);
+            StudioSidebarView& sidebar = *tall.sidebar;
+            ASSERT_EQ(sidebar.width(), c.sidebarWidth);
+            EXPECT_FALSE(sidebar.scrollBar()->isVisible());
+            EXPECT_EQ(sidebar.column()->height(), sidebar.scrollArea()->viewport()->height());
+            expectNothingSqueezed(sidebar);
+            const QRect bounds = sidebar.rect();
+            const QRect machine(sidebar.machineCard()->mapTo(&sidebar, QPoint(0, 0)), sidebar.machineCard()->size());
+            EXPECT_EQ(machine.bottom(), bounds.bottom() - StudioSidebarView::kPadding);
+            const QRect lastRow(sidebar.navButtons().back()->mapTo(&sidebar, QPoint(0, 0)),
+                                sidebar.navButtons().back()->size());
+            EXPECT_GT(sidebar.frozenGuardCard()->mapTo(&sidebar, QPoint(0, 0)).y() - lastRow.bottom(), 100);
+            EXPECT_EQ(sidebar.navButtons().front()->mapTo(&sidebar, QPoint(0, 0)).y(), StudioSidebarView::kPadding);
+            wheelToTheEnd(sidebar);
+            EXPECT_EQ(sidebar.scrollArea()->verticalScrollBar()->value(), 0);
+
+            CrowdedWindow small(language, c.scrolls);
+            ASSERT_EQ(small.sidebar->width(), c.sidebarWidth);
+            EXPECT_TRUE(small.sidebar->scrollBar()->isVisible());
+            EXPECT_EQ(across(*small.sidebar), across(sidebar));
+            // The bar floats in the right padding, over no row or card.
+            const QRect bar = small.sidebar->scrollBar()->geometry();
+            EXPECT_GE(bar.left(), small.sidebar->width() - StudioSidebarView::kPadding);
+            EXPECT_LE(bar.right(), small.sidebar->width() - 1);
+
+            // The same window grown until the column fits: the bar goes, nothing moves across.
+            small.view->resize(c.fits);
+            settleLayout();
+            EXPECT_FALSE(small.sidebar->scrollBar()->isVisible());
+            EXPECT_EQ(across(*small.sidebar), across(sidebar));
+        }
+    }
+}
+
+// Scrolled part way, the column stays where the user left it across ticks: the same state touches
+// nothing, new figures keep every widget and the scroll position, and a click on a button scrolled
+// into view acts once although ticks fall between press and release.
+TEST(SidebarInWindow, AScrolledColumnHoldsItsPlaceAcrossTicks) {
+    FakeStudioScreenModel model;
+    screensgallery::fillCrowdedSidebarFixture(model, quil::QuilLanguage::tr);
+    auto sidebar = showSidebar(model, StudioSidebarView::kNarrowWidth);
+    sidebar->resize(StudioSidebarView::kNarrowWidth, 420);
+    settleLayout();
+    ASSERT_TRUE(sidebar->scrollBar()->isVisible());
+    sidebar->scrollBar()->setValue(sidebar->scrollBar()->maximum() / 2);
+    settleLayout();
+    const int position = sidebar->scrollBar()->value();
+    ASSERT_GT(position, 0);
+
+    screenstest::expectTicksTouchNothing(sidebar.get(), [&] {
+        for (int i = 0; i < 3; ++i) {
+            model.publish();
+            settle();
+        }
+    });
+    screenstest::expectTicksKeepEveryWidget(sidebar.get(), [&] {
+        for (int i = 0; i < 3; ++i) {
+            screenstest::nudgeFigures(model);
+            model.publish();
+            settle();
+        }
+    });
+    EXPECT_EQ(sidebar->scrollBar()->value(), position);
+    EXPECT_EQ(sidebar->scrollArea()->verticalScrollBar()->value(), position);
+
+    QAbstractButton* thawAll = sidebar->thawAllButton();
+    const QRect shown(thawAll->mapTo(sidebar.get(), QPoint(0, 0)), thawAll->size());
+    ASSERT_TRUE(sidebar->scrollArea()->viewport()->geometry().contains(shown));
+    model.calls.clear();
+    EXPECT_TRUE(screenstest::clickAcrossTicks(thawAll, model));
+    EXPECT_EQ(model.calls, std::vector<std::string>{"thawAllFrozenApps"});
+    EXPECT_EQ(sidebar->scrollBar()->value(), position);
 }
 
 // MARK: Bound to the view model

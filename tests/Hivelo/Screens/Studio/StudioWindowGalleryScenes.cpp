@@ -7,6 +7,7 @@
 #include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
 
 #include "Hivelo/Screens/Studio/MainRAMStudioView.h"
+#include "Hivelo/Screens/Studio/StudioSidebarView.h"
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteCommandBus.h"
 #include "QuilKit/UI/Look/QuilSideScrollArea.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -82,6 +84,18 @@ void fillStudioFixture(FakeStudioScreenModel& model, quil::QuilLanguage language
     model.snapshotValue.volumeHeadroom.availableBytes = 9 * GB;
 }
 
+void fillCrowdedSidebarFixture(FakeStudioScreenModel& model, quil::QuilLanguage language) {
+    fillStudioFixture(model, language);
+    model.hardwareValue.chipName = "AMD Ryzen 7 7840U w/ Radeon 780M Graphics";
+    model.frozenValue = fixtureFrozenRecords();
+    model.reclaimedFromFrozenValue = 1'500'000'000;
+    model.selfFootprintValue = 182'000'000;
+    model.leakCountValue = 2;
+    model.installedApps = {quil::QuilSuiteApp::varnok, quil::QuilSuiteApp::telmar};
+    model.bannerValue = fixtureOffloadProgress(false);
+    model.offloadingValue = true;
+}
+
 std::vector<Scene> studioWindowScenes() {
     std::vector<Scene> scenes;
     for (auto language : {quil::QuilLanguage::en, quil::QuilLanguage::tr}) {
@@ -140,6 +154,21 @@ std::vector<Scene> studioWindowScenes() {
                                   for (int i = 0; chips && chips->trailingMarker()->isVisible() && i < 10; ++i)
                                       chips->pageForward();
                               })});
+        }
+        {
+            // The smallest window while an offload runs, with a full sidebar: the sidebar scrolls
+            // rather than squeezing its cards; at its top and at its end.
+            FakeStudioScreenModel model;
+            fillCrowdedSidebarFixture(model, language);
+            model.selectedTabValue = RAMStudioTab::appFreezer;
+            scenes.push_back({"studio-window-minimum-860-banner-" + s, renderWindow(model, QSize(860, 620))});
+            scenes.push_back({"studio-window-minimum-860-banner-sidebar-end-" + s,
+                              renderWindow(model, QSize(860, 620), [](MainRAMStudioView& view) {
+                                  auto* sidebar = view.findChild<StudioSidebarView*>();
+                                  if (sidebar) sidebar->scrollBar()->setValue(sidebar->scrollBar()->maximum());
+                              })});
+            // The wide sidebar at the smallest height.
+            scenes.push_back({"studio-window-banner-1220x620-" + s, renderWindow(model, QSize(1220, 620))});
         }
         // The offload tab before its first run, at the default and the smallest window: the mode
         // cards share the whole row as they will after it.
