@@ -125,7 +125,7 @@ std::vector<std::string> desktopIdCandidates(std::string_view unit) {
             const auto dash = unescaped.find('-', kBroker.size());
             const std::string_view uniqueName = std::string_view(unescaped).substr(
                 kBroker.size(), dash == std::string::npos ? 0 : dash - kBroker.size());
-            if (!uniqueName.empty() && dash + 1 < unescaped.size() &&
+            if (dash != std::string::npos && !uniqueName.empty() && dash + 1 < unescaped.size() &&
                 std::all_of(uniqueName.begin(), uniqueName.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
                 candidates.push_back(unescaped.substr(dash + 1));
         }
@@ -205,8 +205,6 @@ void forEachSubfolder(int folderFd, Visit visit) {
     ::closedir(dir);
 }
 
-bool endsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
-
 // The processes listed in one cgroup folder.
 void collectOwnProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text) {
     if (procfs::readAt(folderFd, "cgroup.procs", text)) {
@@ -248,7 +246,7 @@ void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std:
             collectProcesses(child, units[name], text, 0);
             return;
         }
-        const bool childThroughSlices = throughSlices && endsWith(name, ".slice");
+        const bool childThroughSlices = throughSlices && std::string_view(name).ends_with(".slice");
         const std::string childSlice = childThroughSlices && desktop::isApplicationSliceName(name) ? std::string(name)
                                                                                                      : slice;
         if (!childSlice.empty()) collectOwnProcesses(child, units[childSlice], text);
