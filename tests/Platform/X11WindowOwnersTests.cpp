@@ -46,6 +46,18 @@ public:
         if (pid) xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, wmPid_, XCB_ATOM_CARDINAL, 32, 1, &*pid);
         return w;
     }
+    // An 8-bit text property: STRING unless another type is named.
+    void text(xcb_window_t w, const char* property, const std::string& value, const char* type = nullptr) {
+        const xcb_atom_t name =
+            std::strcmp(property, "WM_CLASS") == 0 ? static_cast<xcb_atom_t>(XCB_ATOM_WM_CLASS) : atom(property);
+        const xcb_atom_t kind = type ? atom(type) : static_cast<xcb_atom_t>(XCB_ATOM_STRING);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, name, kind, 8, static_cast<std::uint32_t>(value.size()),
+                            value.data());
+    }
+    // WM_CLASS as programs set it: instance and class, each ended by a NUL.
+    void wmClass(xcb_window_t w, const std::string& instance, const std::string& className) {
+        text(w, "WM_CLASS", instance + '\0' + className + '\0');
+    }
     void clientList(const std::vector<xcb_window_t>& windows) {
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, clientList_, XCB_ATOM_WINDOW, 32,
                             static_cast<std::uint32_t>(windows.size()), windows.data());
@@ -105,6 +117,73 @@ TEST(X11WindowOwners, ReportsOwnersOfClientWindowsAndTheActiveOne) {
 
     desktop.clientList({});
     EXPECT_TRUE(windows.windowOwnerPids().empty());
+}
+
+// What a window says of its application, as task bars read it.
+TEST(X11WindowOwners, ReportsWhatWindowsSayOfTheirApplication) {
+    Xvfb server;
+    if (!server.running()) GTEST_SKIP() << server.why();
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.ok());
+
+    auto gtk = desktop.window(100);
+    desktop.text(gtk, "_GTK_APPLICATION_ID", "org.gnome.gedit", "UTF8_STRING");
+    desktop.wmClass(gtk, "gedit", "Gedit");
+    auto kde = desktop.window(200);
+    desktop.text(kde, "_KDE_NET_WM_DESKTOP_FILE", "/usr/share/applications/org.kde.konsole.desktop", "UTF8_STRING");
+    auto terminal = desktop.window(300);
+    desktop.wmClass(terminal, "xfce4-terminal", "Xfce4-terminal");
+    auto instanceOnly = desktop.window(400);
+    desktop.text(instanceOnly, "WM_CLASS", "lonely");
+    // Values that are not texts, or longer than any id: read as absent.
+    auto odd = desktop.window(500);
+    desktop.text(odd, "_GTK_APPLICATION_ID", "org.example.App", "CARDINAL");
+    desktop.wmClass(odd, std::string(600, 'x'), "Long");
+    auto ownerless = desktop.window(std::nullopt);
+    desktop.wmClass(ownerless, "xfce4-terminal", "Xfce4-terminal");
+    desktop.clientList({gtk, kde, ownerless, terminal, instanceOnly, odd});
+
+    X11WindowOwners windows(X11WindowOwners::Options{server.display(), 2000ms});
+    EXPECT_EQ(windows.clientWindows(), (std::vector<ClientWindow>{
+                                           {100, "org.gnome.gedit", "", "gedit", "Gedit"},
+                                           {200, "", "/usr/share/applications/org.kde.konsole.desktop", "", ""},
+                                           {300, "", "", "xfce4-terminal", "Xfce4-terminal"},
+                                           {400, "", "", "lonely", ""},
+                                           {500, "", "", "", ""},
+                                       }));
+    EXPECT_EQ(windows.windowOwnerPids(), (std::vector<std::int32_t>{100, 200, 300, 400, 500}));
+}
+
+// A terminal of a session without units (Xfce, say): its window names it.
+TEST(X11WindowOwners, NameAnApplicationOutsideUnits) {
+    Xvfb server;
+    if (!server.running()) GTEST_SKIP() << server.why();
+    Desktop desktop(server.display());
+    ASSERT_TRUE(desktop.ok());
+    platform::testing::TempDir dir;
+    constexpr std::int32_t kTerminal = 4300;
+    platform::testing::writeTextFile(dir / "proc/4300/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
+    platform::testing::writeTextFile(dir / "proc/4300/stat",
+                                     "4300 (xfce4-terminal) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 100 1000 10 0\n");
+    platform::testing::writeTextFile(dir / "applications/xfce4-terminal.desktop",
+                                     "[Desktop Entry]\nType=Application\nName=Xfce Terminal\nExec=xfce4-terminal\n");
+    auto w = desktop.window(kTerminal);
+    desktop.wmClass(w, "xfce4-terminal", "Xfce4-terminal");
+    desktop.clientList({w});
+    desktop.active(w);
+
+    SessionRunningApplications::Options options;
+    options.procRoot = dir / "proc";
+    options.cgroupRoot = dir / "cgroup";
+    options.applicationFolders = {dir / "applications"};
+    options.uid = 1000;
+    options.hasDisplay = true;
+    options.locale = "C";
+    options.windows = std::make_shared<X11WindowOwners>(X11WindowOwners::Options{server.display(), 2000ms});
+    auto apps = SessionRunningApplications(options).list();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0], (RunningApplication{kTerminal, "Xfce Terminal", "xfce4-terminal",
+                                           (dir / "applications/xfce4-terminal.desktop").string(), true, true, ""}));
 }
 
 TEST(X11WindowOwners, MergedIntoTheSessionsApplications) {

@@ -1,9 +1,11 @@
 #pragma once
 // Running applications of the session (in place of the workspace's list of running
 // applications). An application is a systemd application unit of this user's session
-// ("app-[<launcher>-]<desktop id>-<random>.scope", "app-[<launcher>-]<desktop id>@<random>.service")
-// matched to its desktop entry: the desktop-file id stands for the bundle identifier, the
-// .desktop file for the bundle path.
+// ("app-[<launcher>-]<desktop id>-<random>.scope", "app-[<launcher>-]<desktop id>@<random>.service",
+// or the slice "app-<desktop id>.slice" its services run in) matched to its desktop entry, or,
+// on a display, a window owner outside such units matched to an entry the way task bars match
+// windows: the desktop-file id stands for the bundle identifier, the .desktop file for the
+// bundle path.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +20,7 @@ struct RunningApplication {
     std::optional<std::string> bundlePath;        // path of the .desktop file
     bool isActive = false;
     bool isRegularApp = false;  // shown in menus and docks (not NoDisplay)
-    std::string scopeUnit;      // its systemd unit; empty for an application known only by its window
+    std::string scopeUnit;      // its systemd unit or slice; empty for an application known by its window
 
     bool operator==(const RunningApplication&) const = default;
 };
@@ -40,7 +42,7 @@ std::optional<std::string> desktopEntryIcon(const std::string& desktopFile);
 
 // Bundle identifiers (desktop-file ids) that this platform reports for kinds of application
 // whose macOS identifiers name nothing here: what a distribution package, a Flatpak or the
-// maker's own package installs. A program started outside any application unit has none.
+// maker's own package installs.
 namespace knownApplicationIDs {
 // Terminal emulators.
 const std::vector<std::string>& terminals();

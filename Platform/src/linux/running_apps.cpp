@@ -42,49 +42,6 @@ int hexValue(char c) {
     return -1;
 }
 
-// Desktop entry string values escape \s, \n, \t, \r and \\.
-std::string unescapeDesktopValue(std::string_view v) {
-    std::string out;
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (v[i] != '\\' || i + 1 == v.size()) {
-            out += v[i];
-            continue;
-        }
-        char c = v[++i];
-        switch (c) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\'; out += c; break;
-        }
-    }
-    return out;
-}
-
-using text::trim;
-
-// The Name[…] keys to look for, best first: lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang.
-std::vector<std::string> localeKeys(std::string_view locale) {
-    std::vector<std::string> keys;
-    auto dot = locale.find('.');
-    auto at = locale.find('@');
-    std::string_view modifier = at == std::string_view::npos ? std::string_view{} : locale.substr(at + 1);
-    std::string_view base = locale.substr(0, std::min(dot, at));
-    if (base.empty() || base == "C" || base == "POSIX") return keys;
-    auto underscore = base.find('_');
-    std::string_view lang = base.substr(0, underscore);
-    if (underscore != std::string_view::npos) {
-        if (!modifier.empty()) keys.push_back(std::string(base) + "@" + std::string(modifier));
-        keys.emplace_back(base);
-    }
-    if (!modifier.empty()) keys.push_back(std::string(lang) + "@" + std::string(modifier));
-    keys.emplace_back(lang);
-    return keys;
-}
-
 }  // namespace
 
 bool isApplicationUnitName(std::string_view unit) {
@@ -92,6 +49,10 @@ bool isApplicationUnitName(std::string_view unit) {
     if (endsWith(unit, ".scope")) return unit.size() > 4 + 6;
     if (endsWith(unit, ".service")) return unit.size() > 4 + 8;
     return false;
+}
+
+bool isApplicationSliceName(std::string_view unit) {
+    return unit.starts_with("app-") && endsWith(unit, ".slice") && unit.size() > 4 + 6;
 }
 
 std::optional<std::string> applicationUnitInCgroup(std::string_view cgroupText, std::uint32_t uid) {
@@ -108,8 +69,9 @@ std::optional<std::string> applicationUnitInCgroup(std::string_view cgroupText, 
         std::string_view controllers = line.substr(first + 1, second - first - 1);
         bool unified = hierarchy == "0" && controllers.empty();
         if (!unified && controllers != "name=systemd") continue;
-        bool belowManager = false;
+        bool belowManager = false, throughSlices = true;
         std::optional<std::string> unit;
+        std::string_view slice;
         for (std::string_view component : split(line.substr(second + 1), '/')) {
             if (!belowManager) {
                 belowManager = component == manager;
@@ -119,7 +81,11 @@ std::optional<std::string> applicationUnitInCgroup(std::string_view cgroupText, 
                 unit = std::string(component);
                 break;
             }
+            // Slices hold units; what a unit holds below it is its own affair.
+            throughSlices = throughSlices && endsWith(component, ".slice");
+            if (throughSlices && isApplicationSliceName(component)) slice = component;
         }
+        if (!unit && !slice.empty()) unit = std::string(slice);
         if (unit && unified) return unit;
         if (unit && !fromNamed) fromNamed = unit;
     }
@@ -145,12 +111,26 @@ std::string unescapeUnitText(std::string_view text) {
 
 std::vector<std::string> desktopIdCandidates(std::string_view unit) {
     std::vector<std::string> candidates;
-    if (!isApplicationUnitName(unit)) return candidates;
+    const bool slice = isApplicationSliceName(unit);
+    if (!slice && !isApplicationUnitName(unit)) return candidates;
     bool scope = endsWith(unit, ".scope");
-    std::string_view body = unit.substr(4, unit.size() - 4 - (scope ? 6 : 8));
+    std::string_view body = unit.substr(4, unit.size() - 4 - (scope || slice ? 6 : 8));
 
     std::vector<std::string_view> bases;
-    if (scope) {
+    if (slice) {
+        // dbus-broker's "dbus-:1.<n>-<bus name>", escaped: the bus name alone first.
+        const std::string unescaped = unescapeUnitText(body);
+        constexpr std::string_view kBroker = "dbus-:";
+        if (unescaped.starts_with(kBroker)) {
+            const auto dash = unescaped.find('-', kBroker.size());
+            const std::string_view uniqueName = std::string_view(unescaped).substr(
+                kBroker.size(), dash == std::string::npos ? 0 : dash - kBroker.size());
+            if (dash != std::string::npos && !uniqueName.empty() && dash + 1 < unescaped.size() &&
+                std::all_of(uniqueName.begin(), uniqueName.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }))
+                candidates.push_back(unescaped.substr(dash + 1));
+        }
+        bases.push_back(body);
+    } else if (scope) {
         // "-<random>" ends a scope name; try without it first.
         auto dash = body.rfind('-');
         if (dash != std::string_view::npos && dash > 0) bases.push_back(body.substr(0, dash));
@@ -170,75 +150,6 @@ std::vector<std::string> desktopIdCandidates(std::string_view unit) {
         if (dash != std::string_view::npos) add(base.substr(dash + 1));  // without "<launcher>-"
     }
     return candidates;
-}
-
-std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string_view locale) {
-    DesktopEntry entry;
-    bool inGroup = false, sawGroup = false;
-    std::vector<std::string> keys = localeKeys(locale);
-    std::size_t bestRank = keys.size() + 1;  // lower is better; keys.size() is plain Name=
-    for (std::string_view raw : split(text, '\n')) {
-        std::string_view line = trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inGroup = line == "[Desktop Entry]";
-            if (inGroup) {
-                if (sawGroup) break;  // a repeated group is invalid; keep the first
-                sawGroup = true;
-            }
-            continue;
-        }
-        if (!inGroup) continue;
-        auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string_view key = trim(line.substr(0, eq));
-        std::string_view value = trim(line.substr(eq + 1));
-        if (key == "Name") {
-            if (keys.size() < bestRank) {
-                bestRank = keys.size();
-                entry.name = unescapeDesktopValue(value);
-            }
-        } else if (key.rfind("Name[", 0) == 0 && key.back() == ']') {
-            std::string_view tag = key.substr(5, key.size() - 6);
-            for (std::size_t i = 0; i < keys.size() && i < bestRank; ++i) {
-                if (keys[i] == tag) {
-                    bestRank = i;
-                    entry.name = unescapeDesktopValue(value);
-                    break;
-                }
-            }
-        } else if (key == "Type") {
-            entry.type = std::string(value);
-        } else if (key == "NoDisplay") {
-            entry.noDisplay = value == "true";
-        } else if (key == "Hidden") {
-            entry.hidden = value == "true";
-        } else if (key == "Icon") {
-            entry.icon = unescapeDesktopValue(value);
-        }
-    }
-    if (!sawGroup || bestRank > keys.size()) return std::nullopt;
-    return entry;
-}
-
-std::map<std::string, std::filesystem::path> indexDesktopFiles(const std::vector<std::filesystem::path>& folders) {
-    namespace fs = std::filesystem;
-    std::map<std::string, fs::path> index;
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            const fs::path& file = it->path();
-            if (file.extension() != ".desktop") continue;
-            std::error_code typeEc;
-            if (!it->is_regular_file(typeEc)) continue;
-            std::string relative = file.lexically_relative(folder).string();
-            relative.resize(relative.size() - 8);  // ".desktop"
-            std::replace(relative.begin(), relative.end(), '/', '-');
-            index.emplace(std::move(relative), file);  // an earlier folder keeps its entry
-        }
-    }
-    return index;
 }
 
 }  // namespace desktop
@@ -294,8 +205,8 @@ void forEachSubfolder(int folderFd, Visit visit) {
     ::closedir(dir);
 }
 
-// The processes listed in a cgroup folder and every folder below it.
-void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
+// The processes listed in one cgroup folder.
+void collectOwnProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text) {
     if (procfs::readAt(folderFd, "cgroup.procs", text)) {
         std::string_view rest = text;
         while (!rest.empty()) {
@@ -314,21 +225,32 @@ void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string
             if (digits && pid > 0) pids.push_back(pid);
         }
     }
+}
+
+// The processes listed in a cgroup folder and every folder below it.
+void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
+    collectOwnProcesses(folderFd, pids, text);
     if (depth > 32) return;
     forEachSubfolder(folderFd, [&](const char*, int child) { collectProcesses(child, pids, text, depth + 1); });
 }
 
 // Walks the manager's folders down to the first application unit on each path (app.slice,
 // session.slice and the like are passed through), as the unit of a process is the first
-// application unit below the manager in its cgroup path.
+// application unit below the manager in its cgroup path. Where a path has none, what lies in
+// an application slice (entered through slices only) belongs to the innermost such slice.
 void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std::int32_t>>& units, std::string& text,
-                  int depth) {
+                  const std::string& slice, bool throughSlices, int depth) {
     if (depth > 32) return;
     forEachSubfolder(folderFd, [&](const char* name, int child) {
-        if (desktop::isApplicationUnitName(name))
+        if (desktop::isApplicationUnitName(name)) {
             collectProcesses(child, units[name], text, 0);
-        else
-            collectUnits(child, units, text, depth + 1);
+            return;
+        }
+        const bool childThroughSlices = throughSlices && std::string_view(name).ends_with(".slice");
+        const std::string childSlice = childThroughSlices && desktop::isApplicationSliceName(name) ? std::string(name)
+                                                                                                     : slice;
+        if (!childSlice.empty()) collectOwnProcesses(child, units[childSlice], text);
+        collectUnits(child, units, text, childSlice, childThroughSlices, depth + 1);
     });
 }
 
@@ -375,36 +297,57 @@ std::unordered_map<std::string, std::vector<std::int32_t>> SessionRunningApplica
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
         std::string text;
-        collectUnits(fd, units, text, 0);
+        collectUnits(fd, units, text, {}, true, 0);
         ::close(fd);
         return units;
     }
     return units;
 }
 
+std::vector<std::int32_t> WindowOwners::windowOwnerPids() {
+    std::vector<std::int32_t> pids;
+    for (const auto& window : clientWindows())
+        if (std::find(pids.begin(), pids.end(), window.pid) == pids.end()) pids.push_back(window.pid);
+    return pids;
+}
+
+std::optional<desktop::DesktopEntry> SessionRunningApplications::entryOfWindowOwner(
+    std::int32_t pid, const std::vector<const ClientWindow*>& windows) {
+    // What a window names itself by, then its class, then the program that owns it.
+    for (const ClientWindow* w : windows)
+        for (const std::string* name : {&w->applicationID, &w->desktopFile})
+            if (!name->empty())
+                if (auto entry = entries_.forDesktopFileName(*name)) return entry;
+    for (const ClientWindow* w : windows)
+        if (auto entry = entries_.forWindowClass(w->classInstance, w->className)) return entry;
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink(options_.procRoot / std::to_string(pid) / "exe", ec);
+    if (ec) return std::nullopt;
+    return entries_.forExecutable(program.native());
+}
+
 std::vector<RunningApplication> SessionRunningApplications::list() {
     // Members of each application unit.
     std::unordered_map<std::string, std::vector<UnitMember>> units;
-    std::unordered_map<std::int32_t, std::string> unitOfPid;
     for (auto& [unit, pids] : applicationUnitProcesses()) {
         for (std::int32_t pid : pids) {
             auto stat = statOf(options_.procRoot, pid);
             if (!stat) continue;
             units[unit].push_back({pid, stat->ppid, stat->startTime});
-            unitOfPid.emplace(pid, unit);
         }
     }
 
     const std::vector<std::filesystem::path> folders =
         options_.applicationFolders.empty() ? paths::applicationDirectories() : options_.applicationFolders;
-    const auto index = desktop::indexDesktopFiles(folders);
-    const std::string locale = options_.locale.value_or(currentLocale());
+    entries_.update(folders, options_.locale.value_or(currentLocale()));
 
     struct Found {
         RunningApplication app;
         std::uint64_t startTime;
     };
     std::vector<Found> found;
+    // Processes that belong to a unit: not applications of their own when they own a window.
+    std::unordered_map<std::int32_t, std::string> unitOfPid;
     for (auto& [unit, members] : units) {
         // The application's process is the unit's first process: one whose parent is outside
         // the unit, the oldest of those.
@@ -415,24 +358,25 @@ std::vector<RunningApplication> SessionRunningApplications::list() {
             if (parentInside) continue;
             if (!lead || m.startTime < lead->startTime || (m.startTime == lead->startTime && m.pid < lead->pid)) lead = &m;
         }
-        if (!lead) continue;
-        for (const std::string& id : desktop::desktopIdCandidates(unit)) {
-            auto it = index.find(id);
-            if (it == index.end()) continue;
-            auto text = readFile(it->second, 1 << 20);
-            if (!text) continue;
-            auto entry = desktop::parseDesktopEntry(*text, locale);
-            if (!entry || entry->hidden) continue;
+        bool named = false;
+        for (const std::string& id : lead ? desktop::desktopIdCandidates(unit) : std::vector<std::string>{}) {
+            auto entry = entries_.find(id);
+            if (!entry) continue;
             RunningApplication app;
             app.pid = lead->pid;
             app.localizedName = entry->name.empty() ? id : entry->name;
             app.bundleIdentifier = id;
-            app.bundlePath = it->second.string();
+            app.bundlePath = entry->file.string();
             app.isRegularApp = entry->type == "Application" && !entry->noDisplay;
             app.scopeUnit = unit;
             found.push_back({std::move(app), lead->startTime});
+            named = true;
             break;
         }
+        // An application scope or service keeps its processes whatever it names; a slice that
+        // names no application (a session service's, say) leaves them as they were.
+        if (named || desktop::isApplicationUnitName(unit))
+            for (const auto& m : members) unitOfPid.emplace(m.pid, unit);
     }
 
     const bool display = options_.hasDisplay.value_or(displayPresent());
@@ -449,16 +393,30 @@ std::vector<RunningApplication> SessionRunningApplications::list() {
                 f.app.isActive = f.app.pid == *active ||
                                  (activeUnit != unitOfPid.end() && activeUnit->second == f.app.scopeUnit);
         }
-        // Windows whose owner is in no application unit stand for applications of their own.
-        for (std::int32_t owner : windows->windowOwnerPids()) {
+        // Windows whose owner is in no application unit stand for applications of their own,
+        // named by the desktop entry their windows or program point to, as task bars name them.
+        const auto clientWindows = windows->clientWindows();
+        std::vector<std::int32_t> owners;
+        for (const auto& w : clientWindows)
+            if (std::find(owners.begin(), owners.end(), w.pid) == owners.end()) owners.push_back(w.pid);
+        for (std::int32_t owner : owners) {
             if (owner < 1 || unitOfPid.count(owner)) continue;
             if (std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.app.pid == owner; })) continue;
             auto stat = statOf(options_.procRoot, owner);
             if (!stat) continue;
+            std::vector<const ClientWindow*> itsWindows;
+            for (const auto& w : clientWindows)
+                if (w.pid == owner) itsWindows.push_back(&w);
             RunningApplication app;
             app.pid = owner;
             app.localizedName = stat->comm.empty() ? "PID " + std::to_string(owner) : stat->comm;
+            if (auto entry = entryOfWindowOwner(owner, itsWindows)) {
+                if (!entry->name.empty()) app.localizedName = entry->name;
+                app.bundleIdentifier = entry->id;
+                app.bundlePath = entry->file.string();
+            }
             app.isActive = active && *active == owner;
+            // It has a window in the task bar, whatever its entry says of menus.
             app.isRegularApp = true;
             found.push_back({std::move(app), stat->startTime});
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The session backend of RunningApplications: systemd application units matched to desktop
 // entries, with the display's windows where there is one.
+#include "Platform/src/linux/desktop_entries.h"
 #include "platform/running_apps.h"
 
 #include <cstdint>
@@ -16,13 +17,28 @@
 
 namespace platform {
 
-// Windows on the display: on X11 the owners of _NET_CLIENT_LIST (_NET_WM_PID) and the owner
-// of _NET_ACTIVE_WINDOW. Without one, applications come from units alone and none is active.
+// One top-level window of the display, with what it says of its owner and its application.
+struct ClientWindow {
+    std::int32_t pid = 0;            // _NET_WM_PID
+    std::string applicationID;       // _GTK_APPLICATION_ID: a desktop-file id
+    std::string desktopFile;         // _KDE_NET_WM_DESKTOP_FILE: a desktop-file id or file
+    std::string classInstance;       // WM_CLASS, its first text
+    std::string className;           // WM_CLASS, its second text
+
+    bool operator==(const ClientWindow&) const = default;
+};
+
+// Windows on the display: on X11 the windows of _NET_CLIENT_LIST with their owners
+// (_NET_WM_PID), and the owner of _NET_ACTIVE_WINDOW. Without one, applications come from units
+// alone and none is active.
 class WindowOwners {
 public:
     virtual ~WindowOwners() = default;
-    virtual std::vector<std::int32_t> windowOwnerPids() = 0;
+    // The windows that name their owner, in the display's order.
+    virtual std::vector<ClientWindow> clientWindows() = 0;
     virtual std::optional<std::int32_t> activeWindowPid() = 0;
+    // The owners of clientWindows(), each once, in order.
+    std::vector<std::int32_t> windowOwnerPids();
 };
 
 class SessionRunningApplications : public RunningApplications {
@@ -53,47 +69,38 @@ public:
 private:
     // The processes of each application unit below the user manager, in one walk of its tree.
     std::unordered_map<std::string, std::vector<std::int32_t>> applicationUnitProcesses() const;
+    // The desktop entry a window owner outside every application unit stands for.
+    std::optional<desktop::DesktopEntry> entryOfWindowOwner(std::int32_t pid,
+                                                            const std::vector<const ClientWindow*>& windows);
 
     Options options_;
     std::mutex windowsMutex_;
     std::shared_ptr<WindowOwners> windows_;
+    desktop::DesktopEntries entries_;
 };
 
 namespace desktop {
 
 // The application unit in the text of /proc/<pid>/cgroup, looked for below this user's
-// manager ("user@<uid>.service"); none when the process runs in none.
+// manager ("user@<uid>.service"): the first "app-….scope" or "app-….service" on the path, else
+// the innermost "app-….slice" the path passes through while it goes through slices only (the
+// slice an application's own units run in); none when the process runs in none.
 std::optional<std::string> applicationUnitInCgroup(std::string_view cgroupText, std::uint32_t uid);
 
 // True for "app-….scope" and "app-….service" unit names.
 bool isApplicationUnitName(std::string_view unit);
+// True for "app-….slice" (not "app.slice", which holds every application).
+bool isApplicationSliceName(std::string_view unit);
 
-// Desktop-file ids (without ".desktop") the unit may stand for, most likely first. Launchers
-// that follow the naming convention escape "-" inside the id as "\x2d"; older ones do not, so
-// the id is tried with and without a leading launcher word.
+// Desktop-file ids (without ".desktop") an application unit or slice may stand for, most likely
+// first. Launchers that follow the naming convention escape "-" inside the id as "\x2d"; older
+// ones do not, so the id is tried with and without a leading launcher word. A slice that
+// dbus-broker made for a service it activated ("app-dbus\x2d:1.<n>\x2d<name>.slice") stands
+// for the bus name, which is the desktop-file id of a D-Bus activated application.
 std::vector<std::string> desktopIdCandidates(std::string_view unit);
 
 // Undoes systemd's "\xNN" escaping.
 std::string unescapeUnitText(std::string_view text);
-
-struct DesktopEntry {
-    std::string id;  // desktop-file id without ".desktop"
-    std::filesystem::path file;
-    std::string name;  // Name= in the best matching locale
-    std::string type;
-    bool noDisplay = false;
-    bool hidden = false;
-    std::string icon;  // Icon=: a theme icon name or an absolute file; empty when missing
-
-    bool operator==(const DesktopEntry&) const = default;
-};
-
-// The [Desktop Entry] group of one desktop file. None when the group or Name= is missing.
-std::optional<DesktopEntry> parseDesktopEntry(std::string_view text, std::string_view locale);
-
-// Every desktop entry file below the folders, by id; the first folder that has an id wins.
-// A file in a subfolder "a/b.desktop" has the id "a-b".
-std::map<std::string, std::filesystem::path> indexDesktopFiles(const std::vector<std::filesystem::path>& folders);
 
 }  // namespace desktop
 }  // namespace platform

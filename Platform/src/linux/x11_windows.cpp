@@ -1,6 +1,7 @@
 #include "Platform/src/linux/x11_windows.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <poll.h>
+#include <string_view>
 #include <thread>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>  // xcb_poll_for_reply
@@ -70,6 +72,10 @@ const Xcb* xcb() {
 // Requests are pipelined; this keeps them well inside the socket buffer so sending never
 // blocks on a server that has stopped reading.
 constexpr std::uint32_t kMaxClientWindows = 1024;
+// Windows asked about at once when each costs several requests.
+constexpr std::size_t kWindowsPerBatch = 256;
+// Longest property values read, in 32-bit units: an id, a desktop file's path, WM_CLASS.
+constexpr std::uint32_t kApplicationIDLength = 64, kDesktopFileLength = 256, kWMClassLength = 128;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -115,6 +121,20 @@ std::vector<std::uint32_t> values32(const PropertyReply& reply, xcb_atom_t type)
     return std::vector<std::uint32_t>(data, data + std::max(count, 0));
 }
 
+// The text of an 8-bit STRING or UTF8_STRING property up to its first NUL, and WM_CLASS's second
+// text after it; nothing for another type or a value longer than was asked for.
+std::pair<std::string, std::string> texts(const PropertyReply& reply, xcb_atom_t utf8) {
+    if (!reply || reply->format != 8 || reply->bytes_after != 0 ||
+        (reply->type != XCB_ATOM_STRING && (utf8 == XCB_ATOM_NONE || reply->type != utf8)))
+        return {};
+    const auto* data = static_cast<const char*>(xcb()->get_property_value(reply.get()));
+    const std::string_view value(data, static_cast<std::size_t>(std::max(xcb()->get_property_value_length(reply.get()), 0)));
+    const auto end = value.find('\0');
+    if (end == std::string_view::npos) return {std::string(value), {}};
+    const std::string_view rest = value.substr(end + 1);
+    return {std::string(value.substr(0, end)), std::string(rest.substr(0, rest.find('\0')))};
+}
+
 std::optional<std::int32_t> asPid(std::uint32_t value) {
     if (value == 0 || value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
     return static_cast<std::int32_t>(value);
@@ -128,7 +148,7 @@ struct X11WindowOwners::State {
     std::shared_ptr<PendingConnect> pending;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
-    xcb_atom_t clientList = 0, activeWindow = 0, wmPid = 0;
+    xcb_atom_t clientList = 0, activeWindow = 0, wmPid = 0, gtkApplicationID = 0, kdeDesktopFile = 0, utf8String = 0;
 
     ~State() {
         disconnect();
@@ -186,14 +206,16 @@ struct X11WindowOwners::State {
         }
         root = it.data->root;
 
-        const char* names[] = {"_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW", "_NET_WM_PID"};
-        xcb_atom_t* atoms[] = {&clientList, &activeWindow, &wmPid};
-        xcb_intern_atom_cookie_t cookies[3];
-        for (int i = 0; i < 3; ++i)
+        const char* names[] = {"_NET_CLIENT_LIST",        "_NET_ACTIVE_WINDOW",         "_NET_WM_PID",
+                               "_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE", "UTF8_STRING"};
+        xcb_atom_t* atoms[] = {&clientList, &activeWindow, &wmPid, &gtkApplicationID, &kdeDesktopFile, &utf8String};
+        constexpr int kAtoms = 6;
+        xcb_intern_atom_cookie_t cookies[kAtoms];
+        for (int i = 0; i < kAtoms; ++i)
             cookies[i] = xcb()->intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
         xcb()->flush(connection);
         bool failed = false;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < kAtoms; ++i) {
             std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
                 static_cast<xcb_intern_atom_reply_t*>(waitForReply(connection, cookies[i].sequence, deadline, failed)));
             if (!reply) failed = true;
@@ -233,6 +255,39 @@ struct X11WindowOwners::State {
         return pids;
     }
 
+    // The windows with an owner, with what they say of their application, in order. Empty when
+    // the server does not answer in time.
+    std::vector<ClientWindow> describe(const std::vector<std::uint32_t>& windows, Clock::time_point deadline) {
+        std::vector<ClientWindow> described;
+        for (std::size_t first = 0; first < windows.size(); first += kWindowsPerBatch) {
+            const std::size_t last = std::min(windows.size(), first + kWindowsPerBatch);
+            std::vector<std::array<xcb_get_property_cookie_t, 4>> cookies;
+            for (std::size_t i = first; i < last; ++i)
+                cookies.push_back({ask(windows[i], wmPid, XCB_ATOM_CARDINAL, 1),
+                                   ask(windows[i], gtkApplicationID, XCB_ATOM_ANY, kApplicationIDLength),
+                                   ask(windows[i], kdeDesktopFile, XCB_ATOM_ANY, kDesktopFileLength),
+                                   ask(windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_ANY, kWMClassLength)});
+            xcb()->flush(connection);
+            bool failed = false;
+            for (const auto& c : cookies) {
+                // Every reply is collected, also those of a window without an owner.
+                auto pidValues = values32(await(c[0], deadline, failed), XCB_ATOM_CARDINAL);
+                auto applicationID = texts(await(c[1], deadline, failed), utf8String).first;
+                auto desktopFile = texts(await(c[2], deadline, failed), utf8String).first;
+                auto wmClass = texts(await(c[3], deadline, failed), utf8String);
+                if (failed) {
+                    disconnect();
+                    return {};
+                }
+                auto pid = pidValues.empty() ? std::nullopt : asPid(pidValues.front());
+                if (!pid) continue;
+                described.push_back({*pid, std::move(applicationID), std::move(desktopFile), std::move(wmClass.first),
+                                     std::move(wmClass.second)});
+            }
+        }
+        return described;
+    }
+
     std::optional<std::vector<std::uint32_t>> rootWindows(xcb_atom_t property, std::uint32_t length,
                                                           Clock::time_point deadline) {
         auto cookie = ask(root, property, XCB_ATOM_WINDOW, length);
@@ -254,13 +309,13 @@ X11WindowOwners::X11WindowOwners(Options options) : state_(std::make_unique<Stat
 
 X11WindowOwners::~X11WindowOwners() = default;
 
-std::vector<std::int32_t> X11WindowOwners::windowOwnerPids() {
+std::vector<ClientWindow> X11WindowOwners::clientWindows() {
     std::lock_guard lock(state_->mutex);
     auto deadline = Clock::now() + state_->options.timeout;
     if (!state_->connect(deadline)) return {};
     auto windows = state_->rootWindows(state_->clientList, kMaxClientWindows, deadline);
     if (!windows) return {};
-    return state_->pidsOf(*windows, deadline);
+    return state_->describe(*windows, deadline);
 }
 
 std::optional<std::int32_t> X11WindowOwners::activeWindowPid() {

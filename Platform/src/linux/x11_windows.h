@@ -1,7 +1,8 @@
 #pragma once
 // Window owners on an X11 display: the _NET_WM_PID of each window in the root window's
-// _NET_CLIENT_LIST, and of its _NET_ACTIVE_WINDOW. Every round trip has a deadline, so a
-// stopped or wedged server costs at most that long; it then reads as having no windows.
+// _NET_CLIENT_LIST with the window's _GTK_APPLICATION_ID, _KDE_NET_WM_DESKTOP_FILE and WM_CLASS,
+// and the owner of its _NET_ACTIVE_WINDOW. Every round trip has a deadline, so a stopped or
+// wedged server costs at most that long; it then reads as having no windows.
 #include "Platform/src/linux/running_apps.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ public:
     X11WindowOwners(const X11WindowOwners&) = delete;
     X11WindowOwners& operator=(const X11WindowOwners&) = delete;
 
-    std::vector<std::int32_t> windowOwnerPids() override;
+    std::vector<ClientWindow> clientWindows() override;
     std::optional<std::int32_t> activeWindowPid() override;
 
 private:
