@@ -578,11 +578,13 @@ TEST(UserDefaults, AFileThatCannotBeUsedIsKeptAndOneThatCannotBeReadIsLeftAlone)
         std::erase_if(kept, [](const fs::path& p) { return p.extension() == ".lock"; });
         if (*c.keptAs) {
             EXPECT_TRUE(changed);
-            ASSERT_EQ(kept.size(), 1u);
-            EXPECT_TRUE(kept[0].filename().string().starts_with(std::string("defaults.json.") + c.keptAs + "-"))
-                << kept[0];
-            if (!c.keptBytes.empty()) {
-                EXPECT_EQ(platform::testing::readTextFile(kept[0]), c.keptBytes);
+            EXPECT_EQ(kept.size(), 1u) << "nothing kept beside it";
+            for (const auto& aside : kept) {
+                EXPECT_TRUE(aside.filename().string().starts_with(std::string("defaults.json.") + c.keptAs + "-"))
+                    << aside;
+                if (!c.keptBytes.empty()) {
+                    EXPECT_EQ(platform::testing::readTextFile(aside), c.keptBytes);
+                }
             }
             EXPECT_EQ(json::parse(platform::testing::readTextFile(file)),
                       (nlohmann::json{{"com.nivaro.aiModelsURL", "https://example.test/models.json"}}));
