@@ -48,11 +48,6 @@ constexpr const char* kFileOutOfBounds = "Backing pool file size is outside supp
 
 void logWarning(const std::string& message) { quil::QuilAppLogger::shared("Hivelo").warn(message, "disk-pools"); }
 
-std::string withoutTrailingSlashes(std::string text) {
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 std::string canonicalPath(const fs::path& path) { return HDIUtilDiskInspector::canonicalPath(path.string()); }
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -805,15 +800,8 @@ std::vector<fs::path> DiskMemoryPoolService::restoreScanDirectories(const Hivelo
 }
 
 bool DiskMemoryPoolService::isOnUnmountedExternalVolume(const std::string& path) {
-    const std::string root = withoutTrailingSlashes(platform::paths::volumesRoot().lexically_normal().string());
-    if (root.empty() || root == "/" || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
-        path[root.size()] != '/')
-        return false;
-    std::string rest = path.substr(root.size() + 1);
-    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
-    if (rest.empty()) return false;
-    const std::string volume = rest.substr(0, rest.find('/'));
-    return !platform::isMountedFolderBelow(root, fs::path(root) / volume);
+    const auto volume = platform::volumeFolderOf(path, platform::paths::volumesRoots());
+    return volume && !platform::isMountedFolderBelow(volume->root, volume->folder);
 }
 
 // ---- limits and measurements

@@ -97,7 +97,7 @@ public:
     // `configuration`, then the pool folder of each volume of the volumes listing.
     static std::vector<std::filesystem::path> restoreScanDirectories(const HiveloConfiguration& configuration);
 
-    // True when `path` lies under the volumes root on a volume that is not mounted now.
+    // True when `path` lies under one of the volumes roots on a volume that is not mounted now.
     static bool isOnUnmountedExternalVolume(const std::string& path);
 
     // The adaptive largest pool size in MB for the volume of `folder`.

@@ -11,18 +11,10 @@ namespace fs = std::filesystem;
 
 bool mountPointIsPresent(const std::string& mountPoint) {
     if (mountPoint.empty()) return false;
-    auto standardised = [](const fs::path& p) {
-        std::string text = p.lexically_normal().string();
-        while (text.size() > 1 && text.back() == '/') text.pop_back();
-        return fs::path(text);
-    };
-    const fs::path path = standardised(mountPoint);
-    const fs::path root = standardised(platform::paths::volumesRoot());
-    const fs::path relative = path.lexically_relative(root);
-    const bool belowRoot = !relative.empty() && relative != "." && *relative.begin() != "..";
-    if (belowRoot) return platform::isMountedFolderBelow(root, root / *relative.begin());
+    if (auto volume = platform::volumeFolderOf(mountPoint, platform::paths::volumesRoots()))
+        return platform::isMountedFolderBelow(volume->root, volume->folder);
     std::error_code error;
-    return fs::exists(path, error);
+    return fs::exists(mountPoint, error);
 }
 
 }  // namespace hivelo

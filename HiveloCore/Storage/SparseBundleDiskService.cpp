@@ -73,22 +73,30 @@ std::optional<AttachedDiskImageInfo> attachedImageOf(const std::vector<AttachedD
     return std::nullopt;
 }
 
-std::string volumesRootPrefix() {
-    std::string root = platform::paths::volumesRoot().lexically_normal().string();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    return root == "/" ? root : root + "/";
+// "<root>/" of each volumes root.
+std::vector<std::string> volumesRootPrefixes() {
+    std::vector<std::string> prefixes;
+    for (const auto& root : platform::paths::volumesRoots()) {
+        std::string text = root.lexically_normal().string();
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        prefixes.push_back(text == "/" ? text : text + "/");
+    }
+    return prefixes;
 }
 
-// The first non-empty line holding the volumes root, from there to its end, trimmed.
+// The first non-empty line holding a volumes root, from there to its end, trimmed. Where udisks
+// mounts (as it does for a user who is not root) depends on the system.
 std::optional<std::string> mountPointFromAttachOutput(const std::string& output) {
-    const std::string prefix = volumesRootPrefix();
+    const std::vector<std::string> prefixes = volumesRootPrefixes();
     std::size_t start = 0;
     while (start < output.size()) {
         std::size_t end = output.find('\n', start);
         std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? output.size() : end + 1;
         if (line.empty()) continue;
-        auto at = line.find(prefix);
+        // The earliest: "/run/media/u/" holds "/media/u/".
+        std::size_t at = std::string::npos;
+        for (const auto& prefix : prefixes) at = std::min(at, line.find(prefix));
         if (at == std::string::npos) continue;
         return quil::unicode::trimmedWhitespaceAndNewlines(std::string_view(line).substr(at));
     }

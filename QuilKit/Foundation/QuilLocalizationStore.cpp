@@ -398,8 +398,9 @@ void QuilLocalizationStore::registerSearchDirectory(const fs::path& directory) {
 }
 
 void QuilLocalizationStore::loadJSONPack(const fs::path& file) {
-    // Packs are files anyone may drop in: never through a link, never waiting on a FIFO.
-    auto read = platform::readFileChecked(file, kMaxPackFileBytes, /*noFollow=*/true);
+    // Packs are files users and installers place, links among them: followed to a regular file,
+    // never waiting on a FIFO.
+    auto read = platform::readFileChecked(file, kMaxPackFileBytes);
     if (!read.contents) throw QuilLocalizationError("cannot read language pack " + file.string() + ": " + read.reason());
     auto data = std::move(read.contents);
     if (hasLzfseExtension(file)) {
@@ -478,7 +479,7 @@ std::shared_ptr<const LoadedLanguageCatalog> QuilLocalizationStore::loadCatalogF
     for (auto dir = directories.rbegin(); dir != directories.rend(); ++dir) {
         for (const std::string& name : {std::string(code) + ".json.lzfse", std::string(code) + ".json"}) {
             fs::path file = *dir / name;
-            auto data = platform::readFile(file, kMaxPackFileBytes, /*noFollow=*/true);
+            auto data = platform::readFile(file, kMaxPackFileBytes);
             if (!data) continue;
             if (hasLzfseExtension(file)) {
                 auto decoded = platform::lzfseDecode(*data, kMaxDecompressedPackBytes);

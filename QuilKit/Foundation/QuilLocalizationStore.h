@@ -100,8 +100,8 @@ public:
 
     // Replaces the custom overrides with one file (flat form, or a pack's strings). Throws
     // QuilLocalizationError, saying why, and keeps the current overrides when the file cannot be
-    // used; a symbolic link, a FIFO or anything else that is not a regular file is refused
-    // unread, as the catalogs skip such pack files.
+    // used. A symbolic link is followed; a FIFO or anything else that is not a regular file (at
+    // the end of a link too) is refused unread, as the catalogs skip such pack files.
     void loadJSONPack(const std::filesystem::path& file);
     void clearCustomPack();
     void reloadCatalogs();

@@ -79,8 +79,9 @@ std::optional<QuilReleaseLogRecord> QuilReleaseLogRecord::fromJson(const Json& v
 std::vector<QuilReleaseLogRecord> QuilReleaseLogReader::load(const std::filesystem::path& file,
                                                              std::optional<std::string_view> app) {
     std::vector<QuilReleaseLogRecord> records;
-    // Never through a link, never waiting on a FIFO: anything but a regular file reads as no history.
-    auto text = platform::readFile(file, kMaxFileBytes, /*noFollow=*/true);
+    // An installed file, which packagers may place behind a link: followed to a regular file, never
+    // waiting on a FIFO; anything else reads as no history.
+    auto text = platform::readFile(file, kMaxFileBytes);
     if (!text || text->empty() || !unicode::isValidUTF8(*text)) return records;
 
     std::optional<std::string> wanted;

@@ -55,9 +55,9 @@ struct QuilReleaseLogReader {
     static constexpr std::string_view resourceFileName = "release-log.jsonl";
 
     // The records of the file, the last line first; only those of `app` (ignoring letter case)
-    // when one is given. Never throws: an unreadable file, one that is not UTF-8, a symbolic link
-    // or anything else that is not a regular file (read without waiting) gives an empty list, and
-    // a line that does not decode is skipped.
+    // when one is given. A symbolic link is followed. Never throws: an unreadable file, one that is
+    // not UTF-8, or anything that is not a regular file at the end of its links (looked at without
+    // waiting) gives an empty list, and a line that does not decode is skipped.
     static std::vector<QuilReleaseLogRecord> load(const std::filesystem::path& file,
                                                   std::optional<std::string_view> app = std::nullopt);
 

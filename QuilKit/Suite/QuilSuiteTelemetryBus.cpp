@@ -345,7 +345,7 @@ QuilSuiteTelemetryBus::MountedSparseDisks QuilSuiteTelemetryBus::detectMountedHi
 
     MountedSparseDisks found;
     std::set<std::string> seen;
-    const fs::path volumesRoot = platform::paths::volumesRoot();
+    const std::vector<fs::path> volumesRoots = platform::paths::volumesRoots();
     for (const auto& folder : candidates) {
         std::error_code ec;
         fs::directory_iterator it(folder, ec);
@@ -362,8 +362,12 @@ QuilSuiteTelemetryBus::MountedSparseDisks QuilSuiteTelemetryBus::detectMountedHi
             auto name = entry.stem().string();
             if (!seen.insert(name).second) continue;
             if (name.empty() || name == "." || name == "..") continue;
-            auto volume = volumesRoot / name;
-            if (!platform::isMountedFolderBelow(volumesRoot, volume)) continue;
+            // The disk-image tool mounts in one root, udisks (for a user who is not root) in the system's.
+            auto root = std::find_if(volumesRoots.begin(), volumesRoots.end(), [&](const fs::path& candidate) {
+                return platform::isMountedFolderBelow(candidate, candidate / name);
+            });
+            if (root == volumesRoots.end()) continue;
+            const fs::path volume = *root / name;
             auto capacity = platform::volumes().capacity(volume);
             if (!capacity || capacity->totalBytes < 1) continue;
             found.count += 1;

@@ -1,6 +1,7 @@
 // The engine's readers of files that a user or another program can place (its six state files,
 // the frozen-process file, the autostart entry behind launch at login): a FIFO there is refused
-// at once, never waited on, and so is a symbolic link to a usable file.
+// at once, never waited on. A symbolic link is refused at the engine's own state and followed to
+// a regular file at the autostart entry, which dotfile managers place as a link.
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
 #include "HiveloCore/Processes/ProcessFreezeService.h"
 #include "HiveloCore/Storage/HiveloLoginItemService.h"
@@ -38,6 +39,7 @@ struct Reader {
     std::string content;   // a usable file's content
     // Calls the real reader on the file: true when it got the content.
     std::function<bool(const fs::path& file)> reads;
+    fifo_guard::Links links = fifo_guard::Links::refused;
 };
 
 // The state files as the store itself writes them.
@@ -116,7 +118,8 @@ protected:
              [](const fs::path& file) {
                  // No unit folder of its own: only the autostart entry can say enabled.
                  return HiveloLoginItemService(file.parent_path().parent_path() / "units", std::nullopt, true).isEnabled();
-             }},
+             },
+             fifo_guard::Links::followed},
         };
     }
 
@@ -135,10 +138,11 @@ fs::path fileIn(const ScopedHome& home, const Reader& reader) {
 
 }  // namespace
 
-TEST_F(EngineUserPlacedFiles, AFifoOrALinkIsRefusedAtOnce) {
+TEST_F(EngineUserPlacedFiles, OnlyARegularFileIsReadAndALinkOnlyAtTheAutostartEntry) {
     std::vector<fifo_guard::UserPlacedFile> files;
     for (const Reader& reader : readers())
         files.push_back({reader.what, [reader](const ScopedHome& home) { return fileIn(home, reader); }, reader.content,
-                         [reads = reader.reads](const ScopedHome&, const fs::path& file) { return reads(file); }});
-    fifo_guard::expectFifoAndLinkRefused(files);
+                         [reads = reader.reads](const ScopedHome&, const fs::path& file) { return reads(file); },
+                         reader.links});
+    fifo_guard::expectOnlyRegularFilesRead(files);
 }

@@ -157,20 +157,47 @@ TEST(XdgLoginItems, TheStatusSaysWhatTheSessionWillDo) {
     items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
     EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
 
-    // The entry is ours to write: a link under its name is no entry, and registering replaces
-    // the link, not the file it leads to. A folder is no entry either.
-    const fs::path elsewhere = home.path() / "entry.desktop";
-    platform::testing::writeTextFile(elsewhere, head);
-    fs::remove(entry);
-    fs::create_symlink(elsewhere, entry);
-    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
-    items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
-    EXPECT_FALSE(fs::is_symlink(entry));
-    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
-    EXPECT_EQ(readTextFile(elsewhere), head);
+    // A folder is no entry.
     fs::remove(entry);
     fs::create_directory(entry);
     EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
+}
+
+// Dotfile managers place the entry as a link, and the session starts what it leads to: the link
+// is read through, registering writes through it, unregistering removes the link only.
+TEST(XdgLoginItems, ALinkedEntryIsReadAndWrittenThrough) {
+    ScopedHome home;
+    ScopedEnv desktops("XDG_CURRENT_DESKTOP", "GNOME");
+    XdgLoginItems items;
+    const fs::path entry = home.configHome() / "autostart" / "com.nivaro.hivelo.desktop";
+    const fs::path dotfile = home.path() / "dotfiles" / "autostart" / "hivelo.desktop";
+    const std::string hidden = "[Desktop Entry]\nType=Application\nName=Hivelo\nExec=\"/opt/Hivelo\"\nHidden=true\n";
+    platform::testing::writeTextFile(dotfile, autostartEntryText(hiveloLoginItem(), "/opt/Hivelo"));
+    fs::create_directories(entry.parent_path());
+    fs::create_symlink("../../dotfiles/autostart/hivelo.desktop", entry);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
+
+    platform::testing::writeTextFile(dotfile, hidden);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
+    items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo");
+    EXPECT_EQ(fs::read_symlink(entry), "../../dotfiles/autostart/hivelo.desktop") << "the link was replaced";
+    EXPECT_EQ(readTextFile(dotfile), autostartEntryText(hiveloLoginItem(), "/usr/bin/Hivelo"));
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::enabled);
+    EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), {}), 1) << "nothing beside the link";
+
+    items.unregisterMainApp(hiveloLoginItem());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(entry)));
+    EXPECT_TRUE(fs::exists(dotfile)) << "the user's own file went with the link";
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
+
+    // A link to what is no regular file is no entry, and nothing is written through it.
+    const fs::path folder = home.path() / "dotfiles" / "folder";
+    fs::create_directories(folder);
+    fs::create_symlink(folder, entry);
+    EXPECT_EQ(items.mainAppStatus(hiveloLoginItem()), MainAppLoginStatus::notRegistered);
+    EXPECT_THROW(items.registerMainApp(hiveloLoginItem(), "/usr/bin/Hivelo"), std::system_error);
+    EXPECT_TRUE(fs::is_symlink(entry));
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST(XdgLoginItems, ExecArgumentsAreQuotedForDesktopEntriesAndSystemd) {

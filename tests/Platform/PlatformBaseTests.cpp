@@ -10,6 +10,9 @@
 #include "platform/uuid.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -365,4 +368,235 @@ TEST(Files, FileLockSaysWhyItCouldNotLock) {
     FileLock good(dir / "c.json");
     EXPECT_TRUE(good.locked());
     EXPECT_EQ(good.error(), 0);
+}
+
+// sysfs files claim 4096 bytes whatever they hold; a cap is about what a file holds.
+TEST(Files, KernelFilesAreReadForWhatTheyHoldNotForTheSizeTheyClaim) {
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block", error))
+        files.push_back(entry.path() / "removable");
+    files.emplace_back("/sys/kernel/mm/transparent_hugepage/enabled");
+    int tried = 0;
+    for (const auto& file : files) {
+        struct stat st{};
+        if (::stat(file.c_str(), &st) != 0) continue;
+        SCOPED_TRACE(file.string());
+        std::ifstream in(file);
+        const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(held.empty());
+        ASSERT_GT(static_cast<std::size_t>(st.st_size), held.size()) << "it claims no more than it holds";
+        const auto read = readFileChecked(file, held.size());
+        EXPECT_EQ(read.outcome, FileRead::Outcome::read) << read.reason();
+        EXPECT_EQ(read.contents, held);
+        EXPECT_EQ(readFileChecked(file, held.size() - 1).outcome, FileRead::Outcome::tooLarge);
+        ++tried;
+    }
+    if (tried == 0) GTEST_SKIP() << "no sysfs here";
+}
+
+// Files a user or an installer places as links (dotfile managers): the file at the end of the
+// link is replaced in its own folder, the link stays.
+TEST(Files, WritesThroughLinksReplaceTheFileTheyLeadTo) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        // Lays out the name `file` in `dir`; returns where the write must land (empty: refused).
+        std::function<fs::path(const fs::path& dir, const fs::path& file)> layout;
+        int error = 0;  // of a refused write
+    };
+    const std::vector<Case> cases{
+        {"a plain file", [](const fs::path&, const fs::path& file) {
+             platform::testing::writeTextFile(file, "old");
+             return file;
+         }},
+        {"nothing yet", [](const fs::path&, const fs::path& file) { return file; }},
+        {"a link to a file elsewhere", [](const fs::path& dir, const fs::path& file) {
+             platform::testing::writeTextFile(dir / "dotfiles" / "config", "old");
+             fs::create_symlink(dir / "dotfiles" / "config", file);
+             return dir / "dotfiles" / "config";
+         }},
+        {"a chain of relative links", [](const fs::path& dir, const fs::path& file) {
+             platform::testing::writeTextFile(dir / "store" / "data" / "config", "old");
+             fs::create_symlink("../store/data/config", dir / "store" / "current");
+             fs::create_symlink("../store/current", file);
+             return dir / "store" / "data" / "config";
+         }},
+        {"a link through a linked folder", [](const fs::path& dir, const fs::path& file) {
+             platform::testing::writeTextFile(dir / "real" / "config", "old");
+             fs::create_directory_symlink(dir / "real", dir / "alias");
+             fs::create_symlink(dir / "alias" / "config", file);
+             return dir / "real" / "config";
+         }},
+        {"a link to nothing yet", [](const fs::path& dir, const fs::path& file) {
+             fs::create_directories(dir / "dotfiles");
+             fs::create_symlink(dir / "dotfiles" / "config", file);
+             return dir / "dotfiles" / "config";
+         }},
+        {"a link to a FIFO", [](const fs::path& dir, const fs::path& file) {
+             fs::create_directories(dir / "dotfiles");
+             EXPECT_EQ(::mkfifo((dir / "dotfiles" / "config").c_str(), 0600), 0);
+             fs::create_symlink(dir / "dotfiles" / "config", file);
+             return fs::path();
+         }, EINVAL},
+        {"a link to a folder", [](const fs::path& dir, const fs::path& file) {
+             fs::create_directories(dir / "dotfiles" / "config");
+             fs::create_symlink(dir / "dotfiles" / "config", file);
+             return fs::path();
+         }, EINVAL},
+        {"a loop of links", [](const fs::path& dir, const fs::path& file) {
+             fs::create_symlink(dir / "other", file);
+             fs::create_symlink(file, dir / "other");
+             return fs::path();
+         }, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directories(dir / "config");
+        const fs::path file = dir / "config" / "defaults.json";
+        const fs::path lands = c.layout(dir.path(), file);
+        const bool wasLink = fs::is_symlink(fs::symlink_status(file));
+        const fs::path linkTarget = wasLink ? fs::read_symlink(file) : fs::path();
+        if (lands.empty()) {
+            try {
+                writeFileThroughLinks(file, "new", 0640);
+                ADD_FAILURE() << "written";
+            } catch (const std::system_error& refused) {
+                EXPECT_EQ(refused.code().value(), c.error) << refused.what();
+            }
+        } else {
+            // Folders above each name stay as written; they lead to the same place.
+            EXPECT_EQ(fs::weakly_canonical(finalLinkTarget(file)), fs::weakly_canonical(lands));
+            writeFileThroughLinks(file, "new", 0640);
+            EXPECT_EQ(readFile(lands, SIZE_MAX, /*noFollow=*/true), "new");
+            EXPECT_EQ(modeOf(lands), 0640u);
+            for (const auto& entry : fs::directory_iterator(lands.parent_path()))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+        }
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(file)), wasLink);
+        if (wasLink) {
+            EXPECT_EQ(fs::read_symlink(file), linkTarget) << "the link was changed";
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "config"), {}), 1) << "nothing else in the link's folder";
+    }
+}
+
+// Dotfile managers place defaults.json as a link: read through it, written through it.
+TEST(UserDefaults, ALinkedFileIsReadAndWrittenThrough) {
+    namespace fs = std::filesystem;
+    ScopedHome home;
+    const fs::path dotfile = home.path() / "dotfiles" / "hivelo.json";
+    platform::testing::writeTextFile(dotfile, R"({"com.nivaro.preferredLanguage": "de"})");
+    const fs::path file = home.configHome() / "Hivelo" / "defaults.json";
+    fs::create_directories(file.parent_path());
+    fs::create_symlink("../../dotfiles/hivelo.json", file);
+
+    UserDefaults defaults("Hivelo");
+    EXPECT_EQ(defaults.string("com.nivaro.preferredLanguage"), "de");
+    ASSERT_TRUE(defaults.set("other", 3));
+    EXPECT_EQ(fs::read_symlink(file), "../../dotfiles/hivelo.json") << "the link itself was replaced";
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 2) << "the link and its lock, nothing aside";
+    EXPECT_EQ(json::parse(platform::testing::readTextFile(dotfile)),
+              (nlohmann::json{{"com.nivaro.preferredLanguage", "de"}, {"other", 3}}));
+
+    // The dotfile changed elsewhere (a checkout) is seen at once.
+    platform::testing::writeTextFile(dotfile, R"({"com.nivaro.preferredLanguage": "tr"})");
+    EXPECT_EQ(defaults.string("com.nivaro.preferredLanguage"), "tr");
+    EXPECT_FALSE(defaults.value("other"));
+}
+
+namespace {
+
+// Reads of the stored file that fail as the system can make them fail for a user (EACCES) or
+// for a disk (EIO); root reads past permission bits.
+class UnreadableDefaults : public UserDefaults {
+public:
+    explicit UnreadableDefaults(int error) : UserDefaults("Hivelo"), error_(error) {}
+
+protected:
+    FileRead readStoredFile(const std::filesystem::path& file) const override {
+        FileRead read;
+        read.errnoCode = error_;
+        read.outcome = FileRead::Outcome::unreadable;
+        read.maxBytes = 4u * 1024u * 1024u;
+        (void)file;
+        return read;
+    }
+
+private:
+    int error_;
+};
+
+}  // namespace
+
+// A file the change cannot read is never replaced unseen: what was read but cannot be used is
+// kept beside it, what could not be read at all is left alone and the change refused.
+TEST(UserDefaults, AFileThatCannotBeUsedIsKeptAndOneThatCannotBeReadIsLeftAlone) {
+    namespace fs = std::filesystem;
+    const std::string tooLarge =
+        R"({"com.nivaro.preferredLanguage": "de", "pad": ")" + std::string(4 * 1024 * 1024, 'x') + "\"}";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& file)> place;
+        int readError = 0;          // put in by the fault hook
+        const char* keptAs = "";    // "refused", "corrupt", or none: the change refused
+        std::string keptBytes = {};  // what the kept file holds
+    };
+    const std::vector<Case> cases{
+        {"larger than defaults may be", [&](const fs::path& file) { platform::testing::writeTextFile(file, tooLarge); },
+         0, "refused", tooLarge},
+        {"not JSON", [](const fs::path& file) { platform::testing::writeTextFile(file, "{broken"); }, 0, "corrupt",
+         "{broken"},
+        {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }, 0, "refused"},
+        {"unreadable for this user",
+         [](const fs::path& file) { platform::testing::writeTextFile(file, R"({"com.nivaro.preferredLanguage": "de"})"); },
+         EACCES},
+        {"on a failing disk",
+         [](const fs::path& file) { platform::testing::writeTextFile(file, R"({"com.nivaro.preferredLanguage": "de"})"); },
+         EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedHome home;
+        const fs::path file = home.configHome() / "Hivelo" / "defaults.json";
+        fs::create_directories(file.parent_path());
+        c.place(file);
+        struct stat before{};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const std::string bytesBefore = fs::is_regular_file(file) ? platform::testing::readTextFile(file) : "";
+
+        std::unique_ptr<UserDefaults> defaults =
+            c.readError ? std::make_unique<UnreadableDefaults>(c.readError) : std::make_unique<UserDefaults>("Hivelo");
+        ::testing::internal::CaptureStderr();
+        const bool changed = defaults->set("com.nivaro.aiModelsURL", "https://example.test/models.json");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().starts_with("defaults.json.")) kept.push_back(entry.path());
+        std::erase_if(kept, [](const fs::path& p) { return p.extension() == ".lock"; });
+        if (*c.keptAs) {
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(kept.size(), 1u) << "nothing kept beside it";
+            for (const auto& aside : kept) {
+                EXPECT_TRUE(aside.filename().string().starts_with(std::string("defaults.json.") + c.keptAs + "-"))
+                    << aside;
+                if (!c.keptBytes.empty()) {
+                    EXPECT_EQ(platform::testing::readTextFile(aside), c.keptBytes);
+                }
+            }
+            EXPECT_EQ(json::parse(platform::testing::readTextFile(file)),
+                      (nlohmann::json{{"com.nivaro.aiModelsURL", "https://example.test/models.json"}}));
+        } else {
+            EXPECT_FALSE(changed) << "set said it changed what it could not read";
+            EXPECT_TRUE(kept.empty());
+            struct stat after{};
+            ASSERT_EQ(::stat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+            EXPECT_EQ(platform::testing::readTextFile(file), bytesBefore);
+            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            EXPECT_NE(said.find(errnoDescription(c.readError)), std::string::npos) << said;
+        }
+    }
 }

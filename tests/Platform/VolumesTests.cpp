@@ -1,6 +1,7 @@
 #include "Platform/src/linux/volumes.h"
 #include "Platform/testing/fake_volumes.h"
 #include "Platform/testing/test_support.h"
+#include "platform/paths.h"
 #include "support/Elapsed.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -282,4 +284,81 @@ TEST(VolumesFake, ScriptsCapacitiesAndMountChanges) {
     EXPECT_EQ(fake.activeWatches(), 1);
     fake.setWatchFails(true);
     EXPECT_FALSE(fake.watchMountChanges([] {}));
+}
+
+// sysfs files claim 4096 bytes whatever they hold: the fixture's files here are links into this
+// machine's sysfs, so the device number and the removable flag are read as the kernel gives them.
+TEST_F(VolumeFixtureTree, SysfsFilesAreReadForWhatTheyHold) {
+    // A real sysfs file holding "1", for the removable flag, and a real block device's number.
+    std::optional<std::filesystem::path> one;
+    std::optional<std::pair<std::filesystem::path, std::string>> dev;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block", error)) {
+        std::ifstream ioStats(entry.path() / "queue" / "iostats"), number(entry.path() / "dev");
+        std::string flag, id;
+        if (!one && std::getline(ioStats, flag) && flag == "1") one = entry.path() / "queue" / "iostats";
+        if (!dev && std::getline(number, id) && !id.empty()) dev = {entry.path() / "dev", id};
+    }
+    if (!one || !dev) GTEST_SKIP() << "no block device in sysfs here";
+    const std::string id = dev->second;
+
+    // A btrfs-like mount: an anonymous device number, so the device comes from its source's name;
+    // that node is no device here, so only sysfs can say which device it is.
+    const std::string devicePath = "pci0000:00/ata9/host9/block/sdz";
+    symlinkTo(dev->first.string(), dir_ / "sys/devices" / devicePath / "dev");
+    symlinkTo(one->string(), dir_ / "sys/devices" / devicePath / "removable");
+    symlinkTo("../../devices/" + devicePath, dir_ / "sys/dev/block" / id);
+    symlinkTo("../../devices/" + devicePath, dir_ / "sys/class/block/sdz");
+    writeTextFile(dir_ / "dev/sdz", "");
+    label("Travel", "sdz");
+    const std::string drive = mountPoint("drive");
+    writeTextFile(dir_ / "proc/self/mountinfo", "5 1 0:77 / " + drive + " rw - btrfs /dev/sdz rw\n");
+
+    const auto list = LinuxVolumes(roots()).mountedVolumes();
+    ASSERT_EQ(list.size(), 1u) << "the device number was not read";
+    EXPECT_EQ(list[0].name, "Travel");
+    EXPECT_EQ(list[0].isInternal, false) << "the removable flag was not read";
+}
+
+// udisks2 mounts removable drives in /media/<user> (Debian, Ubuntu) or in /run/media/<user> (its
+// own default: Fedora, Arch); NIVARO_VOLUMES_ROOT, when set, is the only root.
+TEST(VolumesRoots, BothUdisksLayoutsAreKnownUnlessOverridden) {
+    namespace fs = std::filesystem;
+    const std::string user = paths::userName();
+    {
+        platform::testing::ScopedEnv unset("NIVARO_VOLUMES_ROOT", std::nullopt);
+        EXPECT_EQ(paths::volumesRoots(), (std::vector<fs::path>{fs::path("/media") / user, fs::path("/run/media") / user}));
+        EXPECT_EQ(paths::volumesRoot(), fs::path("/media") / user) << "where the disk-image stand-in mounts";
+    }
+    {
+        platform::testing::ScopedEnv set("NIVARO_VOLUMES_ROOT", "/srv/drives");
+        EXPECT_EQ(paths::volumesRoots(), std::vector<fs::path>{"/srv/drives"});
+        EXPECT_EQ(paths::volumesRoot(), "/srv/drives");
+    }
+
+    TempDir dir;
+    const auto roots = paths::volumesRootsBelow(dir.path());
+    ASSERT_EQ(roots, (std::vector<fs::path>{dir / "media" / user, dir / "run" / "media" / user}));
+    const fs::path debian = roots[0], udisks = roots[1];
+    struct Case {
+        fs::path path;
+        std::optional<VolumeFolder> volume;
+    };
+    const std::vector<Case> cases{
+        {debian / "T7" / ".Hivelo-Pools" / "a.hivelo-pool", VolumeFolder{debian, debian / "T7"}},
+        {udisks / "T7" / ".Hivelo-Pools" / "a.hivelo-pool", VolumeFolder{udisks, udisks / "T7"}},
+        {udisks / "Samsung T7", VolumeFolder{udisks, udisks / "Samsung T7"}},
+        {fs::path(udisks.string() + "//T7/"), VolumeFolder{udisks, udisks / "T7"}},
+        {udisks / "." / "T7" / "x", VolumeFolder{udisks, udisks / "T7"}},
+        {udisks, std::nullopt},
+        {fs::path(udisks.string() + "/"), std::nullopt},
+        {udisks / ".." / "other" / "T7", std::nullopt},
+        {dir / "run" / "T7" / "x", std::nullopt},
+        {fs::path(debian.string() + "-other") / "T7", std::nullopt},
+        {"relative/media/T7", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(volumeFolderOf(c.path, roots), c.volume) << c.path;
+    EXPECT_EQ(volumeFolderOf(debian / "T7" / "x", {fs::path(debian.string() + "/")}), (VolumeFolder{debian, debian / "T7"}))
+        << "a root written with a slash at its end";
+    EXPECT_FALSE(volumeFolderOf("/T7/x", {"/"})) << "the root folder is no volumes root";
 }

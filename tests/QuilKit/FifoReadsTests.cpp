@@ -1,6 +1,8 @@
 // The kit's readers of files that a user or another program can place (state files, language
 // packs, the release log, the logger's own file, the AI catalogue cache): a FIFO there is
-// refused at once, never waited on, and so is a symbolic link to a usable file.
+// refused at once, never waited on. A symbolic link is followed to a regular file where users
+// and installers place the file (language packs, the release log) and refused at the kit's own
+// files (state files, the log, the catalogue cache).
 #include "Platform/testing/fake_journal.h"
 #include "Platform/testing/test_support.h"
 #include "QuilKit/AI/QuilAIModelRegistry.h"
@@ -81,13 +83,15 @@ std::vector<fifo_guard::UserPlacedFile> readers() {
          [](const ScopedHome& home, const fs::path&) {
              auto store = storeIn(home);
              return german(store) == "Aktualisieren";
-         }},
+         },
+         fifo_guard::Links::followed},
         {"a compressed language pack", [](const ScopedHome& home) { return customPacks(home) / "de.json.lzfse"; },
          storedLzfse(R"({"strings": {"Refresh": "Aktualisieren"}})"),
          [](const ScopedHome& home, const fs::path&) {
              auto store = storeIn(home);
              return german(store) == "Aktualisieren";
-         }},
+         },
+         fifo_guard::Links::followed},
         {"a custom override pack", [](const ScopedHome& home) { return home.path() / "overrides.json"; },
          R"({"Refresh": "Reload now"})",
          [](const ScopedHome& home, const fs::path& file) {
@@ -97,14 +101,21 @@ std::vector<fifo_guard::UserPlacedFile> readers() {
              } catch (const QuilLocalizationError& error) {
                  // The error says why, not only that the file could not be read.
                  const std::string what = error.what();
-                 EXPECT_TRUE(what.ends_with("it is a symbolic link") || what.ends_with("it is not a regular file"))
-                     << what;
+                 EXPECT_TRUE(what.ends_with("it is not a regular file")) << what;
                  return false;
              }
              return german(store) == "Reload now";
-         }},
+         },
+         fifo_guard::Links::followed},
         {"the release log", [](const ScopedHome& home) { return home.path() / "release-log.jsonl"; }, kReleaseLine,
-         [](const ScopedHome&, const fs::path& file) { return QuilReleaseLogReader::load(file, "hivelo").size() == 1; }},
+         [](const ScopedHome&, const fs::path& file) { return QuilReleaseLogReader::load(file, "hivelo").size() == 1; },
+         fifo_guard::Links::followed},
+        {"the installed release log",
+         [](const ScopedHome& home) { return home.path() / "share" / "hivelo" / "release-log.jsonl"; }, kReleaseLine,
+         [](const ScopedHome&, const fs::path& file) {
+             return QuilReleaseLogReader::loadBundled("hivelo", file.parent_path()).size() == 1;
+         },
+         fifo_guard::Links::followed},
         {"the log, read for the version & logs view",
          [](const ScopedHome& home) { return home.dataHome() / "Nivaro" / "Hivelo" / "logs" / "hivelo.log"; }, kLogLine,
          [](const ScopedHome&, const fs::path& file) {
@@ -129,7 +140,7 @@ std::vector<fifo_guard::UserPlacedFile> readers() {
              EXPECT_EQ(current.meta.catalogVersion, "cached-1") << "the cached catalogue itself is still used";
              return current.meta.etag == "\"e1\"";
          },
-         /*followsLinks=*/false,
+         fifo_guard::Links::refused,
          [](const ScopedHome& home) {
              writeTextFile(home.dataHome() / "Nivaro" / "AI" / "models.json", cachedCatalogue());
          }},
@@ -138,8 +149,8 @@ std::vector<fifo_guard::UserPlacedFile> readers() {
 
 }  // namespace
 
-TEST(KitUserPlacedFiles, AFifoOrALinkIsRefusedAtOnce) {
+TEST(KitUserPlacedFiles, OnlyARegularFileIsReadAndALinkOnlyWhereTheFileIsNotTheKitsOwn) {
     platform::testing::FakeJournal journal;
     platform::ScopedOverride<platform::Journal> journalOverride{journal};
-    fifo_guard::expectFifoAndLinkRefused(readers());
+    fifo_guard::expectOnlyRegularFilesRead(readers());
 }

@@ -56,6 +56,12 @@ inline bool returnsWithin(const std::function<void()>& read, const std::vector<s
     return inTime;
 }
 
+// How a reader treats a symbolic link at its file's name.
+enum class Links {
+    refused,   // the program's own state: a link there is not its own
+    followed,  // files users and installers place, kernel files: read at the end of the link
+};
+
 // A file that a user or another program can place, and the real reader of it.
 struct UserPlacedFile {
     const char* what;
@@ -63,14 +69,19 @@ struct UserPlacedFile {
     std::string content;                                                               // a usable file's content
     // Calls the real reader on the file at `where`: true when it got the content.
     std::function<bool(const platform::testing::ScopedHome&, const std::filesystem::path&)> reads;
-    bool followsLinks = false;  // kernel files and the positional reader must follow links
+    Links links = Links::refused;
     // Files the reader needs beside the one under test.
     std::function<void(const platform::testing::ScopedHome&)> prepare = {};
+    // For a reader that also writes: whether the file at the end of a followed link holds what it
+    // wrote. Unset: the file at the end of the link must be left as it was.
+    std::function<bool(const std::string& written)> wroteThrough = {};
 };
 
 // Each file, in a home of its own: read when regular; a FIFO refused at once; a link to a usable
-// file refused (or read, where the reader must follow links) and its target left as it was.
-inline void expectFifoAndLinkRefused(const std::vector<UserPlacedFile>& files) {
+// file followed or refused as the reader must, the link left in place and the file it leads to
+// changed only by a reader that writes through it; a link to a FIFO or to a folder refused at
+// once.
+inline void expectOnlyRegularFilesRead(const std::vector<UserPlacedFile>& files) {
     namespace fs = std::filesystem;
     using platform::testing::ScopedHome;
     for (const UserPlacedFile& file : files) {
@@ -78,6 +89,12 @@ inline void expectFifoAndLinkRefused(const std::vector<UserPlacedFile>& files) {
         auto placed = [&](const ScopedHome& home) {
             if (file.prepare) file.prepare(home);
             return file.where(home);
+        };
+        auto linked = [&](const ScopedHome& home, const fs::path& target) {
+            const fs::path path = placed(home);
+            fs::create_directories(path.parent_path());
+            fs::create_symlink(target, path);
+            return path;
         };
         {
             SCOPED_TRACE("a regular file");
@@ -103,10 +120,42 @@ inline void expectFifoAndLinkRefused(const std::vector<UserPlacedFile>& files) {
             platform::testing::writeTextFile(target, file.content);
             fs::create_directories(path.parent_path());
             fs::create_symlink(target, path);
-            bool got = !file.followsLinks;
+            const bool follows = file.links == Links::followed;
+            bool got = !follows;
             EXPECT_TRUE(returnsWithin([&] { got = file.reads(home, path); }, {}));
-            EXPECT_EQ(got, file.followsLinks);
-            EXPECT_EQ(platform::testing::readTextFile(target), file.content) << "the link's target was changed";
+            EXPECT_EQ(got, follows) << (follows ? "the link was not followed" : "the link was followed");
+            const bool stillTheLink = fs::is_symlink(fs::symlink_status(path)) && fs::read_symlink(path) == target;
+            if (follows) {
+                EXPECT_TRUE(stillTheLink) << "the link itself was replaced";
+            }
+            const std::string now = platform::testing::readTextFile(target);
+            if (follows && file.wroteThrough) {
+                EXPECT_TRUE(file.wroteThrough(now)) << "not written through the link: " << now;
+            } else {
+                EXPECT_EQ(now, file.content) << "the link's target was changed";
+            }
+        }
+        {
+            SCOPED_TRACE("a symbolic link to a FIFO");
+            ScopedHome home;
+            const fs::path fifo = home.path() / "elsewhere" / "fifo";
+            makeFifo(fifo);
+            const fs::path path = linked(home, fifo);
+            bool got = true;
+            EXPECT_TRUE(returnsWithin([&] { got = file.reads(home, path); }, {fifo})) << "waited on the FIFO";
+            EXPECT_FALSE(got);
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << "the FIFO was replaced";
+        }
+        {
+            SCOPED_TRACE("a symbolic link to a folder");
+            ScopedHome home;
+            const fs::path folder = home.path() / "elsewhere" / "folder";
+            fs::create_directories(folder);
+            const fs::path path = linked(home, folder);
+            bool got = true;
+            EXPECT_TRUE(returnsWithin([&] { got = file.reads(home, path); }, {}));
+            EXPECT_FALSE(got);
+            EXPECT_TRUE(fs::is_empty(folder)) << "something was put in the folder";
         }
     }
 }

@@ -23,6 +23,20 @@ void ensurePrivateDirectory(const path& directory);
 // std::system_error; on failure the target is untouched and the temporary file removed.
 void writeFileAtomically(const path& target, std::string_view data, std::uint32_t mode = 0600);
 
+// Where `file` leads: while the name is a symbolic link, what it points to (a relative link
+// taken from the link's own folder), up to a name that is not a link, which need not exist yet.
+// Folders above each name are left as written. Throws std::system_error with ELOOP after 40
+// links.
+path finalLinkTarget(const path& file);
+
+// For files a user or an installer may place as links (dotfile managers, stow- or Nix-style
+// installs): writeFileAtomically on finalLinkTarget(file), so the link stays as it is and the
+// file it leads to is replaced (or, when the link leads to nothing yet, made) in its own folder.
+// A link that leads to something other than a regular file is refused with EINVAL and nothing
+// changes; at the name itself anything is replaced, as writeFileAtomically does. The program's own state
+// keeps writeFileAtomically, which replaces whatever is at the name, a link too.
+void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_t mode = 0600);
+
 // Removes the ".<name>.tmp-*" files that writeFileAtomically left beside `target` when its
 // writer was killed. Only safe while holding the lock every writer of `target` takes, so no
 // live writer's file can go. Returns how many were removed; errors are ignored.
@@ -48,11 +62,14 @@ struct FileRead {
     std::string reason() const;
 };
 
-// Reads a whole file. The open never blocks, so a FIFO or a device placed under the name cannot
-// hang the caller, and anything but a regular file is refused once opened; with `noFollow` a
-// symbolic link as the last component is refused too (folders above it may be links). Use
-// `noFollow` for every file a user or another program can place; kernel files (/proc, /sys)
-// and installed files may need their links followed.
+// Reads a whole file of at most `maxBytes`. Anything but a regular file is refused, without
+// being opened when it is so before the open (a device at the end of a link is never opened),
+// and the open never blocks, so a FIFO or a device put there meanwhile cannot hang the caller.
+// The size is judged by the bytes read, never more than maxBytes + 1 of them: kernel files
+// claim sizes they do not hold (every sysfs file says 4096). With `noFollow` a symbolic link as
+// the last component is refused too (folders above it may be links): for the program's own
+// state, where a link is not its own. Files a user or an installer places (user defaults, the
+// autostart entry, language packs, the release log) and kernel files follow links.
 FileRead readFileChecked(const path& file, std::size_t maxBytes = SIZE_MAX, bool noFollow = false);
 
 // The contents of readFileChecked, or none when it read nothing.

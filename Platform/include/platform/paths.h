@@ -47,7 +47,16 @@ std::optional<path> sourceTreeDirectory();
 // <prefix>/share/hivelo when installed, the source tree's resources/ from the build tree.
 std::optional<path> resourcesDirectory();
 
-// /media/<user>, or NIVARO_VOLUMES_ROOT.
+// Where removable drives are mounted (in place of /Volumes): udisks2 mounts them in
+// /media/<user> on Debian and Ubuntu and in /run/media/<user> by its own default (Fedora, Arch...),
+// so both are known; only NIVARO_VOLUMES_ROOT when that is set. Every rule that recognises a
+// volume by its folder looks in each.
+std::vector<path> volumesRoots();
+// The same roots below another root folder than "/" (tests): <root>/media/<user>,
+// <root>/run/media/<user>.
+std::vector<path> volumesRootsBelow(const path& systemRoot);
+// The first of volumesRoots(): /media/<user>, or NIVARO_VOLUMES_ROOT. Where the disk-image
+// stand-in mounts the volumes it mounts itself.
 path volumesRoot();
 
 // The login name of the real user.

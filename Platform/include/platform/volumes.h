@@ -73,4 +73,18 @@ Volumes& volumes();
 // mounted there. A plain folder under the volumes root is not a mounted volume.
 bool isMountedFolderBelow(const std::filesystem::path& root, const std::filesystem::path& folder);
 
+// The folder of a removable volume that a path names: the first folder below one of the
+// volumes roots, and that root.
+struct VolumeFolder {
+    std::filesystem::path root;
+    std::filesystem::path folder;
+
+    bool operator==(const VolumeFolder&) const = default;
+};
+// The volume folder of `path` (written out: "." and ".." taken away, not resolved) when it lies
+// below one of `roots` (paths::volumesRoots() in the engine); none for a path outside them and
+// for a root itself.
+std::optional<VolumeFolder> volumeFolderOf(const std::filesystem::path& path,
+                                           const std::vector<std::filesystem::path>& roots);
+
 }  // namespace platform

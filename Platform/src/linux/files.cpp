@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/uuid.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -126,6 +127,33 @@ void writeFileAtomically(const path& target, std::string_view data, std::uint32_
     syncFolder(folder);
 }
 
+path finalLinkTarget(const path& file) {
+    path current = file;
+    for (int links = 0;; ++links) {
+        struct stat st{};
+        // Nothing there, or nothing that can be looked at: the write at that name says why.
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (links == 40) throw std::system_error(ELOOP, std::generic_category(), "follow " + file.string());
+        std::error_code error;
+        const path target = std::filesystem::read_symlink(current, error);
+        if (error) throw std::system_error(error, "follow " + current.string());
+        // Not normalised: ".." after a linked folder is the kernel's to resolve, as for the link itself.
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+}
+
+void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_t mode) {
+    const path target = finalLinkTarget(file);
+    if (target != file) {
+        struct stat st{};
+        if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw std::system_error(EINVAL, std::generic_category(),
+                                    "write " + file.string() + ": its link leads to " + target.string() +
+                                        ", which is not a regular file");
+    }
+    writeFileAtomically(target, data, mode);
+}
+
 int removeStaleTemporaryFiles(const path& target) {
     const path folder = target.has_parent_path() ? target.parent_path() : path(".");
     const std::string prefix = temporaryPrefix(target);
@@ -181,29 +209,41 @@ std::string FileRead::reason() const {
 FileRead readFileChecked(const path& file, std::size_t maxBytes, bool noFollow) {
     FileRead result;
     result.maxBytes = maxBytes;
-    int fd = openForReading(file, noFollow);
-    if (fd < 0) {
-        result.errnoCode = errno;
-        if (errno == ENOENT || errno == ENOTDIR) result.outcome = FileRead::Outcome::missing;
-        else if (errno == ELOOP && noFollow) result.outcome = FileRead::Outcome::symbolicLink;
+    auto failed = [&](int error) {
+        result.errnoCode = error;
+        if (error == ENOENT || error == ENOTDIR) result.outcome = FileRead::Outcome::missing;
+        else if (error == ELOOP && noFollow) result.outcome = FileRead::Outcome::symbolicLink;
         else result.outcome = FileRead::Outcome::unreadable;
         return result;
-    }
+    };
+    // Looked at before it is opened: opening a device can do something by itself (a watchdog
+    // starts, a tape rewinds), and a link may lead to one. The fstat below still decides.
     struct stat st{};
+    if ((noFollow ? ::lstat(file.c_str(), &st) : ::stat(file.c_str(), &st)) != 0) return failed(errno);
+    if (noFollow && S_ISLNK(st.st_mode)) {
+        result.outcome = FileRead::Outcome::symbolicLink;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.outcome = FileRead::Outcome::notRegularFile;
+        return result;
+    }
+    int fd = openForReading(file, noFollow);
+    if (fd < 0) return failed(errno);
     if (fstat(fd, &st) != 0) {
         result.errnoCode = errno;
         result.outcome = FileRead::Outcome::unreadable;
     } else if (!S_ISREG(st.st_mode)) {
         result.outcome = FileRead::Outcome::notRegularFile;
-    } else if (maxBytes != SIZE_MAX && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        result.outcome = FileRead::Outcome::tooLarge;
     } else {
+        // Judged by what it holds, not by st_size: kernel files claim sizes of their own.
+        const std::size_t limit = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
         makeBlocking(fd);
         std::string out;
         char buf[65536];
         result.outcome = FileRead::Outcome::read;
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
+        while (out.size() < limit) {
+            ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 result.errnoCode = errno;
@@ -212,12 +252,8 @@ FileRead readFileChecked(const path& file, std::size_t maxBytes, bool noFollow) 
             }
             if (n == 0) break;
             out.append(buf, static_cast<std::size_t>(n));
-            // It may have grown since fstat.
-            if (out.size() > maxBytes) {
-                result.outcome = FileRead::Outcome::tooLarge;
-                break;
-            }
         }
+        if (result.outcome == FileRead::Outcome::read && out.size() > maxBytes) result.outcome = FileRead::Outcome::tooLarge;
         if (result.outcome == FileRead::Outcome::read) result.contents = std::move(out);
     }
     ::close(fd);

@@ -209,10 +209,10 @@ std::string userUnitText(const fs::path& application) {
 MainAppLoginStatus XdgLoginItems::mainAppStatus(const LoginItem& item) {
     const fs::path entry = autostartEntryPath(item);
     if (entry.empty()) return MainAppLoginStatus::notRegistered;
-    // Asked while the application starts, so a FIFO under the name must not hold it up. The entry
-    // is a file we write ourselves: a link under its name is not ours and counts as no entry
-    // (registering replaces the link, removing deletes it).
-    const auto text = readFile(entry, kMaxAutostartEntryBytes, /*noFollow=*/true);
+    // Asked while the application starts, so a FIFO under the name must not hold it up. Dotfile
+    // managers place the entry as a link, and the session starts what the link leads to: so is
+    // it read here (registering writes through the link, removing deletes the link only).
+    const auto text = readFile(entry, kMaxAutostartEntryBytes);
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
     if (!text || !autostartEntryStartsAtLogin(*text, desktops ? desktops : "")) return MainAppLoginStatus::notRegistered;
     return MainAppLoginStatus::enabled;
@@ -229,7 +229,7 @@ void XdgLoginItems::registerMainApp(const LoginItem& item, const fs::path& appli
     std::error_code error;
     fs::create_directories(entry.parent_path(), error);
     if (error) throw std::system_error(error, "create " + entry.parent_path().string());
-    writeFileAtomically(entry, autostartEntryText(item, application), 0644);
+    writeFileThroughLinks(entry, autostartEntryText(item, application), 0644);
 }
 
 void XdgLoginItems::unregisterMainApp(const LoginItem& item) {

@@ -10,8 +10,10 @@
 
 namespace platform {
 
-// The status reads the entry without blocking and only as a regular file of its own name: a
-// FIFO, a folder or a symbolic link there reads as notRegistered.
+// The status reads the entry without blocking and only as a regular file, at the end of a link
+// too: a FIFO or a folder there (or at the end of a link) reads as notRegistered. Registering
+// writes through a link to the file it leads to; unregistering removes the entry's name, a link
+// itself rather than what it leads to.
 class XdgLoginItems : public LoginItems {
 public:
     MainAppLoginStatus mainAppStatus(const LoginItem& item) override;

@@ -133,9 +133,17 @@ std::optional<path> resourcesDirectory() {
     return std::nullopt;
 }
 
-path volumesRoot() {
-    if (auto p = absoluteEnv("NIVARO_VOLUMES_ROOT")) return *p;
-    return path("/media") / userName();
+path volumesRoot() { return volumesRoots().front(); }
+
+std::vector<path> volumesRoots() {
+    if (auto p = absoluteEnv("NIVARO_VOLUMES_ROOT")) return {*p};
+    return volumesRootsBelow("/");
+}
+
+std::vector<path> volumesRootsBelow(const path& systemRoot) {
+    const std::string user = userName();
+    // Debian's and Ubuntu's udisks2 first: it is where the disk-image stand-in mounts.
+    return {systemRoot / "media" / user, systemRoot / "run" / "media" / user};
 }
 
 std::string userName() {

@@ -40,23 +40,27 @@ std::optional<std::filesystem::path> UserDefaults::file() const {
     return *config / applicationName_ / "defaults.json";
 }
 
+FileRead UserDefaults::readStoredFile(const std::filesystem::path& file) const {
+    return readFileChecked(file, kMaxDefaultsBytes);
+}
+
 nlohmann::json UserDefaults::load() const {
     auto f = file();
     if (!f) return nlohmann::json::object();
     // The text function reads the language preference on every call: reparse only when the file changed.
-    // The entry itself, a link not followed, keys the cache; the read refuses a link, a FIFO or
-    // anything else that is not a regular file, so those read as no defaults.
+    // The file a link leads to keys the cache, so a write through the link is seen; anything
+    // but a regular file (a FIFO, a folder...) reads as no defaults.
     struct stat st{};
-    if (lstat(f->c_str(), &st) != 0) return nlohmann::json::object();
+    if (::stat(f->c_str(), &st) != 0) return nlohmann::json::object();
     std::lock_guard lock(cacheMutex_);
     if (cache_ && cache_->path == *f && cache_->inode == static_cast<std::uint64_t>(st.st_ino) &&
         cache_->size == static_cast<std::int64_t>(st.st_size) &&
         cache_->mtimeSec == static_cast<std::int64_t>(st.st_mtim.tv_sec) &&
         cache_->mtimeNsec == static_cast<std::int64_t>(st.st_mtim.tv_nsec))
         return cache_->object;
-    auto text = readFile(*f, kMaxDefaultsBytes, /*noFollow=*/true);
-    if (!text) return nlohmann::json::object();
-    auto parsed = json::parse(*text);
+    auto read = readStoredFile(*f);
+    if (!read.contents) return nlohmann::json::object();
+    auto parsed = json::parse(*read.contents);
     nlohmann::json object = parsed && parsed->is_object() ? *parsed : nlohmann::json::object();
     cache_ = Cache{*f, static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec), static_cast<std::int64_t>(st.st_mtim.tv_nsec), object};
@@ -76,39 +80,51 @@ std::optional<std::string> UserDefaults::string(std::string_view key) const {
     return v->get<std::string>();
 }
 
-namespace {
 template <class Change>
-bool modify(const std::optional<std::filesystem::path>& f, Change change) {
+bool UserDefaults::modify(Change change) {
+    const auto f = file();
     if (!f) return false;
     try {
         ensurePrivateDirectory(f->parent_path());
         FileLock lock(*f);
         nlohmann::json object = nlohmann::json::object();
-        auto read = readFileChecked(*f, kMaxDefaultsBytes, /*noFollow=*/true);
-        if (read.contents) {
+        const FileRead read = readStoredFile(*f);
+        switch (read.outcome) {
+        case FileRead::Outcome::read: {
             auto parsed = json::parse(*read.contents);
             if (parsed && parsed->is_object()) object = *parsed;
             else if (!read.contents->empty()) moveAsideCorrupt(*f);
-        } else if (read.outcome == FileRead::Outcome::symbolicLink ||
-                   read.outcome == FileRead::Outcome::notRegularFile) {
-            // Kept beside it rather than replaced unread, like a file that does not decode.
+            break;
+        }
+        case FileRead::Outcome::missing: break;
+        case FileRead::Outcome::symbolicLink:
+        case FileRead::Outcome::notRegularFile:
+        case FileRead::Outcome::tooLarge:
+            // Kept beside it rather than replaced unread, like a file that does not decode. Of a
+            // link, the link itself is moved: what it leads to stays as it is.
             moveAside(*f, "refused");
+            break;
+        case FileRead::Outcome::unreadable:
+            // It may be whole and only unreadable for now (EIO, EMFILE...): replacing it, even with a
+            // copy kept, would lose every other setting.
+            writeToStandardError("cannot change the defaults in " + f->string() + ": they cannot be read (" +
+                                 read.reason() + "), so they are left as they are\n");
+            return false;
         }
         change(object);
-        writeFileAtomically(*f, json::dumpPretty(object) + "\n");
+        writeFileThroughLinks(*f, json::dumpPretty(object) + "\n");
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
-}  // namespace
 
 bool UserDefaults::set(std::string_view key, nlohmann::json value) {
-    return modify(file(), [&](nlohmann::json& o) { o[std::string(key)] = std::move(value); });
+    return modify([&](nlohmann::json& o) { o[std::string(key)] = std::move(value); });
 }
 
 bool UserDefaults::remove(std::string_view key) {
-    return modify(file(), [&](nlohmann::json& o) { o.erase(std::string(key)); });
+    return modify([&](nlohmann::json& o) { o.erase(std::string(key)); });
 }
 
 }  // namespace platform

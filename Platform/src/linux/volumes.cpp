@@ -319,4 +319,27 @@ bool isMountedFolderBelow(const fs::path& root, const fs::path& folder) {
     return S_ISDIR(folderStatus.st_mode) && folderStatus.st_dev != rootStatus.st_dev;
 }
 
+std::optional<VolumeFolder> volumeFolderOf(const fs::path& path, const std::vector<fs::path>& roots) {
+    if (!path.is_absolute()) return std::nullopt;
+    const fs::path normal = path.lexically_normal();
+    for (const fs::path& root : roots) {
+        // "a/b/" ends in an empty component; it names the same folder as "a/b".
+        fs::path base = root.lexically_normal();
+        if (!base.has_filename() && base.has_relative_path()) base = base.parent_path();
+        if (!base.is_absolute() || base == base.root_path()) continue;
+        auto at = normal.begin();
+        bool below = true;
+        for (const auto& piece : base) {
+            if (at == normal.end() || *at != piece) {
+                below = false;
+                break;
+            }
+            ++at;
+        }
+        if (!below || at == normal.end() || at->empty()) continue;
+        return VolumeFolder{base, base / *at};
+    }
+    return std::nullopt;
+}
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "Platform/testing/test_support.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "platform/json.h"
+#include "platform/paths.h"
 #include "platform/provider.h"
 #include "platform/uuid.h"
 
@@ -285,6 +286,35 @@ TEST_F(PoolRestoreTest, UnmountedExternalVolumeNeedsAPathBelowTheVolumesRoot) {
                                            {root.string() + "/Missing/a.hivelo-pool", true},
                                            {root.string() + "//Missing", true}})
         EXPECT_EQ(DiskMemoryPoolService::isOnUnmountedExternalVolume(c.path), c.unmounted) << c.path;
+}
+
+// udisks2 mounts removable drives in /media/<user> on Debian and Ubuntu and in /run/media/<user>
+// by its own default (Fedora, Arch): a pool on an unplugged drive is kept in either layout, and
+// its release refused. The drive's folder is a name no machine has.
+TEST_F(PoolRestoreTest, PoolsOnAnUnpluggedDriveAreKeptInEitherUdisksLayout) {
+    ScopedEnv noOverride("NIVARO_VOLUMES_ROOT", std::nullopt);
+    const std::string drive = "hivelo-test-" + platform::newUUIDString();
+    std::vector<DiskPoolAllocation> saved;
+    for (const fs::path& root : platform::paths::volumesRootsBelow("/")) {
+        SCOPED_TRACE(root.string());
+        ASSERT_FALSE(fs::exists(root / drive));
+        auto away = detachedPool("away");
+        fs::remove(away.filePath);
+        away.filePath = (root / drive / ".Hivelo-Pools" / fs::path(away.filePath).filename()).string();
+        EXPECT_TRUE(DiskMemoryPoolService::isOnUnmountedExternalVolume(away.filePath));
+        saved.push_back(away);
+    }
+    ASSERT_EQ(saved.size(), 2u);
+    DiskMemoryPoolService service;
+    const auto result = service.restorePools(saved, {});
+    EXPECT_TRUE(result.active.empty());
+    EXPECT_EQ(result.persistedToKeep, saved);
+    for (const auto& record : saved)
+        EXPECT_EQ(service.releaseUnmappedPool(record, {fs::path(record.filePath).parent_path()}),
+                  UnmappedPoolRelease::volumeNotMounted)
+            << record.filePath;
+    // Elsewhere under /run a missing file is only missing.
+    EXPECT_FALSE(DiskMemoryPoolService::isOnUnmountedExternalVolume("/run/" + drive + "/a.hivelo-pool"));
 }
 
 TEST_F(PoolRestoreTest, ConcurrentRestoresMapEachFileOnce) {

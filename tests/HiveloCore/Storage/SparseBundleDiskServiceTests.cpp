@@ -11,6 +11,8 @@
 #include "ScriptedDiskTools.h"
 #include "platform/json.h"
 #include "platform/property_list.h"
+#include "platform/uuid.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,28 @@ TEST_F(SparseBundleDiskServiceTest, TheMountPointComesFromTheListTheAttachOutput
         EXPECT_FALSE(disk.isMounted);
         EXPECT_EQ(disk.mountPath, std::nullopt);
         EXPECT_EQ(disk.deviceNode, "/dev/loop3") << "attached, though not mounted";
+    }
+}
+
+// udisks (which attaches for a user who is not root) mounts in /media/<user> or in
+// /run/media/<user>, and the one path holds the other: the attach output's mount point is taken
+// whole. The volume is a name no machine has, so it is looked for and not found.
+TEST_F(SparseBundleDiskServiceTest, AMountPointUdisksPrintsInEitherLayoutIsTakenWhole) {
+    ScopedEnv noOverride("NIVARO_VOLUMES_ROOT", std::nullopt);
+    const fs::path bundle = dir_ / "Work.sparsebundle";
+    makeBundle(bundle, 2 * kBytesPerGiB);
+    for (const fs::path& root : platform::paths::volumesRootsBelow("/")) {
+        SCOPED_TRACE(root.string());
+        const fs::path mountPoint = root / ("hivelo-test-" + platform::newUUIDString());
+        ScriptedDiskTools tools;
+        tools.info({})
+            .answer("hdiutil attach " + canonical(bundle), 0,
+                    "Mounted /dev/loop3 at " + mountPoint.string() + "\n")
+            .info({});
+        const auto disk = service_.mountVirtualDisk(bundle.string(), "Work");
+        EXPECT_EQ(tools.mismatches(), std::vector<std::string>{});
+        EXPECT_FALSE(disk.isMounted);
+        EXPECT_TRUE(logged("found no mounted volume at " + mountPoint.string())) << "not the path it printed";
     }
 }
 
