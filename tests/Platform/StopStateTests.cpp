@@ -3,6 +3,7 @@
 // child whose threads leave while its stop is being looked for, and with too few descriptors.
 #include "Platform/src/linux/processes.h"
 #include "Platform/testing/test_support.h"
+#include "platform/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,6 @@ namespace platform {
 void PrintTo(const ProcessStopState& s, std::ostream* out) {
     *out << fmt::format("{{startTime {}, hasEnded {}, isStopped {}, isStopping {}}}", s.startTime, s.hasEnded,
                         s.isStopped, s.isStopping);
-}
-void PrintTo(const ProcessLook<ProcessStopState>& look, std::ostream* out) {
-    if (look) PrintTo(*look, out);
-    else *out << (look.noSuchProcess() ? "no such process" : "a failed look: errno " + std::to_string(look.errnoCode()));
 }
 }  // namespace platform
 
@@ -322,7 +319,7 @@ TEST(StopStateReads, ALookGivesUpWhenItsBoundIsSpent) {
         if (c.answer) {
             EXPECT_EQ(state, *c.answer);
         } else {
-            EXPECT_TRUE(state.couldNotLook()) << ::testing::PrintToString(state);
+            EXPECT_TRUE(state.couldNotLook()) << (state ? ::testing::PrintToString(*state) : "no such process");
             EXPECT_EQ(state.errnoCode(), EAGAIN);
         }
         EXPECT_EQ(served, c.served);
@@ -453,7 +450,8 @@ std::string outcomeOf(const ProcessLook<T>& look, const std::function<std::strin
 // ended or running. A child forked here looks, under a limit on open files raised one by one
 // (nothing else open but its standard streams and the pipe it reports on), at a process whose
 // stop is held by a thread other than its main one (the look that opens the most: the process's
-// folder, its task folder and a thread's stat) and at a pid that is not there.
+// folder, its task folder and a thread's stat) and at a pid that is not there; and sends it the
+// probe signal pinned to its start time, whose look at the process needs a pidfd and a file.
 TEST(StopStateUnderADescriptorLimit, ALookThatRunsOutOfDescriptorsFailsAndNeverSaysGone) {
     HalfStoppedChild child;
     ASSERT_GT(child.pid, 0);
@@ -489,11 +487,17 @@ TEST(StopStateUnderADescriptorLimit, ALookThatRunsOutOfDescriptorsFailsAndNeverS
         const auto readAnswer = [&](const ProcessInfo& i) {
             return i.startTime == start ? std::string(1, i.state) : std::string("another process");
         };
+        auto signal = [&] {
+            const auto sent = signals().sendIfSameProcess(child.pid, start, ProcessSignal::probe);
+            if (sent.ok()) return std::string("sent");
+            if (sent.result == SignalResult::noSuchProcess) return std::string("gone");
+            return "errno:" + std::to_string(sent.errnoCode);
+        };
         auto looks = [&] {
             return outcomeOf<ProcessStopState>(table.stopState(child.pid), stopAnswer) + " " +
                    outcomeOf<ProcessRunState>(table.runState(child.pid), runAnswer) + " " +
                    outcomeOf<ProcessInfo>(table.read(child.pid), readAnswer) + " " +
-                   outcomeOf<ProcessStopState>(table.stopState(reaped), stopAnswer);
+                   outcomeOf<ProcessStopState>(table.stopState(reaped), stopAnswer) + " " + signal();
         };
         std::string lines = "warm " + looks() + "\n";
         if (::dup2(report[1], 3) != 3 || ::close_range(4, ~0U, 0) != 0) ::_exit(2);
@@ -518,17 +522,18 @@ TEST(StopStateUnderADescriptorLimit, ALookThatRunsOutOfDescriptorsFailsAndNeverS
 
     const std::string failed = "errno:" + std::to_string(EMFILE);
     std::istringstream in(lines);
-    std::string label, stop, run, read, none;
+    std::string label, stop, run, read, none, sent;
     int limits = 0;
     bool answeredAll = false;
-    while (in >> label >> stop >> run >> read >> none) {
+    while (in >> label >> stop >> run >> read >> none >> sent) {
         SCOPED_TRACE(label);
         EXPECT_TRUE(stop == "stopping" || stop == failed) << stop;
         EXPECT_TRUE(run == "D" || run == failed) << run;
         EXPECT_TRUE(read == "D" || read == failed) << read;
         EXPECT_TRUE(none == "gone" || none == failed) << none;
+        EXPECT_TRUE(sent == "sent" || sent == failed) << sent;
         if (label != "warm") ++limits;
-        answeredAll = stop == "stopping" && run == "D" && read == "D" && none == "gone";
+        answeredAll = stop == "stopping" && run == "D" && read == "D" && none == "gone" && sent == "sent";
         if (label == "4") {
             EXPECT_EQ(stop, failed) << "no descriptor left at all";
         }
