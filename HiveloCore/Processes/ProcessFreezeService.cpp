@@ -145,7 +145,8 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
         description_ = "Hivelo is quitting and freezes nothing more: " + name_;
         break;
     case Kind::processUnreadable:
-        description_ = fmt::format("The state of PID {} could not be read: {}", pid_, platform::errnoDescription(errnoCode_));
+        description_ =
+            fmt::format("The state of PID {} could not be read: {}", pid_, platform::errnoDescription(errnoCode_));
         break;
     }
 }
@@ -431,7 +432,8 @@ ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid
     const auto outcome = platform::signals().sendIfSameProcess(pid, startTime, platform::ProcessSignal::resume);
     // Not sent because the process could not be looked at (no descriptor for its pidfd): it is
     // still stopped, and only its record can resume it later.
-    if (outcome.result == platform::SignalResult::otherError) return {false, outcome.errnoCode ? outcome.errnoCode : EIO};
+    if (outcome.result == platform::SignalResult::otherError)
+        return {false, outcome.errnoCode ? outcome.errnoCode : EIO};
     return {outcome.ok(), 0};
 }
 

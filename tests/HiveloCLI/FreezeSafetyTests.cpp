@@ -517,9 +517,10 @@ TEST_F(FreezeSafety, ALowLimitOnOpenFilesNeverCostsARecord) {
         platform::testing::ScopedHome caseHome;
         const fs::path file = caseHome.dataHome() / "Hivelo" / "frozen_pids.json";
         const fs::path threadsOut = work / "threads.out";
-        Reaped child{halfStopped ? clitest::spawnProgram(TEST_HELPERS_DIR "/freeze_threads",
-                                                         {std::to_string(::getpid()), "1", "vfork"}, &threadsOut)
-                                 : clitest::spawnProgram(clitest::sleeperPath().string(), {std::to_string(::getpid())})};
+        const std::string parent = std::to_string(::getpid());
+        const std::string threads = TEST_HELPERS_DIR "/freeze_threads";
+        Reaped child{halfStopped ? clitest::spawnProgram(threads, {parent, "1", "vfork"}, &threadsOut)
+                                 : clitest::spawnProgram(clitest::sleeperPath().string(), {parent})};
         ASSERT_GT(child.pid, 0);
         pid_t stopping = child.pid;  // the thread whose state shows the stop
         if (halfStopped) {

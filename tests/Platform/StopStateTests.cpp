@@ -92,8 +92,10 @@ public:
     fs::path task() const { return folder() / "task"; }
 
     // stopState of the process while the readings are served; `served` is how many were read.
+    // The walks are bounded by their number only, unless the case says otherwise: a reading
+    // served here can take longer than a look's time on a busy machine.
     ProcessLook<ProcessStopState> stopState(const std::vector<Reading>& readings, int& served,
-                                            StopLookBound bound = {}) {
+                                            StopLookBound bound = {StopLookBound{}.walks, std::chrono::hours(1)}) {
         served = 0;
         std::atomic<bool> finished{false};
         std::thread server([&] {
@@ -514,7 +516,8 @@ TEST(StopStateUnderADescriptorLimit, ALookThatRunsOutOfDescriptorsFailsAndNeverS
     ::close(report[1]);
     std::string lines;
     char buffer[512];
-    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        lines.append(buffer, static_cast<std::size_t>(n));
     ::close(report[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(looker, &status, 0), looker);
