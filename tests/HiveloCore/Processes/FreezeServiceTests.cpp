@@ -458,9 +458,9 @@ TEST_F(FreezeServiceWithFakes, AStopHeldByAnotherThreadKeepsItsRecordThroughAMis
 
 // A look at a recorded process that fails (no descriptor or memory left, a refused or broken
 // read) says nothing about the process: no path drops, skips or resumes the record on it. The
-// queries keep every record (also 719's, whose process has ended) and write nothing; a thaw
-// keeps the record, resumes nothing of it and removes only what it could look at; each fails
-// with the reason. Once the look works again, a thaw resumes the process.
+// queries and freezes keep every record (also 719's, whose process has ended) and write nothing
+// (a freeze stops nothing); a thaw keeps the record, resumes nothing of it and removes only what
+// it could look at; each fails with the reason. Once the look works again, a thaw resumes it.
 TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
     struct Operation {
         const char* name;
@@ -471,6 +471,10 @@ TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
         {"frozenRecords", [](ProcessFreezeService& s) { s.frozenRecords(); }, {719, 720}},
         {"frozenPIDSet", [](ProcessFreezeService& s) { s.frozenPIDSet(); }, {719, 720}},
         {"frozenBaselineByGroup", [](ProcessFreezeService& s) { s.frozenBaselineByGroup(); }, {719, 720}},
+        {"freezePID of another process",
+         [](ProcessFreezeService& s) { s.freezePID(721, "w", "pid:721", std::nullopt, 0); }, {719, 720}},
+        {"freezeGroup of another process", [](ProcessFreezeService& s) { s.freezeGroup(makeGroup("k", {721})); },
+         {719, 720}},
         {"thawPID", [](ProcessFreezeService& s) { s.thawPID(720); }, {719, 720}},
         {"thawGroup", [](ProcessFreezeService& s) { s.thawGroup(makeGroup("g", {720})); }, {719, 720}},
         {"thawByBundleOrPID", [](ProcessFreezeService& s) { s.thawByBundleOrPID("org.example.g", 0); }, {719, 720}},
@@ -486,6 +490,7 @@ TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
                 SCOPED_TRACE(fmt::format("{}, {}, {}", identity ? "with identity" : "old record",
                                          platform::errnoDescription(error), operation.name));
                 addStopped(720);
+                add(721);
                 auto record = [&](std::int32_t pid, const char* group, std::optional<std::string> bundle) {
                     FrozenProcessRecord r(pid, group, "n", std::move(bundle), platform::dates::fromReferenceSeconds(1),
                                           0, identity ? std::optional<std::uint64_t>(1000) : std::nullopt,
