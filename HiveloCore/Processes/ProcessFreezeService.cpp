@@ -84,11 +84,12 @@ std::string lastPathComponent(std::string_view path) {
 // A zombie has ended; only its exit status is left for its parent.
 bool isGone(const platform::ProcessInfo& info) { return info.state == 'Z' || info.state == 'X' || info.state == 'x'; }
 
-enum class Verdict { allowed, gone, refused };
+enum class Verdict { allowed, gone, refused, unreadable };
 
 struct SignalCheck {
     Verdict verdict = Verdict::refused;
     platform::ProcessInfo info;
+    int errnoCode = 0;  // unreadable: why
 };
 
 // Whether a pid may receive a signal at all, from what the kernel says about it: never pid 1
@@ -99,6 +100,7 @@ SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& 
     if (pid < 2 || self.isSelfOrAbove(pid)) return {};
     auto& table = platform::processes();
     auto info = table.read(pid);
+    if (info.couldNotLook()) return {Verdict::unreadable, {}, info.errnoCode()};
     if (!info || isGone(*info)) return {Verdict::gone, {}};
     if (info->isKernelThread || info->uid != table.selfUid()) return {};
     if (freezing) {
@@ -142,6 +144,10 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
     case Kind::shuttingDown:
         description_ = "Hivelo is quitting and freezes nothing more: " + name_;
         break;
+    case Kind::processUnreadable:
+        description_ =
+            fmt::format("The state of PID {} could not be read: {}", pid_, platform::errnoDescription(errnoCode_));
+        break;
     }
 }
 
@@ -156,6 +162,9 @@ ProcessFreezeError ProcessFreezeError::signalFailed(std::int32_t pid, std::int32
 }
 ProcessFreezeError ProcessFreezeError::shuttingDown(std::string name) {
     return ProcessFreezeError(Kind::shuttingDown, std::move(name), 0, 0);
+}
+ProcessFreezeError ProcessFreezeError::processUnreadable(std::int32_t pid, std::int32_t errnoCode) {
+    return ProcessFreezeError(Kind::processUnreadable, {}, pid, errnoCode);
 }
 ProcessFreezeError ProcessFreezeError::stateFileFailed(const std::filesystem::path& file, const std::string& reason) {
     return ProcessFreezeError(Kind::stateFileFailed, file.string(), 0, 0, reason);
@@ -224,9 +233,13 @@ public:
             setAside = true;
             changed_ = true;
         }
-        if (service_.pruneLocked()) changed_ = true;
+        const Prune prune = service_.pruneLocked();
+        if (prune.changed) changed_ = true;
         // The good records must not stay only in the copy that was set aside.
         if (setAside) commit();
+        // A thaw goes on with every record kept, and looks at those it resumes itself.
+        if (prune.failure && purpose != Purpose::thaw)
+            throw ProcessFreezeError::processUnreadable(prune.failure->pid, prune.failure->errnoCode);
     }
 
     Transaction(const Transaction&) = delete;
@@ -303,8 +316,10 @@ bool ProcessFreezeService::takeUnchangedFileLocked() {
         for (auto& record : loaded.value->records) table.emplace(record.pid, std::move(record));
         recordsByPID_ = std::move(table);
     }
-    if (!pruneLocked()) return true;
+    const Prune prune = pruneLocked();
+    if (!prune.changed && !prune.failure) return true;
     recordsByPID_ = std::move(before);
+    if (prune.failure) throw ProcessFreezeError::processUnreadable(prune.failure->pid, prune.failure->errnoCode);
     return false;
 }
 
@@ -334,14 +349,16 @@ bool ProcessFreezeService::isProtectedProcess(std::int32_t pid, std::string_view
     return hivelo::isProtectedProcess(pid, name, bundleIdentifier, executablePath, isRegularGUIApp, isOwnUser);
 }
 
-bool ProcessFreezeService::pruneLocked() {
-    if (recordsByPID_.empty()) return false;
+ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
+    if (recordsByPID_.empty()) return {};
     auto& processes = platform::processes();
     const std::string& boot = bootID_;
     const std::uint32_t ownUid = processes.selfUid();
-    bool changed = false;
-    for (auto it = recordsByPID_.begin(); it != recordsByPID_.end();) {
-        FrozenProcessRecord& record = it->second;
+    // Decided for every record first and applied after: a look that fails leaves all as it was.
+    std::vector<std::int32_t> dropped;
+    std::map<std::int32_t, std::uint64_t> replaced;  // of the dropped: the start time of the pid's new process
+    std::map<std::int32_t, std::uint64_t> pinned;    // records from before identities were kept
+    for (const auto& [pid, record] : recordsByPID_) {
         // Another process at the pid: its start time, to keep it from ever being thawed for
         // this record. None when the pid is free.
         std::optional<std::uint64_t> replacedBy;
@@ -349,7 +366,8 @@ bool ProcessFreezeService::pruneLocked() {
         if (record.startTime && sameBoot(record.bootID, boot)) {
             // A stop sent before this look always shows in it, as stopped or as landing: the
             // program that froze the process sent it while it held the file's lock.
-            const auto stop = processes.stopState(record.pid);
+            const auto stop = processes.stopState(pid);
+            if (stop.couldNotLook()) return {false, LookFailure{pid, stop.errnoCode()}};
             if (!stop || stop->hasEnded) {
                 // Gone: the record has nothing left to resume.
             } else if (stop->startTime != *record.startTime) {
@@ -363,13 +381,15 @@ bool ProcessFreezeService::pruneLocked() {
                     // Its record is the only thing that would ever resume it: one more look
                     // before letting it go, in case the first missed a stop held by a thread
                     // other than the main one.
-                    const auto again = processes.stopState(record.pid);
+                    const auto again = processes.stopState(pid);
+                    if (again.couldNotLook()) return {false, LookFailure{pid, again.errnoCode()}};
                     keep = again && !again->hasEnded && again->startTime == *record.startTime &&
                            again->isStoppedOrStopping();
                 }
             }
         } else {
-            auto info = processes.read(record.pid);
+            auto info = processes.read(pid);
+            if (info.couldNotLook()) return {false, LookFailure{pid, info.errnoCode()}};
             if (info && isGone(*info)) info.reset();
             if (!info) {
                 // Gone.
@@ -379,37 +399,42 @@ bool ProcessFreezeService::pruneLocked() {
                 // Written before identities were kept: only a stopped process of ours can still
                 // be the one that was frozen; it is pinned from now on.
                 keep = info->isStopped && !info->isKernelThread && info->uid == ownUid;
-                if (keep) {
-                    record.startTime = info->startTime;
-                    if (!boot.empty()) record.bootID = boot;
-                    changed = true;
-                } else {
-                    replacedBy = info->startTime;
-                }
+                if (keep) pinned[pid] = info->startTime;
+                else replacedBy = info->startTime;
             }
         }
-        if (keep) {
-            ++it;
-            continue;
-        }
-        if (replacedBy) replacedByPID_[record.pid] = *replacedBy;
-        it = recordsByPID_.erase(it);
-        changed = true;
+        if (keep) continue;
+        dropped.push_back(pid);
+        if (replacedBy) replaced[pid] = *replacedBy;
     }
-    return changed;
+    for (const auto& [pid, startTime] : pinned) {
+        FrozenProcessRecord& record = recordsByPID_.at(pid);
+        record.startTime = startTime;
+        if (!boot.empty()) record.bootID = boot;
+    }
+    for (std::int32_t pid : dropped) recordsByPID_.erase(pid);
+    for (const auto& [pid, startTime] : replaced) replacedByPID_[pid] = startTime;
+    return {!dropped.empty() || !pinned.empty(), std::nullopt};
 }
 
-bool ProcessFreezeService::resumeLocked(std::int32_t pid, const FrozenProcessRecord* record, const OwnProcess& self) {
+ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid, const FrozenProcessRecord* record,
+                                                                 const OwnProcess& self) {
     auto check = checkSignallable(pid, false, self);
-    if (check.verdict != Verdict::allowed) return false;
+    if (check.verdict == Verdict::unreadable) return {false, check.errnoCode};
+    if (check.verdict != Verdict::allowed) return {};
     const std::uint64_t startTime = check.info.startTime;
     if (record && record->startTime) {
-        if (*record->startTime != startTime || !sameBoot(record->bootID, bootID_)) return false;
+        if (*record->startTime != startTime || !sameBoot(record->bootID, bootID_)) return {};
     } else if (auto replaced = replacedByPID_.find(pid);
                replaced != replacedByPID_.end() && replaced->second == startTime) {
-        return false;
+        return {};
     }
-    return platform::signals().sendIfSameProcess(pid, startTime, platform::ProcessSignal::resume).ok();
+    const auto outcome = platform::signals().sendIfSameProcess(pid, startTime, platform::ProcessSignal::resume);
+    // Not sent because the process could not be looked at (no descriptor for its pidfd): it is
+    // still stopped, and only its record can resume it later.
+    if (outcome.result == platform::SignalResult::otherError)
+        return {false, outcome.errnoCode ? outcome.errnoCode : EIO};
+    return {outcome.ok(), 0};
 }
 
 FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& group) {
@@ -493,6 +518,7 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
     Transaction transaction(*this);
     if (refusingFreezes_) throw ProcessFreezeError::shuttingDown(processName);
     auto check = checkSignallable(pid, true, self);
+    if (check.verdict == Verdict::unreadable) throw ProcessFreezeError::processUnreadable(pid, check.errnoCode);
     if (check.verdict == Verdict::gone) throw ProcessFreezeError::signalFailed(pid, ESRCH);
     if (check.verdict != Verdict::allowed) throw ProcessFreezeError::protectedProcess(processName);
 
@@ -539,65 +565,71 @@ bool ProcessFreezeService::thawPID(std::int32_t pid) {
     auto it = table.find(pid);
     // Resumed first, forgotten after: cut short in between, a record of a running process is
     // left, which the next operation drops.
-    bool accepted = resumeLocked(pid, it == table.end() ? nullptr : &it->second, self);
+    const Resume resume = resumeLocked(pid, it == table.end() ? nullptr : &it->second, self);
+    if (resume.unreadable) {
+        transaction.commit();  // what the prune dropped, if anything; the record stays
+        throw ProcessFreezeError::processUnreadable(pid, resume.unreadable);
+    }
     if (it != table.end()) table.erase(it);
     transaction.markChanged();
     transaction.commit();
-    return accepted;
+    return resume.resumed;
+}
+
+int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids,
+                                            const OwnProcess& self, bool writeWhenUnchanged) {
+    auto& table = transaction.table();
+    int count = 0;
+    bool removed = false;
+    std::optional<LookFailure> unreadable;
+    for (std::int32_t pid : pids) {
+        auto it = table.find(pid);
+        if (it == table.end()) continue;
+        const Resume resume = resumeLocked(pid, &it->second, self);
+        if (resume.unreadable) {
+            // Kept: a later thaw resumes it.
+            if (!unreadable) unreadable = LookFailure{pid, resume.unreadable};
+            continue;
+        }
+        if (resume.resumed) ++count;
+        table.erase(it);
+        removed = true;
+    }
+    if (removed || (writeWhenUnchanged && !unreadable)) transaction.markChanged();
+    transaction.commit();
+    if (unreadable) throw ProcessFreezeError::processUnreadable(unreadable->pid, unreadable->errnoCode);
+    return count;
 }
 
 int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
-    auto& table = transaction.table();
     // Only what this program stopped: the group's processes that have a record (under any
     // group, such as one frozen alone) and every record of the group. A process of the group
     // stopped by someone else stays stopped and is not counted.
     const std::set<std::int32_t> members(group.pids.begin(), group.pids.end());
     std::vector<std::int32_t> pids;
-    for (const auto& [pid, record] : table)
+    for (const auto& [pid, record] : transaction.table())
         if (record.groupID == group.id || members.contains(pid)) pids.push_back(pid);
-    int count = 0;
-    for (std::int32_t pid : pids) {
-        auto it = table.find(pid);
-        if (resumeLocked(pid, &it->second, self)) ++count;
-        table.erase(it);
-    }
-    transaction.markChanged();
-    transaction.commit();
-    return count;
+    return thawRecordsLocked(transaction, pids, self, true);
 }
 
 int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
-    auto& table = transaction.table();
     const bool byBundle = bundleIdentifier && !bundleIdentifier->empty();
     std::vector<std::int32_t> matched;
-    for (const auto& [recordPID, record] : table)
+    for (const auto& [recordPID, record] : transaction.table())
         if (recordPID == pid || (byBundle && record.bundleIdentifier == *bundleIdentifier)) matched.push_back(recordPID);
-    int count = 0;
-    for (std::int32_t matchedPID : matched) {
-        auto it = table.find(matchedPID);
-        if (resumeLocked(matchedPID, &it->second, self)) ++count;
-        table.erase(it);
-    }
-    if (!matched.empty()) transaction.markChanged();
-    transaction.commit();  // writes only when something changed
-    return count;
+    return thawRecordsLocked(transaction, matched, self, false);  // writes only when something changed
 }
 
 int ProcessFreezeService::thawAll() {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
-    auto& table = transaction.table();
-    int count = 0;
-    for (const auto& [pid, record] : table)
-        if (resumeLocked(pid, &record, self)) ++count;
-    table.clear();
-    transaction.markChanged();
-    transaction.commit();
-    return count;
+    std::vector<std::int32_t> pids;
+    for (const auto& [pid, record] : transaction.table()) pids.push_back(pid);
+    return thawRecordsLocked(transaction, pids, self, true);
 }
 
 std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {

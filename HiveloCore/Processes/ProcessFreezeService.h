@@ -6,13 +6,16 @@
 // reads the file, applies the change to what it holds, and writes it back by atomic rename, so no
 // program can erase another's records. Queries and reloads read under a shared flock (none while
 // no lock file exists: the file is only ever replaced whole) and change nothing; when the file
-// would change (records to drop, a file to set aside) they do so as a change does. The file is written ahead
-// of the signals: a freeze writes and syncs its record before SIGSTOP (and takes it out again if
-// the signal fails), a thaw sends SIGCONT before it removes the record, and every operation drops
-// the records of processes that are not stopped. A program killed at any moment therefore leaves
-// at worst a record of a running process, which the next operation removes, never a stopped
-// process without a record. A lock or a write that fails fails the operation, before anything is
-// signalled where it can; a thaw still resumes what it can without the lock, then fails.
+// would change (records to drop, a file to set aside) they do so as a change does. The file is
+// written ahead of the signals: a freeze writes and syncs its record before SIGSTOP (and takes it
+// out again if the signal fails), a thaw sends SIGCONT before it removes the record, and every
+// operation drops the records of processes that are not stopped. A record goes only when its
+// process was seen gone, replaced or running, never because a look at it failed (no descriptor
+// or memory left, a refused read): such a look keeps every record and fails the operation. A
+// program killed at any moment therefore leaves at worst a record of a running process, which the
+// next operation removes, never a stopped process without a record. A lock or a write that fails
+// fails the operation, before anything is signalled where it can; a thaw still resumes what it
+// can without the lock, then fails.
 //
 // A file is never overwritten unread: one that is refused (a link, another owner's, writable by
 // others, too large) or does not decode is renamed aside, and the good records of a file with
@@ -39,7 +42,14 @@ namespace hivelo {
 // English in every interface language; the application shows it as it is.
 class ProcessFreezeError : public std::exception {
 public:
-    enum class Kind { protectedProcess, noEligibleProcesses, signalFailed, stateFileFailed, shuttingDown };
+    enum class Kind {
+        protectedProcess,
+        noEligibleProcesses,
+        signalFailed,
+        stateFileFailed,
+        shuttingDown,
+        processUnreadable
+    };
 
     static ProcessFreezeError protectedProcess(std::string name);
     static ProcessFreezeError noEligibleProcesses(std::string name);
@@ -49,10 +59,13 @@ public:
     static ProcessFreezeError stateFileFailed(const std::filesystem::path& file, const std::string& reason);
     // The service no longer freezes (the program is ending); `name` is what was to be frozen.
     static ProcessFreezeError shuttingDown(std::string name);
+    // A look at the process failed (no descriptor or memory left, refused, or it could not tell
+    // in time): it may well be there, so its record, if any, was kept.
+    static ProcessFreezeError processUnreadable(std::int32_t pid, std::int32_t errnoCode);
 
     Kind kind() const { return kind_; }
     const std::string& name() const { return name_; }  // protectedProcess, noEligibleProcesses, stateFileFailed
-    std::int32_t pid() const { return pid_; }           // signalFailed
+    std::int32_t pid() const { return pid_; }           // signalFailed, processUnreadable
     std::int32_t errnoCode() const { return errnoCode_; }
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
@@ -120,6 +133,8 @@ public:
     // are still in the file until the next operation drops them. A lock that cannot be taken
     // stops no thaw: the records are read without it (from a file the trust checks accept),
     // the processes they name are resumed, and then the error is thrown, nothing written.
+    // A recorded process that cannot be looked at is not resumed and keeps its record: the
+    // others are resumed and written, then processUnreadable is thrown.
     bool thawPID(std::int32_t pid);
     // From now on every freeze throws shuttingDown and stops nothing; thawing goes on. A freeze
     // already past the check finishes first, so a thawAll() after this call meets its records.
@@ -131,7 +146,9 @@ public:
     int thawAll();
 
     // Each drops the records of processes that no longer exist or run again first. They throw
-    // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written.
+    // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written, and
+    // processUnreadable when a recorded process cannot be looked at: then every record stays and
+    // nothing is written.
     std::vector<FrozenProcessRecord> frozenRecords();  // newest first
     std::set<std::int32_t> frozenPIDSet();
     std::map<std::string, std::int64_t> frozenBaselineByGroup();  // largest figure per group, at least 0
@@ -141,11 +158,21 @@ private:
     using Table = std::map<std::int32_t, FrozenProcessRecord>;
     class Transaction;
 
+    // A look at a recorded process that failed: the pid and the error.
+    struct LookFailure {
+        std::int32_t pid = 0;
+        int errnoCode = 0;
+    };
+    struct Prune {
+        bool changed = false;
+        std::optional<LookFailure> failure;  // then nothing changed
+    };
     // Drops the records of processes that are gone, are not the ones recorded, or are neither
     // stopped nor about to stop (looked at twice: the record is all that would resume it);
     // records from before identities were kept take the identity of a stopped process of ours
-    // at their pid. Returns whether the table changed. Caller holds mutex_.
-    bool pruneLocked();
+    // at their pid. Only a process that is not there (or only a zombie) counts as gone: when any
+    // look fails, every record stays as it was and the failure is returned. Caller holds mutex_.
+    Prune pruneLocked();
     // Brings the table up to date for a query and returns holding mutex_: read under a shared
     // flock when that changes nothing in the file, else as a Transaction that writes it.
     std::unique_lock<std::mutex> readForQuery();
@@ -153,9 +180,19 @@ private:
     // otherwise leaves the table as it was and returns false. Caller holds mutex_.
     bool takeUnchangedFileLocked();
     void notify(const std::string& message);
+    struct Resume {
+        bool resumed = false;
+        int unreadable = 0;  // the error of a look that failed: the record must stay
+    };
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.
-    bool resumeLocked(std::int32_t pid, const FrozenProcessRecord* record, const OwnProcess& self);
+    Resume resumeLocked(std::int32_t pid, const FrozenProcessRecord* record, const OwnProcess& self);
+    // Resumes the recorded processes among `pids` and removes their records, keeping those of
+    // processes that could not be looked at; writes the file (also when nothing was removed
+    // when `writeWhenUnchanged`, unless a record was kept) and then throws processUnreadable
+    // for the first record kept. Returns how many accepted SIGCONT.
+    int thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids, const OwnProcess& self,
+                          bool writeWhenUnchanged);
     std::optional<std::string> bootIDForRecords() const {
         return bootID_.empty() ? std::nullopt : std::optional<std::string>(bootID_);
     }

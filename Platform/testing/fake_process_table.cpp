@@ -88,6 +88,20 @@ void FakeProcessTable::missStoppedThreads(std::int32_t pid, int looks) {
     if (it != processes_.end()) it->second.missedLooks = looks;
 }
 
+void FakeProcessTable::failLooks(std::int32_t pid, int errnoCode, int looks) {
+    std::lock_guard lock(mutex_);
+    if (errnoCode == 0 || looks == 0) failures_.erase(pid);
+    else failures_[pid] = Failure{errnoCode, looks};
+}
+
+int FakeProcessTable::takeFailureLocked(std::int32_t pid) {
+    auto it = failures_.find(pid);
+    if (it == failures_.end()) return 0;
+    const int errnoCode = it->second.errnoCode;
+    if (it->second.looks > 0 && --it->second.looks == 0) failures_.erase(it);
+    return errnoCode;
+}
+
 void FakeProcessTable::setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid) {
     std::lock_guard lock(mutex_);
     selfPid_ = pid;
@@ -143,12 +157,13 @@ void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
     for (const auto& [pid, entry] : processes_) out.push_back(pid);
 }
 
-std::optional<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
-    std::optional<ProcessInfo> info;
+ProcessLook<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
+    auto info = ProcessLook<ProcessInfo>::none();
     std::function<void(FakeProcessTable&)> change;
     {
         std::lock_guard lock(mutex_);
         ++reads_;
+        if (const int failure = takeFailureLocked(pid)) return ProcessLook<ProcessInfo>::fromErrno(failure);
         if (withDiskIO) diskIOReads_.push_back(pid);
         change = takeAfterLookLocked(pid);
         auto it = processes_.find(pid);
@@ -163,11 +178,12 @@ std::optional<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDis
     return info;
 }
 
-std::optional<ProcessRunState> FakeProcessTable::runState(std::int32_t pid) {
-    std::optional<ProcessRunState> run;
+ProcessLook<ProcessRunState> FakeProcessTable::runState(std::int32_t pid) {
+    auto run = ProcessLook<ProcessRunState>::none();
     std::function<void(FakeProcessTable&)> change;
     {
         std::lock_guard lock(mutex_);
+        if (const int failure = takeFailureLocked(pid)) return ProcessLook<ProcessRunState>::fromErrno(failure);
         change = takeAfterLookLocked(pid);
         auto it = processes_.find(pid);
         if (it != processes_.end() && !it->second.vanishing)
@@ -177,11 +193,12 @@ std::optional<ProcessRunState> FakeProcessTable::runState(std::int32_t pid) {
     return run;
 }
 
-std::optional<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
-    std::optional<ProcessStopState> stop;
+ProcessLook<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
+    auto stop = ProcessLook<ProcessStopState>::none();
     std::function<void(FakeProcessTable&)> change;
     {
         std::lock_guard lock(mutex_);
+        if (const int failure = takeFailureLocked(pid)) return ProcessLook<ProcessStopState>::fromErrno(failure);
         change = takeAfterLookLocked(pid);
         auto it = processes_.find(pid);
         if (it != processes_.end() && !it->second.vanishing) {

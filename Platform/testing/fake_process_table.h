@@ -50,6 +50,11 @@ public:
     // still shows.
     void missStoppedThreads(std::int32_t pid, int looks = 1);
 
+    // The next `looks` looks at `pid` (read, runState or stopState; every one when negative)
+    // fail with `errnoCode`, as a look does that runs out of descriptors or memory, or is
+    // refused, whether or not the process is there. An errnoCode of 0 ends the failures.
+    void failLooks(std::int32_t pid, int errnoCode, int looks = -1);
+
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
     // The session leader selfSessionId() reports (none, 0, unless set).
     void setSelfSession(std::int32_t sessionId);
@@ -62,10 +67,10 @@ public:
 
     using ProcessTable::listPids;
     void listPids(std::vector<std::int32_t>& out) override;
-    std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
-    std::optional<ProcessRunState> runState(std::int32_t pid) override;
+    ProcessLook<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
+    ProcessLook<ProcessRunState> runState(std::int32_t pid) override;
     // Stopping when the process has `stopPending` set or another of its threads stopped.
-    std::optional<ProcessStopState> stopState(std::int32_t pid) override;
+    ProcessLook<ProcessStopState> stopState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;
@@ -77,6 +82,9 @@ public:
 private:
     // The change queued for after a look at `pid`, taken off the queue; caller holds mutex_.
     std::function<void(FakeProcessTable&)> takeAfterLookLocked(std::int32_t pid);
+    // The error this look at `pid` fails with, counted off; 0 when it does not fail. Caller
+    // holds mutex_.
+    int takeFailureLocked(std::int32_t pid);
 
     struct Entry {
         ProcessInfo info;
@@ -89,6 +97,11 @@ private:
     std::map<std::int32_t, Entry> processes_;  // listed in ascending pid order
     std::deque<std::function<void(FakeProcessTable&)>> script_;
     std::map<std::int32_t, std::deque<std::function<void(FakeProcessTable&)>>> afterLook_;
+    struct Failure {
+        int errnoCode = 0;
+        int looks = -1;  // still to fail; negative: every one
+    };
+    std::map<std::int32_t, Failure> failures_;
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;
     std::int32_t selfSession_ = 0;

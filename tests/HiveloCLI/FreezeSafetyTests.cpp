@@ -17,13 +17,17 @@
 #include <chrono>
 #include <functional>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <tuple>
 
 namespace {
@@ -424,6 +428,155 @@ TEST_F(FreezeSafety, AReadOnlyHomeFailsTheFreezeBeforeAnythingStops) {
     const std::string expected = "Error: The frozen-process file " + stateFile().string() + " cannot be used: ";
     EXPECT_EQ(clitest::readAll(err).rfind(expected, 0), 0u) << clitest::readAll(err);
     EXPECT_EQ(clitest::processState(child.pid()), 'S');
+}
+
+// ---------------------------------------------------------------------------------------------
+// A low limit on open files
+
+// The tool with at most `files` descriptors: a child forked here puts its output in files, closes
+// every other descriptor, lowers RLIMIT_NOFILE and starts the tool.
+clitest::CLIOutcome runWithFileLimit(const fs::path& work, const std::vector<std::string>& arguments, rlim_t files) {
+    const fs::path out = work / "limited.out", err = work / "limited.err";
+    const std::string program = cliUnderTest();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = outFd >= 0 && errFd >= 0 ? ::fork() : -1;
+    if (pid == 0) {
+        const rlimit limit{files, files};
+        if (::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(errFd, STDERR_FILENO) < 0 || ::close_range(3, ~0U, 0) != 0 ||
+            ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(125);
+        ::execve(program.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
+    if (outFd >= 0) ::close(outFd);
+    if (errFd >= 0) ::close(errFd);
+    clitest::CLIOutcome outcome;
+    EXPECT_GT(pid, 0) << "cannot start " << program;
+    if (pid <= 0) return outcome;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = clitest::readAll(out);
+    outcome.err = clitest::readAll(err);
+    return outcome;
+}
+
+// A child of this test, resumed, killed and reaped when the guard goes.
+struct Reaped {
+    explicit Reaped(pid_t child) : pid(child) {}
+    Reaped(const Reaped&) = delete;
+    pid_t pid;
+    ~Reaped() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGCONT);
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+
+std::optional<char> threadState(pid_t pid, pid_t tid) {
+    const std::string stat =
+        clitest::readAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+    return stat[close + 2];
+}
+
+template <class Pred>
+bool eventually(Pred pred) {
+    for (int i = 0; i < 500; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return pred();
+}
+
+// Run out of descriptors, the tool looks at a frozen process and cannot tell what it is: at every
+// limit from the lowest the tool starts with up to where it works normally, a listing either
+// lists the record or fails with a reason, and a thaw either resumes the child and empties the
+// file or fails with a reason; a run that fails leaves the file as it was, so the record is never
+// lost (the file never rewritten as "[]") while the child stays stopped. Two children: a sleeper
+// the tool froze, and one whose stop is held by a thread other than its main one (its main
+// thread waits in vfork), whose look walks its threads and so opens the most.
+TEST_F(FreezeSafety, ALowLimitOnOpenFilesNeverCostsARecord) {
+    rlim_t lowest = 0;
+    for (rlim_t files = 1; files < 64 && !lowest; ++files) {
+        const auto version = runWithFileLimit(work.path(), {"--version"}, files);
+        if (version.status == 0 && version.out.rfind("hivelo ", 0) == 0) lowest = files;
+    }
+    ASSERT_GT(lowest, 0u) << "the tool starts under no limit below 64";
+
+    for (const bool halfStopped : {false, true}) {
+        SCOPED_TRACE(halfStopped ? "a stop held by another thread" : "a sleeper");
+        platform::testing::ScopedHome caseHome;
+        const fs::path file = caseHome.dataHome() / "Hivelo" / "frozen_pids.json";
+        const fs::path threadsOut = work / "threads.out";
+        const std::string parent = std::to_string(::getpid());
+        const std::string threads = TEST_HELPERS_DIR "/freeze_threads";
+        Reaped child{halfStopped ? clitest::spawnProgram(threads, {parent, "1", "vfork"}, &threadsOut)
+                                 : clitest::spawnProgram(clitest::sleeperPath().string(), {parent})};
+        ASSERT_GT(child.pid, 0);
+        pid_t stopping = child.pid;  // the thread whose state shows the stop
+        if (halfStopped) {
+            ASSERT_TRUE(eventually([&] { return clitest::readAll(threadsOut).find('\n') != std::string::npos; }));
+            stopping = std::atoi(clitest::readAll(threadsOut).c_str());
+            ASSERT_GT(stopping, 0);
+            ASSERT_TRUE(eventually([&] { return clitest::processState(child.pid) == 'D'; }));
+        } else {
+            ASSERT_EQ(clitest::waitForState(child.pid, 'S'), 'S');
+        }
+        const auto isStopped = [&] { return threadState(child.pid, stopping) == 'T'; };
+        const auto freeze = [&] {
+            if (!halfStopped) {
+                const auto run = tool({"freeze", std::to_string(child.pid)});
+                EXPECT_EQ(run.status, 0) << run.err;
+            } else {
+                // As the tool would record it, then stopped on that thread alone.
+                platform::testing::writeTextFile(file, "[" + recordOf(child.pid, "threads") + "]");
+                EXPECT_EQ(::syscall(SYS_tgkill, child.pid, stopping, SIGSTOP), 0);
+            }
+            EXPECT_TRUE(eventually(isStopped));
+        };
+        freeze();
+
+        int normalInARow = 0;
+        for (rlim_t files = lowest; normalInARow < 3; ++files) {
+            ASSERT_LT(files, lowest + 60) << "the tool never worked normally";
+            SCOPED_TRACE(fmt::format("at most {} open files", files));
+            const std::string before = freezefaults::readBytes(file);
+
+            const auto list = runWithFileLimit(work.path(), {"frozen", "--json"}, files);
+            if (list.status == 0) {
+                const auto payload = json::parse(list.out, nullptr, false);
+                EXPECT_EQ(payload.value("count", -1), 1) << list.out;
+                EXPECT_EQ(payload.value("ok", false), true) << list.out;
+            } else {
+                EXPECT_NE(list.out + list.err, "") << "failed without a reason";
+            }
+            EXPECT_EQ(freezefaults::readBytes(file), before) << "a listing rewrote the file";
+            EXPECT_TRUE(isStopped());
+
+            const auto thaw = runWithFileLimit(work.path(), {"thaw", "--all", "--json"}, files);
+            if (thaw.status == 0) {
+                EXPECT_EQ(json::parse(thaw.out, nullptr, false).value("resumedCount", -1), 1) << thaw.out;
+                EXPECT_TRUE(eventually([&] { return !isStopped(); })) << "resumed";
+                EXPECT_EQ(freezefaults::readBytes(file), "[]");
+            } else {
+                EXPECT_NE(thaw.out + thaw.err, "") << "failed without a reason";
+                // Resumed or not, the record stays: a record of a running child is dropped by
+                // the next run, a stopped child without one would stay stopped.
+                EXPECT_EQ(freezefaults::readBytes(file), before) << "a thaw that failed rewrote the file";
+            }
+            normalInARow = list.status == 0 && thaw.status == 0 ? normalInARow + 1 : 0;
+            if (!isStopped()) freeze();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

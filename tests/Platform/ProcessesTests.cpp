@@ -225,9 +225,12 @@ TEST(ProcfsProcessTable, ReadsFixtureTree) {
     auto kthread = table.read(3);
     ASSERT_TRUE(kthread);
     EXPECT_TRUE(kthread->isKernelThread);
-    EXPECT_FALSE(table.read(9));
-    EXPECT_FALSE(table.read(0));
-    EXPECT_FALSE(table.read(-700));
+    // Files that are not there are a process that is not there, not a look that failed.
+    EXPECT_TRUE(table.read(9).noSuchProcess());
+    EXPECT_TRUE(table.read(0).noSuchProcess());
+    EXPECT_TRUE(table.read(-700).noSuchProcess());
+    EXPECT_TRUE(table.runState(701).noSuchProcess());
+    EXPECT_TRUE(table.stopState(701).noSuchProcess());
     EXPECT_EQ(table.startTime(700), 777u);
     EXPECT_EQ(table.bootId(), "0eb3fecb-d609-48e3-ac12-55df047704aa");
     EXPECT_EQ(table.identity(700), (ProcessIdentity{700, 777, "0eb3fecb-d609-48e3-ac12-55df047704aa"}));
@@ -294,13 +297,14 @@ TEST(ProcfsProcessTable, ChildStopsAndResumesThroughSignals) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(table.read(child.pid)->isStopped);
 
-    // Gone: every read gives none, every signal ESRCH.
+    // Gone: every read says there is no such process, every signal ESRCH.
     const std::int32_t pid = child.pid;
     const auto start = before->startTime;
     child.reap();
-    EXPECT_FALSE(table.read(pid));
+    EXPECT_TRUE(table.read(pid).noSuchProcess());
     EXPECT_FALSE(table.startTime(pid));
-    EXPECT_FALSE(table.runState(pid));
+    EXPECT_TRUE(table.runState(pid).noSuchProcess());
+    EXPECT_TRUE(table.stopState(pid).noSuchProcess());
     EXPECT_EQ(table.executablePath(pid), "");
     EXPECT_EQ(signals().send(pid, ProcessSignal::probe).result, SignalResult::noSuchProcess);
     EXPECT_FALSE(signals().send(pid, ProcessSignal::probe).processExists());
@@ -585,5 +589,5 @@ TEST(ProcfsProcessTable, StopStateOfAnEndedProcess) {
     EXPECT_TRUE(zombie->hasEnded);
     EXPECT_FALSE(zombie->isStoppedOrStopping());
     ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
-    EXPECT_FALSE(table.stopState(pid));
+    EXPECT_TRUE(table.stopState(pid).noSuchProcess());
 }

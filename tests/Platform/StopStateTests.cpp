@@ -1,8 +1,9 @@
 // Whether a stop sent to a process is seen by the procfs table's stopState: read by read on a
 // folder laid out like /proc whose status the test hands out, and on the real kernel with a
-// child whose threads leave while its stop is being looked for.
+// child whose threads leave while its stop is being looked for, and with too few descriptors.
 #include "Platform/src/linux/processes.h"
 #include "Platform/testing/test_support.h"
+#include "platform/signals.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -90,7 +92,10 @@ public:
     fs::path task() const { return folder() / "task"; }
 
     // stopState of the process while the readings are served; `served` is how many were read.
-    std::optional<ProcessStopState> stopState(const std::vector<Reading>& readings, int& served) {
+    // The walks are bounded by their number only, unless the case says otherwise: a reading
+    // served here can take longer than a look's time on a busy machine.
+    ProcessLook<ProcessStopState> stopState(const std::vector<Reading>& readings, int& served,
+                                            StopLookBound bound = {StopLookBound{}.walks, std::chrono::hours(1)}) {
         served = 0;
         std::atomic<bool> finished{false};
         std::thread server([&] {
@@ -114,7 +119,7 @@ public:
                 ::close(fd);
             }
         });
-        auto result = ProcfsProcessTable(proc_.path()).stopState(kPid);
+        auto result = ProcfsProcessTable(proc_.path(), bound).stopState(kPid);
         finished = true;
         server.join();
         return result;
@@ -283,13 +288,54 @@ TEST(StopStateReads, EachChangeAtTheStatusReadIsSeen) {
     }
 }
 
+// Threads that keep leaving keep the count falling, and every walk comes up short: the look
+// gives up once its walks or its time are spent, and says it cannot tell; it never answers
+// "running" (nor waits until the threads are gone). A stop that shows within the bound is seen.
+TEST(StopStateReads, ALookGivesUpWhenItsBoundIsSpent) {
+    using Reading = ScriptedProcess::Reading;
+    constexpr std::int32_t other = 701;
+    // 60 threads by the count, and each reading one fewer; the listing names two.
+    std::vector<Reading> leaving;
+    for (int threads = 60; threads > 2; --threads) leaving.push_back({{}, statusOf(threads)});
+    std::vector<Reading> stopAfterTwoWalks{leaving[0], leaving[1],
+                                           {[](const fs::path& task) { writeThread(task, other, 'T'); }, statusOf(58)}};
+    const auto forever = std::chrono::hours(1);
+    struct Case {
+        const char* name;
+        const std::vector<Reading>& readings;
+        StopLookBound bound;
+        std::optional<ProcessStopState> answer;  // none: cannot tell (EAGAIN)
+        int served;
+    } cases[] = {
+        {"four walks", leaving, {4, forever}, std::nullopt, 5},
+        {"one walk", leaving, {1, forever}, std::nullopt, 2},
+        {"no time for a second walk", leaving, {100, std::chrono::nanoseconds(0)}, std::nullopt, 2},
+        {"a stop seen on the third walk", stopAfterTwoWalks, {4, forever}, ProcessStopState{kStart, false, false, true},
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedProcess process({other});
+        int served = 0;
+        const auto state = process.stopState(c.readings, served, c.bound);
+        if (c.answer) {
+            EXPECT_EQ(state, *c.answer);
+        } else {
+            EXPECT_TRUE(state.couldNotLook()) << (state ? ::testing::PrintToString(*state) : "no such process");
+            EXPECT_EQ(state.errnoCode(), EAGAIN);
+        }
+        EXPECT_EQ(served, c.served);
+    }
+}
+
 // A stop taken by the last-listed thread while the threads listed before it leave: the listing
 // of task/ ends early, or steps over a thread, when the thread it has just named is released,
 // so a single walk can miss the only stopped thread. The child's main thread waits in vfork and
 // cannot stop; the leaving threads are already inside their exit when the stop lands (so they
 // take no part in it), and the test releases them one by one, from the one right before the
 // stopped thread back, while two threads look at the process the whole time. Every look must
-// see the stop.
+// see the stop, or (when the machine holds it up past its time bound) say it cannot tell, which
+// keeps a record as well; never may it say the process runs.
 TEST(StopStateWhileThreadsExit, AStopOnALaterThreadIsSeenEveryTime) {
     constexpr int kRounds = 100;
     constexpr int kLeaving = 16;
@@ -300,7 +346,9 @@ TEST(StopStateWhileThreadsExit, AStopOnALaterThreadIsSeenEveryTime) {
     ASSERT_TRUE(eventually([&] { return table.runState(child.pid)->state == 'D'; }));
     std::minstd_rand random(7);
     std::atomic<int> missed{0};
+    std::atomic<int> undecided{0};
     int missedRounds = 0;
+    int roundsWithoutAnAnswer = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         if (round > 0) {
@@ -316,12 +364,15 @@ TEST(StopStateWhileThreadsExit, AStopOnALaterThreadIsSeenEveryTime) {
         std::vector<std::chrono::microseconds> pauses;
         for (std::size_t i = 0; i < child.leaving.size(); ++i) pauses.emplace_back(random() % 100);
         const int missedBefore = missed;
+        std::atomic<int> seen{0};
         std::atomic<bool> released{false};
         auto look = [&] {
             for (int after = 0; after < 3;) {
                 if (released) ++after;
                 const auto stop = table.stopState(child.pid);
-                if (!stop || !stop->isStoppedOrStopping()) ++missed;
+                if (stop.couldNotLook()) ++undecided;
+                else if (!stop || !stop->isStoppedOrStopping()) ++missed;
+                else ++seen;
             }
         };
         std::thread other(look);
@@ -338,6 +389,158 @@ TEST(StopStateWhileThreadsExit, AStopOnALaterThreadIsSeenEveryTime) {
         reaper.join();
         other.join();
         missedRounds += missed > missedBefore;
+        roundsWithoutAnAnswer += seen == 0;
     }
     EXPECT_EQ(missedRounds, 0) << missed << " looks saw neither a stopped nor a stopping process";
+    EXPECT_EQ(roundsWithoutAnAnswer, 0) << undecided << " looks could not tell";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Too few descriptors
+
+namespace {
+
+// The helper freeze_threads with one more thread, its main thread waiting in vfork, and that
+// thread stopped: the process stays half stopped, so a look at it walks its threads.
+class HalfStoppedChild {
+public:
+    HalfStoppedChild() {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const std::string program = TEST_HELPERS_DIR "/freeze_threads";
+        std::vector<std::string> args{program, std::to_string(::getpid()), "1", "vfork"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (pid > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(out[0]);
+        thread = std::atoi(line.c_str());
+    }
+    ~HalfStoppedChild() {
+        if (pid > 0) {
+            ::kill(pid, SIGCONT);
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    HalfStoppedChild(const HalfStoppedChild&) = delete;
+    HalfStoppedChild& operator=(const HalfStoppedChild&) = delete;
+
+    pid_t pid = -1;
+    pid_t thread = 0;
+};
+
+// What a look gave, in a word: its answer, "gone", or the error of a look that failed.
+template <class T>
+std::string outcomeOf(const ProcessLook<T>& look, const std::function<std::string(const T&)>& answer) {
+    if (look) return answer(*look);
+    return look.noSuchProcess() ? "gone" : "errno:" + std::to_string(look.errnoCode());
+}
+
+}  // namespace
+
+// A look that runs out of descriptors fails with EMFILE; it never takes the process for gone,
+// ended or running. A child forked here looks, under a limit on open files raised one by one
+// (nothing else open but its standard streams and the pipe it reports on), at a process whose
+// stop is held by a thread other than its main one (the look that opens the most: the process's
+// folder, its task folder and a thread's stat) and at a pid that is not there; and sends it the
+// probe signal pinned to its start time, whose look at the process needs a pidfd and a file.
+TEST(StopStateUnderADescriptorLimit, ALookThatRunsOutOfDescriptorsFailsAndNeverSaysGone) {
+    HalfStoppedChild child;
+    ASSERT_GT(child.pid, 0);
+    ASSERT_GT(child.thread, 0);
+    ProcfsProcessTable table;
+    ASSERT_TRUE(eventually([&] { return table.runState(child.pid)->state == 'D'; }));
+    ASSERT_EQ(::syscall(SYS_tgkill, child.pid, child.thread, SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] {
+        const auto stop = table.stopState(child.pid);
+        return stop && stop->isStopping;
+    }));
+    const std::uint64_t start = *table.startTime(child.pid);
+    // A pid that no process has: one of a child that was reaped.
+    const pid_t reaped = ::fork();
+    if (reaped == 0) ::_exit(0);
+    ASSERT_GT(reaped, 0);
+    ASSERT_EQ(::waitpid(reaped, nullptr, 0), reaped);
+
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t looker = ::fork();
+    ASSERT_GE(looker, 0);
+    if (looker == 0) {
+        // Each look once with room to spare first: the sanitizers' first check of a call opens
+        // descriptors of its own, which the limit would refuse.
+        const auto stopAnswer = [&](const ProcessStopState& s) {
+            if (s.startTime != start) return std::string("another process");
+            return std::string(s.hasEnded ? "ended" : s.isStopping ? "stopping" : s.isStopped ? "stopped" : "running");
+        };
+        const auto runAnswer = [&](const ProcessRunState& r) {
+            return r.startTime == start ? std::string(1, r.state) : std::string("another process");
+        };
+        const auto readAnswer = [&](const ProcessInfo& i) {
+            return i.startTime == start ? std::string(1, i.state) : std::string("another process");
+        };
+        auto signal = [&] {
+            const auto sent = signals().sendIfSameProcess(child.pid, start, ProcessSignal::probe);
+            if (sent.ok()) return std::string("sent");
+            if (sent.result == SignalResult::noSuchProcess) return std::string("gone");
+            return "errno:" + std::to_string(sent.errnoCode);
+        };
+        auto looks = [&] {
+            return outcomeOf<ProcessStopState>(table.stopState(child.pid), stopAnswer) + " " +
+                   outcomeOf<ProcessRunState>(table.runState(child.pid), runAnswer) + " " +
+                   outcomeOf<ProcessInfo>(table.read(child.pid), readAnswer) + " " +
+                   outcomeOf<ProcessStopState>(table.stopState(reaped), stopAnswer) + " " + signal();
+        };
+        std::string lines = "warm " + looks() + "\n";
+        if (::dup2(report[1], 3) != 3 || ::close_range(4, ~0U, 0) != 0) ::_exit(2);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+        for (rlim_t files = 4; files <= 8; ++files) {
+            const rlimit lower{files, limit.rlim_max};
+            if (::setrlimit(RLIMIT_NOFILE, &lower) != 0) ::_exit(2);
+            lines += std::to_string(files) + " " + looks() + "\n";
+        }
+        const bool written = ::write(3, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+        ::_exit(written ? 0 : 2);
+    }
+    ::close(report[1]);
+    std::string lines;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        lines.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(looker, &status, 0), looker);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const std::string failed = "errno:" + std::to_string(EMFILE);
+    std::istringstream in(lines);
+    std::string label, stop, run, read, none, sent;
+    int limits = 0;
+    bool answeredAll = false;
+    while (in >> label >> stop >> run >> read >> none >> sent) {
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(stop == "stopping" || stop == failed) << stop;
+        EXPECT_TRUE(run == "D" || run == failed) << run;
+        EXPECT_TRUE(read == "D" || read == failed) << read;
+        EXPECT_TRUE(none == "gone" || none == failed) << none;
+        EXPECT_TRUE(sent == "sent" || sent == failed) << sent;
+        if (label != "warm") ++limits;
+        answeredAll = stop == "stopping" && run == "D" && read == "D" && none == "gone" && sent == "sent";
+        if (label == "4") {
+            EXPECT_EQ(stop, failed) << "no descriptor left at all";
+        }
+    }
+    EXPECT_EQ(limits, 5) << lines;
+    EXPECT_TRUE(answeredAll) << "every look answers with enough descriptors:\n" << lines;
 }

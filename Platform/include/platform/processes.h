@@ -1,6 +1,7 @@
 #pragma once
 // The process table: what the kernel says about every process (in place of proc_listallpids,
 // proc_pidinfo, proc_pid_rusage, proc_pidpath and proc_name). The Linux backend reads procfs.
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,6 +75,31 @@ struct ProcessStopState {
     bool operator==(const ProcessStopState&) const = default;
 };
 
+// What one look at a process found: its reading, or why there is none. Without a reading,
+// `noSuchProcess()` says the process does not exist (its folder is gone, it vanished while being
+// read); anything else is a look that failed (EMFILE, ENFILE, ENOMEM, EACCES, EIO, ...) or could
+// not tell in time (EAGAIN), and says nothing about the process: it may well be there.
+template <class T>
+class ProcessLook : public std::optional<T> {
+public:
+    ProcessLook(T reading) : std::optional<T>(std::move(reading)) {}
+    static ProcessLook none() { return ProcessLook(ESRCH); }
+    // No reading, for the reason `errnoCode` gives: ESRCH or ENOENT, no such process; 0 counts
+    // as EIO.
+    static ProcessLook fromErrno(int errnoCode) {
+        if (errnoCode == ENOENT) errnoCode = ESRCH;
+        return ProcessLook(errnoCode == 0 ? EIO : errnoCode);
+    }
+
+    int errnoCode() const { return this->has_value() ? 0 : errnoCode_; }
+    bool noSuchProcess() const { return !this->has_value() && errnoCode_ == ESRCH; }
+    bool couldNotLook() const { return !this->has_value() && errnoCode_ != ESRCH; }
+
+private:
+    explicit ProcessLook(int errnoCode) : errnoCode_(errnoCode) {}
+    int errnoCode_ = ESRCH;
+};
+
 class ProcessTable {
 public:
     virtual ~ProcessTable() = default;
@@ -86,26 +112,28 @@ public:
         return out;
     }
 
-    // The process, or none when it does not exist or vanished while being read.
-    virtual std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) = 0;
+    // The process; none when it does not exist or vanished while being read, or when it could
+    // not be read (the look says which).
+    virtual ProcessLook<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) = 0;
     // One read of the process; its disk counters are read too only when `wantsDiskIO` says so
     // for what was read first, and are then the same process's (none when it ended meanwhile).
     virtual std::optional<ProcessInfo> readWithDiskIOIf(std::int32_t pid,
                                                         const std::function<bool(const ProcessInfo&)>& wantsDiskIO);
 
-    // Only the start time (one small read); none when the process does not exist.
+    // Only the start time (one small read); none when the process does not exist or could not
+    // be read.
     std::optional<std::uint64_t> startTime(std::int32_t pid) {
         auto run = runState(pid);
         if (!run) return std::nullopt;
         return run->startTime;
     }
-    // The state and start time (one small read, no memory figures); none when the process
-    // does not exist.
-    virtual std::optional<ProcessRunState> runState(std::int32_t pid) = 0;
+    // The state and start time (one small read, no memory figures).
+    virtual ProcessLook<ProcessRunState> runState(std::int32_t pid) = 0;
     // Whether the process is stopped or being stopped, read so that a stop sent before the
-    // call is never missed; none when the process does not exist.
-    virtual std::optional<ProcessStopState> stopState(std::int32_t pid) = 0;
-    // The identity of a running process; none when it does not exist.
+    // call is never missed. A look that cannot tell within its bound (threads leaving all the
+    // while) fails with EAGAIN rather than take long or guess.
+    virtual ProcessLook<ProcessStopState> stopState(std::int32_t pid) = 0;
+    // The identity of a running process; none when it does not exist or could not be read.
     std::optional<ProcessIdentity> identity(std::int32_t pid);
 
     // readlink of /proc/<pid>/exe, without the " (deleted)" mark of a replaced program file;

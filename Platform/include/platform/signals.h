@@ -37,7 +37,9 @@ public:
     // Sends only to the process that started at `startTime` (clock ticks since boot, see
     // ProcessTable): the process is pinned with a pidfd, its start time compared, and the
     // signal sent through the pidfd, so a pid taken over by a new process is never signalled.
-    // A different start time gives `refused` with ESRCH; a process that is gone, `noSuchProcess`.
+    // A different start time gives `refused` with ESRCH; a process that is gone, `noSuchProcess`;
+    // one that could not be looked at (no descriptor for the pidfd or its start time), `otherError`
+    // with the error of that look: nothing was sent, and the process may well be there.
     virtual SignalOutcome sendIfSameProcess(std::int32_t pid, std::uint64_t startTime, ProcessSignal signal) = 0;
 };
 

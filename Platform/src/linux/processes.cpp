@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <csignal>
 #include <dirent.h>
@@ -27,7 +28,9 @@ bool procfs::readAt(int dirFd, const char* name, std::string& out) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
             ::close(fd);
+            errno = error;
             return false;
         }
         if (n == 0) break;
@@ -98,7 +101,12 @@ class PidFolder {
 public:
     PidFolder(const std::string& root, std::int32_t pid) {
         PidPath path(root, pid, "");
-        if (path.ok()) fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (!path.ok()) {
+            error_ = pid < 1 ? ESRCH : ENAMETOOLONG;
+            return;
+        }
+        fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) error_ = errno;
     }
     ~PidFolder() {
         if (fd_ >= 0) ::close(fd_);
@@ -107,10 +115,19 @@ public:
     PidFolder& operator=(const PidFolder&) = delete;
     bool ok() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    int error() const { return error_; }  // why it could not be opened
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
+
+// A look that ended with errno as it is now: no such process for ENOENT and ESRCH (the folder
+// or the task is gone), a failed look for anything else.
+template <class T>
+ProcessLook<T> lookEnded() {
+    return ProcessLook<T>::fromErrno(errno);
+}
 
 }  // namespace
 
@@ -247,7 +264,8 @@ ProcessTable& processes() {
     return provide<ProcessTable>(real);
 }
 
-ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path procRoot) : root_(std::move(procRoot)) {}
+ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path procRoot, StopLookBound bound)
+    : root_(std::move(procRoot)), bound_(bound) {}
 
 void ProcfsProcessTable::listPids(std::vector<std::int32_t>& out) {
     out.clear();
@@ -262,24 +280,29 @@ void ProcfsProcessTable::listPids(std::vector<std::int32_t>& out) {
     ::closedir(dir);
 }
 
-std::optional<ProcessInfo> ProcfsProcessTable::read(std::int32_t pid, bool withDiskIO) {
-    return readWithDiskIOIf(pid, [withDiskIO](const ProcessInfo&) { return withDiskIO; });
+ProcessLook<ProcessInfo> ProcfsProcessTable::read(std::int32_t pid, bool withDiskIO) {
+    return readProcess(pid, [withDiskIO](const ProcessInfo&) { return withDiskIO; });
 }
 
 std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
     std::int32_t pid, const std::function<bool(const ProcessInfo&)>& wantsDiskIO) {
+    return readProcess(pid, wantsDiskIO);
+}
+
+ProcessLook<ProcessInfo> ProcfsProcessTable::readProcess(std::int32_t pid,
+                                                         const std::function<bool(const ProcessInfo&)>& wantsDiskIO) {
     PidFolder folder(root_.native(), pid);
-    if (!folder.ok()) return std::nullopt;
+    if (!folder.ok()) return ProcessLook<ProcessInfo>::fromErrno(folder.error());
     // Kept between reads: a scan reads a thousand of these.
     thread_local std::string text;
     // The pending signals before the state: a SIGSTOP that lands in between then shows in the
     // state (see stopState), where read the other way round it would show in neither.
-    if (!readAt(folder.fd(), "status", text)) return std::nullopt;
+    if (!readAt(folder.fd(), "status", text)) return lookEnded<ProcessInfo>();
     auto status = procfs::parseStatus(text);
-    if (!status) return std::nullopt;
-    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+    if (!status) return ProcessLook<ProcessInfo>::fromErrno(EIO);
+    if (!readAt(folder.fd(), "stat", text)) return lookEnded<ProcessInfo>();
     auto stat = procfs::parseStat(text);
-    if (!stat) return std::nullopt;
+    if (!stat) return ProcessLook<ProcessInfo>::fromErrno(EIO);
 
     ProcessInfo info;
     info.pid = pid;
@@ -303,13 +326,14 @@ std::optional<ProcessInfo> ProcfsProcessTable::readWithDiskIOIf(
     return info;
 }
 
-std::optional<ProcessRunState> ProcfsProcessTable::runState(std::int32_t pid) {
+ProcessLook<ProcessRunState> ProcfsProcessTable::runState(std::int32_t pid) {
     // One file, opened by its path: its one read is of one process, so no folder is needed.
     const PidPath path(root_.native(), pid, "/stat");
     thread_local std::string text;
-    if (!path.ok() || !readAt(AT_FDCWD, path.c_str(), text)) return std::nullopt;
+    if (!path.ok()) return ProcessLook<ProcessRunState>::fromErrno(pid < 1 ? ESRCH : ENAMETOOLONG);
+    if (!readAt(AT_FDCWD, path.c_str(), text)) return lookEnded<ProcessRunState>();
     auto stat = procfs::parseStat(text);
-    if (!stat) return std::nullopt;
+    if (!stat) return ProcessLook<ProcessRunState>::fromErrno(EIO);
     return ProcessRunState{stat->state, stat->startTime};
 }
 
@@ -323,26 +347,42 @@ struct ThreadWalk {
     bool otherStopped = false;
 };
 
-std::optional<ThreadWalk> walkThreads(int folderFd, std::int32_t pid, std::string& text) {
+// None when the process is gone (its task folder went with it) or a thread that is there could
+// not be read: a thread skipped for any reason but its end could be the stopped one.
+ProcessLook<ThreadWalk> walkThreads(int folderFd, std::int32_t pid, std::string& text) {
     const int tasksFd = ::openat(folderFd, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasksFd < 0) return std::nullopt;
+    if (tasksFd < 0) return lookEnded<ThreadWalk>();
     DIR* tasks = ::fdopendir(tasksFd);
     if (!tasks) {
+        const int error = errno;
         ::close(tasksFd);
-        return std::nullopt;
+        return ProcessLook<ThreadWalk>::fromErrno(error);
     }
+    auto fail = [tasks](int error) {
+        ::closedir(tasks);
+        return ProcessLook<ThreadWalk>::fromErrno(error);
+    };
     thread_local std::vector<std::int32_t> seen;
     seen.clear();
     ThreadWalk walk;
-    while (dirent* entry = ::readdir(tasks)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(tasks);
+        if (!entry) {
+            if (errno != 0) return fail(errno);
+            break;
+        }
         std::int32_t tid = 0;
         const std::string_view name(entry->d_name);
         if (!parseNumber(name, tid) || tid < 1) continue;
         seen.push_back(tid);
         const std::string threadStat = std::string(name) + "/stat";
-        if (!readAt(::dirfd(tasks), threadStat.c_str(), text)) continue;  // the thread ended
+        if (!readAt(::dirfd(tasks), threadStat.c_str(), text)) {
+            if (errno == ENOENT || errno == ESRCH) continue;  // the thread ended
+            return fail(errno);
+        }
         const auto thread = procfs::parseStat(text);
-        if (!thread) continue;
+        if (!thread) return fail(EIO);
         if (!hasEndedState(thread->state)) walk.anyThreadLeft = true;
         if (!isStoppedState(thread->state)) continue;
         if (tid == pid) walk.mainStopped = true;
@@ -356,13 +396,14 @@ std::optional<ThreadWalk> walkThreads(int folderFd, std::int32_t pid, std::strin
 
 }  // namespace
 
-std::optional<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) {
+ProcessLook<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) {
+    using Look = ProcessLook<ProcessStopState>;
     PidFolder folder(root_.native(), pid);
-    if (!folder.ok()) return std::nullopt;
+    if (!folder.ok()) return Look::fromErrno(folder.error());
     thread_local std::string text;
-    if (!readAt(folder.fd(), "stat", text)) return std::nullopt;
+    if (!readAt(folder.fd(), "stat", text)) return lookEnded<ProcessStopState>();
     auto stat = procfs::parseStat(text);
-    if (!stat) return std::nullopt;
+    if (!stat) return Look::fromErrno(EIO);
     ProcessStopState state;
     state.startTime = stat->startTime;
     if (isStoppedState(stat->state)) {
@@ -382,11 +423,16 @@ std::optional<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) 
     // process resumes, so then every walk that comes up short means a thread has gone and the
     // count falls; a count that does not fall means threads are being made, so no stop had
     // been taken, and the walk stands.
+    //
+    // A process whose threads keep leaving keeps the count falling for as long as it has
+    // threads (seconds, for thousands of them), so the walks are bounded: once the bound is
+    // spent the look cannot tell, and says so rather than answer either way.
+    const auto started = std::chrono::steady_clock::now();
     std::uint32_t lastCount = std::numeric_limits<std::uint32_t>::max();
-    for (;;) {
-        if (!readAt(folder.fd(), "status", text)) return std::nullopt;
+    for (int walks = 0;; ++walks) {
+        if (!readAt(folder.fd(), "status", text)) return lookEnded<ProcessStopState>();
         auto status = procfs::parseStatus(text);
-        if (!status) return std::nullopt;
+        if (!status) return Look::fromErrno(EIO);
         // A zombie's leftover queue stops nothing: only a thread that is left can act on it.
         const bool stopQueued = (status->pendingSignals & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
         if (stopQueued && !hasEndedState(stat->state)) {
@@ -397,8 +443,10 @@ std::optional<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) 
             if (stopQueued && !state.hasEnded) state.isStopping = true;
             return state;
         }
+        if (walks >= bound_.walks || (walks > 0 && std::chrono::steady_clock::now() - started >= bound_.time))
+            return Look::fromErrno(EAGAIN);
         const auto walk = walkThreads(folder.fd(), pid, text);
-        if (!walk) return std::nullopt;
+        if (!walk) return Look::fromErrno(walk.errnoCode());
         state.isStopped = walk->mainStopped;
         state.isStopping = walk->otherStopped || (stopQueued && walk->anyThreadLeft);
         state.hasEnded = !walk->anyThreadLeft;

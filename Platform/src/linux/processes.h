@@ -2,8 +2,10 @@
 // The procfs backend of ProcessTable and the parsers of /proc/<pid> files.
 #include "platform/processes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,18 +13,26 @@
 
 namespace platform {
 
+// How far stopState goes on walking the threads of a process whose threads keep leaving before
+// it gives up on telling (EAGAIN): at most `walks` walks, and no walk begun after `time`. A
+// stop taken while a few threads leave is seen within a few walks.
+struct StopLookBound {
+    int walks = 4;
+    std::chrono::steady_clock::duration time = std::chrono::milliseconds(20);
+};
+
 // The procfs backend. `procRoot` is "/proc" except in tests that lay out a fixture tree.
 class ProcfsProcessTable : public ProcessTable {
 public:
-    explicit ProcfsProcessTable(std::filesystem::path procRoot = "/proc");
+    explicit ProcfsProcessTable(std::filesystem::path procRoot = "/proc", StopLookBound bound = {});
 
     using ProcessTable::listPids;
     void listPids(std::vector<std::int32_t>& out) override;
-    std::optional<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
+    ProcessLook<ProcessInfo> read(std::int32_t pid, bool withDiskIO = false) override;
     std::optional<ProcessInfo> readWithDiskIOIf(std::int32_t pid,
                                                 const std::function<bool(const ProcessInfo&)>& wantsDiskIO) override;
-    std::optional<ProcessRunState> runState(std::int32_t pid) override;
-    std::optional<ProcessStopState> stopState(std::int32_t pid) override;
+    ProcessLook<ProcessRunState> runState(std::int32_t pid) override;
+    ProcessLook<ProcessStopState> stopState(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;
@@ -32,7 +42,10 @@ public:
     std::int32_t selfSessionId() override;
 
 private:
+    ProcessLook<ProcessInfo> readProcess(std::int32_t pid, const std::function<bool(const ProcessInfo&)>& wantsDiskIO);
+
     std::filesystem::path root_;
+    StopLookBound bound_;
 };
 
 namespace procfs {
@@ -68,7 +81,7 @@ struct StatusFields {
 std::optional<StatusFields> parseStatus(std::string_view text);
 
 // A small procfs file, `name` relative to the open folder `dirFd` (or AT_FDCWD), read whole
-// into `out`; false when it cannot be opened or read.
+// into `out`; false, with errno saying why, when it cannot be opened or read.
 bool readAt(int dirFd, const char* name, std::string& out);
 
 // read_bytes + write_bytes of /proc/<pid>/io.

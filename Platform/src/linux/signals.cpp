@@ -74,17 +74,18 @@ SignalOutcome KernelSignals::sendIfSameProcess(std::int32_t pid, std::uint64_t s
         if (err == ESRCH) return outcomeFromErrno(ESRCH);
         if (err != ENOSYS && err != EPERM) return outcomeFromErrno(err);
         // No pidfds here: compare, then signal by pid. The window between the two is small.
-        auto current = procfsTable.startTime(pid);
-        if (!current) return outcomeFromErrno(ESRCH);
-        if (*current != startTime) return refusedOutcome(ESRCH);
+        // A process that could not be looked at is not taken for gone: the look's error says why.
+        const auto current = procfsTable.runState(pid);
+        if (!current) return outcomeFromErrno(current.errnoCode());
+        if (current->startTime != startTime) return refusedOutcome(ESRCH);
         return send(pid, signal);
     }
     // The pidfd holds whatever process has the pid now; if that is not the one started at
     // `startTime`, the comparison fails. If it ends after this, the signal fails with ESRCH.
-    auto current = procfsTable.startTime(pid);
+    const auto current = procfsTable.runState(pid);
     SignalOutcome outcome;
-    if (!current) outcome = outcomeFromErrno(ESRCH);
-    else if (*current != startTime) outcome = refusedOutcome(ESRCH);
+    if (!current) outcome = outcomeFromErrno(current.errnoCode());
+    else if (current->startTime != startTime) outcome = refusedOutcome(ESRCH);
     else if (sendThroughPidfd(pidfd, signalNumber(signal)) != 0) outcome = outcomeFromErrno(errno);
     ::close(pidfd);
     return outcome;

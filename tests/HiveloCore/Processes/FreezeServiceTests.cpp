@@ -8,6 +8,7 @@
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "helpers/FreezeStateFaults.h"
 #include "platform/dates.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/json.h"
 #include "platform/provider.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <functional>
 #include <future>
 #include <map>
@@ -325,6 +327,12 @@ TEST_F(FreezeServiceWithFakes, FreezePIDReportsRefusedSignalsAndRecordsNothing) 
     EXPECT_EQ(refused.errnoCode(), EPERM);
     EXPECT_EQ(refused.description(), "Signal failed for PID 320: Operation not permitted");
 
+    // A process that could not be looked at is not taken for gone.
+    table.failLooks(320, ENOMEM, 1);
+    auto unreadable = freezeError([&] { service.freezePID(320, "worker", "pid:320", std::nullopt, 0); });
+    EXPECT_EQ(unreadable.kind(), ProcessFreezeError::Kind::processUnreadable);
+    EXPECT_EQ(unreadable.description(), "The state of PID 320 could not be read: Cannot allocate memory");
+
     EXPECT_TRUE(service.frozenRecords().empty());
     EXPECT_EQ(readTextFile(file), "[]") << "written ahead of the signal, then taken out again";
 }
@@ -446,6 +454,116 @@ TEST_F(FreezeServiceWithFakes, AStopHeldByAnotherThreadKeepsItsRecordThroughAMis
     table.missStoppedThreads(650);
     EXPECT_EQ(service.thawAll(), 1);
     EXPECT_EQ(delivered(ProcessSignal::resume), std::vector<std::int32_t>{650});
+}
+
+// A look at a recorded process that fails (no descriptor or memory left, a refused or broken
+// read) says nothing about the process: no path drops, skips or resumes the record on it. The
+// queries and freezes keep every record (also 719's, whose process has ended) and write nothing
+// (a freeze stops nothing); a thaw keeps the record, resumes nothing of it and removes only what
+// it could look at; each fails with the reason. Once the look works again, a thaw resumes it.
+TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
+    struct Operation {
+        const char* name;
+        std::function<void(ProcessFreezeService&)> run;
+        std::set<std::int32_t> left;  // the records in the file afterwards
+    };
+    const Operation operations[] = {
+        {"frozenRecords", [](ProcessFreezeService& s) { s.frozenRecords(); }, {719, 720}},
+        {"frozenPIDSet", [](ProcessFreezeService& s) { s.frozenPIDSet(); }, {719, 720}},
+        {"frozenBaselineByGroup", [](ProcessFreezeService& s) { s.frozenBaselineByGroup(); }, {719, 720}},
+        {"freezePID of another process",
+         [](ProcessFreezeService& s) { s.freezePID(721, "w", "pid:721", std::nullopt, 0); }, {719, 720}},
+        {"freezeGroup of another process", [](ProcessFreezeService& s) { s.freezeGroup(makeGroup("k", {721})); },
+         {719, 720}},
+        {"thawPID", [](ProcessFreezeService& s) { s.thawPID(720); }, {719, 720}},
+        {"thawGroup", [](ProcessFreezeService& s) { s.thawGroup(makeGroup("g", {720})); }, {719, 720}},
+        {"thawByBundleOrPID", [](ProcessFreezeService& s) { s.thawByBundleOrPID("org.example.g", 0); }, {719, 720}},
+        {"thawAll", [](ProcessFreezeService& s) { s.thawAll(); }, {720}},  // 719 was seen gone
+    };
+    const int errors[] = {EMFILE, ENFILE, ENOMEM, EACCES, EIO};
+    // Recorded with its identity, or before identities were kept (then read whole, not only
+    // its stop state).
+    const bool withIdentity[] = {true, false};
+    for (const bool identity : withIdentity) {
+        for (const int error : errors) {
+            for (const auto& operation : operations) {
+                SCOPED_TRACE(fmt::format("{}, {}, {}", identity ? "with identity" : "old record",
+                                         platform::errnoDescription(error), operation.name));
+                addStopped(720);
+                add(721);
+                auto record = [&](std::int32_t pid, const char* group, std::optional<std::string> bundle) {
+                    FrozenProcessRecord r(pid, group, "n", std::move(bundle), platform::dates::fromReferenceSeconds(1),
+                                          0, identity ? std::optional<std::uint64_t>(1000) : std::nullopt,
+                                          identity ? std::optional<std::string>(table.bootId()) : std::nullopt);
+                    return r.toJson().dump();
+                };
+                // 719 ended: a prune that could finish would drop it. Listed first, so a prune
+                // that drops as it goes has dropped it before the failed look.
+                const std::string planted = "[" + record(719, "h", std::nullopt) + "," +
+                                            record(720, "g", "org.example.g") + "]";
+                writeTextFile(file, planted);
+                table.failLooks(720, error);
+                signals.clearCalls();
+                ProcessFreezeService service(file);
+
+                const auto failure = freezeError([&] { operation.run(service); });
+                EXPECT_EQ(failure.kind(), ProcessFreezeError::Kind::processUnreadable);
+                EXPECT_EQ(failure.pid(), 720);
+                EXPECT_EQ(failure.errnoCode(), error);
+                EXPECT_EQ(failure.description(),
+                          "The state of PID 720 could not be read: " + platform::errnoDescription(error));
+                EXPECT_TRUE(signals.calls().empty());
+                EXPECT_TRUE(stopped(720));
+                EXPECT_EQ(pidsInFile(file), operation.left);
+                if (operation.left.size() == 2) {
+                    EXPECT_EQ(readTextFile(file), planted) << "written although nothing changed";
+                }
+
+                table.failLooks(720, 0);
+                EXPECT_EQ(service.thawAll(), 1);
+                EXPECT_EQ(delivered(ProcessSignal::resume), std::vector<std::int32_t>{720});
+                EXPECT_EQ(readTextFile(file), "[]");
+            }
+        }
+    }
+}
+
+// The prune's second look at a process that seemed to run again is a look like any other: when
+// it fails, the record stays.
+TEST_F(FreezeServiceWithFakes, ASecondLookThatFailsKeepsTheRecord) {
+    add(730);
+    ProcessFreezeService service(file);
+    service.freezePID(730, "w", "pid:730", std::nullopt, 0);
+    table.update(730, [](auto& p) { p.isStopped = false; });
+    table.missStoppedThreads(730);  // the stop held elsewhere is missed by the first look
+    table.stopAnotherThread(730);
+    table.afterNextLook(730, [](FakeProcessTable& t) { t.failLooks(730, EMFILE, 1); });
+    const auto before = readTextFile(file);
+    EXPECT_EQ(freezeError([&] { service.frozenPIDSet(); }).errnoCode(), EMFILE);
+    EXPECT_EQ(readTextFile(file), before);
+    EXPECT_EQ(service.frozenPIDSet(), std::set<std::int32_t>{730});
+}
+
+// A resume that cannot be sent because the process could not be looked at (no descriptor for its
+// pidfd) leaves the process stopped, so its record stays; one the kernel refuses (EPERM) or
+// that finds the process gone still loses its record.
+TEST_F(FreezeServiceWithFakes, AResumeThatCouldNotBeSentKeepsTheRecord) {
+    addStopped(740);
+    ProcessFreezeService service(file);
+    writeTextFile(file, "[" +
+                            FrozenProcessRecord(740, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(1),
+                                                0, 1000, table.bootId())
+                                .toJson()
+                                .dump() +
+                            "]");
+    signals.script(740, SignalResult::otherError, ProcessSignal::resume);
+    const auto failure = freezeError([&] { service.thawAll(); });
+    EXPECT_EQ(failure.kind(), ProcessFreezeError::Kind::processUnreadable);
+    EXPECT_EQ(failure.errnoCode(), EIO);
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{740});
+    signals.script(740, SignalResult::notPermitted, ProcessSignal::resume);
+    EXPECT_EQ(service.thawAll(), 0);
+    EXPECT_EQ(readTextFile(file), "[]");
 }
 
 // Listing is reading: no folder or lock file is made for it, another reader's lock does not
