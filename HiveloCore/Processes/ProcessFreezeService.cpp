@@ -92,6 +92,13 @@ struct SignalCheck {
     int errnoCode = 0;  // unreadable: why
 };
 
+// Processes above an ancestor that could not be read are unknown, and any may be this program's
+// terminal: nothing is stopped until they can be read.
+void refuseWithoutAllAncestors(const OwnProcess& self) {
+    if (self.unreadAncestor)
+        throw ProcessFreezeError::processUnreadable(self.unreadAncestor, self.unreadAncestorErrno);
+}
+
 // Whether a pid may receive a signal at all, from what the kernel says about it: never pid 1
 // and below, this program, the processes above it or its session leader, kernel threads or
 // another user's processes. Freezing also spares the session's critical processes and other
@@ -443,6 +450,7 @@ FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& g
     const auto now = freezeTime();
     const std::int64_t memory = group.effectiveMemoryBytes();
     const OwnProcess self = OwnProcess::current();
+    refuseWithoutAllAncestors(self);
 
     Transaction transaction(*this);
     if (refusingFreezes_) throw ProcessFreezeError::shuttingDown(group.displayName);
@@ -514,6 +522,7 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
     if (pid < 2 || self.isSelfOrAbove(pid) || criticalProcessNames().contains(processName) ||
         (bundleIdentifier && criticalBundleIDs().contains(*bundleIdentifier)))
         throw ProcessFreezeError::protectedProcess(processName);
+    refuseWithoutAllAncestors(self);
 
     Transaction transaction(*this);
     if (refusingFreezes_) throw ProcessFreezeError::shuttingDown(processName);

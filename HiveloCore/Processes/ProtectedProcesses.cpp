@@ -61,6 +61,10 @@ OwnProcess OwnProcess::current() {
     std::int32_t next = self.parentPid;
     for (int depth = 0; depth < 4096 && next >= 1 && self.ancestors.insert(next).second && next != 1; ++depth) {
         auto info = table.read(next);
+        if (info.couldNotLook()) {
+            self.unreadAncestor = next;
+            self.unreadAncestorErrno = info.errnoCode();
+        }
         if (!info) break;
         next = info->ppid;
     }

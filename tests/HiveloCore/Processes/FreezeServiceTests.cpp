@@ -1052,6 +1052,34 @@ TEST_F(FreezeServiceWithFakes, RefusesEveryProcessAboveItAndItsSessionLeader) {
     EXPECT_FALSE(ProcessFreezeService::isProtectedProcess(4300, "x", std::nullopt, "/opt/x", true, true));
 }
 
+// An ancestor that cannot be read hides what is above it (here the terminal 4000): no freeze
+// goes ahead until the walk up can finish.
+TEST_F(FreezeServiceWithFakes, AnAncestorThatCannotBeReadStopsEveryFreeze) {
+    table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4100), "/usr/bin/sh");
+    table.add(FakeProcessTable::process(4100, "sudo", 1000, 0, 1000, 4000), "/usr/bin/sudo");
+    table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
+    add(4400);
+    table.failLooks(4100, EMFILE);
+    ProcessFreezeService service(file);
+    const std::function<void()> freezes[] = {
+        [&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); },
+        [&] { service.freezeGroup(makeGroup("g", {4000, 4400})); },
+    };
+    for (const auto& freeze : freezes) {
+        const auto error = freezeError(freeze);
+        EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::processUnreadable);
+        EXPECT_EQ(error.pid(), 4100);
+        EXPECT_EQ(error.errnoCode(), EMFILE);
+    }
+    EXPECT_TRUE(signals.calls().empty());
+    EXPECT_FALSE(fs::exists(file));
+
+    table.failLooks(4100, 0);
+    EXPECT_EQ(freezeError([&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); }).kind(),
+              ProcessFreezeError::Kind::protectedProcess);
+    EXPECT_EQ(service.freezeGroup(makeGroup("g", {4000, 4400})).signaledPIDs, std::vector<std::int32_t>{4400});
+}
+
 TEST_F(FreezeServiceWithFakes, TemporaryFilesOfKilledWritersAreRemovedUnderTheLock) {
     add(880);
     const fs::path folder = file.parent_path();
