@@ -199,7 +199,8 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     listCard_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addWidget(listCard_, 1);
 
-    listLayout->addWidget(buildHeader());
+    QWidget* columnHeader = buildHeader();
+    listLayout->addWidget(columnHeader);
     listLayout->addWidget(divider(qcolor(T::borderSubtle)));
 
     resetButton_ = glassButton({}, {}, false, ui::font(QuilTextStyle::callout));
@@ -236,6 +237,12 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     ui::setScrolledContent(scroll_, rowsBox);
     rowsBox->setAutoFillBackground(false);  // the scroll area turns it on; the card shows through
     listLayout->addWidget(scroll_, 1);
+    // The rows stop short of the scroll bar's room; so do the headers above their columns.
+    {
+        QMargins margins = columnHeader->layout()->contentsMargins();
+        margins.setRight(margins.right() + ui::scrollBarRoom(scroll_));
+        columnHeader->layout()->setContentsMargins(margins);
+    }
 
     bindToModel(model_, this, [this] { refresh(); });
 }
