@@ -368,7 +368,9 @@ void AppFreezerView::updateBanner() {
           "ajanları korunur). Sekmeler kapanmadan Linux soğuk sayfaları swap alanına indirir; uygulamaya "
           "tıkladığınızda anında uyanır.")));
     const QColor accent = qcolor(quil::accentColor(config.palette));
-    autoThawTitle_->setText(t("Auto-Thaw on Focus", "Odaklanınca Uyandır"));
+    const std::string autoThawTitle = t("Auto-Thaw on Focus", "Odaklanınca Uyandır");
+    autoThawTitle_->setText(autoThawTitle);
+    autoThaw_->setLabel(ui::text(autoThawTitle));
     autoThaw_->setOn(config.autoFreeze.autoThawOnFocus, accent);
 
     const int renderers = model_.freezableBrowserRendererCount();
