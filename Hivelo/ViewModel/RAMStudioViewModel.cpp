@@ -194,7 +194,6 @@ void RAMStudioViewModel::setIsManagingSparseDisk(bool value) {
     publish(isManagingSparseDisk_, value, &RAMStudioViewModel::isManagingSparseDiskChanged);
 }
 void RAMStudioViewModel::setReclaimableCaches(std::vector<ReclaimableCacheCategory> value) {
-    hasScannedCaches_ = true;
     publish(reclaimableCaches_, std::move(value), &RAMStudioViewModel::reclaimableCachesChanged);
 }
 void RAMStudioViewModel::setIsScanningCaches(bool value) {

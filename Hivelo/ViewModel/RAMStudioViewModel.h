@@ -167,9 +167,6 @@ public:
     const std::vector<VirtualSparseDisk>& virtualSparseDisks() const { return virtualSparseDisks_; }
     bool isManagingSparseDisk() const { return isManagingSparseDisk_; }
     const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const { return reclaimableCaches_; }
-    // A scan (alone, or the one after a move to the Trash) has finished: an empty list then means
-    // it found nothing, not that none ran.
-    bool hasScannedCaches() const { return hasScannedCaches_; }
     bool isScanningCaches() const { return isScanningCaches_; }
     bool isCreatingPool() const { return isCreatingPool_; }
     bool isBenchmarking() const { return isBenchmarking_; }
@@ -658,7 +655,6 @@ private:
     std::vector<VirtualSparseDisk> virtualSparseDisks_;
     bool isManagingSparseDisk_ = false;
     std::vector<ReclaimableCacheCategory> reclaimableCaches_;
-    bool hasScannedCaches_ = false;
     bool isScanningCaches_ = false;
     bool isCreatingPool_ = false;
     bool isBenchmarking_ = false;

@@ -143,14 +143,8 @@ void SwapHeadroomRescueCard::refresh() {
     const auto& categories = model().reclaimableCaches();
     setShown(hint_, categories.empty());
     setShown(totals_, !categories.empty());
-    // Whether a scan has run is the model's to know: a card made afresh (a tab shown again) still
-    // says that the last scan found nothing, and a scan running now leaves that text in place.
-    if (categories.empty() && model().hasScannedCaches()) {
-        setLabelText(hintText_, screenText("The scan found no rebuildable caches to move to the Trash.",
-                                           "Tarama \u00c7\u00f6p Sepetine ta\u015f\u0131nabilecek yeniden "
-                                           "olu\u015fturulabilir \u00f6nbellek bulmad\u0131.",
-                                           language));
-    } else if (categories.empty()) {
+    // An empty list shows the hint whether or not a scan has run: the scan's toast says what it found.
+    if (categories.empty()) {
         setLabelText(hintText_,
                      screenText("Click 'Scan Caches' to measure the rebuildable caches in your home folder: Homebrew, "
                                 "npm, pnpm, pip, uv, SwiftPM and Chrome caches under ~/.cache and ~/.npm.",

@@ -218,6 +218,7 @@ void BudgetRuleRow::setRule(const AppMemoryBudgetRule& rule, const AppMemoryBudg
     ruleID_ = rule.id;
     setObjectName(QString::fromStdString("rule-" + rule.id));
     switch_->setOn(rule.isEnabled, accent);
+    switch_->setLabel(ui::text(rule.displayName));
     name_->setText(rule.displayName);
     limit_->setText("\u2264 " + DynamicLimitsProfile::formatMB(rule.maxMemoryMB));
     limit_->setColor(accent);

@@ -199,7 +199,8 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     listCard_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     layout->addWidget(listCard_, 1);
 
-    listLayout->addWidget(buildHeader());
+    QWidget* columnHeader = buildHeader();
+    listLayout->addWidget(columnHeader);
     listLayout->addWidget(divider(qcolor(T::borderSubtle)));
 
     resetButton_ = glassButton({}, {}, false, ui::font(QuilTextStyle::callout));
@@ -236,6 +237,12 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     ui::setScrolledContent(scroll_, rowsBox);
     rowsBox->setAutoFillBackground(false);  // the scroll area turns it on; the card shows through
     listLayout->addWidget(scroll_, 1);
+    // The rows stop short of the scroll bar's room; so do the headers above their columns.
+    {
+        QMargins margins = columnHeader->layout()->contentsMargins();
+        margins.setRight(margins.right() + ui::scrollBarRoom(scroll_));
+        columnHeader->layout()->setContentsMargins(margins);
+    }
 
     bindToModel(model_, this, [this] { refresh(); });
 }
@@ -361,7 +368,9 @@ void AppFreezerView::updateBanner() {
           "ajanları korunur). Sekmeler kapanmadan Linux soğuk sayfaları swap alanına indirir; uygulamaya "
           "tıkladığınızda anında uyanır.")));
     const QColor accent = qcolor(quil::accentColor(config.palette));
-    autoThawTitle_->setText(t("Auto-Thaw on Focus", "Odaklanınca Uyandır"));
+    const std::string autoThawTitle = t("Auto-Thaw on Focus", "Odaklanınca Uyandır");
+    autoThawTitle_->setText(autoThawTitle);
+    autoThaw_->setLabel(ui::text(autoThawTitle));
     autoThaw_->setOn(config.autoFreeze.autoThawOnFocus, accent);
 
     const int renderers = model_.freezableBrowserRendererCount();

@@ -226,7 +226,9 @@ void AutoFreezeSettingsCard::refresh() {
     const AutoFreezeRuleSettings& rule = model().config().autoFreeze;
     const quil::QuilLanguage language = model().language();
     const DynamicLimitsProfile limits = model().dynamicLimits();
-    title_->setText(model().text("Automatic Idle App Freezer", "Otomatik Pasif Uygulama Dondurucu"));
+    const std::string heading = model().text("Automatic Idle App Freezer", "Otomatik Pasif Uygulama Dondurucu");
+    title_->setText(heading);
+    switch_->setLabel(ui::text(heading));
     switch_->setOn(rule.isEnabled, tint);
     description_->setText(ui::text(model().text(
         "When RAM exceeds your threshold or enters Warning pressure, Hivelo automatically freezes heavy idle background "

@@ -5,6 +5,7 @@
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace hivelo {
 
@@ -17,8 +18,8 @@ GlassSwitch::GlassSwitch(Size size, QWidget* parent) : QAbstractButton(parent), 
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCheckable(false);
-    setAccessibleName(QStringLiteral("off"));
+    // Checkable so that its state is what assistive technology reads; only setOn changes it.
+    setCheckable(true);
 }
 
 QSize GlassSwitch::sizeHint() const { return size_ == Size::small ? QSize(30, 17) : QSize(34, 19); }
@@ -27,8 +28,15 @@ void GlassSwitch::setOn(bool on, QColor accent) {
     if (on == on_ && accent == accent_) return;
     on_ = on;
     accent_ = accent;
-    setAccessibleName(on ? QStringLiteral("on") : QStringLiteral("off"));
+    if (isChecked() != on) {
+        const QSignalBlocker quiet(this);
+        setChecked(on);
+    }
     update();
+}
+
+void GlassSwitch::setLabel(const QString& label) {
+    if (accessibleName() != label) setAccessibleName(label);
 }
 
 void GlassSwitch::paintEvent(QPaintEvent*) {

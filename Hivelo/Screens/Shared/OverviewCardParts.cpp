@@ -650,7 +650,8 @@ QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Slim, so that it lies in the column's right inset without crowding the cards.
+    quil::ui::useGlassScrollIndicator(scroll);
     showGroundThrough(scroll);
     column = new QWidget;
     column->setAttribute(Qt::WA_TranslucentBackground);

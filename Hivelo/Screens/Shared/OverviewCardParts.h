@@ -323,9 +323,11 @@ QWidget* divider();
 
 // Lets the studio's ground show through the scroll area and its viewport, as behind every card.
 void showGroundThrough(QScrollArea* scroll);
-// Sets up a tab's vertical scroll area (no frame, no horizontal bar, ground showing through) and
-// makes a see-through column with the inset and spacing; returns the column's layout. The tab
-// puts the filled column in with quil::ui::setScrolledContent, so the page ends with its last card.
+// Sets up a tab's vertical scroll area (no frame, no horizontal bar, the glass scroll indicator,
+// ground showing through) and makes a see-through column with the inset and spacing; returns the
+// column's layout. The tab puts the filled column in with quil::ui::setScrolledContent, so the page
+// ends with its last card and its cards keep their width when the scroll bar comes: the bar lies
+// in the right inset.
 QVBoxLayout* setUpTabColumn(QScrollArea* scroll, QWidget*& column, double inset, double spacing);
 
 QColor qcolor(const quil::QuilColor& color);

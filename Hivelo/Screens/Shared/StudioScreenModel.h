@@ -182,8 +182,6 @@ public:
     // Saved pools that could not be mapped, with the reason; released one by one.
     virtual const std::vector<UnmappedDiskPool>& unmappedDiskPools() const = 0;
     virtual const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const = 0;
-    // A scan has finished: an empty list then means it found nothing.
-    virtual bool hasScannedCaches() const = 0;
     virtual bool isScanningCaches() const = 0;
     virtual void refreshAllStorageAndVirtualDisks() = 0;
     virtual void selectStorageVolume(const MountedStorageVolume& volume) = 0;

@@ -245,7 +245,6 @@ bool ViewModelScreenModel::isCreatingPool() const { return viewModel_.isCreating
 const std::vector<ReclaimableCacheCategory>& ViewModelScreenModel::reclaimableCaches() const {
     return viewModel_.reclaimableCaches();
 }
-bool ViewModelScreenModel::hasScannedCaches() const { return viewModel_.hasScannedCaches(); }
 bool ViewModelScreenModel::isScanningCaches() const { return viewModel_.isScanningCaches(); }
 void ViewModelScreenModel::refreshAllStorageAndVirtualDisks() { viewModel_.refreshAllStorageAndVirtualDisks(); }
 void ViewModelScreenModel::selectStorageVolume(const MountedStorageVolume& volume) {

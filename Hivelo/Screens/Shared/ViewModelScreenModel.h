@@ -113,7 +113,6 @@ public:
     bool isCreatingPool() const override;
     const std::vector<UnmappedDiskPool>& unmappedDiskPools() const override;
     const std::vector<ReclaimableCacheCategory>& reclaimableCaches() const override;
-    bool hasScannedCaches() const override;
     bool isScanningCaches() const override;
     void refreshAllStorageAndVirtualDisks() override;
     void selectStorageVolume(const MountedStorageVolume& volume) override;

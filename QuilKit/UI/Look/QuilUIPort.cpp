@@ -1,6 +1,8 @@
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include <QEvent>
 #include <QFrame>
+#include <QLayout>
 #include <QMetaObject>
 #include <QWidget>
 #include <QImage>
@@ -523,22 +525,59 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     return label;
 }
 
+void useGlassScrollIndicator(QAbstractScrollArea* scroll) {
+    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 72); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+}
+
 QScrollArea* glassScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 72); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    useGlassScrollIndicator(scroll);
     return scroll;
 }
 
+namespace {
+// Paints the bar only while it has a range to scroll over; in between, its room stays clear.
+class IdleScrollBarFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        const auto* bar = static_cast<const QScrollBar*>(watched);
+        return bar->maximum() <= bar->minimum();
+    }
+};
+
+const char* const kKeepsScrollBarRoom = "quilKeepsScrollBarRoom";
+}  // namespace
+
+void keepScrollBarRoom(QAbstractScrollArea* scroll) {
+    if (scroll->property(kKeepsScrollBarRoom).toBool()) return;
+    scroll->setProperty(kKeepsScrollBarRoom, true);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->installEventFilter(new IdleScrollBarFilter(bar));
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+int scrollBarRoom(const QAbstractScrollArea* scroll) { return scroll->verticalScrollBar()->sizeHint().width(); }
+
 void setScrolledContent(QScrollArea* scroll, QWidget* content) {
     content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    keepScrollBarRoom(scroll);
+    if (QLayout* layout = content->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setRight(std::max(0, margins.right() - scrollBarRoom(scroll)));
+        layout->setContentsMargins(margins);
+    }
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
 }

@@ -64,6 +64,7 @@
 
 class QPainter;
 class QLabel;
+class QAbstractScrollArea;
 class QScrollArea;
 class QWidget;
 
@@ -134,10 +135,21 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // A frameless vertical scroll area for sheets on the glass ground, with a slim glass indicator
 // rather than the desktop's light scroll bar.
 QScrollArea* glassScrollArea(QWidget* parent);
+// Draws the vertical scroll bar of `scroll` as that slim glass indicator.
+void useGlassScrollIndicator(QAbstractScrollArea* scroll);
 // Makes `content` the widget of `scroll`, resized to its width and as tall as it is at that width,
 // so that it scrolls to its last item and no further. Left to itself a scroll area makes its
 // widget at least its minimum height, which for content that wraps is its height at its narrowest.
+// The scroll bar's room is kept (keepScrollBarRoom) and taken out of the right margin of the
+// content's layout, as far as that margin reaches: the content keeps its insets from the page's
+// edges, and the bar, when shown, lies in the right one.
 void setScrolledContent(QScrollArea* scroll, QWidget* content);
+// Keeps the room of the vertical scroll bar at the right edge whether or not there is anything to
+// scroll, so the width of what `scroll` shows never depends on its height: content that grows
+// below the pointer moves nothing beside it. The bar is drawn only while there is something to scroll.
+void keepScrollBarRoom(QAbstractScrollArea* scroll);
+// The width the vertical scroll bar of `scroll` takes at its right edge.
+int scrollBarRoom(const QAbstractScrollArea* scroll);
 
 // A label that shows its text as plain text (never as markup) in one font and colour.
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps = false);

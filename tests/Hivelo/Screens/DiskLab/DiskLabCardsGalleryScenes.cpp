@@ -47,7 +47,6 @@ void benchmarkRunning(FakeStudioScreenModel& m) {
 }
 void withCaches(FakeStudioScreenModel& m) { m.cachesValue = fixtureCaches(); }
 void scanningEmpty(FakeStudioScreenModel& m) { m.scanningCachesValue = true; }
-void scanFoundNothing(FakeStudioScreenModel& m) { m.scannedCachesValue = true; }
 
 QWidget* ramCard(FakeStudioScreenModel& m) {
     const auto maxMB = ramDiskMaxMB(m.limitsValue);
@@ -143,7 +142,6 @@ std::vector<Scene> diskLabCardScenes() {
         scenes.push_back({"disklab-benchmark-running-narrow-" + s, scene(language, 480, benchmarkRunning, bench)});
         scenes.push_back({"disklab-rescue-empty-" + s, scene(language, 900, nullptr, rescue)});
         scenes.push_back({"disklab-rescue-scanning-" + s, scene(language, 900, scanningEmpty, rescue)});
-        scenes.push_back({"disklab-rescue-found-nothing-" + s, scene(language, 900, scanFoundNothing, rescue)});
         scenes.push_back({"disklab-rescue-listed-" + s, scene(language, 900, withCaches, rescue)});
         scenes.push_back({"disklab-rescue-listed-narrow-" + s, scene(language, 520, withCaches, rescue)});
     }

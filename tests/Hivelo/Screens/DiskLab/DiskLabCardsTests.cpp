@@ -505,7 +505,7 @@ TEST_F(DiskLabCards, RescueHintStaysWhileScanningAndTheScanButtonIsDisabled) {
     EXPECT_EQ(card.rows().size(), 3u);
 }
 
-TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
+TEST_F(DiskLabCards, RescueHintNamesTheHomeCacheFoldersAndStaysWhileScanning) {
     model.cachesValue.clear();
     SwapHeadroomRescueCard card(model);
     const std::string before = card.hintText()->text().toStdString();
@@ -516,24 +516,6 @@ TEST_F(DiskLabCards, RescueSaysWhatItLooksAtAndThenThatTheScanFoundNothing) {
     model.publish();
     settle();
     EXPECT_EQ(card.hintText()->text().toStdString(), before) << "while scanning";
-    model.scanningCachesValue = false;
-    model.scannedCachesValue = true;
-    model.publish();
-    settle();
-    EXPECT_FALSE(card.hint()->isHidden());
-    const std::string nothing = "The scan found no rebuildable caches to move to the Trash.";
-    EXPECT_EQ(card.hintText()->text().toStdString(), nothing);
-    model.scanningCachesValue = true;
-    model.publish();
-    settle();
-    EXPECT_EQ(card.hintText()->text().toStdString(), nothing) << "a new scan keeps what the last one found";
-    model.scanningCachesValue = false;
-    model.languageValue = quil::QuilLanguage::tr;
-    model.publish();
-    settle();
-    EXPECT_EQ(card.hintText()->text().toStdString(),
-              "Tarama \u00c7\u00f6p Sepetine ta\u015f\u0131nabilecek yeniden olu\u015fturulabilir \u00f6nbellek "
-              "bulmad\u0131.");
 }
 
 // The hint names the caches the scan finds on this system: every category listed from a home

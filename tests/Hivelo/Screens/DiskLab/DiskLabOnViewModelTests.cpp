@@ -18,7 +18,9 @@ namespace {
 using namespace hivelo;
 using viewmodeltest::ViewModelEnvironment;
 
-TEST(DiskLabOnTheViewModel, AScanThatFoundNothingIsStillSaidWhenTheTabIsShownAgain) {
+// A scan that lists nothing leaves the card as it was before any scan: header and hint; the
+// scan's toast says what it found. So does a tab made afresh afterwards.
+TEST(DiskLabOnTheViewModel, AScanThatFoundNothingLeavesTheHintAlsoWhenTheTabIsShownAgain) {
     ViewModelEnvironment env;
     RAMStudioViewModel& vm = env.start();
     ViewModelScreenModel model{vm};
@@ -28,7 +30,6 @@ TEST(DiskLabOnTheViewModel, AScanThatFoundNothingIsStillSaidWhenTheTabIsShownAga
     };
     const std::string before = "Click 'Scan Caches' to measure the rebuildable caches in your home folder: Homebrew, "
                                "npm, pnpm, pip, uv, SwiftPM and Chrome caches under ~/.cache and ~/.npm.";
-    const std::string nothing = "The scan found no rebuildable caches to move to the Trash.";
 
     auto view = std::make_unique<DiskMemoryLabView>(model);
     settle();
@@ -38,7 +39,8 @@ TEST(DiskLabOnTheViewModel, AScanThatFoundNothingIsStillSaidWhenTheTabIsShownAga
     ASSERT_FALSE(vm.isScanningCaches());
     ASSERT_TRUE(vm.reclaimableCaches().empty());
     EXPECT_EQ(vm.toastMessage(), "Found 0 B reclaimable developer/app caches");
-    EXPECT_EQ(view->swapRescue()->hintText()->text().toStdString(), nothing);
+    EXPECT_FALSE(view->swapRescue()->hint()->isHidden());
+    EXPECT_EQ(view->swapRescue()->hintText()->text().toStdString(), before);
 
     // Another studio tab and back: the tab, and with it the card, is made anew.
     view.reset();
@@ -46,7 +48,7 @@ TEST(DiskLabOnTheViewModel, AScanThatFoundNothingIsStillSaidWhenTheTabIsShownAga
     settle();
     EXPECT_EQ(view->subTab(), DiskLabSubTab::swapRescue);
     EXPECT_FALSE(view->swapRescue()->hint()->isHidden());
-    EXPECT_EQ(view->swapRescue()->hintText()->text().toStdString(), nothing);
+    EXPECT_EQ(view->swapRescue()->hintText()->text().toStdString(), before);
 }
 
 }  // namespace

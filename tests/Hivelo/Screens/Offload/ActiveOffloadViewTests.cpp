@@ -326,14 +326,14 @@ TEST_F(OffloadTab, ThePageScrollsNoFurtherThanItsLastCard) {
 }
 
 // The three mode cards share the whole row from the start. The first run brings its result card,
-// a history row and, on a short page, the page's scroll bar; the cards then stand where they stood,
-// or, where the scroll bar narrowed the page, still share the whole row.
+// a history row and, on a short page, the page's scroll bar; the cards then stand where they stood.
 TEST_F(OffloadTab, ModeCardsFillTheRowBeforeAndAfterTheFirstRun) {
+    // A height of 0: just tall enough for the page before the run.
     struct Case {
         const char* what;
         int width, height;
     } cases[] = {
-        {"the default window: the scroll bar comes with the run", 987, 690},
+        {"the default window's width, the scroll bar coming with the run", 987, 0},
         {"a wide, tall window", 1500, 1400},
         {"the smallest window", 663, 530},
     };
@@ -342,9 +342,14 @@ TEST_F(OffloadTab, ModeCardsFillTheRowBeforeAndAfterTheFirstRun) {
         model.offloadHistoryValue.clear();
         ActiveOffloadView view(model);
         view.setAttribute(Qt::WA_DontShowOnScreen);
-        view.resize(c.width, c.height);
+        view.resize(c.width, c.height > 0 ? c.height : 300);
         view.show();
         for (int i = 0; i < 30; ++i) settle();
+        if (c.height == 0) {
+            view.resize(c.width, view.height() + view.verticalScrollBar()->maximum() + 2);
+            for (int i = 0; i < 30; ++i) settle();
+            ASSERT_EQ(view.verticalScrollBar()->maximum(), 0);
+        }
         auto* grid = view.findChild<QWidget*>(QStringLiteral("modeGrid"));
         ASSERT_NE(grid, nullptr);
         const auto& cards = view.engineCard()->modeCards();
@@ -378,9 +383,11 @@ TEST_F(OffloadTab, ModeCardsFillTheRowBeforeAndAfterTheFirstRun) {
         ASSERT_TRUE(view.latestResultCard()->isVisible());
         const Seen after = measure();
         expectFilled(after, "after the first run");
-        if (after.gridWidth == before.gridWidth) {
-            EXPECT_EQ(after.cards, before.cards);
+        if (c.height == 0) {
+            EXPECT_GT(view.verticalScrollBar()->maximum(), 0) << "the run brought the scroll bar";
         }
+        EXPECT_EQ(after.gridWidth, before.gridWidth);
+        EXPECT_EQ(after.cards, before.cards);
     }
 }
 

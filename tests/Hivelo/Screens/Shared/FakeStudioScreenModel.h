@@ -271,7 +271,6 @@ public:
     std::set<std::string> verifyingPoolsValue;
     bool creatingPoolValue = false;
     std::vector<hivelo::ReclaimableCacheCategory> cachesValue;
-    bool scannedCachesValue = false;
     bool scanningCachesValue = false;
 
     const std::vector<hivelo::MountedStorageVolume>& mountedVolumes() const override { return volumesValue; }
@@ -286,7 +285,6 @@ public:
     bool isVerifyingPool(const std::string& poolID) const override { return verifyingPoolsValue.count(poolID) > 0; }
     bool isCreatingPool() const override { return creatingPoolValue; }
     const std::vector<hivelo::ReclaimableCacheCategory>& reclaimableCaches() const override { return cachesValue; }
-    bool hasScannedCaches() const override { return scannedCachesValue; }
     bool isScanningCaches() const override { return scanningCachesValue; }
     void refreshAllStorageAndVirtualDisks() override { calls.push_back("refreshAllStorageAndVirtualDisks"); }
     void selectStorageVolume(const hivelo::MountedStorageVolume& volume) override {

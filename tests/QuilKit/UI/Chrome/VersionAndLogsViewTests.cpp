@@ -464,6 +464,43 @@ TEST(VersionAndLogsView, ThePageScrollsNoFurtherThanItsLastCard) {
     }
 }
 
+// Entries that come with Refresh make the page outgrow the sheet: the scroll bar comes, and the
+// cards and buttons keep their places, in the sheet's right inset.
+TEST(VersionAndLogsView, EntriesThatOutgrowTheSheetMoveNothing) {
+    Sheet sheet;
+    sheet.logger.info("Hivelo v1.4.2 (142) launched", "lifecycle");
+    sheet.open(fixtureReleases());
+    auto* scroll = sheet.view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    // Just tall enough for the page.
+    sheet.view->resize(720, 300);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    sheet.view->resize(720, sheet.view->height() + bar->maximum() + 2);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_EQ(bar->maximum(), 0);
+    std::vector<QWidget*> shown;
+    for (auto* card : sheet.view->findChildren<QuilGlassCard*>()) shown.push_back(card);
+    for (auto* button : sheet.view->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(sheet.view.get())) shown.push_back(button);
+    ASSERT_GT(shown.size(), 3u);
+    // The cards' sides, and the whole of each button (none stands below the entries).
+    const auto places = [&] {
+        std::vector<QRect> out;
+        for (QWidget* w : shown) {
+            const QRect r(w->mapTo(sheet.view.get(), QPoint()), w->size());
+            out.push_back(dynamic_cast<QuilGlassCard*>(w) ? QRect(r.x(), 0, r.width(), 0) : r);
+        }
+        return out;
+    };
+    const std::vector<QRect> before = places();
+    for (int i = 0; i < 30; ++i) sheet.logger.info("entry " + std::to_string(i), "test");
+    sheet.view->refreshButton()->click();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0) << "the entries outgrew the sheet";
+    EXPECT_EQ(places(), before);
+}
+
 // At the sheet's 720 points the log card's title was cut to "Rotating Runtime …" ("Uygulama Çal…"):
 // the level filter and the four buttons beside it leave it too little room for one line.
 TEST(VersionAndLogsView, EveryTextShowsWholeAtTheSheetsWidth) {
