@@ -78,7 +78,8 @@ LoginItemUpdateResult HiveloLoginItemService::enable() {
         if (launchAgentsDirectory_.empty()) throw std::system_error(ENOENT, std::generic_category(), "no unit folder");
         fs::create_directories(launchAgentsDirectory_, error);
         if (error) throw std::system_error(error, "create " + launchAgentsDirectory_.string());
-        platform::writeFileAtomically(launchAgentPlistURL(), platform::userUnitText(*application), 0644);
+        // A unit a dotfile manager placed as a link stays one: its file gets the new text.
+        platform::writeFileThroughLinks(launchAgentPlistURL(), platform::userUnitText(*application), 0644);
     } catch (const std::system_error& error) {
         return {isEnabled(), false, std::nullopt, std::string(error.what())};
     }

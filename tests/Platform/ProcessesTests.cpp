@@ -3,6 +3,7 @@
 #include "Platform/testing/fake_process_table.h"
 #include "Platform/testing/fake_signals.h"
 #include "Platform/testing/test_support.h"
+#include "helpers/ThreadedChild.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/provider.h"
@@ -482,51 +483,15 @@ TEST(ProcfsProcessTable, AQueuedStopIsSeenBeforeItTakesEffect) {
     child.reap();
 }
 
-// The freeze helper with a second thread, its standard output read for that thread's id.
-class ThreadedChild {
-public:
-    explicit ThreadedChild(bool inVfork) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const std::string program = TEST_HELPERS_DIR "/freeze_threads";
-        std::vector<std::string> args{program, std::to_string(::getpid()), "1"};
-        if (inVfork) args.push_back("vfork");
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char line[32] = {};
-        std::size_t used = 0;
-        while (used < sizeof line - 1 && (used == 0 || line[used - 1] != '\n')) {
-            const ssize_t n = ::read(out[0], line + used, sizeof line - 1 - used);
-            if (n <= 0) break;
-            used += static_cast<std::size_t>(n);
-        }
-        ::close(out[0]);
-        thread = std::atoi(line);
-    }
-    ~ThreadedChild() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    // The state letter of one of its threads.
-    char threadState(pid_t tid) const {
-        std::ifstream in(fmt::format("/proc/{}/task/{}/stat", pid, tid));
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto stat = procfs::parseStat(text);
-        return stat ? stat->state : '?';
-    }
+using testchildren::ThreadedChild;
 
-    pid_t pid = -1;
-    pid_t thread = 0;  // the second thread
-};
+// The state letter of one of a process's threads.
+char threadState(pid_t pid, pid_t tid) {
+    std::ifstream in(fmt::format("/proc/{}/task/{}/stat", pid, tid));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto stat = procfs::parseStat(text);
+    return stat ? stat->state : '?';
+}
 
 template <class Pred>
 bool eventually(Pred pred) {
@@ -563,7 +528,7 @@ TEST(ProcfsProcessTable, StopStateSeesAStopLandOnAnyThread) {
     ASSERT_TRUE(eventually([&] { return table.runState(child.pid)->state == 'D'; }));
     const auto start = *table.startTime(child.pid);
     ASSERT_EQ(::syscall(SYS_tgkill, child.pid, child.thread, SIGSTOP), 0);
-    ASSERT_TRUE(eventually([&] { return child.threadState(child.thread) == 'T'; }));
+    ASSERT_TRUE(eventually([&] { return threadState(child.pid, child.thread) == 'T'; }));
     const auto main = table.read(child.pid);
     ASSERT_TRUE(main);
     EXPECT_FALSE(main->isStopped || main->stopPending) << "the main thread alone shows nothing";

@@ -3,6 +3,7 @@
 // child whose threads leave while its stop is being looked for, and with too few descriptors.
 #include "Platform/src/linux/processes.h"
 #include "Platform/testing/test_support.h"
+#include "helpers/ThreadedChild.h"
 #include "platform/signals.h"
 
 #include <gtest/gtest.h>
@@ -400,43 +401,10 @@ TEST(StopStateWhileThreadsExit, AStopOnALaterThreadIsSeenEveryTime) {
 
 namespace {
 
-// The helper freeze_threads with one more thread, its main thread waiting in vfork, and that
-// thread stopped: the process stays half stopped, so a look at it walks its threads.
-class HalfStoppedChild {
-public:
-    HalfStoppedChild() {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const std::string program = TEST_HELPERS_DIR "/freeze_threads";
-        std::vector<std::string> args{program, std::to_string(::getpid()), "1", "vfork"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        std::string line;
-        char c = 0;
-        while (pid > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        thread = std::atoi(line.c_str());
-    }
-    ~HalfStoppedChild() {
-        if (pid > 0) {
-            ::kill(pid, SIGCONT);
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    HalfStoppedChild(const HalfStoppedChild&) = delete;
-    HalfStoppedChild& operator=(const HalfStoppedChild&) = delete;
-
-    pid_t pid = -1;
-    pid_t thread = 0;
+// The helper with its main thread waiting in vfork: a stop taken by its other thread leaves the
+// process half stopped, so a look at it walks its threads.
+struct HalfStoppedChild : testchildren::ThreadedChild {
+    HalfStoppedChild() : ThreadedChild(true) {}
 };
 
 // What a look gave, in a word: its answer, "gone", or the error of a look that failed.

@@ -79,6 +79,25 @@ TEST_F(LoginItemTest, AGivenFolderGetsTheUnitAndLaunchctlIsNeverRun) {
     EXPECT_EQ(items.calls().registerMainApp, 0);
 }
 
+// A unit placed as a link (stow, home-manager) is rewritten where it leads; turning it off
+// removes the link and leaves the user's file.
+TEST_F(LoginItemTest, ALinkedUnitIsWrittenThroughAndOnlyTheLinkIsRemoved) {
+    const fs::path app = application(dir / "Hivelo");
+    const fs::path dotfile = dir / "dotfiles" / "hivelo.service";
+    writeTextFile(dotfile, "[Unit]\nDescription=old\n");
+    fs::create_directories(dir / "agents");
+    HiveloLoginItemService service(dir / "agents", app, false, recordingRunner());
+    fs::create_symlink(dotfile, service.launchAgentPlistURL());
+
+    EXPECT_EQ(service.setEnabled(true), kEnabledByUnit);
+    EXPECT_TRUE(fs::is_symlink(service.launchAgentPlistURL()));
+    EXPECT_NE(readTextFile(dotfile).find("\nExecStart=\"" + app.string() + "\"\n"), std::string::npos);
+
+    EXPECT_EQ(service.setEnabled(false), kDisabled);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(service.launchAgentPlistURL())));
+    EXPECT_TRUE(fs::exists(dotfile));
+}
+
 TEST_F(LoginItemTest, TheUsersUnitFolderIsSwitchedThroughLaunchctl) {
     const fs::path app = application(dir / "Hivelo");
     HiveloLoginItemService service(std::nullopt, app, false, recordingRunner());

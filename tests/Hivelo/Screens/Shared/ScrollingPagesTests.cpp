@@ -340,19 +340,6 @@ TEST(ScrollingPages, TheTrayPopoverMovesNothingWhenTheOffloadBannerComes) {
     useLocale(quil::QuilLanguage::en);
 }
 
-quil::HiveloOffloadLiveProgress runningWave() {
-    quil::HiveloOffloadLiveProgress p;
-    p.isRunning = true;
-    p.stepIndex = 2;
-    p.totalSteps = 4;
-    p.fractionCompleted = 0.4;
-    p.phaseTitleEN = "Dirtying pages";
-    p.phaseTitleTR = "Sayfalar kirletiliyor";
-    p.allocatedBytes = 512'000'000;
-    p.targetBytes = 1'024'000'000;
-    return p;
-}
-
 // In the studio window, at the smallest and the default size: the mode cards before the first
 // run, while it runs (its banner over the content, the run area showing its progress) and after
 // it (its result and history row below). The banner pushes the page down, so while it shows only
@@ -383,7 +370,7 @@ TEST(ScrollingPages, TheModeCardsHoldStillBeforeDuringAndAfterARun) {
             const bool scrolledBefore = tab->verticalScrollBar()->maximum() > 0;
             const std::vector<QRect> before = placesOn(&window, cards);
 
-            model.bannerValue = runningWave();
+            model.bannerValue = screensgallery::fixtureOffloadProgress(false);
             model.offloadingValue = true;
             model.publish();
             settle();
