@@ -184,14 +184,11 @@ MenuBarRAMPopoverView::MenuBarRAMPopoverView(StudioScreenModel& model, std::func
 
     // The scrolled sections.
     scroll_ = ui::glassScrollArea(this);
-    // The offload banner can make the column taller while the popover is open; its width stays,
-    // with the scroll bar's room in the right inset.
-    ui::keepScrollBarRoom(scroll_);
     showGroundThrough(scroll_);
     auto* sections = new QWidget;
     sections->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(sections);
-    column->setContentsMargins(12, 12, 12 - ui::scrollBarRoom(scroll_), 12);
+    column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(11);
     bannerHost_ = new QWidget;
     bannerHost_->setAttribute(Qt::WA_TranslucentBackground);
@@ -205,7 +202,9 @@ MenuBarRAMPopoverView::MenuBarRAMPopoverView(StudioScreenModel& model, std::func
                                                          buildConsumersCard(), strip_})
         column->addWidget(item);
     column->addStretch(1);
-    scroll_->setWidget(sections);
+    // The offload banner can make the column taller while the popover is open; its width stays,
+    // with the scroll bar's room in the right inset.
+    ui::setScrolledContent(scroll_, sections);
     root->addWidget(scroll_, 1);
 
     root->addWidget(divider());

@@ -130,11 +130,7 @@ StudioSidebarView::StudioSidebarView(StudioScreenModel& model, QWidget* parent) 
 
     bar_ = new QScrollBar(Qt::Vertical, this);
     bar_->setObjectName(QStringLiteral("sidebarScrollBar"));
-    bar_->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-        "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 72); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    ui::useGlassScrollIndicator(bar_);
     bar_->hide();
     QScrollBar* inner = scroll_->verticalScrollBar();
     connect(inner, &QScrollBar::rangeChanged, this, [this] { syncBar(); });

@@ -10,6 +10,7 @@
 namespace platform::desktop {
 namespace {
 
+using text::equalsIgnoringCase;
 using text::trim;
 
 // Desktop entry string values escape \s, \n, \t, \r and \\.
@@ -81,13 +82,6 @@ std::vector<std::string> execWords(std::string_view exec, std::size_t most) {
 std::string_view fileName(std::string_view path) {
     auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 // Programs that run another one named further on the line (a shell, an interpreter, a sandbox

@@ -304,12 +304,14 @@ std::unordered_map<std::string, std::vector<std::int32_t>> SessionRunningApplica
     return units;
 }
 
-std::vector<std::int32_t> WindowOwners::windowOwnerPids() {
+std::vector<std::int32_t> ownersOf(const std::vector<ClientWindow>& windows) {
     std::vector<std::int32_t> pids;
-    for (const auto& window : clientWindows())
+    for (const auto& window : windows)
         if (std::find(pids.begin(), pids.end(), window.pid) == pids.end()) pids.push_back(window.pid);
     return pids;
 }
+
+std::vector<std::int32_t> WindowOwners::windowOwnerPids() { return ownersOf(clientWindows()); }
 
 std::optional<desktop::DesktopEntry> SessionRunningApplications::entryOfWindowOwner(
     std::int32_t pid, const std::vector<const ClientWindow*>& windows) {
@@ -396,10 +398,7 @@ std::vector<RunningApplication> SessionRunningApplications::list() {
         // Windows whose owner is in no application unit stand for applications of their own,
         // named by the desktop entry their windows or program point to, as task bars name them.
         const auto clientWindows = windows->clientWindows();
-        std::vector<std::int32_t> owners;
-        for (const auto& w : clientWindows)
-            if (std::find(owners.begin(), owners.end(), w.pid) == owners.end()) owners.push_back(w.pid);
-        for (std::int32_t owner : owners) {
+        for (std::int32_t owner : ownersOf(clientWindows)) {
             if (owner < 1 || unitOfPid.count(owner)) continue;
             if (std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.app.pid == owner; })) continue;
             auto stat = statOf(options_.procRoot, owner);

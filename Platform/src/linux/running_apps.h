@@ -37,9 +37,12 @@ public:
     // The windows that name their owner, in the display's order.
     virtual std::vector<ClientWindow> clientWindows() = 0;
     virtual std::optional<std::int32_t> activeWindowPid() = 0;
-    // The owners of clientWindows(), each once, in order.
+    // ownersOf(clientWindows()).
     std::vector<std::int32_t> windowOwnerPids();
 };
+
+// The owners of `windows`, each once, in order.
+std::vector<std::int32_t> ownersOf(const std::vector<ClientWindow>& windows);
 
 class SessionRunningApplications : public RunningApplications {
 public:

@@ -525,8 +525,10 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     return label;
 }
 
-void useGlassScrollIndicator(QAbstractScrollArea* scroll) {
-    scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+void useGlassScrollIndicator(QAbstractScrollArea* scroll) { useGlassScrollIndicator(scroll->verticalScrollBar()); }
+
+void useGlassScrollIndicator(QScrollBar* bar) {
+    bar->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 72); border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"

@@ -66,6 +66,7 @@ class QPainter;
 class QLabel;
 class QAbstractScrollArea;
 class QScrollArea;
+class QScrollBar;
 class QWidget;
 
 namespace quil {
@@ -135,8 +136,10 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // A frameless vertical scroll area for sheets on the glass ground, with a slim glass indicator
 // rather than the desktop's light scroll bar.
 QScrollArea* glassScrollArea(QWidget* parent);
-// Draws the vertical scroll bar of `scroll` as that slim glass indicator.
+// Draws the vertical scroll bar of `scroll`, or a vertical `bar` of its own, as that slim glass
+// indicator.
 void useGlassScrollIndicator(QAbstractScrollArea* scroll);
+void useGlassScrollIndicator(QScrollBar* bar);
 // Makes `content` the widget of `scroll`, resized to its width and as tall as it is at that width,
 // so that it scrolls to its last item and no further. Left to itself a scroll area makes its
 // widget at least its minimum height, which for content that wraps is its height at its narrowest.
