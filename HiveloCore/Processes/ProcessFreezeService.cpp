@@ -107,6 +107,7 @@ SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& 
     if (pid < 2 || self.isSelfOrAbove(pid)) return {};
     auto& table = platform::processes();
     auto info = table.read(pid);
+    if (info.isAnotherUsers()) return {};
     if (info.couldNotLook()) return {Verdict::unreadable, {}, info.errnoCode()};
     if (!info || isGone(*info)) return {Verdict::gone, {}};
     if (info->isKernelThread || info->uid != table.selfUid()) return {};
@@ -374,9 +375,13 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
             // A stop sent before this look always shows in it, as stopped or as landing: the
             // program that froze the process sent it while it held the file's lock.
             const auto stop = processes.stopState(pid);
-            if (stop.couldNotLook()) return {false, LookFailure{pid, stop.errnoCode()}};
+            // There, with threads leaving all the while: the record stays until a look can tell.
+            if (stop.couldNotTell()) continue;
+            if (stop.failed()) return {false, LookFailure{pid, stop.errnoCode()}};
             if (!stop || stop->hasEnded) {
-                // Gone: the record has nothing left to resume.
+                // Gone: the record has nothing left to resume. So too when another user's
+                // process, which a hardened /proc will not show, has the pid: the one recorded
+                // was ours and could be read.
             } else if (stop->startTime != *record.startTime) {
                 replacedBy = stop->startTime;
             } else {
@@ -389,14 +394,16 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
                     // before letting it go, in case the first missed a stop held by a thread
                     // other than the main one.
                     const auto again = processes.stopState(pid);
-                    if (again.couldNotLook()) return {false, LookFailure{pid, again.errnoCode()}};
-                    keep = again && !again->hasEnded && again->startTime == *record.startTime &&
-                           again->isStoppedOrStopping();
+                    if (again.failed()) return {false, LookFailure{pid, again.errnoCode()}};
+                    keep = again.couldNotTell() || (again && !again->hasEnded &&
+                                                    again->startTime == *record.startTime &&
+                                                    again->isStoppedOrStopping());
                 }
             }
         } else {
             auto info = processes.read(pid);
-            if (info.couldNotLook()) return {false, LookFailure{pid, info.errnoCode()}};
+            if (info.couldNotTell()) continue;
+            if (info.failed()) return {false, LookFailure{pid, info.errnoCode()}};
             if (info && isGone(*info)) info.reset();
             if (!info) {
                 // Gone.

@@ -10,8 +10,10 @@
 // written ahead of the signals: a freeze writes and syncs its record before SIGSTOP (and takes it
 // out again if the signal fails), a thaw sends SIGCONT before it removes the record, and every
 // operation drops the records of processes that are not stopped. A record goes only when its
-// process was seen gone, replaced or running, never because a look at it failed (no descriptor
-// or memory left, a refused read): such a look keeps every record and fails the operation. A
+// process was seen gone, replaced (also by another user's process that a hardened /proc will
+// not show) or running, never because a look at it failed (no descriptor or memory left, a broken
+// read): such a look keeps every record and fails the operation. A look that cannot tell in time
+// (threads leaving all the while) keeps the record and fails nothing. A
 // program killed at any moment therefore leaves at worst a record of a running process, which the
 // next operation removes, never a stopped process without a record. A lock or a write that fails
 // fails the operation, before anything is signalled where it can; a thaw still resumes what it
@@ -59,8 +61,8 @@ public:
     static ProcessFreezeError stateFileFailed(const std::filesystem::path& file, const std::string& reason);
     // The service no longer freezes (the program is ending); `name` is what was to be frozen.
     static ProcessFreezeError shuttingDown(std::string name);
-    // A look at the process failed (no descriptor or memory left, refused, or it could not tell
-    // in time): it may well be there, so its record, if any, was kept.
+    // A look at the process failed (no descriptor or memory left, a broken read): it may well be
+    // there, so its record, if any, was kept.
     static ProcessFreezeError processUnreadable(std::int32_t pid, std::int32_t errnoCode);
 
     Kind kind() const { return kind_; }
@@ -170,8 +172,10 @@ private:
     // Drops the records of processes that are gone, are not the ones recorded, or are neither
     // stopped nor about to stop (looked at twice: the record is all that would resume it);
     // records from before identities were kept take the identity of a stopped process of ours
-    // at their pid. Only a process that is not there (or only a zombie) counts as gone: when any
-    // look fails, every record stays as it was and the failure is returned. Caller holds mutex_.
+    // at their pid. Only a process that is not there (or only a zombie) counts as gone, and a pid
+    // that another user's process holds as taken over; a process whose look cannot tell keeps its
+    // record. When any look fails, every record stays as it was and the failure is returned.
+    // Caller holds mutex_.
     Prune pruneLocked();
     // Brings the table up to date for a query and returns holding mutex_: read under a shared
     // flock when that changes nothing in the file, else as a Transaction that writes it.

@@ -61,6 +61,9 @@ OwnProcess OwnProcess::current() {
     std::int32_t next = self.parentPid;
     for (int depth = 0; depth < 4096 && next >= 1 && self.ancestors.insert(next).second && next != 1; ++depth) {
         auto info = table.read(next);
+        // Another user's process (a login, su, sudo) that a hardened /proc will not show: its
+        // parents are none of ours to stop, as when hidepid=2 hides it altogether.
+        if (info.isAnotherUsers()) break;
         if (info.couldNotLook()) {
             self.unreadAncestor = next;
             self.unreadAncestorErrno = info.errnoCode();

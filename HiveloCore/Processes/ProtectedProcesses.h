@@ -41,8 +41,9 @@ struct OwnProcess {
     // The parent, its parent and so on up to pid 1 (or as far as the table could be read).
     std::set<std::int32_t> ancestors;
     std::int32_t sessionLeader = 0;  // 0 when unknown
-    // The first process up the parent links whose look failed (not one that is gone), and why:
-    // what is above it is unknown, so it may be this program's terminal. 0 when the walk ended.
+    // The first process up the parent links whose look failed (not one that is gone or another
+    // user's), and why: what is above it is unknown, so it may be this program's terminal. 0 when
+    // the walk ended.
     std::int32_t unreadAncestor = 0;
     int unreadAncestorErrno = 0;
 

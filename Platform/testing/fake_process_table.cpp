@@ -94,6 +94,12 @@ void FakeProcessTable::failLooks(std::int32_t pid, int errnoCode, int looks) {
     else failures_[pid] = Failure{errnoCode, looks};
 }
 
+void FakeProcessTable::cannotTell(std::int32_t pid, int looks) {
+    std::lock_guard lock(mutex_);
+    if (looks == 0) cannotTell_.erase(pid);
+    else cannotTell_[pid] = looks;
+}
+
 int FakeProcessTable::takeFailureLocked(std::int32_t pid) {
     auto it = failures_.find(pid);
     if (it == failures_.end()) return 0;
@@ -199,6 +205,10 @@ ProcessLook<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
     {
         std::lock_guard lock(mutex_);
         if (const int failure = takeFailureLocked(pid)) return ProcessLook<ProcessStopState>::fromErrno(failure);
+        if (auto unsure = cannotTell_.find(pid); unsure != cannotTell_.end()) {
+            if (unsure->second > 0 && --unsure->second == 0) cannotTell_.erase(unsure);
+            return ProcessLook<ProcessStopState>::fromErrno(EAGAIN);
+        }
         change = takeAfterLookLocked(pid);
         auto it = processes_.find(pid);
         if (it != processes_.end() && !it->second.vanishing) {

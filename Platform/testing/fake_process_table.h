@@ -55,6 +55,11 @@ public:
     // refused, whether or not the process is there. An errnoCode of 0 ends the failures.
     void failLooks(std::int32_t pid, int errnoCode, int looks = -1);
 
+    // The next `looks` stopState calls for `pid` (every one when negative, none from 0 on) cannot
+    // tell and fail with EAGAIN, as a look does whose bound runs out while the process's threads
+    // keep leaving; reads of the process are not affected.
+    void cannotTell(std::int32_t pid, int looks = -1);
+
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
     // The session leader selfSessionId() reports (none, 0, unless set).
     void setSelfSession(std::int32_t sessionId);
@@ -102,6 +107,7 @@ private:
         int looks = -1;  // still to fail; negative: every one
     };
     std::map<std::int32_t, Failure> failures_;
+    std::map<std::int32_t, int> cannotTell_;  // stop looks still to fail with EAGAIN; negative: every one
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;
     std::int32_t selfSession_ = 0;

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -617,6 +618,159 @@ TEST_F(FreezeSafety, ControlCharactersInANameNeverReachTheTerminal) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "Error: Protected system or self process cannot be frozen: x\uFFFD]0;owned\uFFFD\n");
     EXPECT_EQ(tool({"thaw", pid}).status, 0);
+}
+
+// A frozen process that something else resumes and whose threads then leave, one every 2 ms,
+// keeps its thread count falling while thousands remain, so a look at whether it is stopped
+// cannot tell within its bound. `status` and `frozen`, run all the while, never fail for it:
+// the process is there, and its record stays until a look can tell.
+TEST_F(FreezeSafety, AProcessWhoseThreadsKeepLeavingFailsNoCommand) {
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+    const std::string program = TEST_HELPERS_DIR "/freeze_leaving_threads";
+    std::vector<std::string> args{program, std::to_string(::getpid()), "2000", "2"};
+    std::vector<char*> argv;
+    for (auto& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    ASSERT_EQ(spawned, 0);
+    const Child child(pid);  // resumed, killed and reaped on the way out
+    std::string line;
+    char c = 0;
+    while (::read(fromChild[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(fromChild[0]);
+    ASSERT_EQ(line, "ready");
+
+    const auto freeze = tool({"freeze", std::to_string(pid)});
+    ASSERT_EQ(freeze.status, 0) << freeze.err;
+    ASSERT_EQ(clitest::waitForState(pid, 'T'), 'T');
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    ::close(toChild[1]);
+
+    const auto end = std::chrono::steady_clock::now() + 4s;
+    int commands = 0;
+    while (std::chrono::steady_clock::now() < end && !HasFailure()) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"status"}, std::vector<std::string>{"frozen", "--json"}}) {
+            const auto run = tool(arguments);
+            EXPECT_EQ(run.status, 0) << arguments[0] << " after " << commands << " commands: " << run.err;
+            ++commands;
+        }
+    }
+    std::cout << "[   INFO   ] " << commands << " commands while the threads left\n";
+}
+
+// A user on a system whose /proc is mounted hidepid=1 ("noaccess"): every pid is listed, but
+// another user's processes cannot be read (EPERM). Run in a PID and mount namespace of its own,
+// as its init, so the hardened /proc and the pid taken over stay inside it. The user's shell runs
+// below a root shell that is not init, as below su, sudo, runuser or a login: the tool freezes
+// the user's sleeper there. The sleeper then ends and a process of root's, stopped by root, takes
+// its pid; every command the user runs, each meeting the record left behind, goes on as for a pid
+// another process took over, and none signals root's process.
+constexpr const char* kHardenedProcScript = R"sh(W=$1 CLI=$2
+mount -o remount,hidepid=1 /proc || { echo unavailable > "$W/result"; exit 0; }
+asUser() {
+    sh -c 'setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$1/home" \
+        XDG_DATA_HOME="$1/home/data" XDG_CONFIG_HOME="$1/home/config" XDG_CACHE_HOME="$1/home/cache" \
+        PATH=/usr/bin:/bin ASAN_OPTIONS="$4" UBSAN_OPTIONS="$5" sh "$1/$2" "$1" "$3"; true' \
+        - "$W" "$1" "$CLI" "${ASAN_OPTIONS:-}" "${UBSAN_OPTIONS:-}"
+}
+cat > "$W/freeze.sh" <<'END'
+W=$1 CLI=$2 U=$1/home
+sleep 600 &
+S=$!
+echo $S > "$U/sleeper"
+"$CLI" freeze $S --json > "$U/freeze.out" 2> "$U/freeze.err"; echo $? > "$U/freeze.rc"
+cut -d' ' -f3 /proc/$S/stat > "$U/sleeper.state"
+cp -p "$U/data/Hivelo/frozen_pids.json" "$U/recorded.json"
+kill -KILL $S; wait $S
+END
+cat > "$W/commands.sh" <<'END'
+W=$1 CLI=$2 U=$1/home
+run() {
+    name=$1; shift
+    cp -p "$U/recorded.json" "$U/data/Hivelo/frozen_pids.json"
+    "$CLI" "$@" > "$U/$name.out" 2> "$U/$name.err"; echo $? > "$U/$name.rc"
+}
+run frozen frozen --json
+run status status
+run thaw-pid thaw "$(cat "$W/taker")"
+run thaw-all thaw --all
+END
+asUser freeze.sh
+S=$(cat "$W/home/sleeper")
+echo $((S - 1)) > /proc/sys/kernel/ns_last_pid
+sleep 600 &
+R=$!
+kill -STOP $R
+echo $R > "$W/taker"
+asUser commands.sh
+cut -d' ' -f3 /proc/$R/stat > "$W/taker.state"
+kill -KILL $R
+echo done > "$W/result"
+)sh";
+
+TEST_F(FreezeSafety, AHardenedProcHidesNoAncestorAndNoRecordBlocksACommand) {
+    const fs::path script = work / "hardened-proc.sh";
+    platform::testing::writeTextFile(script, kHardenedProcScript);
+    fs::create_directories(work / "home" / "data");
+    ASSERT_EQ(::chmod(work.path().c_str(), 0755), 0);
+    for (const auto& folder : {work / "home", work / "home" / "data"})
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << folder;
+    const fs::path err = work / "hardened-proc.err";
+    const pid_t namespaces =
+        clitest::spawnProgram("/usr/bin/unshare",
+                              {"--pid", "--fork", "--kill-child", "--mount", "--mount-proc", "/bin/sh",
+                               script.string(), work.path().string(), cliUnderTest()},
+                              nullptr, &err);
+    ASSERT_GT(namespaces, 0);
+    int status = 0;
+    while (::waitpid(namespaces, &status, 0) < 0 && errno == EINTR) {
+    }
+    const auto read = [&](const std::string& name) {
+        std::string text = clitest::readAll(work / name);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    if (status != 0 || read("result") == "unavailable")
+        GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << read("hardened-proc.err");
+    ASSERT_EQ(read("result"), "done") << read("hardened-proc.err");
+
+    EXPECT_EQ(read("home/freeze.rc"), "0") << read("home/freeze.out") << read("home/freeze.err");
+    EXPECT_EQ(read("home/sleeper.state"), "T");
+    ASSERT_EQ(read("taker"), read("home/sleeper")) << "root's process did not get the sleeper's pid";
+    const std::string taker = read("taker");
+
+    struct Expected {
+        const char* name;
+        const char* rc;
+        std::string out;  // what stdout holds
+    };
+    const Expected commands[] = {
+        {"frozen", "0", "\"count\":0"},
+        {"status", "0", "Frozen 0"},
+        {"thaw-pid", "1", "PID " + taker + " could not be resumed (not running or permission denied)."},
+        {"thaw-all", "0", "No frozen processes needed thawing."},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        const std::string output = "home/" + std::string(command.name);
+        EXPECT_EQ(read(output + ".rc"), command.rc);
+        EXPECT_NE(read(output + ".out").find(command.out), std::string::npos) << read(output + ".out");
+        EXPECT_EQ(read(output + ".err"), "");
+    }
+    EXPECT_EQ(read("taker.state"), "T") << "root's process was resumed";
+    EXPECT_EQ(read("home/data/Hivelo/frozen_pids.json"), "[]");
 }
 
 TEST_F(FreezeSafety, RefusesEveryProcessAboveTheToolAndItsSessionLeader) {

@@ -77,8 +77,11 @@ struct ProcessStopState {
 
 // What one look at a process found: its reading, or why there is none. Without a reading,
 // `noSuchProcess()` says the process does not exist (its folder is gone, it vanished while being
-// read); anything else is a look that failed (EMFILE, ENFILE, ENOMEM, EACCES, EIO, ...) or could
-// not tell in time (EAGAIN), and says nothing about the process: it may well be there.
+// read); `isAnotherUsers()` that it is there but not this user's to read (EPERM, EACCES: /proc
+// mounted with hidepid=1 shows another user's pid but refuses every read of it);
+// `couldNotTell()` that a look ran out of its bound (EAGAIN) at a process that is there. Anything
+// else is a look that failed for this program's own want (EMFILE, ENFILE, ENOMEM, EIO, ...) and
+// says nothing about the process: it may well be there.
 template <class T>
 class ProcessLook : public std::optional<T> {
 public:
@@ -94,6 +97,10 @@ public:
     int errnoCode() const { return this->has_value() ? 0 : errnoCode_; }
     bool noSuchProcess() const { return !this->has_value() && errnoCode_ == ESRCH; }
     bool couldNotLook() const { return !this->has_value() && errnoCode_ != ESRCH; }
+    bool isAnotherUsers() const { return !this->has_value() && (errnoCode_ == EPERM || errnoCode_ == EACCES); }
+    bool couldNotTell() const { return !this->has_value() && errnoCode_ == EAGAIN; }
+    // A look that failed for this program's own want: neither gone, another user's, nor unsure.
+    bool failed() const { return couldNotLook() && !isAnotherUsers() && !couldNotTell(); }
 
 private:
     explicit ProcessLook(int errnoCode) : errnoCode_(errnoCode) {}

@@ -235,6 +235,29 @@ TEST(ViewModelFreezer, ALinkedLockStopsNoThawButEveryFreeze) {
     EXPECT_EQ(env.logMessages("lifecycle").back().rfind(cannot, 0), 0u) << env.logMessages("lifecycle").back();
 }
 
+// A frozen application resumed by something else, whose threads keep leaving: a look at it
+// cannot tell whether it is stopped. The ticks and the frozen list carry on with its record, and
+// nothing is reported as unreadable; once a look tells that it runs, it leaves the list.
+TEST(ViewModelFreezer, AProcessALookCannotTellStaysListedAndFailsNoTick) {
+    FreezerBench bench;
+    auto& env = bench.env;
+    bench.vm().freezeGroup(editor());
+    env.processes.update(kMain, [](auto& p) { p.isStopped = false; });
+    env.processes.cannotTell(kMain);
+    const auto logged = env.logMessages("freezer");
+    for (int tick = 0; tick < 3; ++tick) {
+        bench.vm().refreshNow();
+        env.scheduler->runReady();
+    }
+    EXPECT_EQ(bench.publishedFrozenPIDs(), (std::vector<std::int32_t>{kMain, kHelper}));
+    EXPECT_EQ(env.logMessages("freezer"), logged);
+
+    env.processes.cannotTell(kMain, 0);
+    bench.vm().refreshNow();
+    env.scheduler->runReady();
+    EXPECT_EQ(bench.publishedFrozenPIDs(), std::vector<std::int32_t>{kHelper});
+}
+
 TEST(ViewModelFreezer, ToastsFollowTheLanguage) {
     FreezerBench bench;
     auto& toasts = bench.toasts;

@@ -456,8 +456,8 @@ TEST_F(FreezeServiceWithFakes, AStopHeldByAnotherThreadKeepsItsRecordThroughAMis
     EXPECT_EQ(delivered(ProcessSignal::resume), std::vector<std::int32_t>{650});
 }
 
-// A look at a recorded process that fails (no descriptor or memory left, a refused or broken
-// read) says nothing about the process: no path drops, skips or resumes the record on it. The
+// A look at a recorded process that fails (no descriptor or memory left, a broken read) says
+// nothing about the process: no path drops, skips or resumes the record on it. The
 // queries and freezes keep every record (also 719's, whose process has ended) and write nothing
 // (a freeze stops nothing); a thaw keeps the record, resumes nothing of it and removes only what
 // it could look at; each fails with the reason. Once the look works again, a thaw resumes it.
@@ -480,7 +480,7 @@ TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
         {"thawByBundleOrPID", [](ProcessFreezeService& s) { s.thawByBundleOrPID("org.example.g", 0); }, {719, 720}},
         {"thawAll", [](ProcessFreezeService& s) { s.thawAll(); }, {720}},  // 719 was seen gone
     };
-    const int errors[] = {EMFILE, ENFILE, ENOMEM, EACCES, EIO};
+    const int errors[] = {EMFILE, ENFILE, ENOMEM, EIO};
     // Recorded with its identity, or before identities were kept (then read whole, not only
     // its stop state).
     const bool withIdentity[] = {true, false};
@@ -526,6 +526,101 @@ TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
             }
         }
     }
+}
+
+// Under /proc mounted hidepid=1 another user's process is listed but every look at it is refused
+// (EPERM, or EACCES). A recorded process was ours and readable when it was frozen, so a refused
+// pid has been taken over by another user's process: every command drops the record, goes on,
+// and never signals that process; the other records are handled as ever.
+TEST_F(FreezeServiceWithFakes, APidThatAnotherUsersHiddenProcessTookLosesItsRecord) {
+    struct Operation {
+        const char* name;
+        std::function<void(ProcessFreezeService&)> run;
+    };
+    const Operation operations[] = {
+        {"frozenRecords", [](ProcessFreezeService& s) { EXPECT_EQ(s.frozenRecords().size(), 1u); }},
+        {"frozenPIDSet", [](ProcessFreezeService& s) { EXPECT_EQ(s.frozenPIDSet(), std::set<std::int32_t>{752}); }},
+        {"frozenBaselineByGroup", [](ProcessFreezeService& s) { EXPECT_EQ(s.frozenBaselineByGroup().size(), 1u); }},
+        {"freezePID of another process",
+         [](ProcessFreezeService& s) { s.freezePID(753, "w", "pid:753", std::nullopt, 0); }},
+        {"thawPID of the pid", [](ProcessFreezeService& s) { EXPECT_FALSE(s.thawPID(751)); }},
+        {"thawGroup", [](ProcessFreezeService& s) { EXPECT_EQ(s.thawGroup(makeGroup("g", {751})), 0); }},
+        {"thawByBundleOrPID", [](ProcessFreezeService& s) { EXPECT_EQ(s.thawByBundleOrPID("org.example.g", 0), 0); }},
+        {"thawAll", [](ProcessFreezeService& s) { EXPECT_EQ(s.thawAll(), 1); }},
+    };
+    const bool withIdentity[] = {true, false};
+    for (const bool identity : withIdentity) {
+        for (const int error : {EPERM, EACCES}) {
+            for (const auto& operation : operations) {
+                SCOPED_TRACE(fmt::format("{}, {}, {}", identity ? "with identity" : "old record",
+                                         platform::errnoDescription(error), operation.name));
+                // 751 was frozen by this user; root's process has the pid now, stopped by root.
+                table.add(FakeProcessTable::process(751, "rootd", 0, 0, identity ? 5000 : 1000), "/usr/sbin/rootd");
+                table.update(751, [](auto& p) { p.isStopped = true; });
+                table.failLooks(751, error);
+                addStopped(752);
+                add(753);
+                auto record = [&](std::int32_t pid, const char* group, std::optional<std::string> bundle) {
+                    return FrozenProcessRecord(pid, group, "n", std::move(bundle),
+                                               platform::dates::fromReferenceSeconds(1), 0,
+                                               identity ? std::optional<std::uint64_t>(1000) : std::nullopt,
+                                               identity ? std::optional<std::string>(table.bootId()) : std::nullopt)
+                        .toJson()
+                        .dump();
+                };
+                writeTextFile(file, "[" + record(751, "g", "org.example.g") + "," + record(752, "h", std::nullopt) + "]");
+                signals.clearCalls();
+                ProcessFreezeService service(file, {}, ProcessFreezeService::Loading::onFirstUse);
+
+                EXPECT_NO_THROW(operation.run(service));
+                EXPECT_EQ(callsFor(751), 0) << "another user's process was signalled";
+                EXPECT_TRUE(stopped(751));
+                EXPECT_FALSE(pidsInFile(file).contains(751));
+                EXPECT_NO_THROW(service.thawAll());
+                EXPECT_EQ(callsFor(751), 0);
+                EXPECT_EQ(readTextFile(file), "[]");
+                table.failLooks(751, 0);
+                table.end(753);
+            }
+        }
+    }
+}
+
+// A stop look that runs out of its bound (the process's threads leave all the while) cannot tell
+// whether the process is stopped. The process is there: its record stays, no command fails for
+// it, and a later look decides.
+TEST_F(FreezeServiceWithFakes, ALookThatCannotTellKeepsTheRecordAndFailsNothing) {
+    add(760);
+    add(761);
+    add(762);
+    ProcessFreezeService service(file);
+    service.freezeGroup(makeGroup("g", {760, 761}, 100));
+    table.update(760, [](auto& p) { p.isStopped = false; });  // resumed by someone else, threads leaving
+    table.cannotTell(760);
+    table.cannotTell(761);
+    EXPECT_EQ(service.frozenPIDSet(), (std::set<std::int32_t>{760, 761}));
+    EXPECT_EQ(service.frozenRecords().size(), 2u);
+    EXPECT_EQ(service.frozenBaselineByGroup(), (std::map<std::string, std::int64_t>{{"g", 100}}));
+    EXPECT_EQ(service.freezePID(762, "w", "pid:762", std::nullopt, 0).pid, 762);
+    EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{760, 761, 762}));
+    EXPECT_EQ(ProcessFreezeService(file).frozenPIDSet().size(), 3u) << "a fresh program reads them alike";
+
+    // Unsure on the second look only: kept as well.
+    table.cannotTell(760, 0);
+    table.cannotTell(761, 0);
+    table.missStoppedThreads(761);
+    table.update(761, [](auto& p) { p.isStopped = false; });
+    table.stopAnotherThread(761);
+    table.afterNextLook(761, [](FakeProcessTable& t) { t.cannotTell(761, 1); });
+    EXPECT_EQ(service.frozenPIDSet(), (std::set<std::int32_t>{761, 762})) << "760 runs: once told, it goes";
+
+    // A thaw resumes what it can tell apart; the process whose look cannot tell is resumed too,
+    // since resuming reads the process, not its threads' stops.
+    table.cannotTell(761);
+    signals.clearCalls();
+    EXPECT_EQ(service.thawAll(), 2);
+    EXPECT_EQ(delivered(ProcessSignal::resume), (std::vector<std::int32_t>{761, 762}));
+    EXPECT_EQ(readTextFile(file), "[]");
 }
 
 // The prune's second look at a process that seemed to run again is a look like any other: when
@@ -1053,31 +1148,57 @@ TEST_F(FreezeServiceWithFakes, RefusesEveryProcessAboveItAndItsSessionLeader) {
 }
 
 // An ancestor that cannot be read hides what is above it (here the terminal 4000): no freeze
-// goes ahead until the walk up can finish.
+// goes ahead until the walk up can finish. One that a hardened /proc refuses (EPERM, EACCES:
+// hidepid=1) is another user's, such as the sudo, su or login above a user's shell, and ends the
+// walk as one it hides does: freezes go ahead, and it stays protected itself.
 TEST_F(FreezeServiceWithFakes, AnAncestorThatCannotBeReadStopsEveryFreeze) {
-    table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4100), "/usr/bin/sh");
-    table.add(FakeProcessTable::process(4100, "sudo", 1000, 0, 1000, 4000), "/usr/bin/sudo");
-    table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
-    add(4400);
-    table.failLooks(4100, EMFILE);
-    ProcessFreezeService service(file);
-    const std::function<void()> freezes[] = {
-        [&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); },
-        [&] { service.freezeGroup(makeGroup("g", {4000, 4400})); },
+    struct Case {
+        int error;
+        bool freezesGoAhead;
     };
-    for (const auto& freeze : freezes) {
-        const auto error = freezeError(freeze);
-        EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::processUnreadable);
-        EXPECT_EQ(error.pid(), 4100);
-        EXPECT_EQ(error.errnoCode(), EMFILE);
-    }
-    EXPECT_TRUE(signals.calls().empty());
-    EXPECT_FALSE(fs::exists(file));
+    const Case cases[] = {{EMFILE, false}, {ENOMEM, false}, {EIO, false}, {EPERM, true}, {EACCES, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::errnoDescription(c.error));
+        fs::remove_all(file.parent_path());
+        signals.clearCalls();
+        table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4100), "/usr/bin/sh");
+        table.add(FakeProcessTable::process(4100, "sudo", 0, 0, 1000, 4000), "/usr/bin/sudo");
+        table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
+        add(4400);
+        table.failLooks(4100, c.error);
+        ProcessFreezeService service(file);
 
-    table.failLooks(4100, 0);
-    EXPECT_EQ(freezeError([&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); }).kind(),
-              ProcessFreezeError::Kind::protectedProcess);
-    EXPECT_EQ(service.freezeGroup(makeGroup("g", {4000, 4400})).signaledPIDs, std::vector<std::int32_t>{4400});
+        const auto self = hivelo::OwnProcess::current();
+        EXPECT_TRUE(self.isSelfOrAbove(4100));
+        EXPECT_EQ(self.unreadAncestor, c.freezesGoAhead ? 0 : 4100);
+        if (c.freezesGoAhead) {
+            EXPECT_EQ(freezeError([&] { service.freezePID(4100, "PID 4100", "pid:4100", std::nullopt, 0); }).kind(),
+                      ProcessFreezeError::Kind::protectedProcess);
+            EXPECT_EQ(service.freezeGroup(makeGroup("g", {4100, 4400})).signaledPIDs,
+                      std::vector<std::int32_t>{4400});
+            EXPECT_EQ(delivered(ProcessSignal::stop), std::vector<std::int32_t>{4400});
+            EXPECT_EQ(service.thawAll(), 1);
+            continue;
+        }
+        const std::function<void()> freezes[] = {
+            [&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); },
+            [&] { service.freezeGroup(makeGroup("g", {4000, 4400})); },
+        };
+        for (const auto& freeze : freezes) {
+            const auto error = freezeError(freeze);
+            EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::processUnreadable);
+            EXPECT_EQ(error.pid(), 4100);
+            EXPECT_EQ(error.errnoCode(), c.error);
+        }
+        EXPECT_TRUE(signals.calls().empty());
+        EXPECT_FALSE(fs::exists(file));
+
+        table.failLooks(4100, 0);
+        EXPECT_EQ(freezeError([&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); }).kind(),
+                  ProcessFreezeError::Kind::protectedProcess);
+        EXPECT_EQ(service.freezeGroup(makeGroup("g", {4000, 4400})).signaledPIDs, std::vector<std::int32_t>{4400});
+        EXPECT_EQ(service.thawAll(), 1);
+    }
 }
 
 TEST_F(FreezeServiceWithFakes, TemporaryFilesOfKilledWritersAreRemovedUnderTheLock) {
