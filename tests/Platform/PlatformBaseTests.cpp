@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -396,38 +397,42 @@ TEST(Files, KernelFilesAreReadForWhatTheyHoldNotForTheSizeTheyClaim) {
 }
 
 // Files a user or an installer places as links (dotfile managers): the file at the end of the
-// link is replaced in its own folder, the link stays.
+// link is replaced in its own folder, the link stays. A file that was there keeps its permission
+// bits and its group (one of another group as root); a new one gets the mode asked for.
 TEST(Files, WritesThroughLinksReplaceTheFileTheyLeadTo) {
     namespace fs = std::filesystem;
+    constexpr gid_t kOtherGroup = 24680;
     struct Case {
         const char* what;
         // Lays out the name `file` in `dir`; returns where the write must land (empty: refused).
         std::function<fs::path(const fs::path& dir, const fs::path& file)> layout;
-        int error = 0;  // of a refused write
+        int error = 0;      // of a refused write
+        mode_t placed = 0;  // the mode of the file that was there
     };
     const std::vector<Case> cases{
         {"a plain file", [](const fs::path&, const fs::path& file) {
              platform::testing::writeTextFile(file, "old");
              return file;
-         }},
+         }, 0, 0644},
         {"nothing yet", [](const fs::path&, const fs::path& file) { return file; }},
         {"a link to a file elsewhere", [](const fs::path& dir, const fs::path& file) {
              platform::testing::writeTextFile(dir / "dotfiles" / "config", "old");
              fs::create_symlink(dir / "dotfiles" / "config", file);
              return dir / "dotfiles" / "config";
-         }},
+         }, 0, 0644},
         {"a chain of relative links", [](const fs::path& dir, const fs::path& file) {
              platform::testing::writeTextFile(dir / "store" / "data" / "config", "old");
              fs::create_symlink("../store/data/config", dir / "store" / "current");
              fs::create_symlink("../store/current", file);
              return dir / "store" / "data" / "config";
-         }},
-        {"a link through a linked folder", [](const fs::path& dir, const fs::path& file) {
+         }, 0, 0604},
+        // Set-id and sticky bits say nothing about who may read settings: they are dropped.
+        {"a link through a linked folder, to a file with set-id bits", [](const fs::path& dir, const fs::path& file) {
              platform::testing::writeTextFile(dir / "real" / "config", "old");
              fs::create_directory_symlink(dir / "real", dir / "alias");
              fs::create_symlink(dir / "alias" / "config", file);
              return dir / "real" / "config";
-         }},
+         }, 0, 07755},
         {"a link to nothing yet", [](const fs::path& dir, const fs::path& file) {
              fs::create_directories(dir / "dotfiles");
              fs::create_symlink(dir / "dotfiles" / "config", file);
@@ -466,11 +471,25 @@ TEST(Files, WritesThroughLinksReplaceTheFileTheyLeadTo) {
                 EXPECT_EQ(refused.code().value(), c.error) << refused.what();
             }
         } else {
+            gid_t group = ::getegid();
+            if (c.placed) {
+                ASSERT_EQ(::chmod(lands.c_str(), c.placed), 0);
+                if (::geteuid() == 0) {
+                    ASSERT_EQ(::chown(lands.c_str(), static_cast<uid_t>(-1), kOtherGroup), 0);
+                }
+                struct stat st{};
+                ASSERT_EQ(::stat(lands.c_str(), &st), 0);
+                group = st.st_gid;
+            }
             // Folders above each name stay as written; they lead to the same place.
             EXPECT_EQ(fs::weakly_canonical(finalLinkTarget(file)), fs::weakly_canonical(lands));
             writeFileThroughLinks(file, "new", 0640);
             EXPECT_EQ(readFile(lands, SIZE_MAX, /*noFollow=*/true), "new");
-            EXPECT_EQ(modeOf(lands), 0640u);
+            EXPECT_EQ(modeOf(lands), c.placed ? c.placed & 0777u : 0640u);
+            struct stat written{};
+            ASSERT_EQ(::lstat(lands.c_str(), &written), 0);
+            EXPECT_EQ(written.st_gid, group);
+            EXPECT_EQ(written.st_uid, ::geteuid());
             for (const auto& entry : fs::directory_iterator(lands.parent_path()))
                 EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
         }
@@ -482,12 +501,70 @@ TEST(Files, WritesThroughLinksReplaceTheFileTheyLeadTo) {
     }
 }
 
-// Dotfile managers place defaults.json as a link: read through it, written through it.
+// A user who is not in the group of the file they replace cannot give it that group: the new
+// file has the user's own group, and its members may do no more than everyone else could. A
+// member of the group keeps it. The writer is a child that becomes a user of its own.
+TEST(Files, AWriterWhoMayNotKeepTheGroupGivesItNoMoreThanOthersHad) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+    constexpr uid_t kUser = 24681;
+    constexpr gid_t kUsersGroup = 24681, kFileGroup = 24680;
+    struct Case {
+        const char* what;
+        mode_t placed;
+        bool member;  // of the file's group
+        mode_t mode;
+        gid_t group;
+    } cases[] = {
+        {"readable by its group only", 0640, false, 0600, kUsersGroup},
+        {"readable by everyone, writable by its group", 0664, false, 0644, kUsersGroup},
+        {"written by a member of its group", 0640, true, 0640, kFileGroup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        const fs::path folder = dir / "dotfiles";
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), kUser, kUsersGroup), 0);
+        const fs::path file = folder / "defaults.json";
+        platform::testing::writeTextFile(file, "old");
+        ASSERT_EQ(::chown(file.c_str(), kUser, kFileGroup), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.placed), 0);
+
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const gid_t groups[] = {kFileGroup};
+            if (::setgroups(c.member ? 1 : 0, groups) != 0 || ::setgid(kUsersGroup) != 0 || ::setuid(kUser) != 0)
+                ::_exit(2);
+            try {
+                writeFileThroughLinks(file, "new", 0600);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(platform::testing::readTextFile(file), "new");
+        struct stat st{};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_uid, kUser);
+    }
+}
+
+// Dotfile managers place defaults.json as a link: read through it, written through it, and the
+// file keeps the mode it was placed with.
 TEST(UserDefaults, ALinkedFileIsReadAndWrittenThrough) {
     namespace fs = std::filesystem;
     ScopedHome home;
     const fs::path dotfile = home.path() / "dotfiles" / "hivelo.json";
     platform::testing::writeTextFile(dotfile, R"({"com.nivaro.preferredLanguage": "de"})");
+    ASSERT_EQ(::chmod(dotfile.c_str(), 0644), 0);
     const fs::path file = home.configHome() / "Hivelo" / "defaults.json";
     fs::create_directories(file.parent_path());
     fs::create_symlink("../../dotfiles/hivelo.json", file);
@@ -499,6 +576,7 @@ TEST(UserDefaults, ALinkedFileIsReadAndWrittenThrough) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 2) << "the link and its lock, nothing aside";
     EXPECT_EQ(json::parse(platform::testing::readTextFile(dotfile)),
               (nlohmann::json{{"com.nivaro.preferredLanguage", "de"}, {"other", 3}}));
+    EXPECT_EQ(modeOf(dotfile), 0644u);
 
     // The dotfile changed elsewhere (a checkout) is seen at once.
     platform::testing::writeTextFile(dotfile, R"({"com.nivaro.preferredLanguage": "tr"})");

@@ -459,6 +459,13 @@ TEST(SessionRunningApplications, WindowOwnersAreNamedByTheirDesktopEntries) {
     f.entry(f.systemApps(), "tool-a.desktop", appWith("Tool A", "Exec=mytool --a\n"));
     f.entry(f.systemApps(), "tool-b.desktop", appWith("Tool B", "Exec=mytool --b\n"));
     f.entry(f.systemApps(), "script.desktop", appWith("Script", "Exec=python3 /usr/share/script/main.py\n"));
+    // A tray helper with the application's class, whose id sorts before the application's.
+    f.entry(f.systemApps(), "com.example.mixer-tray.desktop",
+            appWith("Mixer Tray", "NoDisplay=true\nStartupWMClass=Mixer\nExec=mixer-tray\n"));
+    f.entry(f.systemApps(), "org.example.Mixer.desktop", appWith("Mixer", "StartupWMClass=Mixer\nExec=mixer\n"));
+    // Reverse-domain ids: the program is named by the id's last part.
+    f.entry(f.systemApps(), "org.example.Bar.desktop", appWith("Bar", "Exec=bar %U\n"));
+    f.entry(f.systemApps(), "org.example.BarSettings.desktop", appWith("Bar Settings", "Exec=bar --settings\n"));
 
     struct Case {
         const char* what;
@@ -480,9 +487,13 @@ TEST(SessionRunningApplications, WindowOwnersAreNamedByTheirDesktopEntries) {
         {"a later window names it", {{0, "", "", "dialog", "Dialog"}, {0, "", "", "xfce4-terminal", ""}}, nullptr,
          "xfce4-terminal"},
         {"a menu-less entry still names it", {{0, "", "", "helpertool", "HelperTool"}}, nullptr, "helper"},
+        {"of two entries with the class, the one shown in menus", {{0, "", "", "mixer", "Mixer"}}, nullptr,
+         "org.example.Mixer"},
         {"program named by Exec, of two entries the one named after it", {{0, "", "", "", ""}},
          "/usr/bin/xfce4-terminal", "xfce4-terminal"},
         {"program replaced on disk", {window(0)}, "/usr/bin/xfce4-terminal (deleted)", "xfce4-terminal"},
+        {"program named by Exec, of two entries the one whose id ends in its name", {window(0)}, "/usr/bin/bar",
+         "org.example.Bar"},
         {"program named by TryExec, in a subfolder", {window(0)}, "/usr/bin/qterminal", "lxqt-qterminal"},
         {"program past an env wrapper", {window(0)}, "/usr/share/code/code", "code"},
         // Not named: a hidden entry, a link, a program two entries start, an interpreter, nothing.

@@ -1,6 +1,7 @@
 // Whether a stop sent to a process is seen by the procfs table's stopState: read by read on a
 // folder laid out like /proc whose status the test hands out, and on the real kernel with a
-// child whose threads leave while its stop is being looked for, and with too few descriptors.
+// child whose threads leave while its stop is being looked for, with too few descriptors, and
+// with a listing of the threads that fails.
 #include "Platform/src/linux/processes.h"
 #include "Platform/testing/test_support.h"
 #include "helpers/ThreadedChild.h"
@@ -12,17 +13,22 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -511,4 +517,97 @@ TEST(StopStateUnderADescriptorLimit, ALookThatRunsOutOfDescriptorsFailsAndNeverS
     }
     EXPECT_EQ(limits, 5) << lines;
     EXPECT_TRUE(answeredAll) << "every look answers with enough descriptors:\n" << lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A listing of the threads that fails
+
+namespace {
+
+// From here on, every read of a folder's entries in this process fails with `error`; every other
+// call runs. False when the system does not let a process filter its own calls.
+bool failFolderListings(int error) {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#else
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#endif
+    std::vector<std::uint32_t> calls{__NR_getdents64};
+#ifdef __NR_getdents
+    calls.push_back(__NR_getdents);
+#endif
+    const auto n = static_cast<std::uint8_t>(calls.size());
+    // A call of another architecture runs; of the listing calls each jumps to the error.
+    std::vector<sock_filter> program{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 0, static_cast<std::uint8_t>(n + 1)),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (std::uint8_t i = 0; i < n; ++i)
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, calls[i], static_cast<std::uint8_t>(n - i), 0));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &filter) == 0;
+#else
+    (void)error;
+    return false;
+#endif
+}
+
+}  // namespace
+
+// A walk over the threads whose listing fails partway has not seen every thread: the look fails
+// with the listing's error. Taken for a whole walk, the empty listing would say that no thread
+// is left (ended) and none stopped. A child forked here looks, its every listing failing with
+// EIO, at a running process and at one whose stop is held by a thread other than its main one.
+TEST(StopStateWithAFailingListing, ALookFailsWithTheListingsErrorRatherThanAnswer) {
+    testchildren::ThreadedChild running(false);
+    HalfStoppedChild halfStopped;
+    ASSERT_GT(running.pid, 0);
+    ASSERT_GT(halfStopped.pid, 0);
+    ProcfsProcessTable table;
+    ASSERT_TRUE(eventually([&] { return table.runState(halfStopped.pid)->state == 'D'; }));
+    ASSERT_EQ(::syscall(SYS_tgkill, halfStopped.pid, halfStopped.thread, SIGSTOP), 0);
+    ASSERT_TRUE(eventually([&] {
+        const auto stop = table.stopState(halfStopped.pid);
+        return stop && stop->isStopping;
+    }));
+    const auto unfiltered = table.stopState(running.pid);
+    ASSERT_TRUE(unfiltered && !unfiltered->isStoppedOrStopping() && !unfiltered->hasEnded);
+
+    struct Case {
+        const char* what;
+        pid_t pid;
+    } cases[] = {{"running", running.pid}, {"stopping", halfStopped.pid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int report[2];
+        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        const pid_t looker = ::fork();
+        ASSERT_GE(looker, 0);
+        if (looker == 0) {
+            std::string outcome = "unfiltered";
+            if (failFolderListings(EIO)) {
+                outcome = outcomeOf<ProcessStopState>(table.stopState(c.pid), [](const ProcessStopState& s) {
+                    return std::string(s.hasEnded ? "ended" : s.isStopping ? "stopping" : s.isStopped ? "stopped" : "running");
+                });
+            }
+            // Left at once: the leak check at exit lists the threads itself.
+            const bool written = ::write(report[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size());
+            ::_exit(written ? 0 : 2);
+        }
+        ::close(report[1]);
+        std::string outcome;
+        char buffer[128];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<std::size_t>(n));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(looker, &status, 0), looker);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (outcome == "unfiltered") GTEST_SKIP() << "this system lets no process filter its own calls";
+        EXPECT_EQ(outcome, "errno:" + std::to_string(EIO));
+    }
 }

@@ -32,6 +32,9 @@ path finalLinkTarget(const path& file);
 // For files a user or an installer may place as links (dotfile managers, stow- or Nix-style
 // installs): writeFileAtomically on finalLinkTarget(file), so the link stays as it is and the
 // file it leads to is replaced (or, when the link leads to nothing yet, made) in its own folder.
+// A regular file that is replaced keeps its permission bits (0777; set-id and sticky bits are
+// dropped) and its group where this process may set it; where it may not, the default group
+// gets no more than others may do. The owner is this process's. `mode` is for a new file only.
 // A link that leads to something other than a regular file is refused with EINVAL and nothing
 // changes; at the name itself anything is replaced, as writeFileAtomically does. The program's own state
 // keeps writeFileAtomically, which replaces whatever is at the name, a link too.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -71,9 +72,21 @@ void syncFolder(const path& folder) {
     ::close(fd);
 }
 
-// Writes, sets the mode and syncs; 0 or the errno of the first failure.
-int fillAndSync(int fd, std::string_view data, mode_t mode) {
+// What the new file gets: its permission bits, and the group of the file it replaces, if any.
+struct NewFileAccess {
+    mode_t mode;
+    std::optional<gid_t> group;
+};
+
+// Writes, gives the file its group and then its mode, and syncs; 0 or the errno of the first
+// failure. Callers create it 0600, so nobody reads it meanwhile under a group it was not meant for.
+int fillAndSync(int fd, std::string_view data, NewFileAccess access) {
     if (!writeAll(fd, data)) return errno;
+    mode_t mode = access.mode;
+    // Who may not set that group gets the default one; its members then get no more than
+    // everyone else had, since they are not the group the bits were meant for.
+    if (access.group && ::fchown(fd, static_cast<uid_t>(-1), *access.group) != 0)
+        mode = (mode & ~mode_t{070}) | (mode & ((mode & 07) << 3));
     if (fchmod(fd, mode) != 0) return errno;  // umask must not widen or narrow the mode
     if (fsync(fd) != 0) return errno;
     return 0;
@@ -81,10 +94,10 @@ int fillAndSync(int fd, std::string_view data, mode_t mode) {
 
 // An unnamed file in `folder`, given the name `temp` once it is complete. -1 with errno set
 // when unnamed files are unavailable here (file system, no /proc) or the folder is unusable.
-int writeUnnamed(const path& folder, const path& temp, std::string_view data, mode_t mode) {
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+int writeUnnamed(const path& folder, const path& temp, std::string_view data, NewFileAccess access) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
-    int err = fillAndSync(fd, data, mode);
+    int err = fillAndSync(fd, data, access);
     if (!err) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
@@ -97,22 +110,19 @@ int writeUnnamed(const path& folder, const path& temp, std::string_view data, mo
     return 0;
 }
 
-}  // namespace
-
-void writeFileAtomically(const path& target, std::string_view data, std::uint32_t permissions) {
-    const auto mode = static_cast<mode_t>(permissions);
+void replaceFile(const path& target, std::string_view data, NewFileAccess access) {
     path folder = target.has_parent_path() ? target.parent_path() : path(".");
     path temp = folder / (temporaryPrefix(target) + newUUIDString());
-    if (writeUnnamed(folder, temp, data, mode) != 0) {
+    if (writeUnnamed(folder, temp, data, access) != 0) {
         const int unnamedError = errno;
         // Only a missing feature falls back to a named file; a folder that is missing, not a
         // folder or not writable fails the same way for both.
         if (unnamedError != EOPNOTSUPP && unnamedError != EISDIR && unnamedError != EINVAL &&
             unnamedError != ENOENT && unnamedError != EXDEV && unnamedError != EPERM)
             throw std::system_error(unnamedError, std::generic_category(), "write " + target.string());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) throwErrno("create " + temp.string());
-        int err = fillAndSync(fd, data, mode);
+        int err = fillAndSync(fd, data, access);
         if (::close(fd) != 0 && !err) err = errno;
         if (err) {
             ::unlink(temp.c_str());
@@ -125,6 +135,12 @@ void writeFileAtomically(const path& target, std::string_view data, std::uint32_
         throw std::system_error(err, std::generic_category(), "write " + target.string());
     }
     syncFolder(folder);
+}
+
+}  // namespace
+
+void writeFileAtomically(const path& target, std::string_view data, std::uint32_t mode) {
+    replaceFile(target, data, {static_cast<mode_t>(mode), std::nullopt});
 }
 
 path finalLinkTarget(const path& file) {
@@ -144,14 +160,16 @@ path finalLinkTarget(const path& file) {
 
 void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_t mode) {
     const path target = finalLinkTarget(file);
-    if (target != file) {
-        struct stat st{};
-        if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw std::system_error(EINVAL, std::generic_category(),
-                                    "write " + file.string() + ": its link leads to " + target.string() +
-                                        ", which is not a regular file");
-    }
-    writeFileAtomically(target, data, mode);
+    struct stat st{};
+    const bool exists = ::lstat(target.c_str(), &st) == 0;
+    if (target != file && exists && !S_ISREG(st.st_mode))
+        throw std::system_error(EINVAL, std::generic_category(),
+                                "write " + file.string() + ": its link leads to " + target.string() +
+                                    ", which is not a regular file");
+    // Whoever placed the file chose who may read it; a set-id or sticky bit on a file of
+    // settings is no such choice and is not carried over.
+    if (exists && S_ISREG(st.st_mode)) replaceFile(target, data, {st.st_mode & mode_t{0777}, st.st_gid});
+    else replaceFile(target, data, {static_cast<mode_t>(mode), std::nullopt});
 }
 
 int removeStaleTemporaryFiles(const path& target) {
