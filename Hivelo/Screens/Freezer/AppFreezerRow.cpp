@@ -220,7 +220,7 @@ void AppFreezerProcessLine::setProcess(const ProcessMemoryRow& process, const Ap
 
 // MARK: Row
 
-AppFreezerRow::AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& filter, QWidget* parent)
+AppFreezerRow::AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& filter, int barRoom, QWidget* parent)
     : QWidget(parent), model_(model), filter_(filter) {
     // Disclosure: the chevron for an expandable group, else an empty space of its size.
     chevron_ = new PlainButton("chevron.right", {}, ui::font(10, QuilFontWeight::bold), qcolor(T::textSecondary));
@@ -300,11 +300,11 @@ AppFreezerRow::AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& fi
                                 fixedWidth(row(6, {nullptr, inspect_, protect_, thaw_, freeze_, actionText_}),
                                            kActionsWidth)});
     line->setObjectName("mainLine");
-    line->layout()->setContentsMargins(kHPad, kVPad, kHPad, kVPad);
+    line->layout()->setContentsMargins(kHPad, kVPad, kHPad + barRoom, kVPad);
 
     processList_ = column(4, {});
     processList_->setObjectName("processList");
-    processList_->layout()->setContentsMargins(42, 0, 14, 8);
+    processList_->layout()->setContentsMargins(42, 0, 14 + barRoom, 8);
     processLines_ = std::make_unique<KeyedRows<std::int32_t, AppFreezerProcessLine>>(
         static_cast<QBoxLayout*>(processList_->layout()));
 

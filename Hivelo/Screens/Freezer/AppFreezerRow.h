@@ -59,7 +59,9 @@ public:
     static constexpr int kMemoryWidth = 104, kRSSWidth = 74, kIdleWidth = 54, kActionsWidth = 188;
     static constexpr int kHPad = 14, kVPad = 9, kSpacing = 10;
 
-    AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& filter, QWidget* parent = nullptr);
+    // `barRoom`: the width of the list's scroll bar, which lies over the row's right edge. The tint
+    // runs under it to the card's edge; the content keeps clear of it, under its column headers.
+    AppFreezerRow(StudioScreenModel& model, AppFreezerFilterState& filter, int barRoom = 0, QWidget* parent = nullptr);
     ~AppFreezerRow() override;
 
     // Shows the group with the model's current trends, budgets and language.

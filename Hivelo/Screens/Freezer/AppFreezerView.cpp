@@ -104,8 +104,8 @@ void AppFreezerSortPicker::mousePressEvent(QMouseEvent* event) {
 // A listed group's row with the divider below it, kept by group id.
 class AppFreezerListEntry final : public QWidget {
 public:
-    AppFreezerListEntry(StudioScreenModel& model, AppFreezerFilterState& filter)
-        : row_(new AppFreezerRow(model, filter)) {
+    AppFreezerListEntry(StudioScreenModel& model, AppFreezerFilterState& filter, int barRoom)
+        : row_(new AppFreezerRow(model, filter, barRoom)) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -234,10 +234,11 @@ AppFreezerView::AppFreezerView(StudioScreenModel& model, QWidget* parent) : QWid
     rowsLayout->setSpacing(0);
     rowsLayout->addStretch(1);
     rows_ = std::make_unique<KeyedRows<std::string, AppFreezerListEntry>>(rowsLayout);
-    ui::setScrolledContent(scroll_, rowsBox);
+    // The rows' tint and dividers run from edge to edge of the card, under the bar; what they show
+    // keeps clear of the bar's room, and so do the headers above their columns.
+    ui::setScrolledContentUnderBar(scroll_, rowsBox);
     rowsBox->setAutoFillBackground(false);  // the scroll area turns it on; the card shows through
     listLayout->addWidget(scroll_, 1);
-    // The rows stop short of the scroll bar's room; so do the headers above their columns.
     {
         QMargins margins = columnHeader->layout()->contentsMargins();
         margins.setRight(margins.right() + ui::scrollBarRoom(scroll_));
@@ -441,7 +442,7 @@ void AppFreezerView::updateList() {
     rows_->sync(
         listed_, [](const AppMemoryGroup& g) { return g.id; },
         [this](const AppMemoryGroup& g) {
-            auto* entry = new AppFreezerListEntry(model_, filter_);
+            auto* entry = new AppFreezerListEntry(model_, filter_, ui::scrollBarRoom(scroll_));
             entry->row()->setGroup(g, showRSS_);
             return entry;
         },

@@ -422,14 +422,37 @@ std::vector<QColor> OffloadHistoryRow::figureColors() const {
     return colors;
 }
 
+OffloadHistoryColumns OffloadHistoryColumns::widest(const OffloadHistoryColumns& other) const {
+    return {std::max(ram, other.ram), std::max(swap, other.swap), std::max(comp, other.comp),
+            std::max(duration, other.duration)};
+}
+
+OffloadHistoryColumns OffloadHistoryRow::ownColumns() const {
+    return {std::max<double>(kRAMMinWidth, figures_[0]->sizeHint().width()),
+            std::max<double>(kSwapMinWidth, figures_[1]->sizeHint().width()),
+            std::max<double>(kCompMinWidth, figures_[2]->sizeHint().width()),
+            static_cast<double>(duration_->sizeHint().width())};
+}
+
+void OffloadHistoryRow::setSharedColumns(const OffloadHistoryColumns& columns) {
+    if (columns == shared_) return;
+    shared_ = columns;
+    updateGeometry();
+    arrange();
+}
+
+OffloadHistoryColumns OffloadHistoryRow::columns() const { return ownColumns().widest(shared_); }
+
 double OffloadHistoryRow::wideWidth(double modeSlot) const {
-    return kTimeWidth + modeSlot + std::max<double>(kRAMMinWidth, figures_[0]->sizeHint().width()) +
-           std::max<double>(kSwapMinWidth, figures_[1]->sizeHint().width()) +
-           std::max<double>(kCompMinWidth, figures_[2]->sizeHint().width()) + 4 + duration_->sizeHint().width() +
-           5 * kSpacing;
+    const OffloadHistoryColumns c = columns();
+    return kTimeWidth + modeSlot + c.ram + c.swap + c.comp + 4 + c.duration + 5 * kSpacing;
 }
 
 bool OffloadHistoryRow::fitsWide(int width) const { return wideWidth(kModeMinWidth) <= width; }
+
+double OffloadHistoryRow::modeSlot(int width) const {
+    return std::clamp(kModeMinWidth + (width - wideWidth(kModeMinWidth)), kModeMinWidth, kModeMaxWidth);
+}
 
 namespace {
 
@@ -476,19 +499,19 @@ void OffloadHistoryRow::arrange() {
     };
     if (wide_) {
         const double lineH = height() - 10;
-        const double spare = w - wideWidth(kModeMinWidth);
-        const double modeSlot = std::clamp<double>(mode_->sizeHint().width(), kModeMinWidth,
-                                                   std::min(kModeMaxWidth, kModeMinWidth + spare));
+        // The slots depend on the width and the shared columns only, never on this row's title,
+        // so the figures of every row stand in columns.
+        const double slot = modeSlot(w);
+        const OffloadHistoryColumns c = columns();
         double x = 0;
         place(time_, x, 5, std::min<double>(kTimeWidth, time_->sizeHint().width()), lineH);
         x += kTimeWidth + kSpacing;
-        place(mode_, x, 5, std::min<double>(modeSlot, mode_->sizeHint().width()), lineH);
-        x += modeSlot + kSpacing;
-        const double mins[] = {kRAMMinWidth, kSwapMinWidth, kCompMinWidth};
+        place(mode_, x, 5, std::min<double>(slot, mode_->sizeHint().width()), lineH);
+        x += slot + kSpacing;
+        const double slots[] = {c.ram, c.swap, c.comp};
         for (int i = 0; i < 3; ++i) {
-            const double slot = std::max<double>(mins[i], figures_[i]->sizeHint().width());
             place(figures_[i], x, 5, figures_[i]->sizeHint().width(), lineH);
-            x += slot + kSpacing;
+            x += slots[i] + kSpacing;
         }
         place(duration_, w - duration_->sizeHint().width(), 5, duration_->sizeHint().width(), lineH);
         return;
@@ -585,6 +608,10 @@ void OffloadHistoryCard::refresh() {
         newest, [](const OffloadResult& r) { return r.id; },
         [language](const OffloadResult& r) { return new OffloadHistoryEntry(r, language); },
         [language](OffloadHistoryEntry* entry, const OffloadResult& r) { entry->row()->setResult(r, language); });
+    OffloadHistoryColumns shared;
+    const std::vector<OffloadHistoryRow*> shown = rows();
+    for (auto* row : shown) shared = shared.widest(row->ownColumns());
+    for (auto* row : shown) row->setSharedColumns(shared);
 }
 
 // MARK: ActiveOffloadView

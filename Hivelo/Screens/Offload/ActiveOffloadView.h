@@ -128,6 +128,16 @@ private:
     RowOrColumn* titleRow_ = nullptr;
 };
 
+// The widths of a wide history row's figure slots and of its duration. The rows of one history
+// share the widest of each, so that their figures stand in columns whatever each row's texts.
+struct OffloadHistoryColumns {
+    double ram = 0, swap = 0, comp = 0, duration = 0;
+
+    // The wider of each width.
+    OffloadHistoryColumns widest(const OffloadHistoryColumns& other) const;
+    bool operator==(const OffloadHistoryColumns&) const = default;
+};
+
 // One run of the history: on one line where it fits, else the time, mode and duration above the
 // three figures.
 class OffloadHistoryRow final : public SelfArrangingWidget {
@@ -140,7 +150,14 @@ public:
     // Shows the run in the language.
     void setResult(const OffloadResult& result, quil::QuilLanguage language);
 
+    // What this row's own texts need.
+    OffloadHistoryColumns ownColumns() const;
+    // The widths the other rows of its history need; the row takes the wider of these and its own.
+    void setSharedColumns(const OffloadHistoryColumns& columns);
+
     bool isWide() const { return wide_; }
+    // The mode's title.
+    SymbolText* title() const { return mode_; }
     // RAM, swap, compression.
     const std::vector<SymbolText*>& figures() const { return figures_; }
     std::vector<QColor> figureColors() const;
@@ -155,13 +172,18 @@ protected:
     void arrange() override;
 
 private:
+    OffloadHistoryColumns columns() const;
     double wideWidth(double modeSlot) const;
     bool fitsWide(int width) const;
+    // The mode title's slot on one line at `width`: the room the other items leave, within 130 to
+    // 180, whatever the title's own width, so it is the same in every row of the history.
+    double modeSlot(int width) const;
 
     SymbolText* time_;
     SymbolText* mode_;
     std::vector<SymbolText*> figures_;
     SymbolText* duration_;
+    OffloadHistoryColumns shared_;
     bool wide_ = true;
 };
 

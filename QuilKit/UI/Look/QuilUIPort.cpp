@@ -12,12 +12,14 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace quil::ui {
@@ -582,6 +584,80 @@ void setScrolledContent(QScrollArea* scroll, QWidget* content) {
     }
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+}
+
+namespace {
+
+// The area's own vertical bar, hidden under the content: it keeps the range, the page and the
+// value and takes the wheel, and tells the bar drawn over the content of every change.
+class FollowedScrollBar final : public QScrollBar {
+public:
+    explicit FollowedScrollBar(std::function<void()> changed) : QScrollBar(Qt::Vertical), changed_(std::move(changed)) {}
+
+protected:
+    void sliderChange(SliderChange change) override {
+        QScrollBar::sliderChange(change);
+        if (changed_) changed_();
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+// The bar drawn over the right edge of the viewport, in step with the area's own bar; shown only
+// while there is something to scroll, so in between it neither draws nor takes a click.
+class BarOverContent final : public QScrollBar {
+public:
+    explicit BarOverContent(QAbstractScrollArea* scroll) : QScrollBar(Qt::Vertical, scroll), scroll_(scroll) {
+        useGlassScrollIndicator(this);
+        connect(this, &QScrollBar::valueChanged, scroll, [scroll](int value) { scroll->verticalScrollBar()->setValue(value); });
+        // Made after the viewport, it lies above it.
+        scroll->viewport()->installEventFilter(this);
+    }
+
+    void follow() {
+        const QScrollBar* own = scroll_->verticalScrollBar();
+        setRange(own->minimum(), own->maximum());
+        setPageStep(own->pageStep());
+        setSingleStep(own->singleStep());
+        setValue(own->value());
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) place();
+        return false;
+    }
+
+private:
+    void place() {
+        const QRect port = scroll_->viewport()->geometry();
+        const int width = sizeHint().width();
+        setGeometry(port.right() + 1 - width, port.top(), width, port.height());
+        setVisible(maximum() > minimum());
+    }
+
+    QAbstractScrollArea* scroll_;
+};
+
+}  // namespace
+
+void setScrolledContentUnderBar(QScrollArea* scroll, QWidget* content) {
+    content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    // The area's own bar would take its room beside the viewport; it stays hidden and the drawn
+    // bar lies over the viewport instead.
+    auto* over = new BarOverContent(scroll);
+    auto* own = new FollowedScrollBar([over = QPointer<BarOverContent>(over)] {
+        if (over) over->follow();
+    });
+    // Styled as the drawn bar, so that scrollBarRoom measures the room the drawn one covers.
+    useGlassScrollIndicator(own);
+    scroll->setVerticalScrollBar(own);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    over->follow();
 }
 
 namespace {

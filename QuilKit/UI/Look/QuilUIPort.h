@@ -147,6 +147,11 @@ void useGlassScrollIndicator(QScrollBar* bar);
 // content's layout, as far as that margin reaches: the content keeps its insets from the page's
 // edges, and the bar, when shown, lies in the right one.
 void setScrolledContent(QScrollArea* scroll, QWidget* content);
+// As setScrolledContent, for content with no right inset to give up, such as a list whose rows are
+// tinted and divided from edge to edge: the content spans the whole width of `scroll` and the
+// vertical bar lies over its right edge, drawn only while there is something to scroll. The content
+// keeps scrollBarRoom(scroll) clear at its right itself, so nothing it shows lies under the bar.
+void setScrolledContentUnderBar(QScrollArea* scroll, QWidget* content);
 // Keeps the room of the vertical scroll bar at the right edge whether or not there is anything to
 // scroll, so the width of what `scroll` shows never depends on its height: content that grows
 // below the pointer moves nothing beside it. The bar is drawn only while there is something to scroll.

@@ -275,6 +275,15 @@ std::vector<Scene> appFreezerScenes() {
             fillFreezerFixture(model, language);
             scenes.push_back({"screens-freezer-700-" + s, tabScene(model, 700, 760)});
         }
+        {
+            // The default width at the smallest height, long names: the rows scroll under the bar,
+            // a frozen row's tint and the dividers running to the card's edges.
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            addLongNamedGroups(model);
+            model.selectedTabValue = RAMStudioTab::appFreezer;
+            scenes.push_back({"screens-freezer-long-names-1220x620-" + s, studioWindowScene(model, QSize(1220, 620))});
+        }
         if (language == quil::QuilLanguage::tr) {
             // The smallest window, long names.
             FakeStudioScreenModel model;

@@ -1,6 +1,7 @@
 #pragma once
 // The App Freezer's gallery scenes: the tab wide (with the RSS column) and narrow (without), rows
-// with every badge and an expanded process list, the empty state, and the app memory inspector
+// with every badge and an expanded process list, a list that scrolls in the studio window at the
+// default width and the smallest height, the empty state, and the app memory inspector
 // with its tiles, curve, presets and process tree and in its empty state; with the fixtures the
 // tests probe too.
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"

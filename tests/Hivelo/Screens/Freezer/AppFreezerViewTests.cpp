@@ -4,11 +4,13 @@
 #include "AppFreezerGalleryScenes.h"
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 #include "Hivelo/Screens/Shared/TickHarness.h"
+#include "Hivelo/Screens/Studio/StudioWindowGalleryScenes.h"
 
 #include "Hivelo/Screens/Freezer/AppFreezerRow.h"
 #include "Hivelo/Screens/Freezer/AppFreezerView.h"
 #include "Hivelo/Screens/Shared/GlassSwitch.h"
 #include "Hivelo/Screens/Shared/OverviewActionParts.h"
+#include "Hivelo/Screens/Studio/MainRAMStudioView.h"
 #include "QuilKit/UI/Look/QuilButton.h"
 #include "QuilKit/UI/Look/QuilGlassCard.h"
 #include "QuilKit/UI/Look/QuilUIPort.h"
@@ -27,6 +29,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -488,6 +491,108 @@ TEST_F(AppFreezerTab, TheWheelChangesNoSetting) {
     EXPECT_TRUE(model.configWrites.empty());
     EXPECT_TRUE(model.calls.empty()) << testing::PrintToString(model.calls);
     EXPECT_EQ(view->filter(), AppFreezerFilterState{});
+}
+
+// A frozen row's tint and the dividers below the rows reach both edges of the list card, as wide
+// as the header above them, the scroll bar lying over their right end while the rows scroll; what
+// a row shows keeps clear of the bar.
+TEST(AppFreezerList, TintAndDividersReachBothEdgesOfTheCard) {
+    const struct {
+        quil::QuilLanguage language;
+        QSize window;
+        bool scrolls;
+    } cases[] = {
+        {quil::QuilLanguage::en, {1220, 780}, false},
+        {quil::QuilLanguage::en, {1220, 780}, true},
+        {quil::QuilLanguage::tr, {860, 620}, false},
+        {quil::QuilLanguage::tr, {860, 620}, true},
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 6; ++i) QApplication::processEvents();
+    };
+    const auto picture = [](QWidget& window) {
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        window.render(&image);
+        return image;
+    };
+    // The first and last x in [from, to] where `hit` holds, or {-1, -1}.
+    const auto span = [](int from, int to, const std::function<bool(int)>& hit) {
+        std::pair<int, int> found{-1, -1};
+        for (int x = from; x <= to; ++x) {
+            if (!hit(x)) continue;
+            if (found.first < 0) found.first = x;
+            found.second = x;
+        }
+        return found;
+    };
+    const auto lightness = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}x{}{}", quil::rawValue(c.language), c.window.width(), c.window.height(),
+                                 c.scrolls ? ", scrolling" : ""));
+        FakeStudioScreenModel model;
+        screensgallery::fillStudioFixture(model, c.language);
+        model.selectedTabValue = RAMStudioTab::appFreezer;
+        // Firefox, with a stopped tab, and the frozen Code lead the list.
+        model.groupsValue.resize(2);
+        if (c.scrolls) {
+            for (int i = 0; i < 12; ++i) {
+                AppMemoryGroup g = model.groupsValue[1];
+                g.id = "org.example.tool" + std::to_string(i);
+                g.displayName = "Example Tool " + std::to_string(i);
+                g.isFrozenByHivelo = g.isAnyProcessStopped = false;
+                g.totalFootprintBytes = g.totalResidentBytes = (90 - i) * 1'000'000;
+                model.groupsValue.push_back(g);
+            }
+        }
+        MainRAMStudioView window(model);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.resize(c.window);
+        window.show();
+        settle();
+        auto* tab = window.findChild<AppFreezerView*>();
+        ASSERT_NE(tab, nullptr);
+        QScrollArea* list = tab->listScrollArea();
+        ASSERT_EQ(list->verticalScrollBar()->maximum() > 0, c.scrolls);
+        const QWidget* card = tab->listCard();
+        const int cardLeft = card->mapTo(&window, QPoint()).x(), cardRight = cardLeft + card->width() - 1;
+        const AppFreezerRow* firefox = tab->rowFor("org.mozilla.firefox");
+        ASSERT_NE(firefox, nullptr);
+        const int rowTop = firefox->mapTo(&window, QPoint(0, 1)).y();
+        const int dividerY = firefox->mapTo(&window, QPoint(0, firefox->height())).y();
+        const QImage frozen = picture(window);
+
+        // The same with no row frozen: on the row's top line, only the tint differs.
+        for (auto& g : model.groupsValue) g.isFrozenByHivelo = g.isAnyProcessStopped = false;
+        model.publish();
+        settle();
+        ASSERT_EQ(firefox->mapTo(&window, QPoint(0, 1)).y(), rowTop);
+        const QImage plain = picture(window);
+        EXPECT_EQ(span(cardLeft - 4, cardRight + 4, [&](int x) { return frozen.pixel(x, rowTop) != plain.pixel(x, rowTop); }),
+                  std::pair(cardLeft, cardRight))
+            << "the tint";
+        // The divider is lighter than the rows' edges above and below it.
+        EXPECT_EQ(span(cardLeft - 4, cardRight + 4,
+                       [&](int x) {
+                           const int line = lightness(plain, x, dividerY);
+                           return line > lightness(plain, x, dividerY - 1) + 3 && line > lightness(plain, x, dividerY + 1) + 3;
+                       }),
+                  std::pair(cardLeft, cardRight))
+            << "the divider";
+
+        // The bar lies over the rows' right end, clear of what they show.
+        if (!c.scrolls) continue;
+        QScrollBar* shownBar = nullptr;
+        for (auto* bar : list->findChildren<QScrollBar*>())
+            if (bar->isVisibleTo(&window) && bar->width() > 0) shownBar = bar;
+        ASSERT_NE(shownBar, nullptr);
+        const int barLeft = shownBar->mapTo(&window, QPoint()).x();
+        EXPECT_EQ(barLeft + shownBar->width() - 1, cardRight);
+        for (auto* button : firefox->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&window)) continue;
+            EXPECT_LE(button->mapTo(&window, QPoint(button->width(), 0)).x(), barLeft) << button->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(AppFreezerTab, TurkishTexts) {

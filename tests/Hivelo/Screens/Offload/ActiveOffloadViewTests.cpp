@@ -20,6 +20,8 @@
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 
+#include <set>
+
 namespace {
 
 using namespace hivelo;
@@ -268,6 +270,54 @@ TEST_F(OffloadTab, HistoryRowTakesTwoLinesWhenNarrow) {
     EXPECT_GT(narrow.height(), wide.height());
     // Every piece stays inside the row.
     for (auto* piece : narrow.findChildren<QWidget*>()) EXPECT_TRUE(narrow.rect().contains(piece->geometry())) << piece->objectName().toStdString();
+}
+
+// On one line, the mode title's slot takes the room the row offers within 130 to 180 points, the
+// same in every row whatever the title's length, so the RAM, Swap and Comp figures of every mode
+// stand in columns, in both languages; at 690 the room left is under 180 and the durations differ
+// in width ("6.2s", "22.8s").
+TEST_F(OffloadTab, HistoryFiguresStandInColumnsWhateverTheModeTitle) {
+    const struct {
+        quil::QuilLanguage language;
+        int tabWidth;
+        bool fullSlot;
+    } cases[] = {
+        {quil::QuilLanguage::en, 1000, true},
+        {quil::QuilLanguage::tr, 1000, true},
+        {quil::QuilLanguage::en, 690, false},
+        {quil::QuilLanguage::tr, 690, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(quil::rawValue(c.language)) + " at " + std::to_string(c.tabWidth));
+        screensgallery::fillOffloadFixture(model, c.language);
+        model.offloadHistoryValue = screensgallery::fixtureOffloadHistory(12);
+        ActiveOffloadView view(model);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(c.tabWidth, 900);
+        view.show();
+        for (int i = 0; i < 10; ++i) settle();
+        const auto rows = view.historyCard()->rows();
+        ASSERT_EQ(rows.size(), 12u);
+        const auto xOf = [&](const QWidget* w) { return w->mapTo(view.historyCard(), QPoint()).x(); };
+        std::set<std::string> titles;
+        // Per row: where the title, RAM, Swap and Comp begin.
+        std::vector<std::vector<int>> places;
+        for (OffloadHistoryRow* row : rows) {
+            ASSERT_TRUE(row->isWide());
+            titles.insert(row->title()->text());
+            places.push_back({xOf(row->title())});
+            for (auto* figure : row->figures()) places.back().push_back(xOf(figure));
+        }
+        EXPECT_EQ(titles.size(), 3u) << "a row of every mode";
+        EXPECT_EQ(places, std::vector(places.size(), places.front()));
+        const double slot = places.front()[1] - places.front()[0] - OffloadHistoryRow::kSpacing;
+        if (c.fullSlot) {
+            EXPECT_EQ(slot, OffloadHistoryRow::kModeMaxWidth);
+        } else {
+            EXPECT_GT(slot, OffloadHistoryRow::kModeMinWidth);
+            EXPECT_LT(slot, OffloadHistoryRow::kModeMaxWidth);
+        }
+    }
 }
 
 // Scrolling the tab over the wave slider, a chip or a mode card scrolls the tab and changes no

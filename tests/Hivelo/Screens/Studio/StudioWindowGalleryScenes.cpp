@@ -6,6 +6,7 @@
 #include "Hivelo/Screens/Overview/OverviewTabGalleryScenes.h"
 #include "QuilKit/UI/Suite/FakeSuiteEnvironment.h"
 
+#include "Hivelo/Screens/Offload/ActiveOffloadView.h"
 #include "Hivelo/Screens/Studio/MainRAMStudioView.h"
 #include "Hivelo/Screens/Studio/StudioSidebarView.h"
 #include "QuilKit/Foundation/QuilText.h"
@@ -179,6 +180,19 @@ std::vector<Scene> studioWindowScenes() {
             model.selectedTabValue = RAMStudioTab::activeOffload;
             scenes.push_back({"studio-window-activeOffload-no-runs-" + std::to_string(size.width()) + "-" + s,
                               renderWindow(model, size)});
+        }
+        // Twelve runs of every mode, the tab scrolled to the end of its history: the figures stand
+        // in columns, at the default and the smallest window.
+        for (QSize size : {QSize(1220, 780), QSize(860, 620)}) {
+            FakeStudioScreenModel model;
+            fillStudioFixture(model, language);
+            model.offloadHistoryValue = fixtureOffloadHistory(12);
+            model.selectedTabValue = RAMStudioTab::activeOffload;
+            scenes.push_back({"studio-window-activeOffload-history-end-" + std::to_string(size.width()) + "-" + s,
+                              renderWindow(model, size, [](MainRAMStudioView& view) {
+                                  if (auto* tab = view.findChild<ActiveOffloadView*>())
+                                      tab->verticalScrollBar()->setValue(tab->verticalScrollBar()->maximum());
+                              })});
         }
     }
     return scenes;

@@ -3,7 +3,8 @@
 // wide, in English and Turkish, and with the offload banner, a toast and each sheet open; the
 // smallest window (860 × 620), also with the suite strip paged to its end, and with the offload
 // banner over a full sidebar, at its top and scrolled to its end, and the same at 1220 wide; and
-// the offload tab before its first run at the default and the smallest size.
+// the offload tab before its first run and scrolled to the end of twelve runs, at the default and
+// the smallest size.
 #include "Hivelo/Screens/Shared/FakeStudioScreenModel.h"
 #include "Hivelo/Screens/ScreensGalleryScenes.h"
 

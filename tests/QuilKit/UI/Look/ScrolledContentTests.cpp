@@ -96,4 +96,68 @@ TEST(ScrolledContent, GrowingPastThePageKeepsTheContentsWidthAndInsets) {
     }
 }
 
+// A list whose rows run from edge to edge (setScrolledContentUnderBar): it spans the whole area,
+// scrolling or not; the bar is drawn over its right end only while there is something to scroll,
+// and it moves with the list both ways.
+TEST(ScrolledContent, UnderTheBarTheContentSpansTheWholeWidth) {
+    std::unique_ptr<QScrollArea> scroll(ui::glassScrollArea(nullptr));
+    scroll->setAttribute(Qt::WA_DontShowOnScreen);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto addRow = [&] {
+        auto* row = new QWidget;
+        row->setFixedHeight(kRowHeight);
+        layout->insertWidget(layout->count() - 1, row);
+        return row;
+    };
+    // A text that wraps, as every list has: the list is as tall as its rows at its width.
+    auto* first = new QLabel(QStringLiteral("Rows below"));
+    first->setWordWrap(true);
+    first->setFixedHeight(kRowHeight);
+    layout->addWidget(first);
+    // Spare height stays below the rows.
+    layout->addStretch(1);
+    ui::setScrolledContentUnderBar(scroll.get(), content);
+    content->setAutoFillBackground(false);
+    scroll->resize(400, kRowHeight * 3);
+    scroll->show();
+    settle();
+    const int room = ui::scrollBarRoom(scroll.get());
+    ASSERT_GT(room, 0);
+    // The bar as drawn: a shown bar of the area's, at its right edge, or none.
+    const auto drawnBar = [&]() -> QScrollBar* {
+        for (auto* bar : scroll->findChildren<QScrollBar*>())
+            if (bar->orientation() == Qt::Vertical && bar->isVisibleTo(scroll.get())) return bar;
+        return nullptr;
+    };
+    const QRect whole(0, 0, 400, kRowHeight);
+    EXPECT_EQ(QRect(first->mapTo(scroll.get(), QPoint()), first->size()), whole);
+    EXPECT_EQ(drawnBar(), nullptr) << "nothing to scroll, no bar";
+
+    for (int i = 0; i < 5; ++i) addRow();
+    settle();
+    QScrollBar* own = scroll->verticalScrollBar();
+    ASSERT_EQ(own->maximum(), kRowHeight * 3);
+    EXPECT_EQ(QRect(first->mapTo(scroll.get(), QPoint()), first->size()), whole);
+    QScrollBar* bar = drawnBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry(), QRect(400 - room, 0, room, kRowHeight * 3));
+    EXPECT_EQ(bar->maximum(), own->maximum());
+    EXPECT_EQ(bar->pageStep(), kRowHeight * 3);
+
+    bar->setValue(kRowHeight);
+    EXPECT_EQ(first->mapTo(scroll.get(), QPoint()).y(), -kRowHeight);
+    own->setValue(kRowHeight * 2);
+    EXPECT_EQ(bar->value(), kRowHeight * 2);
+
+    while (layout->count() > 2) delete layout->itemAt(layout->count() - 2)->widget();
+    settle();
+    EXPECT_EQ(own->maximum(), 0);
+    EXPECT_EQ(drawnBar(), nullptr);
+    EXPECT_EQ(QRect(first->mapTo(scroll.get(), QPoint()), first->size()), whole);
+}
+
 }  // namespace
