@@ -96,13 +96,13 @@ void FakeProcessTable::failLooks(std::int32_t pid, int errnoCode, int looks) {
 
 void FakeProcessTable::cannotTell(std::int32_t pid, int looks) {
     std::lock_guard lock(mutex_);
-    if (looks == 0) cannotTell_.erase(pid);
-    else cannotTell_[pid] = looks;
+    if (looks == 0) failures_.erase(pid);
+    else failures_[pid] = Failure{EAGAIN, looks, true};
 }
 
-int FakeProcessTable::takeFailureLocked(std::int32_t pid) {
+int FakeProcessTable::takeFailureLocked(std::int32_t pid, bool stopLook) {
     auto it = failures_.find(pid);
-    if (it == failures_.end()) return 0;
+    if (it == failures_.end() || (it->second.stopLooksOnly && !stopLook)) return 0;
     const int errnoCode = it->second.errnoCode;
     if (it->second.looks > 0 && --it->second.looks == 0) failures_.erase(it);
     return errnoCode;
@@ -204,11 +204,7 @@ ProcessLook<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
     std::function<void(FakeProcessTable&)> change;
     {
         std::lock_guard lock(mutex_);
-        if (const int failure = takeFailureLocked(pid)) return ProcessLook<ProcessStopState>::fromErrno(failure);
-        if (auto unsure = cannotTell_.find(pid); unsure != cannotTell_.end()) {
-            if (unsure->second > 0 && --unsure->second == 0) cannotTell_.erase(unsure);
-            return ProcessLook<ProcessStopState>::fromErrno(EAGAIN);
-        }
+        if (const int failure = takeFailureLocked(pid, true)) return ProcessLook<ProcessStopState>::fromErrno(failure);
         change = takeAfterLookLocked(pid);
         auto it = processes_.find(pid);
         if (it != processes_.end() && !it->second.vanishing) {

@@ -57,7 +57,7 @@ public:
 
     // The next `looks` stopState calls for `pid` (every one when negative, none from 0 on) cannot
     // tell and fail with EAGAIN, as a look does whose bound runs out while the process's threads
-    // keep leaving; reads of the process are not affected.
+    // keep leaving; reads of the process are not affected. Replaces failLooks for the pid.
     void cannotTell(std::int32_t pid, int looks = -1);
 
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
@@ -87,9 +87,9 @@ public:
 private:
     // The change queued for after a look at `pid`, taken off the queue; caller holds mutex_.
     std::function<void(FakeProcessTable&)> takeAfterLookLocked(std::int32_t pid);
-    // The error this look at `pid` fails with, counted off; 0 when it does not fail. Caller
-    // holds mutex_.
-    int takeFailureLocked(std::int32_t pid);
+    // The error this look at `pid` (a stopState look when `stopLook`) fails with, counted off; 0
+    // when it does not fail. Caller holds mutex_.
+    int takeFailureLocked(std::int32_t pid, bool stopLook = false);
 
     struct Entry {
         ProcessInfo info;
@@ -105,9 +105,9 @@ private:
     struct Failure {
         int errnoCode = 0;
         int looks = -1;  // still to fail; negative: every one
+        bool stopLooksOnly = false;  // reads and run states are not affected
     };
     std::map<std::int32_t, Failure> failures_;
-    std::map<std::int32_t, int> cannotTell_;  // stop looks still to fail with EAGAIN; negative: every one
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;
     std::int32_t selfSession_ = 0;

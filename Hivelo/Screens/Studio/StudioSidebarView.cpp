@@ -94,9 +94,7 @@ StudioSidebarView::StudioSidebarView(StudioScreenModel& model, QWidget* parent) 
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("sidebarScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
-    // The area's own bars never show: one beside the column would narrow it when it comes.
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     showGroundThrough(scroll_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -122,42 +120,15 @@ StudioSidebarView::StudioSidebarView(StudioScreenModel& model, QWidget* parent) 
     layout->addWidget(buildMachineCard());
 
     // The column is as wide as the area and as tall as the area or its rows and cards at that width,
-    // whichever is more: never shorter than it needs, so nothing in it is squeezed. Left to its
-    // size policy, the area would also hold it to its height at its narrowest.
-    column->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    scroll_->setWidgetResizable(true);
-    scroll_->setWidget(column);
-
-    bar_ = new QScrollBar(Qt::Vertical, this);
+    // whichever is more: never shorter than it needs, so nothing in it is squeezed. The bar lies in
+    // the right padding, over no row or card: one beside the column would narrow it when it comes.
+    bar_ = ui::setScrolledContentUnderBar(scroll_, column, kBarInset);
     bar_->setObjectName(QStringLiteral("sidebarScrollBar"));
-    ui::useGlassScrollIndicator(bar_);
-    bar_->hide();
-    QScrollBar* inner = scroll_->verticalScrollBar();
-    connect(inner, &QScrollBar::rangeChanged, this, [this] { syncBar(); });
-    connect(inner, &QScrollBar::valueChanged, bar_, &QScrollBar::setValue);
-    connect(bar_, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 
     bindToModel(model_, this, [this] { refresh(); });
 }
 
 QSize StudioSidebarView::sizeHint() const { return {kWideWidth, column_->sizeHint().height()}; }
-
-void StudioSidebarView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    bar_->setGeometry(width() - kBarWidth - kBarInset, 0, kBarWidth, height());
-    syncBar();
-}
-
-void StudioSidebarView::syncBar() {
-    const QScrollBar* inner = scroll_->verticalScrollBar();
-    bar_->setRange(inner->minimum(), inner->maximum());
-    // The area sets its page after its range: the page is the viewport's height.
-    bar_->setPageStep(scroll_->viewport()->height());
-    bar_->setSingleStep(inner->singleStep());
-    bar_->setValue(inner->value());
-    setShown(bar_, inner->maximum() > inner->minimum());
-    if (bar_->isVisibleTo(this)) bar_->raise();
-}
 
 SymbolText* StudioSidebarView::chipText() const { return chip_; }
 

@@ -77,16 +77,11 @@ public:
     QSize sizeHint() const override;
 
     static constexpr int kPadding = 12;
-    // The bar's room at the right edge, inside the padding.
-    static constexpr int kBarWidth = 8, kBarInset = 2;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // Between the bar and the right edge, inside the padding.
+    static constexpr int kBarInset = 2;
 
 private:
     class ChipText;
-
-    void syncBar();
 
     QWidget* buildFrozenGuard();
     QWidget* buildMachineCard();

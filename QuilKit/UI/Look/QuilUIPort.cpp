@@ -1,5 +1,7 @@
 #include "QuilKit/UI/Look/QuilUIPort.h"
 
+#include "QuilKit/UI/Look/QuilKeyedRows.h"
+
 #include <QEvent>
 #include <QFrame>
 #include <QLayout>
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -588,76 +589,59 @@ void setScrolledContent(QScrollArea* scroll, QWidget* content) {
 
 namespace {
 
-// The area's own vertical bar, hidden under the content: it keeps the range, the page and the
-// value and takes the wheel, and tells the bar drawn over the content of every change.
-class FollowedScrollBar final : public QScrollBar {
-public:
-    explicit FollowedScrollBar(std::function<void()> changed) : QScrollBar(Qt::Vertical), changed_(std::move(changed)) {}
-
-protected:
-    void sliderChange(SliderChange change) override {
-        QScrollBar::sliderChange(change);
-        if (changed_) changed_();
-    }
-
-private:
-    std::function<void()> changed_;
-};
-
-// The bar drawn over the right edge of the viewport, in step with the area's own bar; shown only
-// while there is something to scroll, so in between it neither draws nor takes a click.
+// The bar drawn over the right edge of the viewport, in step with the area's own bar (hidden, it
+// still keeps the range and the value and takes the wheel); shown only while there is something
+// to scroll, so in between it neither draws nor takes a click.
 class BarOverContent final : public QScrollBar {
 public:
-    explicit BarOverContent(QAbstractScrollArea* scroll) : QScrollBar(Qt::Vertical, scroll), scroll_(scroll) {
+    BarOverContent(QAbstractScrollArea* scroll, int inset)
+        : QScrollBar(Qt::Vertical, scroll), scroll_(scroll), inset_(inset) {
         useGlassScrollIndicator(this);
-        connect(this, &QScrollBar::valueChanged, scroll, [scroll](int value) { scroll->verticalScrollBar()->setValue(value); });
-        // Made after the viewport, it lies above it.
+        QScrollBar* own = scroll->verticalScrollBar();
+        connect(own, &QScrollBar::rangeChanged, this, [this] { follow(); });
+        connect(own, &QScrollBar::valueChanged, this, &QScrollBar::setValue);
+        connect(this, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
         scroll->viewport()->installEventFilter(this);
     }
 
     void follow() {
         const QScrollBar* own = scroll_->verticalScrollBar();
         setRange(own->minimum(), own->maximum());
-        setPageStep(own->pageStep());
+        // The area sets its page after its range: the page is the viewport's height.
+        setPageStep(scroll_->viewport()->height());
         setSingleStep(own->singleStep());
         setValue(own->value());
-        place();
+        const QRect port = scroll_->viewport()->geometry();
+        const int width = sizeHint().width();
+        setGeometry(port.right() + 1 - inset_ - width, port.top(), width, port.height());
+        setShown(this, maximum() > minimum());
+        if (isVisibleTo(scroll_)) raise();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) place();
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move) follow();
         return false;
     }
 
 private:
-    void place() {
-        const QRect port = scroll_->viewport()->geometry();
-        const int width = sizeHint().width();
-        setGeometry(port.right() + 1 - width, port.top(), width, port.height());
-        setVisible(maximum() > minimum());
-    }
-
     QAbstractScrollArea* scroll_;
+    int inset_;
 };
 
 }  // namespace
 
-void setScrolledContentUnderBar(QScrollArea* scroll, QWidget* content) {
+QScrollBar* setScrolledContentUnderBar(QScrollArea* scroll, QWidget* content, int inset) {
     content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-    // The area's own bar would take its room beside the viewport; it stays hidden and the drawn
-    // bar lies over the viewport instead.
-    auto* over = new BarOverContent(scroll);
-    auto* own = new FollowedScrollBar([over = QPointer<BarOverContent>(over)] {
-        if (over) over->follow();
-    });
-    // Styled as the drawn bar, so that scrollBarRoom measures the room the drawn one covers.
-    useGlassScrollIndicator(own);
-    scroll->setVerticalScrollBar(own);
+    // The area's own bar would take its room beside the viewport; it stays hidden, styled as the
+    // drawn one so that scrollBarRoom measures the room the drawn one covers.
+    useGlassScrollIndicator(scroll);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
-    over->follow();
+    auto* bar = new BarOverContent(scroll, inset);
+    bar->follow();
+    return bar;
 }
 
 namespace {

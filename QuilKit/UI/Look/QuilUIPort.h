@@ -151,7 +151,8 @@ void setScrolledContent(QScrollArea* scroll, QWidget* content);
 // tinted and divided from edge to edge: the content spans the whole width of `scroll` and the
 // vertical bar lies over its right edge, drawn only while there is something to scroll. The content
 // keeps scrollBarRoom(scroll) clear at its right itself, so nothing it shows lies under the bar.
-void setScrolledContentUnderBar(QScrollArea* scroll, QWidget* content);
+// Returns the drawn bar, `inset` points in from the right edge.
+QScrollBar* setScrolledContentUnderBar(QScrollArea* scroll, QWidget* content, int inset = 0);
 // Keeps the room of the vertical scroll bar at the right edge whether or not there is anything to
 // scroll, so the width of what `scroll` shows never depends on its height: content that grows
 // below the pointer moves nothing beside it. The bar is drawn only while there is something to scroll.

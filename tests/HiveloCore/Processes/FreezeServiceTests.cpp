@@ -605,13 +605,15 @@ TEST_F(FreezeServiceWithFakes, ALookThatCannotTellKeepsTheRecordAndFailsNothing)
     EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{760, 761, 762}));
     EXPECT_EQ(ProcessFreezeService(file).frozenPIDSet().size(), 3u) << "a fresh program reads them alike";
 
-    // Unsure on the second look only: kept as well.
+    // Unsure on the second look only: kept as well. Dropping 760 makes the query prune twice (a
+    // read, then a change), and each prune's second look at 761 is unsure.
     table.cannotTell(760, 0);
     table.cannotTell(761, 0);
-    table.missStoppedThreads(761);
+    table.missStoppedThreads(761, 2);
     table.update(761, [](auto& p) { p.isStopped = false; });
     table.stopAnotherThread(761);
-    table.afterNextLook(761, [](FakeProcessTable& t) { t.cannotTell(761, 1); });
+    for (int prune = 0; prune < 2; ++prune)
+        table.afterNextLook(761, [](FakeProcessTable& t) { t.cannotTell(761, 1); });
     EXPECT_EQ(service.frozenPIDSet(), (std::set<std::int32_t>{761, 762})) << "760 runs: once told, it goes";
 
     // A thaw resumes what it can tell apart; the process whose look cannot tell is resumed too,
