@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRawFont>
@@ -30,8 +31,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace {
 
@@ -588,10 +591,28 @@ TEST(AppFreezerList, TintAndDividersReachBothEdgesOfTheCard) {
         ASSERT_NE(shownBar, nullptr);
         const int barLeft = shownBar->mapTo(&window, QPoint()).x();
         EXPECT_EQ(barLeft + shownBar->width() - 1, cardRight);
-        for (auto* button : firefox->findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(&window)) continue;
-            EXPECT_LE(button->mapTo(&window, QPoint(button->width(), 0)).x(), barLeft) << button->objectName().toStdString();
+        // Every text and button the row shows; the name and the memory figure must be among them, so
+        // that a row which lays out nothing cannot pass.
+        std::set<std::string> checkedTexts;
+        int checkedButtons = 0;
+        for (auto* item : firefox->findChildren<QWidget*>()) {
+            if (!item->isVisibleTo(&window)) continue;
+            const auto* symbolText = qobject_cast<const SymbolText*>(item);
+            const auto* label = qobject_cast<const QLabel*>(item);
+            const auto* button = qobject_cast<const QAbstractButton*>(item);
+            const std::string text = symbolText ? symbolText->text()
+                                     : label    ? label->text().toStdString()
+                                     : button   ? button->text().toStdString()
+                                                : "";
+            if (!button && text.empty()) continue;
+            EXPECT_LE(item->mapTo(&window, QPoint(item->width(), 0)).x(), barLeft)
+                << item->objectName().toStdString() << " \"" << text << "\"";
+            if (button) ++checkedButtons;
+            else checkedTexts.insert(item->objectName().toStdString());
         }
+        EXPECT_GT(checkedButtons, 0);
+        EXPECT_TRUE(checkedTexts.contains("nameText") && checkedTexts.contains("memoryText"))
+            << fmt::format("{}", fmt::join(checkedTexts, ", "));
     }
 }
 
