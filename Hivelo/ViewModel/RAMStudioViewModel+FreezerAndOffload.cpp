@@ -193,18 +193,23 @@ void RAMStudioViewModel::handleApplicationActivated(const std::optional<std::str
     services_->autoFreezeCoordinator->markGroupActive(key, now());
     if (!config_.autoFreeze.autoThawOnFocus) return;
     int resumed = 0;
+    std::vector<std::int32_t> keptUnseen;
     try {
-        resumed = services_->freezeService->thawByBundleOrPID(bundleIdentifier, pid);
+        resumed = services_->freezeService->thawByBundleOrPID(bundleIdentifier, pid, &keptUnseen);
     } catch (const ProcessFreezeError& error) {
         reportFreezerFailure("Auto-thaw failed", error);
         return;
     }
-    if (resumed < 1) return;
+    if (resumed < 1) {
+        showThawToast({}, {}, false, keptUnseen);
+        return;
+    }
     reloadFrozenRecords();
     const std::string label = name && !name->empty() ? *name
                               : hasBundle            ? *bundleIdentifier
                                                      : "PID " + std::to_string(pid);
-    showToast(t("Auto-resumed " + label + " on focus", label + " odaklanınca otomatik uyandırıldı"), false);
+    showThawToast("Auto-resumed " + label + " on focus", label + " odaklanınca otomatik uyandırıldı", false,
+                  keptUnseen);
     refreshNow();
 }
 
@@ -320,6 +325,24 @@ void RAMStudioViewModel::reportFreezerFailure(const std::string& logPrefix, cons
     showToast(error.description(), true);
 }
 
+void RAMStudioViewModel::showThawToast(const std::string& en, const std::string& tr, bool isError,
+                                       const std::vector<std::int32_t>& keptUnseen) {
+    if (keptUnseen.empty()) {
+        if (!en.empty()) showToast(t(en, tr), isError);
+        return;
+    }
+    std::vector<std::string> numbers;
+    for (std::int32_t pid : keptUnseen) numbers.push_back(std::to_string(pid));
+    const std::string pids = joined(numbers);
+    const bool one = keptUnseen.size() == 1;
+    const std::string unseenEN = one ? "PID " + pids + " cannot be checked from here and is still recorded"
+                                     : "PIDs " + pids + " cannot be checked from here and are still recorded";
+    const std::string unseenTR =
+        "PID " + pids + " buradan denetlenemiyor, " + (one ? "kaydı korunuyor" : "kayıtları korunuyor");
+    if (en.empty()) showToast(t(unseenEN, unseenTR), true);
+    else showToast(t(en + " · " + unseenEN, tr + " · " + unseenTR), true);
+}
+
 void RAMStudioViewModel::freezeGroup(const AppMemoryGroup& group) {
     FreezeOperationSummary summary;
     try {
@@ -340,8 +363,9 @@ void RAMStudioViewModel::freezeGroup(const AppMemoryGroup& group) {
 
 void RAMStudioViewModel::thawGroup(const AppMemoryGroup& group) {
     int resumed = 0;
+    std::vector<std::int32_t> keptUnseen;
     try {
-        resumed = services_->freezeService->thawGroup(group);
+        resumed = services_->freezeService->thawGroup(group, &keptUnseen);
     } catch (const ProcessFreezeError& error) {
         reportFreezerFailure("Thaw failed for " + group.displayName, error);
         return;
@@ -350,9 +374,10 @@ void RAMStudioViewModel::thawGroup(const AppMemoryGroup& group) {
     if (resumed > 0) {
         const std::string count = std::to_string(resumed);
         log(kFreezerCategory, "Thawed " + group.displayName + " (" + count + " processes)");
-        showToast(t("Resumed " + group.displayName + " (" + count + " processes)",
-                    group.displayName + " uyandırıldı (" + count + " süreç)"),
-                  false);
+        showThawToast("Resumed " + group.displayName + " (" + count + " processes)",
+                      group.displayName + " uyandırıldı (" + count + " süreç)", false, keptUnseen);
+    } else {
+        showThawToast({}, {}, false, keptUnseen);
     }
     refreshNow();
 }
@@ -378,14 +403,19 @@ void RAMStudioViewModel::freezeSingleProcess(const ProcessMemoryRow& process, co
 void RAMStudioViewModel::thawSingleProcess(const ProcessMemoryRow& process) {
     const std::string pid = std::to_string(process.pid);
     bool resumed = false;
+    std::vector<std::int32_t> keptUnseen;
     try {
-        resumed = services_->freezeService->thawPID(process.pid);
+        resumed = services_->freezeService->thawPID(process.pid, &keptUnseen);
     } catch (const ProcessFreezeError& error) {
         reportFreezerFailure("Thaw failed for PID " + pid, error);
         return;
     }
     // A refused resume still drops the record, so the list changes either way.
     reloadFrozenRecords();
+    if (!keptUnseen.empty()) {
+        showThawToast({}, {}, true, keptUnseen);
+        return;
+    }
     if (!resumed) {
         showToast(t("Could not resume PID " + pid + " (" + process.name + ")",
                     "PID " + pid + " (" + process.name + ") uyandırılamadı"),
@@ -399,20 +429,23 @@ void RAMStudioViewModel::thawSingleProcess(const ProcessMemoryRow& process) {
 
 void RAMStudioViewModel::thawAllFrozenApps() {
     int resumed = 0;
+    std::vector<std::int32_t> keptUnseen;
     try {
-        resumed = services_->freezeService->thawAll();
+        resumed = services_->freezeService->thawAll(&keptUnseen);
     } catch (const ProcessFreezeError& error) {
         reportFreezerFailure("Thaw all failed", error);
         return;
     }
     reloadFrozenRecords();
-    if (resumed < 1) {
+    if (resumed < 1 && !keptUnseen.empty()) {
+        showThawToast({}, {}, true, keptUnseen);
+    } else if (resumed < 1) {
         showToast(t("No frozen processes to resume", "Uyandırılacak donmuş süreç yok"), false);
     } else {
         const std::string count = std::to_string(resumed);
         log(kFreezerCategory, "Thawed all " + count + " frozen process(es)");
-        showToast(t("Resumed all " + count + " frozen processes", "Dondurulmuş " + count + " sürecin tamamı uyandırıldı"),
-                  false);
+        showThawToast("Resumed all " + count + " frozen processes", "Dondurulmuş " + count + " sürecin tamamı uyandırıldı",
+                      false, keptUnseen);
     }
     refreshNow();
 }

@@ -600,6 +600,10 @@ private:
     void reloadFrozenRecords();
     // A freezer operation that could not use the frozen-process file: logged and shown.
     void reportFreezerFailure(const std::string& logPrefix, const ProcessFreezeError& error);
+    // A thaw's toast (none when `en` is empty); the records it kept because /proc will not show
+    // their processes to this program are named after it, and the toast is then an error.
+    void showThawToast(const std::string& en, const std::string& tr, bool isError,
+                       const std::vector<std::int32_t>& keptUnseen);
     // Suite commands and desktop activations, both delivered on the main actor.
     void startSuiteCommandListener();
     void startActivationWatch();

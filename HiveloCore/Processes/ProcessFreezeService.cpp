@@ -84,13 +84,28 @@ std::string lastPathComponent(std::string_view path) {
 // A zombie has ended; only its exit status is left for its parent.
 bool isGone(const platform::ProcessInfo& info) { return info.state == 'Z' || info.state == 'X' || info.state == 'x'; }
 
-enum class Verdict { allowed, gone, refused, unreadable };
+enum class Verdict {
+    allowed,
+    gone,
+    refused,
+    unreadable,
+    hidden,             // ours, but /proc will not show it: what it is cannot be checked
+    mayRunThisProgram,  // the walk up was cut, and what is below it does not rule us out
+};
 
 struct SignalCheck {
     Verdict verdict = Verdict::refused;
     platform::ProcessInfo info;
     int errnoCode = 0;  // unreadable: why
+    BelowCheck below{};  // mayRunThisProgram: what was found below it
 };
+
+// The error that says why a freeze check refused, when it says more than "protected".
+std::optional<ProcessFreezeError> reasonedRefusal(std::int32_t pid, const SignalCheck& check) {
+    if (check.verdict == Verdict::hidden) return ProcessFreezeError::processHidden(pid);
+    if (check.verdict == Verdict::mayRunThisProgram) return ProcessFreezeError::mayRunThisProgram(pid, check.below);
+    return std::nullopt;
+}
 
 // Processes above an ancestor that could not be read are unknown, and any may be this program's
 // terminal: nothing is stopped until they can be read.
@@ -101,21 +116,33 @@ void refuseWithoutAllAncestors(const OwnProcess& self) {
 
 // Whether a pid may receive a signal at all, from what the kernel says about it: never pid 1
 // and below, this program, the processes above it or its session leader, kernel threads or
-// another user's processes. Freezing also spares the session's critical processes and other
-// copies of this program.
+// another user's processes, nor one of ours that /proc will not show (it cannot be told from a
+// process that took its pid). Freezing also spares the session's critical processes, other
+// copies of this program and, where the walk up was cut, whatever this program may run below.
 SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& self) {
     if (pid < 2 || self.isSelfOrAbove(pid)) return {};
     auto& table = platform::processes();
     auto info = table.read(pid);
-    if (info.isAnotherUsers()) return {};
-    if (info.couldNotLook()) return {Verdict::unreadable, {}, info.errnoCode()};
-    if (!info || isGone(*info)) return {Verdict::gone, {}};
+    if (!info) {
+        if (!info.isUnseen()) return {Verdict::unreadable, {}, info.errnoCode()};
+        switch (probeUnseen(pid)) {
+        case UnseenProcess::gone: return {Verdict::gone, {}};
+        case UnseenProcess::anotherUsers: return {};
+        case UnseenProcess::ours: return {Verdict::hidden, {}};
+        case UnseenProcess::unknown: return {Verdict::unreadable, {}, EIO};
+        }
+    }
+    if (isGone(*info)) return {Verdict::gone, {}};
     if (info->isKernelThread || info->uid != table.selfUid()) return {};
     if (freezing) {
         std::string exe = quil::decodeUTF8Lossy(table.executablePath(pid));
         if (!self.executablePath.empty() && exe == self.executablePath) return {};
         std::string name = lastPathComponent(exe);
         if (criticalProcessNames().contains(name) || criticalProcessNames().contains(info->comm)) return {};
+        if (self.walkCutAt) {
+            const BelowCheck below = checkBelow(pid, self);
+            if (below.kind != BelowCheck::Kind::clear) return {Verdict::mayRunThisProgram, {}, 0, below};
+        }
     }
     return {Verdict::allowed, std::move(*info)};
 }
@@ -156,6 +183,15 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
         description_ =
             fmt::format("The state of PID {} could not be read: {}", pid_, platform::errnoDescription(errnoCode_));
         break;
+    case Kind::processHidden:
+        description_ = fmt::format(
+            "PID {} cannot be frozen from here: /proc does not show it to this user and group, so what it is "
+            "cannot be checked",
+            pid_);
+        break;
+    case Kind::mayRunThisProgram:
+        description_ = fmt::format("PID {} cannot be frozen: {}", pid_, reason);
+        break;
     }
 }
 
@@ -173,6 +209,25 @@ ProcessFreezeError ProcessFreezeError::shuttingDown(std::string name) {
 }
 ProcessFreezeError ProcessFreezeError::processUnreadable(std::int32_t pid, std::int32_t errnoCode) {
     return ProcessFreezeError(Kind::processUnreadable, {}, pid, errnoCode);
+}
+ProcessFreezeError ProcessFreezeError::processHidden(std::int32_t pid) {
+    return ProcessFreezeError(Kind::processHidden, {}, pid, 0);
+}
+ProcessFreezeError ProcessFreezeError::mayRunThisProgram(std::int32_t pid, const BelowCheck& below) {
+    std::string reason;
+    switch (below.kind) {
+    case BelowCheck::Kind::runsBelow: reason = "this program runs below it"; break;
+    case BelowCheck::Kind::unreadable:
+        reason = fmt::format("PID {} below it cannot be read, and this program may run below that", below.at);
+        break;
+    case BelowCheck::Kind::cannotList:
+        reason = "this system does not list the processes below it, and this program may run below it";
+        break;
+    default:  // failed: a look below it failed for this program's own want
+        reason = fmt::format("what runs below it could not be read: {}", platform::errnoDescription(below.errnoCode));
+        break;
+    }
+    return ProcessFreezeError(Kind::mayRunThisProgram, {}, pid, below.errnoCode, reason);
 }
 ProcessFreezeError ProcessFreezeError::stateFileFailed(const std::filesystem::path& file, const std::string& reason) {
     return ProcessFreezeError(Kind::stateFileFailed, file.string(), 0, 0, reason);
@@ -366,6 +421,18 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
     std::vector<std::int32_t> dropped;
     std::map<std::int32_t, std::uint64_t> replaced;  // of the dropped: the start time of the pid's new process
     std::map<std::int32_t, std::uint64_t> pinned;    // records from before identities were kept
+    // What kill(pid, 0) says of a pid /proc showed nothing of, or refused: one of ours that /proc
+    // hides from this program keeps its record (it cannot be checked, so it is never signalled,
+    // and where /proc shows it a thaw resumes it); one that is gone, or another user's process
+    // that has the pid now (the one recorded was ours and could be read), loses it.
+    enum class Unseen { keep, drop, fail };
+    const auto probe = [](std::int32_t pid) {
+        switch (probeUnseen(pid)) {
+        case UnseenProcess::ours: return Unseen::keep;
+        case UnseenProcess::unknown: return Unseen::fail;
+        default: return Unseen::drop;
+        }
+    };
     for (const auto& [pid, record] : recordsByPID_) {
         // Another process at the pid: its start time, to keep it from ever being thawed for
         // this record. None when the pid is free.
@@ -377,11 +444,13 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
             const auto stop = processes.stopState(pid);
             // There, with threads leaving all the while: the record stays until a look can tell.
             if (stop.couldNotTell()) continue;
-            if (stop.failed()) return {false, LookFailure{pid, stop.errnoCode()}};
-            if (!stop || stop->hasEnded) {
-                // Gone: the record has nothing left to resume. So too when another user's
-                // process, which a hardened /proc will not show, has the pid: the one recorded
-                // was ours and could be read.
+            if (!stop && !stop.isUnseen()) return {false, LookFailure{pid, stop.errnoCode()}};
+            if (!stop) {
+                const Unseen unseen = probe(pid);
+                if (unseen == Unseen::keep) continue;
+                if (unseen == Unseen::fail) return {false, LookFailure{pid, EIO}};
+            } else if (stop->hasEnded) {
+                // Gone: the record has nothing left to resume.
             } else if (stop->startTime != *record.startTime) {
                 replacedBy = stop->startTime;
             } else {
@@ -394,16 +463,24 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
                     // before letting it go, in case the first missed a stop held by a thread
                     // other than the main one.
                     const auto again = processes.stopState(pid);
-                    if (again.failed()) return {false, LookFailure{pid, again.errnoCode()}};
-                    keep = again.couldNotTell() || (again && !again->hasEnded &&
-                                                    again->startTime == *record.startTime &&
-                                                    again->isStoppedOrStopping());
+                    if (!again && !again.isUnseen() && !again.couldNotTell())
+                        return {false, LookFailure{pid, again.errnoCode()}};
+                    const Unseen unseen = again.isUnseen() ? probe(pid) : Unseen::drop;
+                    if (unseen == Unseen::fail) return {false, LookFailure{pid, EIO}};
+                    keep = again.couldNotTell() || unseen == Unseen::keep ||
+                           (again && !again->hasEnded && again->startTime == *record.startTime &&
+                            again->isStoppedOrStopping());
                 }
             }
         } else {
             auto info = processes.read(pid);
             if (info.couldNotTell()) continue;
-            if (info.failed()) return {false, LookFailure{pid, info.errnoCode()}};
+            if (!info && !info.isUnseen()) return {false, LookFailure{pid, info.errnoCode()}};
+            if (!info) {
+                const Unseen unseen = probe(pid);
+                if (unseen == Unseen::keep) continue;
+                if (unseen == Unseen::fail) return {false, LookFailure{pid, EIO}};
+            }
             if (info && isGone(*info)) info.reset();
             if (!info) {
                 // Gone.
@@ -435,6 +512,7 @@ ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid
                                                                  const OwnProcess& self) {
     auto check = checkSignallable(pid, false, self);
     if (check.verdict == Verdict::unreadable) return {false, check.errnoCode};
+    if (check.verdict == Verdict::hidden) return {false, 0, true};
     if (check.verdict != Verdict::allowed) return {};
     const std::uint64_t startTime = check.info.startTime;
     if (record && record->startTime) {
@@ -468,15 +546,20 @@ FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& g
         std::optional<FrozenProcessRecord> previous;  // put back when the signal fails
     };
     std::vector<Candidate> candidates;
+    std::optional<ProcessFreezeError> refusal;  // the first that says why a process was passed over
     for (std::int32_t pid : group.pids) {
         if (std::any_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.pid == pid; })) continue;
         auto check = checkSignallable(pid, true, self);
+        if (!refusal) refusal = reasonedRefusal(pid, check);
         if (check.verdict != Verdict::allowed) continue;
         std::optional<FrozenProcessRecord> previous;
         if (auto it = table.find(pid); it != table.end()) previous = it->second;
         candidates.push_back({pid, check.info.startTime, std::move(previous)});
     }
-    if (candidates.empty()) throw ProcessFreezeError::noEligibleProcesses(group.displayName);
+    if (candidates.empty()) {
+        if (refusal) throw *refusal;
+        throw ProcessFreezeError::noEligibleProcesses(group.displayName);
+    }
 
     // Recorded and synced before any signal: if this fails, nothing was stopped.
     for (const auto& candidate : candidates)
@@ -536,6 +619,7 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
     auto check = checkSignallable(pid, true, self);
     if (check.verdict == Verdict::unreadable) throw ProcessFreezeError::processUnreadable(pid, check.errnoCode);
     if (check.verdict == Verdict::gone) throw ProcessFreezeError::signalFailed(pid, ESRCH);
+    if (auto refusal = reasonedRefusal(pid, check)) throw *refusal;
     if (check.verdict != Verdict::allowed) throw ProcessFreezeError::protectedProcess(processName);
 
     auto& table = transaction.table();
@@ -574,7 +658,7 @@ bool ProcessFreezeService::isRefusingFreezes() const {
     return refusingFreezes_;
 }
 
-bool ProcessFreezeService::thawPID(std::int32_t pid) {
+bool ProcessFreezeService::thawPID(std::int32_t pid, std::vector<std::int32_t>* keptUnseen) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
     auto& table = transaction.table();
@@ -586,6 +670,11 @@ bool ProcessFreezeService::thawPID(std::int32_t pid) {
         transaction.commit();  // what the prune dropped, if anything; the record stays
         throw ProcessFreezeError::processUnreadable(pid, resume.unreadable);
     }
+    if (resume.hidden && it != table.end()) {
+        transaction.commit();  // what the prune dropped, if anything; the record stays
+        reportKeptUnseen({pid}, keptUnseen);
+        return false;
+    }
     if (it != table.end()) table.erase(it);
     transaction.markChanged();
     transaction.commit();
@@ -593,11 +682,13 @@ bool ProcessFreezeService::thawPID(std::int32_t pid) {
 }
 
 int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids,
-                                            const OwnProcess& self, bool writeWhenUnchanged) {
+                                            const OwnProcess& self, bool writeWhenUnchanged,
+                                            std::vector<std::int32_t>* keptUnseen) {
     auto& table = transaction.table();
     int count = 0;
     bool removed = false;
     std::optional<LookFailure> unreadable;
+    std::vector<std::int32_t> hidden;
     for (std::int32_t pid : pids) {
         auto it = table.find(pid);
         if (it == table.end()) continue;
@@ -607,17 +698,38 @@ int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std:
             if (!unreadable) unreadable = LookFailure{pid, resume.unreadable};
             continue;
         }
+        if (resume.hidden) {
+            // Kept: a thaw from where /proc shows it resumes it.
+            hidden.push_back(pid);
+            continue;
+        }
         if (resume.resumed) ++count;
         table.erase(it);
         removed = true;
     }
     if (removed || (writeWhenUnchanged && !unreadable)) transaction.markChanged();
     transaction.commit();
+    if (!hidden.empty()) reportKeptUnseen(hidden, keptUnseen);
     if (unreadable) throw ProcessFreezeError::processUnreadable(unreadable->pid, unreadable->errnoCode);
     return count;
 }
 
-int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
+std::string ProcessFreezeService::keptUnseenText(const std::vector<std::int32_t>& pids) {
+    if (pids.size() == 1)
+        return fmt::format("PID {} cannot be checked from here and is still recorded: /proc does not show it to this "
+                           "user and group. Thaw it as the user and group that froze it.",
+                           pids.front());
+    return fmt::format("PIDs {} cannot be checked from here and are still recorded: /proc does not show them to this "
+                       "user and group. Thaw them as the user and group that froze them.",
+                       fmt::join(pids, ", "));
+}
+
+void ProcessFreezeService::reportKeptUnseen(const std::vector<std::int32_t>& pids, std::vector<std::int32_t>* out) {
+    notify(keptUnseenText(pids));
+    if (out) out->insert(out->end(), pids.begin(), pids.end());
+}
+
+int ProcessFreezeService::thawGroup(const AppMemoryGroup& group, std::vector<std::int32_t>* keptUnseen) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
     // Only what this program stopped: the group's processes that have a record (under any
@@ -627,25 +739,26 @@ int ProcessFreezeService::thawGroup(const AppMemoryGroup& group) {
     std::vector<std::int32_t> pids;
     for (const auto& [pid, record] : transaction.table())
         if (record.groupID == group.id || members.contains(pid)) pids.push_back(pid);
-    return thawRecordsLocked(transaction, pids, self, true);
+    return thawRecordsLocked(transaction, pids, self, true, keptUnseen);
 }
 
-int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid) {
+int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid,
+                                            std::vector<std::int32_t>* keptUnseen) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
     const bool byBundle = bundleIdentifier && !bundleIdentifier->empty();
     std::vector<std::int32_t> matched;
     for (const auto& [recordPID, record] : transaction.table())
         if (recordPID == pid || (byBundle && record.bundleIdentifier == *bundleIdentifier)) matched.push_back(recordPID);
-    return thawRecordsLocked(transaction, matched, self, false);  // writes only when something changed
+    return thawRecordsLocked(transaction, matched, self, false, keptUnseen);  // writes only when something changed
 }
 
-int ProcessFreezeService::thawAll() {
+int ProcessFreezeService::thawAll(std::vector<std::int32_t>* keptUnseen) {
     const OwnProcess self = OwnProcess::current();
     Transaction transaction(*this, Transaction::Purpose::thaw);
     std::vector<std::int32_t> pids;
     for (const auto& [pid, record] : transaction.table()) pids.push_back(pid);
-    return thawRecordsLocked(transaction, pids, self, true);
+    return thawRecordsLocked(transaction, pids, self, true, keptUnseen);
 }
 
 std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {

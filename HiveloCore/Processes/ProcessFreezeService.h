@@ -13,7 +13,9 @@
 // process was seen gone, replaced (also by another user's process that a hardened /proc will
 // not show) or running, never because a look at it failed (no descriptor or memory left, a broken
 // read): such a look keeps every record and fails the operation. A look that cannot tell in time
-// (threads leaving all the while) keeps the record and fails nothing. A
+// (threads leaving all the while) keeps the record and fails nothing, and so does a process of
+// this user that /proc hides from this program (another group, not dumpable): it cannot be
+// checked, so it is never signalled, and it is resumed from where /proc shows it. A
 // program killed at any moment therefore leaves at worst a record of a running process, which the
 // next operation removes, never a stopped process without a record. A lock or a write that fails
 // fails the operation, before anything is signalled where it can; a thaw still resumes what it
@@ -50,7 +52,9 @@ public:
         signalFailed,
         stateFileFailed,
         shuttingDown,
-        processUnreadable
+        processUnreadable,
+        processHidden,
+        mayRunThisProgram
     };
 
     static ProcessFreezeError protectedProcess(std::string name);
@@ -64,10 +68,16 @@ public:
     // A look at the process failed (no descriptor or memory left, a broken read): it may well be
     // there, so its record, if any, was kept.
     static ProcessFreezeError processUnreadable(std::int32_t pid, std::int32_t errnoCode);
+    // A process of this user that /proc will not show this program (hidepid, with another group
+    // or a process that is not dumpable): what it is cannot be checked, so it is not frozen.
+    static ProcessFreezeError processHidden(std::int32_t pid);
+    // The walk up from this program was cut by a step /proc will not show, and what lies below
+    // the process does not rule out that this program runs below it (`below` says what).
+    static ProcessFreezeError mayRunThisProgram(std::int32_t pid, const BelowCheck& below);
 
     Kind kind() const { return kind_; }
     const std::string& name() const { return name_; }  // protectedProcess, noEligibleProcesses, stateFileFailed
-    std::int32_t pid() const { return pid_; }           // signalFailed, processUnreadable
+    std::int32_t pid() const { return pid_; }  // signalFailed, processUnreadable, processHidden, mayRunThisProgram
     std::int32_t errnoCode() const { return errnoCode_; }
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
@@ -137,17 +147,25 @@ public:
     // the processes they name are resumed, and then the error is thrown, nothing written.
     // A recorded process that cannot be looked at is not resumed and keeps its record: the
     // others are resumed and written, then processUnreadable is thrown.
-    bool thawPID(std::int32_t pid);
+    //
+    // A recorded process of this user that /proc will not show this program cannot be checked:
+    // it is not resumed, keeps its record and fails nothing; its pid is added to `keptUnseen`
+    // when given, and the notice handler and the log are told in one line (keptUnseenText).
+    bool thawPID(std::int32_t pid, std::vector<std::int32_t>* keptUnseen = nullptr);
     // From now on every freeze throws shuttingDown and stops nothing; thawing goes on. A freeze
     // already past the check finishes first, so a thawAll() after this call meets its records.
     void refuseNewFreezes();
     bool isRefusingFreezes() const;
     // Resumes only recorded processes: the group's own records and its processes that have one.
-    int thawGroup(const AppMemoryGroup& group);
-    int thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid);
-    int thawAll();
+    int thawGroup(const AppMemoryGroup& group, std::vector<std::int32_t>* keptUnseen = nullptr);
+    int thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid,
+                          std::vector<std::int32_t>* keptUnseen = nullptr);
+    int thawAll(std::vector<std::int32_t>* keptUnseen = nullptr);
+    // "PID n cannot be checked from here and is still recorded: ..." for the pids a thaw kept.
+    static std::string keptUnseenText(const std::vector<std::int32_t>& pids);
 
-    // Each drops the records of processes that no longer exist or run again first. They throw
+    // Each drops the records of processes that no longer exist or run again first; a record
+    // of a process of this user that /proc will not show stays and counts as frozen. They throw
     // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written, and
     // processUnreadable when a recorded process cannot be looked at: then every record stays and
     // nothing is written.
@@ -173,8 +191,10 @@ private:
     // stopped nor about to stop (looked at twice: the record is all that would resume it);
     // records from before identities were kept take the identity of a stopped process of ours
     // at their pid. Only a process that is not there (or only a zombie) counts as gone, and a pid
-    // that another user's process holds as taken over; a process whose look cannot tell keeps its
-    // record. When any look fails, every record stays as it was and the failure is returned.
+    // that another user's process holds as taken over (kill(pid, 0) tells them apart where /proc
+    // shows nothing); a process whose look cannot tell, or one of ours that /proc will not show,
+    // keeps its record. When any look fails, every record stays as it was and the failure is
+    // returned.
     // Caller holds mutex_.
     Prune pruneLocked();
     // Brings the table up to date for a query and returns holding mutex_: read under a shared
@@ -186,7 +206,8 @@ private:
     void notify(const std::string& message);
     struct Resume {
         bool resumed = false;
-        int unreadable = 0;  // the error of a look that failed: the record must stay
+        int unreadable = 0;   // the error of a look that failed: the record must stay
+        bool hidden = false;  // ours, but /proc will not show it: the record must stay
     };
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.
@@ -196,7 +217,9 @@ private:
     // when `writeWhenUnchanged`, unless a record was kept) and then throws processUnreadable
     // for the first record kept. Returns how many accepted SIGCONT.
     int thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids, const OwnProcess& self,
-                          bool writeWhenUnchanged);
+                          bool writeWhenUnchanged, std::vector<std::int32_t>* keptUnseen);
+    // Tells the notice handler and the log of the records a thaw kept; adds them to `out`.
+    void reportKeptUnseen(const std::vector<std::int32_t>& pids, std::vector<std::int32_t>* out);
     std::optional<std::string> bootIDForRecords() const {
         return bootID_.empty() ? std::nullopt : std::optional<std::string>(bootID_);
     }

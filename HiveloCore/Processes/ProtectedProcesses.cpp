@@ -2,6 +2,10 @@
 
 #include "QuilKit/Foundation/QuilProcessRunner.h"
 #include "platform/processes.h"
+#include "platform/signals.h"
+
+#include <cerrno>
+#include <vector>
 
 namespace hivelo {
 
@@ -51,29 +55,85 @@ bool OwnProcess::isSelfOrAbove(std::int32_t candidate) const {
     return ancestors.contains(candidate);
 }
 
+UnseenProcess probeUnseen(std::int32_t pid) {
+    switch (platform::signals().send(pid, platform::ProcessSignal::probe).result) {
+    case platform::SignalResult::ok: return UnseenProcess::ours;
+    case platform::SignalResult::notPermitted: return UnseenProcess::anotherUsers;
+    case platform::SignalResult::noSuchProcess: return UnseenProcess::gone;
+    default: return UnseenProcess::unknown;
+    }
+}
+
 OwnProcess OwnProcess::current() {
     auto& table = platform::processes();
     OwnProcess self;
     self.pid = table.selfPid();
     self.parentPid = table.selfParentPid();
     self.executablePath = quil::decodeUTF8Lossy(table.executablePath(self.pid));
+    const auto unread = [&self](std::int32_t pid, int errnoCode) {
+        self.unreadAncestor = pid;
+        self.unreadAncestorErrno = errnoCode;
+    };
     // Up the parent links to init. The bound only guards against a table that loops.
     std::int32_t next = self.parentPid;
     for (int depth = 0; depth < 4096 && next >= 1 && self.ancestors.insert(next).second && next != 1; ++depth) {
         auto info = table.read(next);
-        // Another user's process (a login, su, sudo) that a hardened /proc will not show: its
-        // parents are none of ours to stop, as when hidepid=2 hides it altogether.
-        if (info.isAnotherUsers()) break;
-        if (info.couldNotLook()) {
-            self.unreadAncestor = next;
-            self.unreadAncestorErrno = info.errnoCode();
+        if (info) {
+            next = info->ppid;
+            continue;
         }
-        if (!info) break;
-        next = info->ppid;
+        if (!info.isUnseen()) {
+            unread(next, info.errnoCode());
+            break;
+        }
+        // A step /proc will not show: sudo, su, a login, a process that is not dumpable, one of
+        // ours under another group. What is above it may still be this user's terminal.
+        const UnseenProcess unseen = probeUnseen(next);
+        if (unseen == UnseenProcess::gone) break;
+        if (unseen == UnseenProcess::unknown) {
+            unread(next, EIO);
+            break;
+        }
+        auto parent = table.parentFromKernel(next);
+        if (parent) {
+            next = *parent;
+            continue;
+        }
+        // Ended meanwhile, or its parent lies outside this pid namespace: nothing above is ours.
+        if (parent.noSuchProcess()) break;
+        if (parent.unsupported()) self.walkCutAt = next;
+        else unread(next, parent.errnoCode());
+        break;
     }
     const std::int32_t session = table.selfSessionId();
     if (session >= 1 && session != self.pid) self.sessionLeader = session;
     return self;
+}
+
+BelowCheck checkBelow(std::int32_t pid, const OwnProcess& self) {
+    using Kind = BelowCheck::Kind;
+    auto& table = platform::processes();
+    std::vector<std::int32_t> pending{pid};
+    std::set<std::int32_t> seen{pid};
+    while (!pending.empty()) {
+        const std::int32_t parent = pending.back();
+        pending.pop_back();
+        auto children = table.children(parent);
+        if (!children) {
+            if (children.unsupported()) return {Kind::cannotList, parent, EOPNOTSUPP};
+            if (!children.isUnseen()) return {Kind::failed, parent, children.errnoCode()};
+            switch (probeUnseen(parent)) {
+            case UnseenProcess::gone: continue;  // ended: nothing runs below it any more
+            case UnseenProcess::unknown: return {Kind::failed, parent, EIO};
+            default: return {Kind::unreadable, parent, 0};
+            }
+        }
+        for (std::int32_t child : *children) {
+            if (self.isSelfOrAbove(child)) return {Kind::runsBelow, child, 0};
+            if (seen.insert(child).second) pending.push_back(child);
+        }
+    }
+    return {};
 }
 
 bool isProtectedProcess(std::int32_t pid, std::string_view name, const std::optional<std::string>& bundleIdentifier,

@@ -25,6 +25,15 @@ inline constexpr std::array<std::string_view, 6> kSystemExecutablePrefixes{
     // Linux system daemons (journald, udevd, logind, the user manager) live here.
     "/usr/lib/systemd/", "/lib/systemd/"};
 
+// What a pid is that /proc shows nothing of, or refuses to this reader: kill(pid, 0) tells.
+enum class UnseenProcess {
+    gone,          // ESRCH
+    anotherUsers,  // EPERM: not this user's to signal
+    ours,          // there and this user's: /proc hides it from this user and group only
+    unknown,       // the probe itself failed
+};
+UnseenProcess probeUnseen(std::int32_t pid);
+
 // This program's own process as the protection rules see it: itself, every process above it
 // (stopping the shell that waits for us hangs the terminal), the leader of its session, and its
 // own executable (another copy of this program counts as ours too).
@@ -38,7 +47,8 @@ struct OwnProcess {
     std::int32_t pid = 0;
     std::int32_t parentPid = 0;
     std::string executablePath;  // lossy UTF-8, as process rows carry it; empty when unreadable
-    // The parent, its parent and so on up to pid 1 (or as far as the table could be read).
+    // The parent, its parent and so on up to pid 1 (or as far as the table could be read). Past
+    // a step that /proc will not show, the kernel is asked for its parent through a pidfd.
     std::set<std::int32_t> ancestors;
     std::int32_t sessionLeader = 0;  // 0 when unknown
     // The first process up the parent links whose look failed (not one that is gone or another
@@ -46,6 +56,10 @@ struct OwnProcess {
     // the walk ended.
     std::int32_t unreadAncestor = 0;
     int unreadAncestorErrno = 0;
+    // The first process up the parent links that /proc will not show (sudo, su, a process that
+    // is not dumpable, one of this user's under another group) and whose parent the kernel would
+    // not tell: the walk ends there, and what is above it is unknown. 0 when the walk was whole.
+    std::int32_t walkCutAt = 0;
 
     bool operator==(const OwnProcess&) const = default;
 
@@ -55,6 +69,23 @@ struct OwnProcess {
     // Read from the process table in place (a fake one in tests).
     static OwnProcess current();
 };
+
+// Whether this program may run below `pid`, a process of this user that /proc shows, as far as
+// the processes below it tell. Only asked where the walk up was cut: what runs below a step
+// that /proc will not show is unknown, so a process with such a step below it may be above us.
+struct BelowCheck {
+    enum class Kind {
+        clear,        // nothing below it is this program, above it, or unknown
+        runsBelow,    // `at` is this program or one of the processes above it
+        unreadable,   // `at`, below it, is there but /proc will not show it
+        cannotList,   // this kernel does not list children (`errnoCode` EOPNOTSUPP)
+        failed,       // a look failed for this program's own want (`errnoCode`)
+    };
+    Kind kind = Kind::clear;
+    std::int32_t at = 0;
+    int errnoCode = 0;
+};
+BelowCheck checkBelow(std::int32_t pid, const OwnProcess& self);
 
 // The protection rule, first match wins:
 //  1. pid below 2;

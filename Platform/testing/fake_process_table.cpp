@@ -1,5 +1,7 @@
 #include "Platform/testing/fake_process_table.h"
 
+#include <cerrno>
+
 namespace platform::testing {
 namespace {
 // Keeps `state` and `isStopped` in agreement, whichever of the two the caller set.
@@ -90,17 +92,37 @@ void FakeProcessTable::missStoppedThreads(std::int32_t pid, int looks) {
 
 void FakeProcessTable::failLooks(std::int32_t pid, int errnoCode, int looks) {
     std::lock_guard lock(mutex_);
+    hidden_.erase(pid);
     if (errnoCode == 0 || looks == 0) failures_.erase(pid);
     else failures_[pid] = Failure{errnoCode, looks};
 }
 
 void FakeProcessTable::cannotTell(std::int32_t pid, int looks) {
     std::lock_guard lock(mutex_);
+    hidden_.erase(pid);
     if (looks == 0) failures_.erase(pid);
     else failures_[pid] = Failure{EAGAIN, looks, true};
 }
 
+void FakeProcessTable::hideFromProc(std::int32_t pid, int errnoCode) {
+    std::lock_guard lock(mutex_);
+    failures_.erase(pid);
+    if (errnoCode == 0) hidden_.erase(pid);
+    else hidden_[pid] = errnoCode;
+}
+
+void FakeProcessTable::setListsChildren(bool lists) {
+    std::lock_guard lock(mutex_);
+    listsChildren_ = lists;
+}
+
+void FakeProcessTable::setTellsParents(bool tells) {
+    std::lock_guard lock(mutex_);
+    tellsParents_ = tells;
+}
+
 int FakeProcessTable::takeFailureLocked(std::int32_t pid, bool stopLook) {
+    if (auto hidden = hidden_.find(pid); hidden != hidden_.end()) return hidden->second;
     auto it = failures_.find(pid);
     if (it == failures_.end() || (it->second.stopLooksOnly && !stopLook)) return 0;
     const int errnoCode = it->second.errnoCode;
@@ -160,7 +182,10 @@ void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
     std::lock_guard lock(mutex_);
     ++listings_;
     out.clear();
-    for (const auto& [pid, entry] : processes_) out.push_back(pid);
+    for (const auto& [pid, entry] : processes_) {
+        auto hidden = hidden_.find(pid);
+        if (hidden == hidden_.end() || hidden->second != ENOENT) out.push_back(pid);
+    }
 }
 
 ProcessLook<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
@@ -224,16 +249,39 @@ ProcessLook<ProcessStopState> FakeProcessTable::stopState(std::int32_t pid) {
     return stop;
 }
 
+ProcessLook<std::vector<std::int32_t>> FakeProcessTable::children(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    if (const int failure = takeFailureLocked(pid)) return ProcessLook<std::vector<std::int32_t>>::fromErrno(failure);
+    auto it = processes_.find(pid);
+    if (it == processes_.end() || it->second.vanishing) return ProcessLook<std::vector<std::int32_t>>::none();
+    if (!listsChildren_) return ProcessLook<std::vector<std::int32_t>>::fromErrno(EOPNOTSUPP);
+    std::vector<std::int32_t> pids;
+    for (const auto& [child, entry] : processes_)
+        if (entry.info.ppid == pid) pids.push_back(child);
+    return pids;
+}
+
+ProcessLook<std::int32_t> FakeProcessTable::parentFromKernel(std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    auto it = processes_.find(pid);
+    if (it == processes_.end() || it->second.vanishing) return ProcessLook<std::int32_t>::none();
+    if (!tellsParents_) return ProcessLook<std::int32_t>::fromErrno(EOPNOTSUPP);
+    if (it->second.info.ppid < 1) return ProcessLook<std::int32_t>::none();
+    return it->second.info.ppid;
+}
+
 std::string FakeProcessTable::executablePath(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     auto it = processes_.find(pid);
-    return it == processes_.end() || it->second.vanishing ? std::string() : it->second.executablePath;
+    return it == processes_.end() || it->second.vanishing || hidden_.contains(pid) ? std::string()
+                                                                                     : it->second.executablePath;
 }
 
 std::string FakeProcessTable::name(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     auto it = processes_.find(pid);
-    return it == processes_.end() || it->second.vanishing ? std::string() : it->second.info.comm;
+    return it == processes_.end() || it->second.vanishing || hidden_.contains(pid) ? std::string()
+                                                                                     : it->second.info.comm;
 }
 
 std::string FakeProcessTable::bootId() {

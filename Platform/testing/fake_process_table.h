@@ -60,6 +60,18 @@ public:
     // keep leaving; reads of the process are not affected. Replaces failLooks for the pid.
     void cannotTell(std::int32_t pid, int looks = -1);
 
+    // A process of the table that /proc will not show this reader: refused (EPERM, as hidepid=1
+    // does to a process the reader may not trace) or hidden (ENOENT, as hidepid=2 does). Every
+    // /proc look at it fails so (read, runState, stopState, children; its name and executable
+    // read empty) until it is shown again with errnoCode 0, while signals still reach it as the
+    // kernel's permissions say. Replaces failLooks for the pid.
+    void hideFromProc(std::int32_t pid, int errnoCode = EPERM);
+
+    // Whether children() answers (a kernel built with the /proc children lists; on by default)
+    // and whether parentFromKernel() does (Linux 6.13 and later; off by default).
+    void setListsChildren(bool lists);
+    void setTellsParents(bool tells);
+
     void setSelf(std::int32_t pid, std::int32_t parentPid, std::uint32_t uid);
     // The session leader selfSessionId() reports (none, 0, unless set).
     void setSelfSession(std::int32_t sessionId);
@@ -76,6 +88,10 @@ public:
     ProcessLook<ProcessRunState> runState(std::int32_t pid) override;
     // Stopping when the process has `stopPending` set or another of its threads stopped.
     ProcessLook<ProcessStopState> stopState(std::int32_t pid) override;
+    // The table's processes whose ppid is `pid`, in ascending order.
+    ProcessLook<std::vector<std::int32_t>> children(std::int32_t pid) override;
+    // The ppid of a process of the table, hidden or not.
+    ProcessLook<std::int32_t> parentFromKernel(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;
@@ -108,6 +124,8 @@ private:
         bool stopLooksOnly = false;  // reads and run states are not affected
     };
     std::map<std::int32_t, Failure> failures_;
+    std::map<std::int32_t, int> hidden_;  // pid: the errno /proc answers with
+    bool listsChildren_ = true, tellsParents_ = false;
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;
     std::int32_t selfSession_ = 0;

@@ -35,6 +35,14 @@ std::vector<FakeSignals::Call> FakeSignals::calls() const {
     return calls_;
 }
 
+std::vector<FakeSignals::Call> FakeSignals::signalsSent() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Call> sent;
+    for (const auto& c : calls_)
+        if (c.signal != ProcessSignal::probe) sent.push_back(c);
+    return sent;
+}
+
 std::vector<std::int32_t> FakeSignals::delivered(ProcessSignal signal) const {
     std::lock_guard lock(mutex_);
     std::vector<std::int32_t> pids;
@@ -69,8 +77,11 @@ SignalOutcome FakeSignals::deliver(std::int32_t pid, ProcessSignal signal, std::
     SignalOutcome outcome;
     if (table_) {
         auto current = table_->peek(pid);
+        const std::uint32_t self = table_->selfUid();
         if (!current) outcome = outcomeOf(SignalResult::noSuchProcess);
         else if (startTime && current->startTime != *startTime) outcome = {SignalResult::refused, ESRCH};
+        // The kernel's rule: only root signals another user's process.
+        else if (self != 0 && current->uid != self) outcome = outcomeOf(SignalResult::notPermitted);
     }
     if (outcome.ok() && scripted) outcome = outcomeOf(*scripted);
     if (outcome.ok() && table_ && signal != ProcessSignal::probe) {

@@ -1,7 +1,8 @@
 #pragma once
 // Scripted signal results (ESRCH, EPERM, …) with a record of every signal that reached the
 // stand-in kernel. Joined to a FakeProcessTable, it answers ESRCH for pids that are not in the
-// table, compares start times, and stops and resumes the table's processes.
+// table, compares start times, answers EPERM for another user's process unless the table's own
+// uid is root's, and stops and resumes the table's processes.
 // Put it in place with platform::ScopedOverride<platform::Signals>.
 #include "platform/signals.h"
 
@@ -32,6 +33,8 @@ public:
 
     // Calls that reached the stand-in kernel (pids below 2 never do), in order.
     std::vector<Call> calls() const;
+    // The same without the liveness probes (signal 0): what could have stopped or resumed.
+    std::vector<Call> signalsSent() const;
     // Pids that accepted `signal`, in order.
     std::vector<std::int32_t> delivered(ProcessSignal signal) const;
     void clearCalls();

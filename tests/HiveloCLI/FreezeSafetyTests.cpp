@@ -622,8 +622,10 @@ TEST_F(FreezeSafety, ControlCharactersInANameNeverReachTheTerminal) {
 
 // A frozen process that something else resumes and whose threads then leave, one every 2 ms,
 // keeps its thread count falling while thousands remain, so a look at whether it is stopped
-// cannot tell within its bound. `status` and `frozen`, run all the while, never fail for it:
-// the process is there, and its record stays until a look can tell.
+// cannot tell within its bound. `frozen` and `status`, run all the while, never fail for it: the
+// process is there, and its record stays until a look can tell. A look that can tell drops the
+// record of a running process at once, so the record listed while the threads leave shows that
+// the looks could not tell; once they have stopped leaving, the record goes.
 TEST_F(FreezeSafety, AProcessWhoseThreadsKeepLeavingFailsNoCommand) {
     int toChild[2], fromChild[2];
     ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
@@ -659,32 +661,132 @@ TEST_F(FreezeSafety, AProcessWhoseThreadsKeepLeavingFailsNoCommand) {
 
     const auto end = std::chrono::steady_clock::now() + 4s;
     int commands = 0;
+    std::vector<bool> listings;  // whether each `frozen` listed the record, in order
     while (std::chrono::steady_clock::now() < end && !HasFailure()) {
-        for (const std::vector<std::string>& arguments :
-             {std::vector<std::string>{"status"}, std::vector<std::string>{"frozen", "--json"}}) {
-            const auto run = tool(arguments);
-            EXPECT_EQ(run.status, 0) << arguments[0] << " after " << commands << " commands: " << run.err;
-            ++commands;
-        }
+        const auto frozen = tool({"frozen", "--json"});
+        EXPECT_EQ(frozen.status, 0) << "frozen after " << commands << " commands: " << frozen.err;
+        const auto payload = json::parse(frozen.out, nullptr, false);
+        const bool listedNow = payload.is_object() && payload.contains("records") && payload["records"].is_array() &&
+                               payload["records"].size() == 1 && payload["records"][0].value("pid", 0) == pid;
+        listings.push_back(listedNow);
+        const auto status = tool({"status"});
+        EXPECT_EQ(status.status, 0) << "status after " << commands << " commands: " << status.err;
+        commands += 2;
     }
-    std::cout << "[   INFO   ] " << commands << " commands while the threads left\n";
+    std::cout << "[   INFO   ] " << commands << " commands while the threads left; the record was listed by "
+              << std::count(listings.begin(), listings.end(), true) << " of " << listings.size() << "\n";
+    ASSERT_FALSE(listings.empty());
+    EXPECT_TRUE(listings.front()) << "dropped while the threads were leaving";
+    EXPECT_TRUE(std::is_sorted(listings.begin(), listings.end(), std::greater<>())) << "listed again once dropped";
+
+    const auto threads = [&] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.starts_with("Threads:")) return std::atoi(line.c_str() + 8);
+        return 0;
+    };
+    const auto settled = std::chrono::steady_clock::now() + 30s;
+    while (threads() > 1 && std::chrono::steady_clock::now() < settled) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(threads(), 1);
+    EXPECT_FALSE(listed().contains(pid)) << "kept once a look could tell that it runs";
 }
 
-// A user on a system whose /proc is mounted hidepid=1 ("noaccess"): every pid is listed, but
-// another user's processes cannot be read (EPERM). Run in a PID and mount namespace of its own,
-// as its init, so the hardened /proc and the pid taken over stay inside it. The user's shell runs
-// below a root shell that is not init, as below su, sudo, runuser or a login: the tool freezes
-// the user's sleeper there. The sleeper then ends and a process of root's, stopped by root, takes
-// its pid; every command the user runs, each meeting the record left behind, goes on as for a pid
-// another process took over, and none signals root's process.
-constexpr const char* kHardenedProcScript = R"sh(W=$1 CLI=$2
-mount -o remount,hidepid=1 /proc || { echo unavailable > "$W/result"; exit 0; }
+// ---------------------------------------------------------------------------------------------
+// A hardened /proc (hidepid)
+//
+// Each runs a script as init of a PID and mount namespace of its own, with /proc mounted anew
+// there, so the hardened /proc and the processes the users start stay inside it. The user is
+// uid 65534; its home is in the work folder.
+
+// What every script begins with: $1 the work folder, $2 the tool, $3 the step helper, the rest
+// the case's own. `asUser GID SCRIPT ARGS...` runs a script of the work folder as the user under
+// the group GID; `hidepid N` mounts /proc so.
+constexpr const char* kHardenedProcPrelude = R"sh(W=$1 CLI=$2 STEP=$3
+shift 3
 asUser() {
-    sh -c 'setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$1/home" \
-        XDG_DATA_HOME="$1/home/data" XDG_CONFIG_HOME="$1/home/config" XDG_CACHE_HOME="$1/home/cache" \
-        PATH=/usr/bin:/bin ASAN_OPTIONS="$4" UBSAN_OPTIONS="$5" sh "$1/$2" "$1" "$3"; true' \
-        - "$W" "$1" "$CLI" "${ASAN_OPTIONS:-}" "${UBSAN_OPTIONS:-}"
+    gid=$1 script=$2
+    shift 2
+    setpriv --reuid=65534 --regid="$gid" --clear-groups env -i HOME="$W/home" \
+        XDG_DATA_HOME="$W/home/data" XDG_CONFIG_HOME="$W/home/config" XDG_CACHE_HOME="$W/home/cache" \
+        PATH=/usr/bin:/bin ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+        sh "$W/$script" "$W" "$CLI" "$STEP" "$@"
+    true
 }
+hidepid() {
+    mount -o remount,hidepid="$1" /proc || { echo unavailable > "$W/result"; exit 0; }
+}
+# The state letter of a process once it is not 'T' (a resume takes a moment to show), or 'T'.
+settledState() {
+    for i in $(seq 100); do
+        state=$(cut -d' ' -f3 /proc/$1/stat)
+        [ "$state" != T ] && break
+        sleep 0.02
+    done
+    echo "$state"
+}
+)sh";
+
+class HardenedProc : public FreezeSafety {
+protected:
+    // Runs the prelude and `script` with `arguments`; false when this machine has no such
+    // namespace or /proc (then the reason is in `skipReason`).
+    bool run(const std::string& script, const std::vector<std::string>& arguments) {
+        const fs::path file = work / "hardened-proc.sh";
+        platform::testing::writeTextFile(file, std::string(kHardenedProcPrelude) + script);
+        fs::create_directories(work / "home" / "data");
+        EXPECT_EQ(::chmod(work.path().c_str(), 0755), 0);
+        for (const auto& folder : {work / "home", work / "home" / "data"})
+            EXPECT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << folder;
+        std::vector<std::string> argv{"--pid",         "--fork",         "--kill-child",
+                                      "--mount",       "--mount-proc",   "/bin/sh",
+                                      file.string(),   work.path().string(), cliUnderTest(),
+                                      TEST_HELPERS_DIR "/freeze_step"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const fs::path err = work / "hardened-proc.err";
+        const pid_t namespaces = clitest::spawnProgram("/usr/bin/unshare", argv, nullptr, &err);
+        EXPECT_GT(namespaces, 0);
+        int status = 0;
+        while (::waitpid(namespaces, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (status != 0 || read("result") == "unavailable") {
+            skipReason = read("hardened-proc.err");
+            return false;
+        }
+        EXPECT_EQ(read("result"), "done") << read("hardened-proc.err");
+        return true;
+    }
+
+    // One case of a test that runs its script for hidepid=mode and a kind of process: a home of
+    // its own, the mode and kind, then `more`.
+    struct Case {
+        const char* mode;
+        const char* kind;
+        std::string describe() const { return fmt::format("hidepid={}, {}", mode, kind); }
+    };
+    bool runCase(const std::string& script, const Case& c, std::vector<std::string> more = {}) {
+        fs::remove_all(work / "home");
+        more.insert(more.begin(), {c.mode, c.kind});
+        return run(script, more);
+    }
+
+    // A file the script wrote, without its last line breaks.
+    std::string read(const std::string& name) const {
+        std::string text = clitest::readAll(work / name);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    std::string skipReason;
+};
+
+// hidepid=1 ("noaccess") shows every pid but refuses another user's processes. The user's shell
+// runs below a root shell that is not init, as below su, sudo, runuser or a login: the tool
+// freezes the user's sleeper there. The sleeper then ends and a process of root's, stopped by
+// root, takes its pid; every command the user runs, each meeting the record left behind, goes on
+// as for a pid another process took over, and none signals root's process.
+constexpr const char* kTakenOverScript = R"sh(
+hidepid 1
 cat > "$W/freeze.sh" <<'END'
 W=$1 CLI=$2 U=$1/home
 sleep 600 &
@@ -707,44 +809,21 @@ run status status
 run thaw-pid thaw "$(cat "$W/taker")"
 run thaw-all thaw --all
 END
-asUser freeze.sh
+asUser 65534 freeze.sh
 S=$(cat "$W/home/sleeper")
 echo $((S - 1)) > /proc/sys/kernel/ns_last_pid
 sleep 600 &
 R=$!
 kill -STOP $R
 echo $R > "$W/taker"
-asUser commands.sh
+asUser 65534 commands.sh
 cut -d' ' -f3 /proc/$R/stat > "$W/taker.state"
 kill -KILL $R
 echo done > "$W/result"
 )sh";
 
-TEST_F(FreezeSafety, AHardenedProcHidesNoAncestorAndNoRecordBlocksACommand) {
-    const fs::path script = work / "hardened-proc.sh";
-    platform::testing::writeTextFile(script, kHardenedProcScript);
-    fs::create_directories(work / "home" / "data");
-    ASSERT_EQ(::chmod(work.path().c_str(), 0755), 0);
-    for (const auto& folder : {work / "home", work / "home" / "data"})
-        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << folder;
-    const fs::path err = work / "hardened-proc.err";
-    const pid_t namespaces =
-        clitest::spawnProgram("/usr/bin/unshare",
-                              {"--pid", "--fork", "--kill-child", "--mount", "--mount-proc", "/bin/sh",
-                               script.string(), work.path().string(), cliUnderTest()},
-                              nullptr, &err);
-    ASSERT_GT(namespaces, 0);
-    int status = 0;
-    while (::waitpid(namespaces, &status, 0) < 0 && errno == EINTR) {
-    }
-    const auto read = [&](const std::string& name) {
-        std::string text = clitest::readAll(work / name);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    };
-    if (status != 0 || read("result") == "unavailable")
-        GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << read("hardened-proc.err");
-    ASSERT_EQ(read("result"), "done") << read("hardened-proc.err");
+TEST_F(HardenedProc, AHardenedProcHidesNoAncestorAndNoRecordBlocksACommand) {
+    if (!run(kTakenOverScript, {})) GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
 
     EXPECT_EQ(read("home/freeze.rc"), "0") << read("home/freeze.out") << read("home/freeze.err");
     EXPECT_EQ(read("home/sleeper.state"), "T");
@@ -771,6 +850,185 @@ TEST_F(FreezeSafety, AHardenedProcHidesNoAncestorAndNoRecordBlocksACommand) {
     }
     EXPECT_EQ(read("taker.state"), "T") << "root's process was resumed";
     EXPECT_EQ(read("home/data/Hivelo/frozen_pids.json"), "[]");
+}
+
+// A process the user froze, which /proc then will not show the user's commands: run under
+// another group (as after newgrp or sg) with hidepid=1 or 2, or a process that is not dumpable
+// (frozen while /proc showed it). Every command goes on; the record stays and nothing signals the
+// process, each thaw says so in one line, a freeze says why it is refused; from where /proc shows
+// it, the usual thaw resumes it.
+constexpr const char* kHiddenRecordScript = R"sh(MODE=$1 KIND=$2
+cat > "$W/freeze.sh" <<'END'
+W=$1 CLI=$2 STEP=$3 KIND=$4 U=$1/home
+if [ "$KIND" = nondumpable ]; then "$STEP" nondumpable & else sleep 600 & fi
+S=$!
+echo $S > "$U/sleeper"
+"$CLI" freeze $S > "$U/freeze.out" 2> "$U/freeze.err"; echo $? > "$U/freeze.rc"
+END
+cat > "$W/commands.sh" <<'END'
+W=$1 CLI=$2 U=$1/home
+S=$(cat "$U/sleeper")
+run() {
+    name=$1; shift
+    "$CLI" "$@" > "$U/$name.out" 2> "$U/$name.err"; echo $? > "$U/$name.rc"
+}
+run frozen frozen --json
+run status status
+run thaw-pid thaw $S
+run thaw-all thaw --all
+run freeze-again freeze $S
+cp "$U/data/Hivelo/frozen_pids.json" "$U/kept.json"
+END
+cat > "$W/thaw.sh" <<'END'
+W=$1 CLI=$2 U=$1/home
+"$CLI" thaw --all > "$U/thaw-home.out" 2> "$U/thaw-home.err"; echo $? > "$U/thaw-home.rc"
+END
+if [ "$KIND" = nondumpable ]; then hidepid 0; else hidepid "$MODE"; fi
+asUser 65534 freeze.sh "$KIND"
+S=$(cat "$W/home/sleeper")
+hidepid "$MODE"
+if [ "$KIND" = nondumpable ]; then asUser 65534 commands.sh; else asUser 65533 commands.sh; fi
+cut -d' ' -f3 /proc/$S/stat > "$W/held.state"
+if [ "$KIND" = nondumpable ]; then hidepid 0; fi
+asUser 65534 thaw.sh
+settledState $S > "$W/thawed.state"
+kill -KILL $S
+echo done > "$W/result"
+)sh";
+
+TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUntilThawedFromWhereItIsSeen) {
+    const Case cases[] = {{"1", "group"}, {"2", "group"}, {"1", "nondumpable"}, {"2", "nondumpable"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.describe());
+        if (!runCase(kHiddenRecordScript, c))
+            GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
+        ASSERT_EQ(read("home/freeze.rc"), "0") << read("home/freeze.err");
+        const std::string pid = read("home/sleeper");
+        const std::string kept = "Warning: PID " + pid +
+                                 " cannot be checked from here and is still recorded: /proc does not show it to "
+                                 "this user and group. Thaw it as the user and group that froze it.";
+        struct Expected {
+            const char* name;
+            const char* rc;
+            std::string out;  // what stdout holds
+            std::string err;  // all of stderr
+        };
+        const Expected commands[] = {
+            {"frozen", "0", "\"count\":1", ""},
+            {"status", "0", "Frozen 1", ""},
+            {"thaw-pid", "1", "PID " + pid + " could not be resumed (not running or permission denied).", kept},
+            {"thaw-all", "0", "No frozen processes needed thawing.", kept},
+            {"freeze-again", "1", "",
+             "Error: PID " + pid +
+                 " cannot be frozen from here: /proc does not show it to this user and group, so what it is cannot "
+                 "be checked"},
+        };
+        for (const auto& command : commands) {
+            SCOPED_TRACE(command.name);
+            const std::string output = "home/" + std::string(command.name);
+            EXPECT_EQ(read(output + ".rc"), command.rc);
+            EXPECT_NE(read(output + ".out").find(command.out), std::string::npos) << read(output + ".out");
+            EXPECT_EQ(read(output + ".err"), command.err);
+        }
+        EXPECT_EQ(read("held.state"), "T") << "resumed, or never stopped";
+        EXPECT_NE(read("home/kept.json").find("\"pid\":" + pid), std::string::npos) << read("home/kept.json");
+        EXPECT_EQ(read("home/thaw-home.rc"), "0") << read("home/thaw-home.err");
+        EXPECT_EQ(read("home/thaw-home.out"), "Thawed 1 frozen process(es) via Hivelo CLI.");
+        EXPECT_EQ(read("thawed.state"), "S");
+    }
+}
+
+// The user's shell runs a step that /proc will not show the user (a process that is not
+// dumpable, or one that became root, as sudo and su do), and below it the tool, which is asked to
+// freeze that shell: refused, and the shell is not stopped. A sleeper started below the step is
+// frozen and thawed as ever, and so is a shell beside it that runs a step of its own.
+//
+// The same once more as on a kernel that cannot name the step's parent (before Linux 6.13): the
+// walk up is cut at the step, and what runs below a process decides. The user's shell has the step
+// below it, which is above the tool; the shell beside has a step that cannot be read below it, so
+// the tool may run below it too; the sleeper has nothing below it and is frozen.
+constexpr const char* kStepScript = R"sh(MODE=$1 KIND=$2
+echo "$3" > "$W/cut-walk"
+hidepid "$MODE"
+cat > "$W/outer.sh" <<'END'
+W=$1 CLI=$2 STEP=$3 KIND=$4 U=$1/home
+echo $$ > "$U/outer"
+if [ "$KIND" = root ]; then
+    "$W/step-root" root 65534 65534 sh "$W/inner.sh" "$W" "$CLI"
+else
+    "$STEP" nondumpable sh "$W/inner.sh" "$W" "$CLI"
+fi
+echo $? > "$U/step.rc"
+END
+cat > "$W/inner.sh" <<'END'
+W=$1 CLI=$2 U=$1/home
+O=$(cat "$U/outer")
+"$CLI" freeze $O > "$U/outer.out" 2> "$U/outer.err"; echo $? > "$U/outer.rc"
+cut -d' ' -f3 /proc/$O/stat > "$U/outer.state"
+kill -CONT $O
+sleep 600 &
+P=$!
+echo $P > "$U/sleeper"
+"$CLI" freeze $P > "$U/sleeper.out" 2> "$U/sleeper.err"; echo $? > "$U/sleeper.rc"
+"$CLI" frozen > "$U/frozen.out" 2> "$U/frozen.err"
+"$CLI" thaw --all > "$U/thaw.out" 2> "$U/thaw.err"; echo $? > "$U/thaw.rc"
+sh -c '"$0" nondumpable sleep 600; true' "$(cat "$W/step")" &
+B=$!
+echo $B > "$U/beside"
+sleep 0.2
+"$CLI" freeze $B > "$U/beside.out" 2> "$U/beside.err"; echo $? > "$U/beside.rc"
+"$CLI" thaw $B > /dev/null
+CUT=$(cat "$W/cut-walk")
+"$CUT" $O > "$U/cut-outer.out" 2>&1
+"$CUT" $B > "$U/cut-beside.out" 2>&1
+"$CUT" $P > "$U/cut-sleeper.out" 2>&1
+cut -d' ' -f3 /proc/$O/stat > "$U/cut-outer.state"
+kill -CONT $O
+kill -KILL $P $B
+END
+echo "$STEP" > "$W/step"
+if [ "$KIND" = root ]; then
+    cp "$STEP" "$W/step-root" && chown 0:0 "$W/step-root" && chmod 4755 "$W/step-root"
+fi
+asUser 65534 outer.sh "$KIND"
+echo done > "$W/result"
+)sh";
+
+TEST_F(HardenedProc, TheShellAboveAStepThatProcHidesIsNeverFrozen) {
+    const Case cases[] = {{"1", "nondumpable"}, {"2", "nondumpable"}, {"1", "root"}, {"2", "root"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.describe());
+        if (!runCase(kStepScript, c, {TEST_HELPERS_DIR "/freeze_cut_walk"}))
+            GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
+        ASSERT_EQ(read("home/step.rc"), "0") << "the step did not run its shell";
+        const std::string outer = read("home/outer");
+        EXPECT_EQ(read("home/outer.rc"), "1") << read("home/outer.out");
+        // Where the kernel names the step's parent the shell is an ancestor as any other; where
+        // it only lists children, what lies below the shell cannot be read.
+        const std::string err = read("home/outer.err");
+        EXPECT_TRUE(err == "Error: Protected system or self process cannot be frozen: PID " + outer ||
+                    err.starts_with("Error: PID " + outer + " cannot be frozen: PID "))
+            << err;
+        EXPECT_EQ(read("home/outer.state"), "S");
+        EXPECT_EQ(read("home/sleeper.rc"), "0") << read("home/sleeper.err");
+        EXPECT_NE(read("home/frozen.out").find("\n" + read("home/sleeper") + "\t"), std::string::npos)
+            << read("home/frozen.out");
+        EXPECT_EQ(read("home/thaw.rc"), "0");
+        EXPECT_EQ(read("home/thaw.out"), "Thawed 1 frozen process(es) via Hivelo CLI.") << read("home/thaw.err");
+        EXPECT_EQ(read("home/beside.rc"), "0") << read("home/beside.err");
+
+        // With the walk cut at the step.
+        const std::string cut = read("home/cut-outer.out");
+        ASSERT_TRUE(cut.starts_with("cut ") && cut != "cut 0") << cut;
+        const std::string step = cut.substr(4, cut.find('\n') - 4);
+        EXPECT_EQ(cut, "cut " + step + "\nPID " + outer + " cannot be frozen: this program runs below it");
+        EXPECT_EQ(read("home/cut-outer.state"), "S");
+        const std::string beside = read("home/cut-beside.out");
+        EXPECT_TRUE(beside.starts_with("cut " + step + "\nPID " + read("home/beside") + " cannot be frozen: PID ") &&
+                    beside.ends_with(" below it cannot be read, and this program may run below that"))
+            << beside;
+        EXPECT_EQ(read("home/cut-sleeper.out"), "cut " + step + "\nfrozen");
+    }
 }
 
 TEST_F(FreezeSafety, RefusesEveryProcessAboveTheToolAndItsSessionLeader) {

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -236,6 +237,62 @@ TEST(ProcfsProcessTable, ReadsFixtureTree) {
     EXPECT_EQ(table.bootId(), "0eb3fecb-d609-48e3-ac12-55df047704aa");
     EXPECT_EQ(table.identity(700), (ProcessIdentity{700, 777, "0eb3fecb-d609-48e3-ac12-55df047704aa"}));
     EXPECT_FALSE(table.identity(701));
+}
+
+// A child belongs to the thread that started it: every thread's list counts, once each. A thread
+// folder without a list is a kernel that keeps none; text that is not a list of pids is a broken
+// read, not an empty one.
+TEST(ProcfsProcessTable, ChildrenFromEveryThreadsList) {
+    TempDir proc;
+    writeTextFile(proc / "800/task/800/children", "801 805 ");
+    writeTextFile(proc / "800/task/802/children", "803 801 \n");
+    writeTextFile(proc / "800/task/806/children", "");
+    writeTextFile(proc / "810/task/810/children", "");
+    std::filesystem::create_directories(proc / "900/task/900");
+    for (const auto& [pid, text] : std::vector<std::pair<int, std::string>>{
+             {901, "801 x "}, {902, "801"}, {903, "0 "}, {904, "-4 "}, {905, "801  802 "}})
+        writeTextFile(proc / std::to_string(pid) / "task" / std::to_string(pid) / "children", text);
+    std::filesystem::create_directories(proc / "950/task");  // every thread gone
+
+    ProcfsProcessTable table(proc.path());
+    const auto listed = [&](std::int32_t pid) { return std::optional<std::vector<std::int32_t>>(table.children(pid)); };
+    EXPECT_EQ(listed(800), (std::vector<std::int32_t>{801, 803, 805}));
+    EXPECT_EQ(listed(810), std::vector<std::int32_t>{});
+    EXPECT_TRUE(table.children(900).unsupported());
+    for (const int pid : {901, 902, 903, 904, 905}) EXPECT_EQ(table.children(pid).errnoCode(), EIO) << pid;
+    EXPECT_TRUE(table.children(950).noSuchProcess());
+    EXPECT_TRUE(table.children(960).noSuchProcess());
+}
+
+// The kernel's own lists: a child of this test is in them, and the kernel names its parent
+// through a pidfd, where this kernel can (Linux 6.13 on; the /proc lists where it was built
+// with them). A reaped child is in neither.
+TEST(ProcfsProcessTable, ChildrenAndParentFromTheKernel) {
+    ProcfsProcessTable table;
+    Child child;
+    spawnIdle(child);
+    child.waitReady();
+    const auto children = table.children(::getpid());
+    if (children.unsupported()) {
+        std::cout << "[   INFO   ] this kernel keeps no /proc children lists\n";
+    } else {
+        ASSERT_TRUE(children) << children.errnoCode();
+        EXPECT_NE(std::find(children->begin(), children->end(), child.pid), children->end());
+    }
+    const auto parent = table.parentFromKernel(child.pid);
+    if (parent.unsupported()) {
+        std::cout << "[   INFO   ] this kernel does not name a parent through a pidfd\n";
+    } else {
+        EXPECT_EQ(std::optional<std::int32_t>(parent), ::getpid()) << parent.errnoCode();
+    }
+    const pid_t reaped = child.pid;
+    child.reap();
+    EXPECT_TRUE(table.parentFromKernel(reaped).noSuchProcess() || parent.unsupported());
+    if (!children.unsupported()) {
+        const auto after = table.children(::getpid());
+        ASSERT_TRUE(after);
+        EXPECT_EQ(std::find(after->begin(), after->end(), reaped), after->end());
+    }
 }
 
 TEST(ProcfsProcessTable, OwnProcess) {

@@ -76,34 +76,43 @@ struct ProcessStopState {
 };
 
 // What one look at a process found: its reading, or why there is none. Without a reading,
-// `noSuchProcess()` says the process does not exist (its folder is gone, it vanished while being
-// read); `isAnotherUsers()` that it is there but not this user's to read (EPERM, EACCES: /proc
-// mounted with hidepid=1 shows another user's pid but refuses every read of it);
-// `couldNotTell()` that a look ran out of its bound (EAGAIN) at a process that is there. Anything
-// else is a look that failed for this program's own want (EMFILE, ENFILE, ENOMEM, EIO, ...) and
-// says nothing about the process: it may well be there.
+// `noSuchProcess()` says /proc has no such process (its folder is gone, it vanished while being
+// read, or /proc mounted hidepid=2 hides it); `isRefused()` that /proc shows the pid but refuses
+// every read of it (EPERM, EACCES: hidepid=1 and a process the reader may not trace: another
+// user's, or this user's when the reader runs under another group or the process is not
+// dumpable); `couldNotTell()` that a look ran out of its bound (EAGAIN) at a process that is
+// there; `unsupported()` that this kernel has no way to tell (EOPNOTSUPP). Anything else is a look
+// that failed for this program's own want (EMFILE, ENFILE, ENOMEM, EIO, ...) and says nothing
+// about the process: it may well be there. Only kill(pid, 0) tells a hidden or refused process
+// from one that is gone, and whose it is.
 template <class T>
 class ProcessLook : public std::optional<T> {
 public:
     ProcessLook(T reading) : std::optional<T>(std::move(reading)) {}
-    static ProcessLook none() { return ProcessLook(ESRCH); }
+    static ProcessLook none() { return ProcessLook(Failure{ESRCH}); }
     // No reading, for the reason `errnoCode` gives: ESRCH or ENOENT, no such process; 0 counts
     // as EIO.
     static ProcessLook fromErrno(int errnoCode) {
         if (errnoCode == ENOENT) errnoCode = ESRCH;
-        return ProcessLook(errnoCode == 0 ? EIO : errnoCode);
+        return ProcessLook(Failure{errnoCode == 0 ? EIO : errnoCode});
     }
 
     int errnoCode() const { return this->has_value() ? 0 : errnoCode_; }
     bool noSuchProcess() const { return !this->has_value() && errnoCode_ == ESRCH; }
     bool couldNotLook() const { return !this->has_value() && errnoCode_ != ESRCH; }
-    bool isAnotherUsers() const { return !this->has_value() && (errnoCode_ == EPERM || errnoCode_ == EACCES); }
+    bool isRefused() const { return !this->has_value() && (errnoCode_ == EPERM || errnoCode_ == EACCES); }
+    // /proc showed nothing of it, or refused it: what it is, only kill(pid, 0) can tell.
+    bool isUnseen() const { return noSuchProcess() || isRefused(); }
     bool couldNotTell() const { return !this->has_value() && errnoCode_ == EAGAIN; }
-    // A look that failed for this program's own want: neither gone, another user's, nor unsure.
-    bool failed() const { return couldNotLook() && !isAnotherUsers() && !couldNotTell(); }
+    bool unsupported() const { return !this->has_value() && errnoCode_ == EOPNOTSUPP; }
+    // A look that failed for this program's own want: neither unseen, unsure nor unsupported.
+    bool failed() const { return couldNotLook() && !isRefused() && !couldNotTell() && !unsupported(); }
 
 private:
-    explicit ProcessLook(int errnoCode) : errnoCode_(errnoCode) {}
+    struct Failure {
+        int errnoCode;
+    };
+    explicit ProcessLook(Failure failure) : errnoCode_(failure.errnoCode) {}
     int errnoCode_ = ESRCH;
 };
 
@@ -142,6 +151,14 @@ public:
     virtual ProcessLook<ProcessStopState> stopState(std::int32_t pid) = 0;
     // The identity of a running process; none when it does not exist or could not be read.
     std::optional<ProcessIdentity> identity(std::int32_t pid);
+
+    // The processes whose parent is `pid`, as /proc lists them for each of its threads (also
+    // those /proc will not show themselves). EOPNOTSUPP where this kernel does not list them.
+    virtual ProcessLook<std::vector<std::int32_t>> children(std::int32_t pid) = 0;
+    // The parent of a process, asked of the kernel through a pidfd rather than /proc, so also of
+    // one that /proc will not show. EOPNOTSUPP where this kernel cannot tell (before Linux 6.13);
+    // ESRCH also when the parent lies outside this program's pid namespace.
+    virtual ProcessLook<std::int32_t> parentFromKernel(std::int32_t pid) = 0;
 
     // readlink of /proc/<pid>/exe, without the " (deleted)" mark of a replaced program file;
     // empty when unreadable (kernel threads, zombies, no access).

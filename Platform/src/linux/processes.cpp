@@ -1,5 +1,6 @@
 #include "Platform/src/linux/processes.h"
 
+#include "Platform/src/linux/signals.h"
 #include "Platform/src/text_scan.h"
 #include "platform/provider.h"
 #include "platform/saturating_arithmetic.h"
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -219,6 +221,23 @@ std::optional<StatusFields> parseStatus(std::string_view text) {
     return s;
 }
 
+std::optional<std::vector<std::int32_t>> parseChildren(std::string_view text) {
+    std::vector<std::int32_t> pids;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        if (blank == std::string_view::npos) {
+            // The kernel ends the last pid with a blank; a lone line break may follow.
+            if (text != "\n") return std::nullopt;
+            break;
+        }
+        std::int32_t pid = 0;
+        if (!parseNumber(text.substr(0, blank), pid) || pid < 1) return std::nullopt;
+        pids.push_back(pid);
+        text.remove_prefix(blank + 1);
+    }
+    return pids;
+}
+
 std::optional<std::uint64_t> parseIOBytes(std::string_view text) {
     std::optional<std::uint64_t> read, written;
     text::forEachLine(text, [&](std::string_view line) {
@@ -347,48 +366,57 @@ struct ThreadWalk {
     bool otherStopped = false;
 };
 
-// None when the process is gone (its task folder went with it) or a thread that is there could
-// not be read: a thread skipped for any reason but its end could be the stopped one.
-ProcessLook<ThreadWalk> walkThreads(int folderFd, std::int32_t pid, std::string& text) {
+// Calls `visit(tid, name, tasksFd)` for each thread listed in task/ of the open /proc/<pid> folder;
+// `visit` answers 0 to go on, or the errno that ends the walk. Answers 0 once the listing is done,
+// or the errno that ended it: the listing's own, or `visit`'s.
+template <class Visit>
+int forEachThread(int folderFd, Visit&& visit) {
     const int tasksFd = ::openat(folderFd, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasksFd < 0) return lookEnded<ThreadWalk>();
+    if (tasksFd < 0) return errno;
     DIR* tasks = ::fdopendir(tasksFd);
     if (!tasks) {
         const int error = errno;
         ::close(tasksFd);
-        return ProcessLook<ThreadWalk>::fromErrno(error);
+        return error;
     }
-    auto fail = [tasks](int error) {
-        ::closedir(tasks);
-        return ProcessLook<ThreadWalk>::fromErrno(error);
-    };
-    thread_local std::vector<std::int32_t> seen;
-    seen.clear();
-    ThreadWalk walk;
+    int result = 0;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(tasks);
         if (!entry) {
-            if (errno != 0) return fail(errno);
+            result = errno;
             break;
         }
         std::int32_t tid = 0;
         const std::string_view name(entry->d_name);
         if (!parseNumber(name, tid) || tid < 1) continue;
-        seen.push_back(tid);
-        const std::string threadStat = std::string(name) + "/stat";
-        if (!readAt(::dirfd(tasks), threadStat.c_str(), text)) {
-            if (errno == ENOENT || errno == ESRCH) continue;  // the thread ended
-            return fail(errno);
-        }
-        const auto thread = procfs::parseStat(text);
-        if (!thread) return fail(EIO);
-        if (!hasEndedState(thread->state)) walk.anyThreadLeft = true;
-        if (!isStoppedState(thread->state)) continue;
-        if (tid == pid) walk.mainStopped = true;
-        else walk.otherStopped = true;
+        result = visit(tid, name, ::dirfd(tasks));
+        if (result != 0) break;
     }
     ::closedir(tasks);
+    return result;
+}
+
+// None when the process is gone (its task folder went with it) or a thread that is there could
+// not be read: a thread skipped for any reason but its end could be the stopped one.
+ProcessLook<ThreadWalk> walkThreads(int folderFd, std::int32_t pid, std::string& text) {
+    thread_local std::vector<std::int32_t> seen;
+    seen.clear();
+    ThreadWalk walk;
+    const int error = forEachThread(folderFd, [&](std::int32_t tid, std::string_view name, int tasksFd) {
+        seen.push_back(tid);
+        const std::string threadStat = std::string(name) + "/stat";
+        if (!readAt(tasksFd, threadStat.c_str(), text)) {
+            if (errno == ENOENT || errno == ESRCH) return 0;  // the thread ended
+            return errno;
+        }
+        const auto thread = procfs::parseStat(text);
+        if (!thread) return EIO;
+        if (!hasEndedState(thread->state)) walk.anyThreadLeft = true;
+        if (isStoppedState(thread->state)) (tid == pid ? walk.mainStopped : walk.otherStopped) = true;
+        return 0;
+    });
+    if (error != 0) return ProcessLook<ThreadWalk>::fromErrno(error);
     std::sort(seen.begin(), seen.end());
     walk.listed = static_cast<std::uint32_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
     return walk;
@@ -453,6 +481,72 @@ ProcessLook<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) {
         if (state.isStoppedOrStopping() || walk->listed >= status->threads) return state;
         lastCount = status->threads;
     }
+}
+
+ProcessLook<std::vector<std::int32_t>> ProcfsProcessTable::children(std::int32_t pid) {
+    using Look = ProcessLook<std::vector<std::int32_t>>;
+    PidFolder folder(root_.native(), pid);
+    if (!folder.ok()) return Look::fromErrno(folder.error());
+    // A child belongs to the thread that started it, so every thread's list counts.
+    std::vector<std::int32_t> pids;
+    std::string text;
+    bool anyThread = false;
+    const int error = forEachThread(folder.fd(), [&](std::int32_t, std::string_view name, int tasksFd) {
+        const std::string thread(name);
+        if (!readAt(tasksFd, (thread + "/children").c_str(), text)) {
+            if (errno != ENOENT && errno != ESRCH) return errno;
+            // The thread ended, or this kernel keeps no such list: its folder tells which.
+            return ::faccessat(tasksFd, thread.c_str(), F_OK, 0) == 0 ? EOPNOTSUPP : 0;
+        }
+        anyThread = true;
+        const auto listed = procfs::parseChildren(text);
+        if (!listed) return EIO;
+        pids.insert(pids.end(), listed->begin(), listed->end());
+        return 0;
+    });
+    if (error != 0) return Look::fromErrno(error);
+    if (!anyThread) return Look::none();
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    return pids;
+}
+
+namespace {
+
+// PIDFD_GET_INFO's reply as Linux 6.13 first gave it; later kernels take this size too.
+struct PidfdInfo {
+    std::uint64_t mask = 0;
+    std::uint64_t cgroupId = 0;
+    std::uint32_t pid = 0, tgid = 0, ppid = 0;
+    std::uint32_t ruid = 0, rgid = 0, euid = 0, egid = 0, suid = 0, sgid = 0, fsuid = 0, fsgid = 0;
+    std::uint32_t spare = 0;
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr unsigned long kPidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+constexpr std::uint64_t kPidfdInfoPid = 1;
+
+}  // namespace
+
+ProcessLook<std::int32_t> ProcfsProcessTable::parentFromKernel(std::int32_t pid) {
+    using Look = ProcessLook<std::int32_t>;
+    if (pid < 1) return Look::none();
+    // The kernel's own table, not the one under root_: fixture trees have no pidfds.
+    const int pidfd = openPidfd(pid);
+    if (pidfd < 0) return Look::fromErrno(errno == ENOSYS ? EOPNOTSUPP : errno);
+    PidfdInfo info;
+    info.mask = kPidfdInfoPid;
+    const int result = ::ioctl(pidfd, kPidfdGetInfo, &info);
+    const int error = errno;
+    ::close(pidfd);
+    if (result != 0) {
+        // Kernels before 6.13 know no such request.
+        if (error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) return Look::fromErrno(EOPNOTSUPP);
+        return Look::fromErrno(error);
+    }
+    if ((info.mask & kPidfdInfoPid) == 0) return Look::fromErrno(EOPNOTSUPP);
+    if (info.ppid == 0 || info.ppid > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+        return Look::none();
+    return static_cast<std::int32_t>(info.ppid);
 }
 
 std::string ProcfsProcessTable::executablePath(std::int32_t pid) {

@@ -33,6 +33,8 @@ public:
                                                 const std::function<bool(const ProcessInfo&)>& wantsDiskIO) override;
     ProcessLook<ProcessRunState> runState(std::int32_t pid) override;
     ProcessLook<ProcessStopState> stopState(std::int32_t pid) override;
+    ProcessLook<std::vector<std::int32_t>> children(std::int32_t pid) override;
+    ProcessLook<std::int32_t> parentFromKernel(std::int32_t pid) override;
     std::string executablePath(std::int32_t pid) override;
     std::string name(std::int32_t pid) override;
     std::string bootId() override;
@@ -83,6 +85,10 @@ std::optional<StatusFields> parseStatus(std::string_view text);
 // A small procfs file, `name` relative to the open folder `dirFd` (or AT_FDCWD), read whole
 // into `out`; false, with errno saying why, when it cannot be opened or read.
 bool readAt(int dirFd, const char* name, std::string& out);
+
+// The pids of /proc/<pid>/task/<tid>/children: decimal numbers, each followed by a blank. None
+// when the text is anything else.
+std::optional<std::vector<std::int32_t>> parseChildren(std::string_view text);
 
 // read_bytes + write_bytes of /proc/<pid>/io.
 std::optional<std::uint64_t> parseIOBytes(std::string_view text);

@@ -11,15 +11,6 @@
 namespace platform {
 namespace {
 
-int openPidfd(std::int32_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
 int sendThroughPidfd(int pidfd, int signo) {
 #ifdef SYS_pidfd_send_signal
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signo, nullptr, 0));
@@ -34,6 +25,15 @@ int sendThroughPidfd(int pidfd, int signo) {
 SignalOutcome refusedOutcome(int errnoCode) { return {SignalResult::refused, errnoCode}; }
 
 }  // namespace
+
+int openPidfd(std::int32_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
 
 int signalNumber(ProcessSignal signal) {
     switch (signal) {

@@ -13,6 +13,9 @@ public:
 };
 
 int signalNumber(ProcessSignal signal);
+// pidfd_open(pid, 0): a descriptor that names the process, whatever /proc shows of it; -1 with
+// errno set (ENOSYS where the kernel has no pidfds).
+int openPidfd(std::int32_t pid);
 SignalOutcome outcomeFromErrno(int errnoCode);
 
 }  // namespace platform

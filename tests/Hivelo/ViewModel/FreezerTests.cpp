@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,6 +41,14 @@ struct FreezerBench {
     }
 
     RAMStudioViewModel& vm() { return env.viewModel(); }
+
+    // Sampling ticks, each run to its end.
+    void tick(int count) {
+        for (int i = 0; i < count; ++i) {
+            vm().refreshNow();
+            env.scheduler->runReady();
+        }
+    }
 
     std::vector<std::int32_t> publishedFrozenPIDs() {
         std::vector<std::int32_t> pids;
@@ -245,17 +254,75 @@ TEST(ViewModelFreezer, AProcessALookCannotTellStaysListedAndFailsNoTick) {
     env.processes.update(kMain, [](auto& p) { p.isStopped = false; });
     env.processes.cannotTell(kMain);
     const auto logged = env.logMessages("freezer");
-    for (int tick = 0; tick < 3; ++tick) {
-        bench.vm().refreshNow();
-        env.scheduler->runReady();
-    }
+    bench.tick(3);
     EXPECT_EQ(bench.publishedFrozenPIDs(), (std::vector<std::int32_t>{kMain, kHelper}));
     EXPECT_EQ(env.logMessages("freezer"), logged);
 
     env.processes.cannotTell(kMain, 0);
-    bench.vm().refreshNow();
-    env.scheduler->runReady();
+    bench.tick(1);
     EXPECT_EQ(bench.publishedFrozenPIDs(), std::vector<std::int32_t>{kHelper});
+}
+
+// A frozen process of the user that /proc will not show the application (it runs under another
+// group, or the process is not dumpable): the ticks keep listing it without a complaint, and each
+// thaw resumes the rest, keeps its record and says so; once /proc shows it, it is resumed.
+TEST(ViewModelFreezer, ARecordProcHidesStaysListedAndEveryThawSaysSo) {
+    const std::string line = "PID 7101 cannot be checked from here and is still recorded";
+    const struct Case {
+        const char* name;
+        quil::QuilLanguage language;
+        std::function<void(RAMStudioViewModel&)> thaw;
+        Toast toast;
+    } cases[] = {
+        {"thaw all", quil::QuilLanguage::en, [](auto& vm) { vm.thawAllFrozenApps(); },
+         {"Resumed all 1 frozen processes · " + line, true}},
+        {"thaw all, Turkish", quil::QuilLanguage::tr, [](auto& vm) { vm.thawAllFrozenApps(); },
+         {"Dondurulmuş 1 sürecin tamamı uyandırıldı · PID 7101 buradan denetlenemiyor, kaydı korunuyor", true}},
+        {"thaw the group", quil::QuilLanguage::en, [](auto& vm) { vm.thawGroup(editor()); },
+         {"Resumed Editor (1 processes) · " + line, true}},
+        {"thaw the process", quil::QuilLanguage::en,
+         [](auto& vm) { vm.thawSingleProcess(row(kMain, "editor", 0)); }, {line, true}},
+        {"thaw on focus", quil::QuilLanguage::en,
+         [](auto& vm) {
+             vm.modifyConfig([](HiveloConfiguration& config) { config.autoFreeze.autoThawOnFocus = true; });
+             vm.handleApplicationActivated(std::string("org.example.Editor"), kMain, std::string("Editor"));
+         },
+         {"Auto-resumed Editor on focus · " + line, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreezerBench bench;
+        auto& env = bench.env;
+        bench.vm().setLanguage(c.language);
+        bench.vm().freezeGroup(editor());
+        env.processes.hideFromProc(kMain, ENOENT);
+        const auto logged = env.logMessages("freezer");
+        bench.tick(3);
+        EXPECT_EQ(bench.publishedFrozenPIDs(), (std::vector<std::int32_t>{kMain, kHelper}));
+        EXPECT_EQ(env.logMessages("freezer"), logged);
+        bench.toasts.clear();
+        env.signals.clearCalls();
+
+        c.thaw(bench.vm());
+        env.scheduler->runReady();
+        EXPECT_EQ(bench.toasts, std::vector<Toast>{c.toast});
+        const bool wholeGroup = std::string_view(c.name) != "thaw the process";
+        const std::vector<std::int32_t> resumed = wholeGroup ? std::vector<std::int32_t>{kHelper}
+                                                             : std::vector<std::int32_t>{};
+        EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), resumed);
+        EXPECT_TRUE(env.processes.peek(kMain)->isStopped);
+        const std::vector<std::int32_t> listed = wholeGroup ? std::vector<std::int32_t>{kMain}
+                                                            : std::vector<std::int32_t>{kMain, kHelper};
+        EXPECT_EQ(bench.publishedFrozenPIDs(), listed);
+        const auto log = env.logMessages("freezer");
+        EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const auto& m) { return m.find(line) != std::string::npos; }),
+                  log.end());
+
+        env.processes.hideFromProc(kMain, 0);
+        bench.vm().thawAllFrozenApps();
+        EXPECT_FALSE(env.processes.peek(kMain)->isStopped);
+        EXPECT_TRUE(bench.publishedFrozenPIDs().empty());
+    }
 }
 
 TEST(ViewModelFreezer, ToastsFollowTheLanguage) {

@@ -222,7 +222,7 @@ protected:
     std::vector<std::int32_t> delivered(ProcessSignal signal) const { return signals.delivered(signal); }
     int callsFor(std::int32_t pid) const {
         int n = 0;
-        for (const auto& call : signals.calls()) n += call.pid == pid;
+        for (const auto& call : signals.signalsSent()) n += call.pid == pid;
         return n;
     }
 };
@@ -406,7 +406,7 @@ TEST_F(FreezeServiceWithFakes, FreezeGroupFailuresSendAndWriteNothing) {
         EXPECT_EQ(error.kind(), c.kind) << c.name;
         EXPECT_EQ(error.description(), c.description) << c.name;
     }
-    EXPECT_TRUE(signals.calls().empty());
+    EXPECT_TRUE(signals.signalsSent().empty());
     EXPECT_FALSE(fs::exists(file));
 }
 
@@ -512,7 +512,7 @@ TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
                 EXPECT_EQ(failure.errnoCode(), error);
                 EXPECT_EQ(failure.description(),
                           "The state of PID 720 could not be read: " + platform::errnoDescription(error));
-                EXPECT_TRUE(signals.calls().empty());
+                EXPECT_TRUE(signals.signalsSent().empty());
                 EXPECT_TRUE(stopped(720));
                 EXPECT_EQ(pidsInFile(file), operation.left);
                 if (operation.left.size() == 2) {
@@ -529,9 +529,10 @@ TEST_F(FreezeServiceWithFakes, AFailedLookKeepsEveryRecordAndSaysWhy) {
 }
 
 // Under /proc mounted hidepid=1 another user's process is listed but every look at it is refused
-// (EPERM, or EACCES). A recorded process was ours and readable when it was frozen, so a refused
-// pid has been taken over by another user's process: every command drops the record, goes on,
-// and never signals that process; the other records are handled as ever.
+// (EPERM, or EACCES); under hidepid=2 it is hidden (ENOENT). kill(pid, 0) answers EPERM: a
+// recorded process was ours and readable when it was frozen, so the pid has been taken over by
+// another user's process: every command drops the record, goes on, and never signals that
+// process; the other records are handled as ever.
 TEST_F(FreezeServiceWithFakes, APidThatAnotherUsersHiddenProcessTookLosesItsRecord) {
     struct Operation {
         const char* name;
@@ -550,14 +551,14 @@ TEST_F(FreezeServiceWithFakes, APidThatAnotherUsersHiddenProcessTookLosesItsReco
     };
     const bool withIdentity[] = {true, false};
     for (const bool identity : withIdentity) {
-        for (const int error : {EPERM, EACCES}) {
+        for (const int error : {EPERM, EACCES, ENOENT}) {
             for (const auto& operation : operations) {
                 SCOPED_TRACE(fmt::format("{}, {}, {}", identity ? "with identity" : "old record",
                                          platform::errnoDescription(error), operation.name));
                 // 751 was frozen by this user; root's process has the pid now, stopped by root.
                 table.add(FakeProcessTable::process(751, "rootd", 0, 0, identity ? 5000 : 1000), "/usr/sbin/rootd");
                 table.update(751, [](auto& p) { p.isStopped = true; });
-                table.failLooks(751, error);
+                table.hideFromProc(751, error);
                 addStopped(752);
                 add(753);
                 auto record = [&](std::int32_t pid, const char* group, std::optional<std::string> bundle) {
@@ -579,10 +580,113 @@ TEST_F(FreezeServiceWithFakes, APidThatAnotherUsersHiddenProcessTookLosesItsReco
                 EXPECT_NO_THROW(service.thawAll());
                 EXPECT_EQ(callsFor(751), 0);
                 EXPECT_EQ(readTextFile(file), "[]");
-                table.failLooks(751, 0);
+                table.hideFromProc(751, 0);
                 table.end(753);
             }
         }
+    }
+}
+
+// A process of this user that /proc will not show this program: hidepid=1 refuses it (EPERM) and
+// hidepid=2 hides it (ENOENT) when the program runs under another group (newgrp, sg) or the
+// process is not dumpable. kill(pid, 0) finds it there and ours: its record stays, every query
+// counts it, and no thaw signals it (it cannot be told from a process that took its pid), fails
+// for it or loses it; each says so in one line. Freezing such a pid is refused with the reason.
+// Once /proc shows it again, it is resumed as any other.
+TEST_F(FreezeServiceWithFakes, AProcessOfOursThatProcHidesKeepsItsRecord) {
+    struct Operation {
+        const char* name;
+        std::function<void(ProcessFreezeService&, std::vector<std::int32_t>*)> run;
+    };
+    const Operation operations[] = {
+        {"queries",
+         [](ProcessFreezeService& s, std::vector<std::int32_t>*) {
+             EXPECT_EQ(s.frozenRecords().size(), 2u);
+             EXPECT_EQ(s.frozenPIDSet(), (std::set<std::int32_t>{770, 771}));
+             EXPECT_EQ(s.frozenBaselineByGroup(), (std::map<std::string, std::int64_t>{{"g", 70}, {"h", 0}}));
+             EXPECT_EQ(s.totalFrozenMemoryBytes(), 70);
+         }},
+        {"thawPID", [](ProcessFreezeService& s, auto* kept) { EXPECT_FALSE(s.thawPID(770, kept)); }},
+        {"thawGroup", [](ProcessFreezeService& s, auto* kept) { EXPECT_EQ(s.thawGroup(makeGroup("g", {770}), kept), 0); }},
+        {"thawByBundleOrPID",
+         [](ProcessFreezeService& s, auto* kept) { EXPECT_EQ(s.thawByBundleOrPID("org.example.g", 0, kept), 0); }},
+        {"thawAll", [](ProcessFreezeService& s, auto* kept) { EXPECT_EQ(s.thawAll(kept), 1); }},
+        {"freezePID of it",
+         [](ProcessFreezeService& s, std::vector<std::int32_t>*) {
+             const auto error = freezeError([&] { s.freezePID(770, "w", "pid:770", std::nullopt, 0); });
+             EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::processHidden);
+             EXPECT_EQ(error.description(),
+                       "PID 770 cannot be frozen from here: /proc does not show it to this user and group, so what "
+                       "it is cannot be checked");
+         }},
+        {"freezeGroup of it",
+         [](ProcessFreezeService& s, std::vector<std::int32_t>*) {
+             EXPECT_EQ(freezeError([&] { s.freezeGroup(makeGroup("g", {770})); }).kind(),
+                       ProcessFreezeError::Kind::processHidden);
+         }},
+    };
+    const std::string line =
+        "PID 770 cannot be checked from here and is still recorded: /proc does not show it to this user and group. "
+        "Thaw it as the user and group that froze it.";
+    for (const bool identity : {true, false}) {
+        for (const int error : {EPERM, EACCES, ENOENT}) {
+            for (const auto& operation : operations) {
+                SCOPED_TRACE(fmt::format("{}, {}, {}", identity ? "with identity" : "old record",
+                                         platform::errnoDescription(error), operation.name));
+                addStopped(770);
+                addStopped(771);
+                auto record = [&](std::int32_t pid, const char* group, std::optional<std::string> bundle,
+                                  std::int64_t memory) {
+                    return FrozenProcessRecord(pid, group, "n", std::move(bundle),
+                                               platform::dates::fromReferenceSeconds(1), memory,
+                                               identity ? std::optional<std::uint64_t>(1000) : std::nullopt,
+                                               identity ? std::optional<std::string>(table.bootId()) : std::nullopt)
+                        .toJson()
+                        .dump();
+                };
+                const std::string planted =
+                    "[" + record(770, "g", "org.example.g", 70) + "," + record(771, "h", std::nullopt, 0) + "]";
+                writeTextFile(file, planted);
+                table.hideFromProc(770, error);
+                signals.clearCalls();
+                std::vector<std::string> notices;
+                ProcessFreezeService service(file, [&](const std::string& message) { notices.push_back(message); },
+                                             ProcessFreezeService::Loading::onFirstUse);
+                std::vector<std::int32_t> kept;
+
+                EXPECT_NO_THROW(operation.run(service, &kept));
+                EXPECT_EQ(callsFor(770), 0) << "a process that cannot be checked was signalled";
+                EXPECT_TRUE(stopped(770));
+                EXPECT_TRUE(pidsInFile(file).contains(770));
+                const bool thaws = std::string_view(operation.name).starts_with("thaw");
+                EXPECT_EQ(kept, thaws ? std::vector<std::int32_t>{770} : std::vector<std::int32_t>{});
+                EXPECT_EQ(notices, thaws ? std::vector<std::string>{line} : std::vector<std::string>{});
+                EXPECT_TRUE(journalHasFreezeWarning(journal, line) || !thaws);
+
+                // Shown again: resumed, and its record goes.
+                table.hideFromProc(770, 0);
+                EXPECT_EQ(service.thawAll(), std::string_view(operation.name) == "thawAll" ? 1 : 2);
+                EXPECT_FALSE(stopped(770));
+                EXPECT_EQ(readTextFile(file), "[]");
+            }
+        }
+    }
+}
+
+// Under hidepid=2 another user's process is hidden as one that is gone would be: freezing it is
+// refused as another user's, not reported as a signal that failed for a missing process.
+TEST_F(FreezeServiceWithFakes, AnotherUsersHiddenProcessIsRefusedAsProtected) {
+    for (const int error : {EPERM, ENOENT}) {
+        SCOPED_TRACE(platform::errnoDescription(error));
+        table.add(FakeProcessTable::process(790, "rootd", 0), "/usr/sbin/rootd");
+        table.hideFromProc(790, error);
+        ProcessFreezeService service(file);
+        EXPECT_EQ(freezeError([&] { service.freezePID(790, "PID 790", "pid:790", std::nullopt, 0); }).kind(),
+                  ProcessFreezeError::Kind::protectedProcess);
+        table.end(790);
+        EXPECT_EQ(freezeError([&] { service.freezePID(790, "PID 790", "pid:790", std::nullopt, 0); }).description(),
+                  "Signal failed for PID 790: " + platform::errnoDescription(ESRCH));
+        EXPECT_TRUE(signals.signalsSent().empty());
     }
 }
 
@@ -729,7 +833,7 @@ TEST_F(FreezeServiceWithFakes, ThawRules) {
     table.update(700, [](auto& p) { p.uid = 0; });
     signals.clearCalls();
     EXPECT_EQ(service.thawAll(), 0);
-    EXPECT_TRUE(signals.calls().empty());
+    EXPECT_TRUE(signals.signalsSent().empty());
     EXPECT_EQ(readTextFile(file), "[]");
     EXPECT_EQ(service.thawAll(), 0);
     EXPECT_EQ(readTextFile(file), "[]");
@@ -880,7 +984,8 @@ std::set<std::int32_t> pidsOnDisk(const fs::path& file) {
     return pids;
 }
 
-// Passes every signal on to the stand-in kernel and notes what the file held at that moment.
+// Passes every signal on to the stand-in kernel and notes what the file held at that moment (but
+// for liveness probes, which change nothing).
 class FileWatchingSignals final : public platform::Signals {
 public:
     struct Seen {
@@ -892,7 +997,7 @@ public:
     FileWatchingSignals(FakeSignals& kernel, fs::path file) : kernel_(kernel), file_(std::move(file)) {}
 
     platform::SignalOutcome send(std::int32_t pid, ProcessSignal signal) override {
-        seen.push_back({pid, signal, pidsOnDisk(file_)});
+        if (signal != ProcessSignal::probe) seen.push_back({pid, signal, pidsOnDisk(file_)});
         return kernel_.send(pid, signal);
     }
     platform::SignalOutcome sendIfSameProcess(std::int32_t pid, std::uint64_t start, ProcessSignal signal) override {
@@ -976,7 +1081,7 @@ TEST_F(FreezeServiceWithFakes, StateFileFaults) {
             expectFileError([&] { service.freezePID(871, "w", "pid:871", std::nullopt, 0); });
             expectFileError([&] { service.freezeGroup(makeGroup("g2", {871})); });
             expectFileError([&] { service.frozenRecords(); });
-            EXPECT_TRUE(signals.calls().empty()) << "nothing is stopped without a record";
+            EXPECT_TRUE(signals.signalsSent().empty()) << "nothing is stopped without a record";
             EXPECT_FALSE(stopped(871));
             // Each thaw resumes the recorded process where it can, and fails all the same.
             for (const auto& thaw : std::vector<std::function<void()>>{
@@ -1149,50 +1254,34 @@ TEST_F(FreezeServiceWithFakes, RefusesEveryProcessAboveItAndItsSessionLeader) {
     EXPECT_FALSE(ProcessFreezeService::isProtectedProcess(4300, "x", std::nullopt, "/opt/x", true, true));
 }
 
-// An ancestor that cannot be read hides what is above it (here the terminal 4000): no freeze
-// goes ahead until the walk up can finish. One that a hardened /proc refuses (EPERM, EACCES:
-// hidepid=1) is another user's, such as the sudo, su or login above a user's shell, and ends the
-// walk as one it hides does: freezes go ahead, and it stays protected itself.
+// An ancestor whose look fails (no descriptor or memory left, a broken read) hides what is above
+// it (here the terminal 4000): no freeze goes ahead until the walk up can finish.
 TEST_F(FreezeServiceWithFakes, AnAncestorThatCannotBeReadStopsEveryFreeze) {
-    struct Case {
-        int error;
-        bool freezesGoAhead;
-    };
-    const Case cases[] = {{EMFILE, false}, {ENOMEM, false}, {EIO, false}, {EPERM, true}, {EACCES, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(platform::errnoDescription(c.error));
+    for (const int error : {EMFILE, ENOMEM, EIO}) {
+        SCOPED_TRACE(platform::errnoDescription(error));
         fs::remove_all(file.parent_path());
         signals.clearCalls();
         table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4100), "/usr/bin/sh");
         table.add(FakeProcessTable::process(4100, "sudo", 0, 0, 1000, 4000), "/usr/bin/sudo");
         table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
         add(4400);
-        table.failLooks(4100, c.error);
+        table.failLooks(4100, error);
         ProcessFreezeService service(file);
 
         const auto self = hivelo::OwnProcess::current();
         EXPECT_TRUE(self.isSelfOrAbove(4100));
-        EXPECT_EQ(self.unreadAncestor, c.freezesGoAhead ? 0 : 4100);
-        if (c.freezesGoAhead) {
-            EXPECT_EQ(freezeError([&] { service.freezePID(4100, "PID 4100", "pid:4100", std::nullopt, 0); }).kind(),
-                      ProcessFreezeError::Kind::protectedProcess);
-            EXPECT_EQ(service.freezeGroup(makeGroup("g", {4100, 4400})).signaledPIDs,
-                      std::vector<std::int32_t>{4400});
-            EXPECT_EQ(delivered(ProcessSignal::stop), std::vector<std::int32_t>{4400});
-            EXPECT_EQ(service.thawAll(), 1);
-            continue;
-        }
+        EXPECT_EQ(self.unreadAncestor, 4100);
         const std::function<void()> freezes[] = {
             [&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); },
             [&] { service.freezeGroup(makeGroup("g", {4000, 4400})); },
         };
         for (const auto& freeze : freezes) {
-            const auto error = freezeError(freeze);
-            EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::processUnreadable);
-            EXPECT_EQ(error.pid(), 4100);
-            EXPECT_EQ(error.errnoCode(), c.error);
+            const auto failure = freezeError(freeze);
+            EXPECT_EQ(failure.kind(), ProcessFreezeError::Kind::processUnreadable);
+            EXPECT_EQ(failure.pid(), 4100);
+            EXPECT_EQ(failure.errnoCode(), error);
         }
-        EXPECT_TRUE(signals.calls().empty());
+        EXPECT_TRUE(signals.signalsSent().empty());
         EXPECT_FALSE(fs::exists(file));
 
         table.failLooks(4100, 0);
@@ -1200,6 +1289,134 @@ TEST_F(FreezeServiceWithFakes, AnAncestorThatCannotBeReadStopsEveryFreeze) {
                   ProcessFreezeError::Kind::protectedProcess);
         EXPECT_EQ(service.freezeGroup(makeGroup("g", {4000, 4400})).signaledPIDs, std::vector<std::int32_t>{4400});
         EXPECT_EQ(service.thawAll(), 1);
+    }
+}
+
+// A step above this program that /proc will not show (sudo, su or a login, refused or hidden;
+// a process of this user that is not dumpable) leaves what is above it to the kernel: where it
+// tells the step's parent through a pidfd, the walk goes on and the user's terminal 4000 above
+// it is protected as any ancestor. Where it cannot, the walk is cut there, and a process of ours
+// is frozen only when what runs below it (the /proc children lists) holds neither this program,
+// nor a process above it, nor a process that cannot be read; without those lists nothing of ours
+// is frozen. An ordinary process of ours is frozen in every case but the last.
+TEST_F(FreezeServiceWithFakes, AStepThatProcHidesAboveThisProgramLeavesWhatIsAboveItProtected) {
+    enum class Kernel { tellsParents, listsChildren, neither };
+    struct Step {
+        const char* name;
+        std::uint32_t uid;
+    };
+    for (const Step step : {Step{"sudo", 0}, Step{"python3", 1000}}) {
+        for (const int error : {EPERM, EACCES, ENOENT}) {
+            for (const Kernel kernel : {Kernel::tellsParents, Kernel::listsChildren, Kernel::neither}) {
+                SCOPED_TRACE(fmt::format("{}, {}, kernel {}", step.name, platform::errnoDescription(error),
+                                         static_cast<int>(kernel)));
+                fs::remove_all(file.parent_path());
+                signals.clearCalls();
+                table.setTellsParents(kernel == Kernel::tellsParents);
+                table.setListsChildren(kernel == Kernel::listsChildren);
+                table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4100), "/usr/bin/sh");
+                table.add(FakeProcessTable::process(4100, step.name, step.uid, 0, 1000, 4000), "/usr/bin/step");
+                table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
+                add(4400);
+                table.hideFromProc(4100, error);
+                ProcessFreezeService service(file);
+
+                const auto self = hivelo::OwnProcess::current();
+                EXPECT_EQ(self.unreadAncestor, 0);
+                EXPECT_TRUE(self.isSelfOrAbove(4100));
+                EXPECT_EQ(self.isSelfOrAbove(4000), kernel == Kernel::tellsParents);
+                EXPECT_EQ(self.walkCutAt, kernel == Kernel::tellsParents ? 0 : 4100);
+                EXPECT_EQ(freezeError([&] { service.freezePID(4100, "PID 4100", "pid:4100", std::nullopt, 0); }).kind(),
+                          ProcessFreezeError::Kind::protectedProcess);
+
+                const auto terminal = freezeError([&] { service.freezePID(4000, "PID 4000", "pid:4000", std::nullopt, 0); });
+                switch (kernel) {
+                case Kernel::tellsParents:
+                    EXPECT_EQ(terminal.kind(), ProcessFreezeError::Kind::protectedProcess);
+                    break;
+                case Kernel::listsChildren:
+                    // The step below it is one of the processes above this program.
+                    EXPECT_EQ(terminal.kind(), ProcessFreezeError::Kind::mayRunThisProgram);
+                    EXPECT_EQ(terminal.description(), "PID 4000 cannot be frozen: this program runs below it");
+                    break;
+                case Kernel::neither:
+                    EXPECT_EQ(terminal.kind(), ProcessFreezeError::Kind::mayRunThisProgram);
+                    EXPECT_EQ(terminal.description(), "PID 4000 cannot be frozen: this system does not list the "
+                                                      "processes below it, and this program may run below it");
+                    break;
+                }
+                if (kernel == Kernel::neither) {
+                    EXPECT_EQ(freezeError([&] { service.freezeGroup(makeGroup("g", {4000, 4400})); }).kind(),
+                              ProcessFreezeError::Kind::mayRunThisProgram);
+                    EXPECT_TRUE(signals.signalsSent().empty());
+                    continue;
+                }
+                EXPECT_EQ(service.freezeGroup(makeGroup("g", {4000, 4400})).signaledPIDs, std::vector<std::int32_t>{4400});
+                EXPECT_EQ(delivered(ProcessSignal::stop), std::vector<std::int32_t>{4400});
+                EXPECT_EQ(service.thawAll(), 1);
+                table.hideFromProc(4100, 0);
+            }
+        }
+    }
+}
+
+// Below a process of ours, with the walk up cut at 4100: what its descendants tell decides.
+TEST_F(FreezeServiceWithFakes, WithTheWalkCutWhatRunsBelowAProcessDecides) {
+    table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4100), "/usr/bin/sh");
+    table.add(FakeProcessTable::process(4100, "sudo", 0, 0, 1000, 1), "/usr/bin/sudo");
+    table.hideFromProc(4100, EPERM);
+    table.setSelfSession(4800);
+    const auto process = [&](std::int32_t pid, std::int32_t ppid) {
+        table.add(FakeProcessTable::process(pid, "p" + std::to_string(pid), 1000, 0, 1000, ppid), "/usr/bin/p");
+    };
+    process(4500, 1), process(4501, 4500), process(4502, 4501);  // 4502: ours, not dumpable
+    table.hideFromProc(4502, EPERM);
+    process(4600, 1), process(4601, 4600), process(4602, 4601), process(4603, 4600);
+    process(4700, 1), process(4800, 4700);  // 4800 leads this program's session
+    process(4900, 1), process(4901, 4900);  // a child whose list cannot be read
+    table.failLooks(4901, EMFILE);
+    table.add(FakeProcessTable::process(4950, "rootd", 0, 0, 1000, 1), "/usr/sbin/rootd");
+    process(4951, 4950);  // ours, below another user's process that is hidden
+    table.hideFromProc(4950, ENOENT);
+    process(4960, 1);
+    table.add(FakeProcessTable::process(4961, "helper", 0, 0, 1000, 4960), "/usr/lib/helper");  // set-id, root's
+    table.hideFromProc(4961, EPERM);
+    ProcessFreezeService service(file);
+    ASSERT_EQ(hivelo::OwnProcess::current().walkCutAt, 4100);
+
+    struct Case {
+        std::int32_t pid;
+        std::optional<ProcessFreezeError::Kind> refused;
+        std::string description;
+    };
+    const Case cases[] = {
+        {4500, ProcessFreezeError::Kind::mayRunThisProgram,
+         "PID 4500 cannot be frozen: PID 4502 below it cannot be read, and this program may run below that"},
+        {4501, ProcessFreezeError::Kind::mayRunThisProgram,
+         "PID 4501 cannot be frozen: PID 4502 below it cannot be read, and this program may run below that"},
+        {4600, std::nullopt, ""},
+        {4602, std::nullopt, ""},
+        {4700, ProcessFreezeError::Kind::mayRunThisProgram, "PID 4700 cannot be frozen: this program runs below it"},
+        {4900, ProcessFreezeError::Kind::mayRunThisProgram,
+         "PID 4900 cannot be frozen: what runs below it could not be read: " + platform::errnoDescription(EMFILE)},
+        {4951, std::nullopt, ""},
+        {4960, ProcessFreezeError::Kind::mayRunThisProgram,
+         "PID 4960 cannot be frozen: PID 4961 below it cannot be read, and this program may run below that"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pid);
+        signals.clearCalls();
+        if (!c.refused) {
+            EXPECT_EQ(service.freezePID(c.pid, "p", "pid:p", std::nullopt, 0).pid, c.pid);
+            EXPECT_EQ(delivered(ProcessSignal::stop), std::vector<std::int32_t>{c.pid});
+            EXPECT_EQ(service.thawAll(), 1);
+            continue;
+        }
+        const auto error = freezeError([&] { service.freezePID(c.pid, "p", "pid:p", std::nullopt, 0); });
+        EXPECT_EQ(error.kind(), *c.refused);
+        EXPECT_EQ(error.description(), c.description);
+        EXPECT_TRUE(signals.signalsSent().empty());
+        EXPECT_FALSE(stopped(c.pid));
     }
 }
 

@@ -95,7 +95,7 @@ TEST(AppFreezerOnTheViewModel, AKillNeverGoesToInitAndAFailureIsNotReportedAsAKi
     EXPECT_NE(*vm.toastMessage(), "PID 1 cannot be killed");
     EXPECT_EQ(vm.toastMessage()->rfind("Killed ", 0), std::string::npos) << *vm.toastMessage();
     EXPECT_TRUE(vm.toastIsError()) << *vm.toastMessage();
-    EXPECT_TRUE(env.signals.calls().empty());
+    EXPECT_TRUE(env.signals.signalsSent().empty());
 }
 
 void runEventLoop(std::chrono::milliseconds duration) {
