@@ -421,16 +421,23 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
     std::vector<std::int32_t> dropped;
     std::map<std::int32_t, std::uint64_t> replaced;  // of the dropped: the start time of the pid's new process
     std::map<std::int32_t, std::uint64_t> pinned;    // records from before identities were kept
-    // What kill(pid, 0) says of a pid /proc showed nothing of, or refused: one of ours that /proc
-    // hides from this program keeps its record (it cannot be checked, so it is never signalled,
-    // and where /proc shows it a thaw resumes it); one that is gone, or another user's process
-    // that has the pid now (the one recorded was ours and could be read), loses it.
-    enum class Unseen { keep, drop, fail };
-    const auto probe = [](std::int32_t pid) {
+    // A look without a reading. One that cannot tell in time keeps the record (threads leaving
+    // all the while: a later look decides), and so does one of ours that /proc hides from this
+    // program (kill(pid, 0) succeeds): it cannot be checked, so it is never signalled, and where
+    // /proc shows it a thaw resumes it. One that is gone, or another user's process that has the
+    // pid now (the one recorded was ours and could be read), loses it. Any other look failed, and
+    // so does the prune, with its error.
+    struct Missing {
+        bool keep = false;
+        int failure = 0;
+    };
+    const auto missing = [](std::int32_t pid, const auto& look) -> Missing {
+        if (look.couldNotTell()) return {true, 0};
+        if (!look.isUnseen()) return {false, look.errnoCode()};
         switch (probeUnseen(pid)) {
-        case UnseenProcess::ours: return Unseen::keep;
-        case UnseenProcess::unknown: return Unseen::fail;
-        default: return Unseen::drop;
+        case UnseenProcess::ours: return {true, 0};
+        case UnseenProcess::unknown: return {false, EIO};
+        default: return {false, 0};
         }
     };
     for (const auto& [pid, record] : recordsByPID_) {
@@ -442,13 +449,11 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
             // A stop sent before this look always shows in it, as stopped or as landing: the
             // program that froze the process sent it while it held the file's lock.
             const auto stop = processes.stopState(pid);
-            // There, with threads leaving all the while: the record stays until a look can tell.
-            if (stop.couldNotTell()) continue;
-            if (!stop && !stop.isUnseen()) return {false, LookFailure{pid, stop.errnoCode()}};
             if (!stop) {
-                const Unseen unseen = probe(pid);
-                if (unseen == Unseen::keep) continue;
-                if (unseen == Unseen::fail) return {false, LookFailure{pid, EIO}};
+                const Missing why = missing(pid, stop);
+                if (why.failure) return {false, LookFailure{pid, why.failure}};
+                if (why.keep) continue;
+                // Gone, or taken over.
             } else if (stop->hasEnded) {
                 // Gone: the record has nothing left to resume.
             } else if (stop->startTime != *record.startTime) {
@@ -463,23 +468,22 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
                     // before letting it go, in case the first missed a stop held by a thread
                     // other than the main one.
                     const auto again = processes.stopState(pid);
-                    if (!again && !again.isUnseen() && !again.couldNotTell())
-                        return {false, LookFailure{pid, again.errnoCode()}};
-                    const Unseen unseen = again.isUnseen() ? probe(pid) : Unseen::drop;
-                    if (unseen == Unseen::fail) return {false, LookFailure{pid, EIO}};
-                    keep = again.couldNotTell() || unseen == Unseen::keep ||
-                           (again && !again->hasEnded && again->startTime == *record.startTime &&
-                            again->isStoppedOrStopping());
+                    if (!again) {
+                        const Missing why = missing(pid, again);
+                        if (why.failure) return {false, LookFailure{pid, why.failure}};
+                        keep = why.keep;
+                    } else {
+                        keep = !again->hasEnded && again->startTime == *record.startTime &&
+                               again->isStoppedOrStopping();
+                    }
                 }
             }
         } else {
             auto info = processes.read(pid);
-            if (info.couldNotTell()) continue;
-            if (!info && !info.isUnseen()) return {false, LookFailure{pid, info.errnoCode()}};
             if (!info) {
-                const Unseen unseen = probe(pid);
-                if (unseen == Unseen::keep) continue;
-                if (unseen == Unseen::fail) return {false, LookFailure{pid, EIO}};
+                const Missing why = missing(pid, info);
+                if (why.failure) return {false, LookFailure{pid, why.failure}};
+                if (why.keep) continue;
             }
             if (info && isGone(*info)) info.reset();
             if (!info) {

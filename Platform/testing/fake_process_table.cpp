@@ -92,23 +92,25 @@ void FakeProcessTable::missStoppedThreads(std::int32_t pid, int looks) {
 
 void FakeProcessTable::failLooks(std::int32_t pid, int errnoCode, int looks) {
     std::lock_guard lock(mutex_);
-    hidden_.erase(pid);
     if (errnoCode == 0 || looks == 0) failures_.erase(pid);
     else failures_[pid] = Failure{errnoCode, looks};
 }
 
 void FakeProcessTable::cannotTell(std::int32_t pid, int looks) {
     std::lock_guard lock(mutex_);
-    hidden_.erase(pid);
     if (looks == 0) failures_.erase(pid);
     else failures_[pid] = Failure{EAGAIN, looks, true};
 }
 
 void FakeProcessTable::hideFromProc(std::int32_t pid, int errnoCode) {
     std::lock_guard lock(mutex_);
-    failures_.erase(pid);
-    if (errnoCode == 0) hidden_.erase(pid);
-    else hidden_[pid] = errnoCode;
+    if (errnoCode == 0) failures_.erase(pid);
+    else failures_[pid] = Failure{errnoCode, -1, false, true};
+}
+
+int FakeProcessTable::hiddenLocked(std::int32_t pid) const {
+    auto it = failures_.find(pid);
+    return it != failures_.end() && it->second.hidesProcess ? it->second.errnoCode : 0;
 }
 
 void FakeProcessTable::setListsChildren(bool lists) {
@@ -122,7 +124,6 @@ void FakeProcessTable::setTellsParents(bool tells) {
 }
 
 int FakeProcessTable::takeFailureLocked(std::int32_t pid, bool stopLook) {
-    if (auto hidden = hidden_.find(pid); hidden != hidden_.end()) return hidden->second;
     auto it = failures_.find(pid);
     if (it == failures_.end() || (it->second.stopLooksOnly && !stopLook)) return 0;
     const int errnoCode = it->second.errnoCode;
@@ -182,10 +183,8 @@ void FakeProcessTable::listPids(std::vector<std::int32_t>& out) {
     std::lock_guard lock(mutex_);
     ++listings_;
     out.clear();
-    for (const auto& [pid, entry] : processes_) {
-        auto hidden = hidden_.find(pid);
-        if (hidden == hidden_.end() || hidden->second != ENOENT) out.push_back(pid);
-    }
+    for (const auto& [pid, entry] : processes_)
+        if (hiddenLocked(pid) != ENOENT) out.push_back(pid);
 }
 
 ProcessLook<ProcessInfo> FakeProcessTable::read(std::int32_t pid, bool withDiskIO) {
@@ -273,14 +272,14 @@ ProcessLook<std::int32_t> FakeProcessTable::parentFromKernel(std::int32_t pid) {
 std::string FakeProcessTable::executablePath(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     auto it = processes_.find(pid);
-    return it == processes_.end() || it->second.vanishing || hidden_.contains(pid) ? std::string()
+    return it == processes_.end() || it->second.vanishing || hiddenLocked(pid) ? std::string()
                                                                                      : it->second.executablePath;
 }
 
 std::string FakeProcessTable::name(std::int32_t pid) {
     std::lock_guard lock(mutex_);
     auto it = processes_.find(pid);
-    return it == processes_.end() || it->second.vanishing || hidden_.contains(pid) ? std::string()
+    return it == processes_.end() || it->second.vanishing || hiddenLocked(pid) ? std::string()
                                                                                      : it->second.info.comm;
 }
 

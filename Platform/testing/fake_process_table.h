@@ -106,6 +106,9 @@ private:
     // The error this look at `pid` (a stopState look when `stopLook`) fails with, counted off; 0
     // when it does not fail. Caller holds mutex_.
     int takeFailureLocked(std::int32_t pid, bool stopLook = false);
+    // The error /proc answers with for a process hideFromProc hid; 0 for any other. Caller
+    // holds mutex_.
+    int hiddenLocked(std::int32_t pid) const;
 
     struct Entry {
         ProcessInfo info;
@@ -122,9 +125,9 @@ private:
         int errnoCode = 0;
         int looks = -1;  // still to fail; negative: every one
         bool stopLooksOnly = false;  // reads and run states are not affected
+        bool hidesProcess = false;   // hideFromProc: its name, executable and listing too
     };
     std::map<std::int32_t, Failure> failures_;
-    std::map<std::int32_t, int> hidden_;  // pid: the errno /proc answers with
     bool listsChildren_ = true, tellsParents_ = false;
     std::int32_t selfPid_ = 4242, selfParentPid_ = 4241;
     std::uint32_t selfUid_ = 1000;

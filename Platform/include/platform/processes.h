@@ -105,8 +105,6 @@ public:
     bool isUnseen() const { return noSuchProcess() || isRefused(); }
     bool couldNotTell() const { return !this->has_value() && errnoCode_ == EAGAIN; }
     bool unsupported() const { return !this->has_value() && errnoCode_ == EOPNOTSUPP; }
-    // A look that failed for this program's own want: neither unseen, unsure nor unsupported.
-    bool failed() const { return couldNotLook() && !isRefused() && !couldNotTell() && !unsupported(); }
 
 private:
     struct Failure {
