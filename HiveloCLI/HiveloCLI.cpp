@@ -156,14 +156,24 @@ void runFreeze(const std::vector<std::string>& args, const Run& run) {
     }
 }
 
+// "PID n is still recorded" / "PIDs a, b are still recorded", for a thaw that kept records.
+std::string stillRecordedText(const std::vector<std::int32_t>& pids) {
+    return pids.size() == 1 ? fmt::format("PID {} is still recorded", pids.front())
+                            : fmt::format("PIDs {} are still recorded", fmt::join(pids, ", "));
+}
+
 void runThaw(const std::vector<std::string>& args, const Run& run) {
     ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
+    std::vector<std::int32_t> kept;  // records of processes this run cannot check; the notice says why
     if (const auto pid = HiveloCLI::pidArgument(args)) {
-        const bool resumed = freezeService.thawPID(*pid);
+        const bool resumed = freezeService.thawPID(*pid, &kept);
         postDataChanged();
         const std::string summary =
-            resumed ? fmt::format("Resumed PID {} (SIGCONT).", *pid)
-                    : fmt::format("PID {} could not be resumed (not running or permission denied).", *pid);
+            resumed        ? fmt::format("Resumed PID {} (SIGCONT).", *pid)
+            : kept.empty() ? fmt::format("PID {} could not be resumed (not running or permission denied).", *pid)
+                           : fmt::format("PID {} could not be resumed: it cannot be checked from here and is still "
+                                         "recorded.",
+                                         *pid);
         if (run.jsonMode) {
             run.printJSON(Json{{"ok", resumed}, {"pid", *pid}, {"summary", summary}});
         } else {
@@ -172,13 +182,23 @@ void runThaw(const std::vector<std::string>& args, const Run& run) {
         if (!resumed) throw ExitRequest{HiveloCLI::kExitFailed};
         return;
     }
-    const int resumedCount = freezeService.thawAll();
+    const int resumedCount = freezeService.thawAll(&kept);
     postDataChanged();
-    const std::string summary = resumedCount < 1
-                                    ? std::string("No frozen processes needed thawing.")
-                                    : fmt::format("Thawed {} frozen process(es) via Hivelo CLI.", resumedCount);
+    std::string summary;
+    if (kept.empty()) {
+        summary = resumedCount < 1 ? std::string("No frozen processes needed thawing.")
+                                   : fmt::format("Thawed {} frozen process(es) via Hivelo CLI.", resumedCount);
+    } else {
+        // Not "needed thawing": a stopped process is left, and a script must be told which.
+        summary = resumedCount < 1
+                      ? fmt::format("No frozen process was resumed; {}.", stillRecordedText(kept))
+                      : fmt::format("Thawed {} frozen process(es) via Hivelo CLI; {}.", resumedCount,
+                                    stillRecordedText(kept));
+    }
     if (run.jsonMode) {
-        run.printJSON(Json{{"ok", true}, {"resumedCount", resumedCount}, {"summary", summary}});
+        Json payload{{"ok", true}, {"resumedCount", resumedCount}, {"summary", summary}};
+        if (!kept.empty()) payload["stillRecordedPIDs"] = kept;
+        run.printJSON(payload);
     } else {
         run.printLine(summary);
     }

@@ -38,6 +38,23 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// The records of the kept pids, by pid; a pid whose record cannot be found stands for itself.
+std::vector<FrozenProcessRecord> keptRecords(const std::vector<FrozenProcessRecord>& records,
+                                             std::vector<std::int32_t> keptPIDs) {
+    std::sort(keptPIDs.begin(), keptPIDs.end());
+    std::vector<FrozenProcessRecord> kept;
+    for (std::int32_t pid : keptPIDs) {
+        const auto found = std::find_if(records.begin(), records.end(), [pid](const auto& r) { return r.pid == pid; });
+        if (found != records.end()) {
+            kept.push_back(*found);
+        } else {
+            kept.emplace_back();
+            kept.back().id = kept.back().pid = pid;
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 // MARK: Smart offload
@@ -197,8 +214,18 @@ void RAMStudioViewModel::handleApplicationActivated(const std::optional<std::str
     try {
         resumed = services_->freezeService->thawByBundleOrPID(bundleIdentifier, pid, &keptUnseen);
     } catch (const ProcessFreezeError& error) {
-        reportFreezerFailure("Auto-thaw failed", error);
+        reportThawFailure("Auto-thaw failed", error);
         return;
+    }
+    // What is kept of an application is told once, not at every focus: again when it changes
+    // (another set of pids, a new freeze of one of them); forgotten once nothing is kept.
+    if (keptUnseen.empty()) {
+        keptToldOnFocus_.erase(key);
+    } else {
+        auto kept = keptRecords(readFrozenRecords().value_or(frozenRecords_), keptUnseen);
+        auto& told = keptToldOnFocus_[key];
+        if (told == kept) keptUnseen.clear();
+        else told = std::move(kept);
     }
     if (resumed < 1) {
         showThawToast({}, {}, false, keptUnseen);
@@ -325,6 +352,12 @@ void RAMStudioViewModel::reportFreezerFailure(const std::string& logPrefix, cons
     showToast(error.description(), true);
 }
 
+void RAMStudioViewModel::reportThawFailure(const std::string& logPrefix, const ProcessFreezeError& error) {
+    // A thaw that fails may have resumed, and written, the rest first.
+    reloadFrozenRecords();
+    reportFreezerFailure(logPrefix, error);
+}
+
 void RAMStudioViewModel::showThawToast(const std::string& en, const std::string& tr, bool isError,
                                        const std::vector<std::int32_t>& keptUnseen) {
     if (keptUnseen.empty()) {
@@ -367,7 +400,7 @@ void RAMStudioViewModel::thawGroup(const AppMemoryGroup& group) {
     try {
         resumed = services_->freezeService->thawGroup(group, &keptUnseen);
     } catch (const ProcessFreezeError& error) {
-        reportFreezerFailure("Thaw failed for " + group.displayName, error);
+        reportThawFailure("Thaw failed for " + group.displayName, error);
         return;
     }
     reloadFrozenRecords();
@@ -407,10 +440,11 @@ void RAMStudioViewModel::thawSingleProcess(const ProcessMemoryRow& process) {
     try {
         resumed = services_->freezeService->thawPID(process.pid, &keptUnseen);
     } catch (const ProcessFreezeError& error) {
-        reportFreezerFailure("Thaw failed for PID " + pid, error);
+        reportThawFailure("Thaw failed for PID " + pid, error);
         return;
     }
-    // A refused resume still drops the record, so the list changes either way.
+    // Read again whatever the outcome: a resume refused to a process that is gone drops its
+    // record, and a thaw that keeps the record may still have dropped those of others gone.
     reloadFrozenRecords();
     if (!keptUnseen.empty()) {
         showThawToast({}, {}, true, keptUnseen);
@@ -433,7 +467,7 @@ void RAMStudioViewModel::thawAllFrozenApps() {
     try {
         resumed = services_->freezeService->thawAll(&keptUnseen);
     } catch (const ProcessFreezeError& error) {
-        reportFreezerFailure("Thaw all failed", error);
+        reportThawFailure("Thaw all failed", error);
         return;
     }
     reloadFrozenRecords();
@@ -441,11 +475,18 @@ void RAMStudioViewModel::thawAllFrozenApps() {
         showThawToast({}, {}, true, keptUnseen);
     } else if (resumed < 1) {
         showToast(t("No frozen processes to resume", "Uyandırılacak donmuş süreç yok"), false);
-    } else {
+    } else if (keptUnseen.empty()) {
         const std::string count = std::to_string(resumed);
         log(kFreezerCategory, "Thawed all " + count + " frozen process(es)");
-        showThawToast("Resumed all " + count + " frozen processes", "Dondurulmuş " + count + " sürecin tamamı uyandırıldı",
-                      false, keptUnseen);
+        showToast(t("Resumed all " + count + " frozen processes", "Dondurulmuş " + count + " sürecin tamamı uyandırıldı"),
+                  false);
+    } else {
+        // The kept ones are still frozen: not all were resumed.
+        const std::string count = std::to_string(resumed);
+        const std::string total = std::to_string(static_cast<std::size_t>(resumed) + keptUnseen.size());
+        log(kFreezerCategory, "Thawed " + count + " of " + total + " frozen process(es)");
+        showThawToast("Resumed " + count + " of " + total + " frozen processes",
+                      "Dondurulmuş " + total + " süreçten " + count + " tanesi uyandırıldı", false, keptUnseen);
     }
     refreshNow();
 }

@@ -600,6 +600,9 @@ private:
     void reloadFrozenRecords();
     // A freezer operation that could not use the frozen-process file: logged and shown.
     void reportFreezerFailure(const std::string& logPrefix, const ProcessFreezeError& error);
+    // As reportFreezerFailure, for a thaw, after reading the records again: it may have resumed
+    // and written the rest before it failed.
+    void reportThawFailure(const std::string& logPrefix, const ProcessFreezeError& error);
     // A thaw's toast (none when `en` is empty); the records it kept because /proc will not show
     // their processes to this program are named after it, and the toast is then an error.
     void showThawToast(const std::string& en, const std::string& tr, bool isError,
@@ -733,6 +736,9 @@ private:
     bool isSamplingInFlight_ = false;
     // The frozen-process file could not be read on the last try; logged once per streak.
     bool frozenStateUnreadable_ = false;
+    // Auto-thaw on focus: per application (its activity key), the kept records it was last told
+    // of, so that the same ones are not told again at every focus.
+    std::map<std::string, std::vector<FrozenProcessRecord>> keptToldOnFocus_;
     std::shared_ptr<quil::QuilPasteboard> pasteboard_;
 };
 

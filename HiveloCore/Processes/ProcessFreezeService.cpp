@@ -110,26 +110,29 @@ std::optional<ProcessFreezeError> reasonedRefusal(std::int32_t pid, const Signal
 // Processes above an ancestor that could not be read are unknown, and any may be this program's
 // terminal: nothing is stopped until they can be read.
 void refuseWithoutAllAncestors(const OwnProcess& self) {
-    if (self.unreadAncestor)
-        throw ProcessFreezeError::processUnreadable(self.unreadAncestor, self.unreadAncestorErrno);
+    if (!self.unreadAncestor) return;
+    if (self.walkLooped)
+        throw ProcessFreezeError::ancestorsUnreadable(self.unreadAncestor, "their parent links loop or run too deep");
+    throw ProcessFreezeError::processUnreadable(self.unreadAncestor, self.unreadAncestorErrno);
 }
 
 // Whether a pid may receive a signal at all, from what the kernel says about it: never pid 1
-// and below, this program, the processes above it or its session leader, kernel threads or
-// another user's processes, nor one of ours that /proc will not show (it cannot be told from a
-// process that took its pid). Freezing also spares the session's critical processes, other
-// copies of this program and, where the walk up was cut, whatever this program may run below.
+// and below, kernel threads or another user's processes, nor one of ours that /proc will not
+// show (it cannot be told from a process that took its pid). Freezing also spares this program,
+// the processes above it and its session leader, the session's critical processes, other copies
+// of this program and, where the walk up was cut, whatever this program may run below. A resume
+// spares none of those: it only undoes a stop.
 SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& self) {
-    if (pid < 2 || self.isSelfOrAbove(pid)) return {};
+    if (pid < 2 || (freezing && self.isSelfOrAbove(pid))) return {};
     auto& table = platform::processes();
     auto info = table.read(pid);
     if (!info) {
-        if (!info.isUnseen()) return {Verdict::unreadable, {}, info.errnoCode()};
-        switch (probeUnseen(pid)) {
-        case UnseenProcess::gone: return {Verdict::gone, {}};
-        case UnseenProcess::anotherUsers: return {};
-        case UnseenProcess::ours: return {Verdict::hidden, {}};
-        case UnseenProcess::unknown: return {Verdict::unreadable, {}, EIO};
+        const FailedLook why = explainFailedLook(pid, info);
+        switch (why.kind) {
+        case FailedLook::Kind::gone: return {Verdict::gone, {}};
+        case FailedLook::Kind::anotherUsers: return {};
+        case FailedLook::Kind::oursHidden: return {Verdict::hidden, {}};
+        case FailedLook::Kind::failed: return {Verdict::unreadable, {}, why.errnoCode};
         }
     }
     if (isGone(*info)) return {Verdict::gone, {}};
@@ -180,8 +183,9 @@ ProcessFreezeError::ProcessFreezeError(Kind kind, std::string name, std::int32_t
         description_ = "Hivelo is quitting and freezes nothing more: " + name_;
         break;
     case Kind::processUnreadable:
-        description_ =
-            fmt::format("The state of PID {} could not be read: {}", pid_, platform::errnoDescription(errnoCode_));
+        description_ = reason.empty() ? fmt::format("The state of PID {} could not be read: {}", pid_,
+                                                    platform::errnoDescription(errnoCode_))
+                                      : fmt::format("The processes above PID {} could not be read: {}", pid_, reason);
         break;
     case Kind::processHidden:
         description_ = fmt::format(
@@ -210,6 +214,9 @@ ProcessFreezeError ProcessFreezeError::shuttingDown(std::string name) {
 ProcessFreezeError ProcessFreezeError::processUnreadable(std::int32_t pid, std::int32_t errnoCode) {
     return ProcessFreezeError(Kind::processUnreadable, {}, pid, errnoCode);
 }
+ProcessFreezeError ProcessFreezeError::ancestorsUnreadable(std::int32_t pid, const std::string& reason) {
+    return ProcessFreezeError(Kind::processUnreadable, {}, pid, ELOOP, reason);
+}
 ProcessFreezeError ProcessFreezeError::processHidden(std::int32_t pid) {
     return ProcessFreezeError(Kind::processHidden, {}, pid, 0);
 }
@@ -223,9 +230,10 @@ ProcessFreezeError ProcessFreezeError::mayRunThisProgram(std::int32_t pid, const
     case BelowCheck::Kind::cannotList:
         reason = "this system does not list the processes below it, and this program may run below it";
         break;
-    default:  // failed: a look below it failed for this program's own want
+    case BelowCheck::Kind::failed:
         reason = fmt::format("what runs below it could not be read: {}", platform::errnoDescription(below.errnoCode));
         break;
+    case BelowCheck::Kind::clear: reason = "what runs below it was not checked"; break;
     }
     return ProcessFreezeError(Kind::mayRunThisProgram, {}, pid, below.errnoCode, reason);
 }
@@ -433,12 +441,14 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
     };
     const auto missing = [](std::int32_t pid, const auto& look) -> Missing {
         if (look.couldNotTell()) return {true, 0};
-        if (!look.isUnseen()) return {false, look.errnoCode()};
-        switch (probeUnseen(pid)) {
-        case UnseenProcess::ours: return {true, 0};
-        case UnseenProcess::unknown: return {false, EIO};
-        default: return {false, 0};
+        const FailedLook why = explainFailedLook(pid, look);
+        switch (why.kind) {
+        case FailedLook::Kind::oursHidden: return {true, 0};
+        case FailedLook::Kind::failed: return {false, why.errnoCode};
+        case FailedLook::Kind::gone:
+        case FailedLook::Kind::anotherUsers: return {false, 0};
         }
+        return {false, EIO};
     };
     for (const auto& [pid, record] : recordsByPID_) {
         // Another process at the pid: its start time, to keep it from ever being thawed for
@@ -530,6 +540,10 @@ ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid
     // still stopped, and only its record can resume it later.
     if (outcome.result == platform::SignalResult::otherError)
         return {false, outcome.errnoCode ? outcome.errnoCode : EIO};
+    // Refused although it is ours and the one recorded (a security module may refuse): it stays
+    // stopped, so its record stays too.
+    if (outcome.result == platform::SignalResult::notPermitted && record)
+        return {false, 0, false, outcome.errnoCode ? outcome.errnoCode : EPERM};
     return {outcome.ok(), 0};
 }
 
@@ -674,6 +688,10 @@ bool ProcessFreezeService::thawPID(std::int32_t pid, std::vector<std::int32_t>* 
         transaction.commit();  // what the prune dropped, if anything; the record stays
         throw ProcessFreezeError::processUnreadable(pid, resume.unreadable);
     }
+    if (resume.refused) {
+        transaction.commit();  // what the prune dropped, if anything; the record stays
+        throw ProcessFreezeError::signalFailed(pid, resume.refused);
+    }
     if (resume.hidden && it != table.end()) {
         transaction.commit();  // what the prune dropped, if anything; the record stays
         reportKeptUnseen({pid}, keptUnseen);
@@ -691,15 +709,17 @@ int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std:
     auto& table = transaction.table();
     int count = 0;
     bool removed = false;
-    std::optional<LookFailure> unreadable;
+    std::optional<ProcessFreezeError> failure;  // the first record kept for a failure
     std::vector<std::int32_t> hidden;
     for (std::int32_t pid : pids) {
         auto it = table.find(pid);
         if (it == table.end()) continue;
         const Resume resume = resumeLocked(pid, &it->second, self);
-        if (resume.unreadable) {
+        if (resume.unreadable || resume.refused) {
             // Kept: a later thaw resumes it.
-            if (!unreadable) unreadable = LookFailure{pid, resume.unreadable};
+            if (!failure)
+                failure = resume.unreadable ? ProcessFreezeError::processUnreadable(pid, resume.unreadable)
+                                            : ProcessFreezeError::signalFailed(pid, resume.refused);
             continue;
         }
         if (resume.hidden) {
@@ -711,20 +731,26 @@ int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std:
         table.erase(it);
         removed = true;
     }
-    if (removed || (writeWhenUnchanged && !unreadable)) transaction.markChanged();
+    if (removed || (writeWhenUnchanged && !failure)) transaction.markChanged();
     transaction.commit();
     if (!hidden.empty()) reportKeptUnseen(hidden, keptUnseen);
-    if (unreadable) throw ProcessFreezeError::processUnreadable(unreadable->pid, unreadable->errnoCode);
+    if (failure) throw *failure;
     return count;
 }
 
 std::string ProcessFreezeService::keptUnseenText(const std::vector<std::int32_t>& pids) {
+    // The same user and group never see a process that is not dumpable under hidepid: only a
+    // /proc without it, or the group its gid= option names, does.
     if (pids.size() == 1)
         return fmt::format("PID {} cannot be checked from here and is still recorded: /proc does not show it to this "
-                           "user and group. Thaw it as the user and group that froze it.",
+                           "user and group. Thaw it where /proc shows it: under the group that froze it, if that is "
+                           "another; for a process that is not dumpable, with /proc mounted without hidepid, or as a "
+                           "member of the group its gid= option names.",
                            pids.front());
     return fmt::format("PIDs {} cannot be checked from here and are still recorded: /proc does not show them to this "
-                       "user and group. Thaw them as the user and group that froze them.",
+                       "user and group. Thaw them where /proc shows them: under the group that froze them, if that "
+                       "is another; for a process that is not dumpable, with /proc mounted without hidepid, or as a "
+                       "member of the group its gid= option names.",
                        fmt::join(pids, ", "));
 }
 

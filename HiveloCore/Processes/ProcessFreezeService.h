@@ -68,6 +68,9 @@ public:
     // A look at the process failed (no descriptor or memory left, a broken read): it may well be
     // there, so its record, if any, was kept.
     static ProcessFreezeError processUnreadable(std::int32_t pid, std::int32_t errnoCode);
+    // The walk up from this program stopped short of the top at `pid` for `reason` (its parent
+    // links loop or run too deep): a processUnreadable error with ELOOP.
+    static ProcessFreezeError ancestorsUnreadable(std::int32_t pid, const std::string& reason);
     // A process of this user that /proc will not show this program (hidepid, with another group
     // or a process that is not dumpable): what it is cannot be checked, so it is not frozen.
     static ProcessFreezeError processHidden(std::int32_t pid);
@@ -139,7 +142,11 @@ public:
     FrozenProcessRecord freezePID(std::int32_t pid, const std::string& processName, const std::string& groupID,
                                   const std::optional<std::string>& bundleIdentifier, std::int64_t memoryBytes);
 
-    // A refused SIGCONT lowers the count, and the record goes all the same. They throw
+    // A resume spares none of the processes a freeze spares (this program's ancestors and session
+    // leader included), but checks the recorded identity and never signals another user's
+    // process. A SIGCONT refused to a process that is gone or another user's lowers the count and
+    // the record goes; refused to the recorded process itself, the record stays, and after the
+    // rest are resumed and written signalFailed is thrown. They throw
     // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written: then
     // nothing was resumed, or, when only the last write failed, the resumed processes' records
     // are still in the file until the next operation drops them. A lock that cannot be taken
@@ -208,6 +215,7 @@ private:
         bool resumed = false;
         int unreadable = 0;   // the error of a look that failed: the record must stay
         bool hidden = false;  // ours, but /proc will not show it: the record must stay
+        int refused = 0;      // the error of a SIGCONT refused to the recorded process: the record must stay
     };
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.

@@ -9,6 +9,10 @@
 
 namespace hivelo {
 
+namespace {
+constexpr int kAncestorWalkBound = 4096;
+}  // namespace
+
 const std::set<std::string, std::less<>>& criticalProcessNames() {
     static const std::set<std::string, std::less<>> names{
         // macOS
@@ -55,12 +59,14 @@ bool OwnProcess::isSelfOrAbove(std::int32_t candidate) const {
     return ancestors.contains(candidate);
 }
 
-UnseenProcess probeUnseen(std::int32_t pid) {
+FailedLook explainFailedLook(std::int32_t pid, bool unseen, int errnoCode) {
+    using Kind = FailedLook::Kind;
+    if (!unseen) return {Kind::failed, errnoCode ? errnoCode : EIO};
     switch (platform::signals().send(pid, platform::ProcessSignal::probe).result) {
-    case platform::SignalResult::ok: return UnseenProcess::ours;
-    case platform::SignalResult::notPermitted: return UnseenProcess::anotherUsers;
-    case platform::SignalResult::noSuchProcess: return UnseenProcess::gone;
-    default: return UnseenProcess::unknown;
+    case platform::SignalResult::ok: return {Kind::oursHidden, 0};
+    case platform::SignalResult::notPermitted: return {Kind::anotherUsers, 0};
+    case platform::SignalResult::noSuchProcess: return {Kind::gone, 0};
+    default: return {Kind::failed, EIO};
     }
 }
 
@@ -74,24 +80,27 @@ OwnProcess OwnProcess::current() {
         self.unreadAncestor = pid;
         self.unreadAncestorErrno = errnoCode;
     };
-    // Up the parent links to init. The bound only guards against a table that loops.
+    // Up the parent links to init. A walk that loops or runs past its bound (a table that
+    // changed under it) did not reach the top, so it counts as cut off by an unreadable step.
     std::int32_t next = self.parentPid;
-    for (int depth = 0; depth < 4096 && next >= 1 && self.ancestors.insert(next).second && next != 1; ++depth) {
+    for (int depth = 0; next >= 1; ++depth) {
+        if (depth >= kAncestorWalkBound || !self.ancestors.insert(next).second) {
+            unread(next, ELOOP);
+            self.walkLooped = true;
+            break;
+        }
+        if (next == 1) break;
         auto info = table.read(next);
         if (info) {
             next = info->ppid;
             continue;
         }
-        if (!info.isUnseen()) {
-            unread(next, info.errnoCode());
-            break;
-        }
         // A step /proc will not show: sudo, su, a login, a process that is not dumpable, one of
         // ours under another group. What is above it may still be this user's terminal.
-        const UnseenProcess unseen = probeUnseen(next);
-        if (unseen == UnseenProcess::gone) break;
-        if (unseen == UnseenProcess::unknown) {
-            unread(next, EIO);
+        const FailedLook why = explainFailedLook(next, info);
+        if (why.kind == FailedLook::Kind::gone) break;
+        if (why.kind == FailedLook::Kind::failed) {
+            unread(next, why.errnoCode);
             break;
         }
         auto parent = table.parentFromKernel(next);
@@ -121,11 +130,12 @@ BelowCheck checkBelow(std::int32_t pid, const OwnProcess& self) {
         auto children = table.children(parent);
         if (!children) {
             if (children.unsupported()) return {Kind::cannotList, parent, EOPNOTSUPP};
-            if (!children.isUnseen()) return {Kind::failed, parent, children.errnoCode()};
-            switch (probeUnseen(parent)) {
-            case UnseenProcess::gone: continue;  // ended: nothing runs below it any more
-            case UnseenProcess::unknown: return {Kind::failed, parent, EIO};
-            default: return {Kind::unreadable, parent, 0};
+            const FailedLook why = explainFailedLook(parent, children);
+            switch (why.kind) {
+            case FailedLook::Kind::gone: continue;  // ended: nothing runs below it any more
+            case FailedLook::Kind::failed: return {Kind::failed, parent, why.errnoCode};
+            case FailedLook::Kind::anotherUsers:
+            case FailedLook::Kind::oursHidden: return {Kind::unreadable, parent, 0};
             }
         }
         for (std::int32_t child : *children) {

@@ -1,6 +1,8 @@
 #pragma once
 // Which processes must never be frozen. The freeze service refuses to signal them and the
 // process grouping marks their application groups protected; both use these rules.
+#include "platform/processes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -25,14 +27,24 @@ inline constexpr std::array<std::string_view, 6> kSystemExecutablePrefixes{
     // Linux system daemons (journald, udevd, logind, the user manager) live here.
     "/usr/lib/systemd/", "/lib/systemd/"};
 
-// What a pid is that /proc shows nothing of, or refuses to this reader: kill(pid, 0) tells.
-enum class UnseenProcess {
-    gone,          // ESRCH
-    anotherUsers,  // EPERM: not this user's to signal
-    ours,          // there and this user's: /proc hides it from this user and group only
-    unknown,       // the probe itself failed
+// What a failed look at a pid means. Where /proc showed nothing of it or refused it, only
+// kill(pid, 0) can tell what it is; any other failure, of the look or of that probe, is a failed
+// look with its error.
+struct FailedLook {
+    enum class Kind {
+        gone,          // ESRCH
+        anotherUsers,  // EPERM: not this user's to signal
+        oursHidden,    // there and this user's: /proc hides it from this user and group only
+        failed,        // `errnoCode` says why
+    };
+    Kind kind = Kind::failed;
+    int errnoCode = 0;
 };
-UnseenProcess probeUnseen(std::int32_t pid);
+FailedLook explainFailedLook(std::int32_t pid, bool unseen, int errnoCode);
+template <class T>
+FailedLook explainFailedLook(std::int32_t pid, const platform::ProcessLook<T>& look) {
+    return explainFailedLook(pid, look.isUnseen(), look.errnoCode());
+}
 
 // This program's own process as the protection rules see it: itself, every process above it
 // (stopping the shell that waits for us hangs the terminal), the leader of its session, and its
@@ -56,6 +68,9 @@ struct OwnProcess {
     // the walk ended.
     std::int32_t unreadAncestor = 0;
     int unreadAncestorErrno = 0;
+    // The walk stopped at `unreadAncestor` because the links looped or ran past its bound (a table
+    // that changed under it): it did not reach the top either (errno ELOOP).
+    bool walkLooped = false;
     // The first process up the parent links that /proc will not show (sudo, su, a process that
     // is not dumpable, one of this user's under another group) and whose parent the kernel would
     // not tell: the walk ends there, and what is above it is unknown. 0 when the walk was whole.

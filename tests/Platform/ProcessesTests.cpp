@@ -264,6 +264,38 @@ TEST(ProcfsProcessTable, ChildrenFromEveryThreadsList) {
     EXPECT_TRUE(table.children(960).noSuchProcess());
 }
 
+// A thread without a children list has ended only when its folder is not there. Where the folder
+// cannot be looked at, nothing is known of that thread's children and the look fails. faccessat
+// asks for the real user: on one thread, with the real user nobody and the effective one root,
+// the list is opened as root while the thread folder cannot be looked up in task/ (mode 0700).
+TEST(ProcfsProcessTable, ChildrenOfAThreadThatCannotBeLookedAtFailTheLook) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the real user of one thread is changed";
+    TempDir proc;
+    writeTextFile(proc / "820/task/820/children", "821 ");
+    std::filesystem::create_directories(proc / "820/task/822");  // no list, and cannot be looked at
+    std::filesystem::permissions(proc / "820/task", std::filesystem::perms::owner_all);
+    writeTextFile(proc / "830/task/830/children", "831 ");
+    std::filesystem::create_directory_symlink("gone", proc / "830/task/833");  // a thread that ended
+
+    ProcfsProcessTable table(proc.path());
+    std::optional<ProcessLook<std::vector<std::int32_t>>> unknown, ended;
+    int refused = 0;
+    std::thread([&] {
+        // The system call itself: it changes this thread only, where libc would change them all.
+        if (::syscall(SYS_setresuid, 65534, -1, -1) != 0) {
+            refused = errno;
+            return;
+        }
+        unknown.emplace(table.children(820));
+        ended.emplace(table.children(830));
+        ::syscall(SYS_setresuid, 0, -1, -1);
+    }).join();
+    if (refused != 0) GTEST_SKIP() << "cannot change the real user of a thread: " << std::strerror(refused);
+    ASSERT_TRUE(unknown && ended);
+    EXPECT_EQ(unknown->errnoCode(), EACCES);
+    EXPECT_EQ(std::optional<std::vector<std::int32_t>>(*ended), std::vector<std::int32_t>{831});
+}
+
 // The kernel's own lists: a child of this test is in them, and the kernel names its parent
 // through a pidfd, where this kernel can (Linux 6.13 on; the /proc lists where it was built
 // with them). A reaped child is in neither.

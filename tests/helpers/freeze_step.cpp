@@ -6,6 +6,10 @@
 //   freeze_step root UID GID [PROGRAM ARGS...]
 //     installed set-uid root: becomes root for good (as su does) and runs PROGRAM as UID:GID.
 // It ends with _exit: a set-uid process cannot be looked at by the leak checker at exit.
+// Its own failures end it with statuses of their own: 3 unknown mode, 4 dumping not turned off,
+// 5 fork failed, 6 user not changed, 7 not root, 8 waiting for PROGRAM failed (not EINTR),
+// 127 PROGRAM could not be started.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <grp.h>
@@ -30,6 +34,7 @@ namespace {
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) ::_exit(8);
     }
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }

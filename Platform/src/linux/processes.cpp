@@ -19,29 +19,37 @@
 
 namespace platform {
 
-// procfs reports size 0, so the file is read until its end; it hands a small file over whole,
-// so a read shorter than asked for is the end (ps takes it so too), which saves a read per file.
+// procfs reports size 0, so a file is read until read() gives 0. A list (a children file,
+// cgroup.procs) is handed over a page at a time, each read ending at a whole entry, so a read
+// shorter than asked for is not the end. A file past the bound fails: a cut list would pass for
+// the whole one.
 bool procfs::readAt(int dirFd, const char* name, std::string& out) {
     out.clear();
-    int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd;
+    do fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     char buf[4096];
+    int error = 0;
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return false;
+            error = errno;
+            break;
         }
         if (n == 0) break;
+        if (static_cast<std::size_t>(n) > kReadLimit - out.size()) {
+            error = EFBIG;
+            break;
+        }
         out.append(buf, static_cast<std::size_t>(n));
-        if (static_cast<std::size_t>(n) < sizeof buf) break;
-        if (out.size() > (1u << 20)) break;  // nothing we read is anywhere near this
     }
     ::close(fd);
-    return true;
+    if (error == 0) return true;
+    out.clear();
+    errno = error;
+    return false;
 }
 
 namespace {
@@ -495,8 +503,10 @@ ProcessLook<std::vector<std::int32_t>> ProcfsProcessTable::children(std::int32_t
         const std::string thread(name);
         if (!readAt(tasksFd, (thread + "/children").c_str(), text)) {
             if (errno != ENOENT && errno != ESRCH) return errno;
-            // The thread ended, or this kernel keeps no such list: its folder tells which.
-            return ::faccessat(tasksFd, thread.c_str(), F_OK, 0) == 0 ? EOPNOTSUPP : 0;
+            // The thread ended, or this kernel keeps no such list: its folder tells which. Only
+            // a folder that is not there is an ended thread; any other answer leaves it unknown.
+            if (::faccessat(tasksFd, thread.c_str(), F_OK, 0) == 0) return EOPNOTSUPP;
+            return errno == ENOENT || errno == ESRCH ? 0 : errno;
         }
         anyThread = true;
         const auto listed = procfs::parseChildren(text);

@@ -3,6 +3,7 @@
 #include "platform/processes.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -82,8 +83,12 @@ struct StatusFields {
 };
 std::optional<StatusFields> parseStatus(std::string_view text);
 
-// A small procfs file, `name` relative to the open folder `dirFd` (or AT_FDCWD), read whole
-// into `out`; false, with errno saying why, when it cannot be opened or read.
+// The most readAt takes from one file.
+inline constexpr std::size_t kReadLimit = std::size_t{1} << 20;
+
+// A procfs file, `name` relative to the open folder `dirFd` (or AT_FDCWD), read whole into `out`
+// (up to where read() gives 0); false, with errno saying why, when it cannot be opened or read,
+// or holds more than kReadLimit bytes (EFBIG).
 bool readAt(int dirFd, const char* name, std::string& out);
 
 // The pids of /proc/<pid>/task/<tid>/children: decimal numbers, each followed by a blank. None

@@ -8,12 +8,14 @@
 #include "platform/provider.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform {
 namespace desktop {
@@ -185,73 +187,96 @@ std::optional<procfs::StatFields> statOf(const std::filesystem::path& procRoot, 
 }
 
 // Calls `visit(name, fd)` for each folder right below `folderFd` (never through a link); the
-// descriptor is closed after the visit.
+// descriptor is closed after the visit. False when the listing failed or a folder in it could not
+// be opened for any reason but its removal meanwhile: then what is below is not known whole.
 template <class Visit>
-void forEachSubfolder(int folderFd, Visit visit) {
+bool forEachSubfolder(int folderFd, Visit visit) {
     const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
+    if (listFd < 0) return false;
     DIR* dir = ::fdopendir(listFd);
     if (!dir) {
         ::close(listFd);
-        return;
+        return false;
     }
-    while (const dirent* entry = ::readdir(dir)) {
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            whole = whole && errno == 0;
+            break;
+        }
         if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || entry->d_name[0] == '.') continue;
         const int child = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-        if (child < 0) continue;
+        if (child < 0) {
+            // Gone, or not a folder after all (a file or a link where the type was not given).
+            if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP) whole = false;
+            continue;
+        }
         visit(entry->d_name, child);
         ::close(child);
     }
     ::closedir(dir);
+    return whole;
 }
 
-// The processes listed in one cgroup folder.
-void collectOwnProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text) {
-    if (procfs::readAt(folderFd, "cgroup.procs", text)) {
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            const auto end = rest.find('\n');
-            const std::string_view line = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-            std::int32_t pid = 0;
-            bool digits = !line.empty() && line.size() < 10;
-            for (char c : line) {
-                if (c < '0' || c > '9') {
-                    digits = false;
-                    break;
-                }
-                pid = pid * 10 + (c - '0');
+// The processes listed in one cgroup folder; false when the list could not be read whole. A
+// folder removed meanwhile held none: a cgroup can only be removed once it is empty.
+bool collectOwnProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text) {
+    if (!procfs::readAt(folderFd, "cgroup.procs", text)) return errno == ENOENT || errno == ENODEV;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        std::int32_t pid = 0;
+        bool digits = !line.empty() && line.size() < 10;
+        for (char c : line) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
             }
-            if (digits && pid > 0) pids.push_back(pid);
+            pid = pid * 10 + (c - '0');
         }
+        if (digits && pid > 0) pids.push_back(pid);
     }
+    return true;
 }
 
-// The processes listed in a cgroup folder and every folder below it.
-void collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
-    collectOwnProcesses(folderFd, pids, text);
-    if (depth > 32) return;
-    forEachSubfolder(folderFd, [&](const char*, int child) { collectProcesses(child, pids, text, depth + 1); });
+// The processes listed in a cgroup folder and every folder below it; false when any of it could
+// not be read.
+bool collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
+    bool whole = collectOwnProcesses(folderFd, pids, text);
+    if (depth > 32) return whole;
+    whole = forEachSubfolder(folderFd, [&](const char*, int child) {
+                whole = collectProcesses(child, pids, text, depth + 1) && whole;
+            }) && whole;
+    return whole;
 }
 
 // Walks the manager's folders down to the first application unit on each path (app.slice,
 // session.slice and the like are passed through), as the unit of a process is the first
 // application unit below the manager in its cgroup path. Where a path has none, what lies in
 // an application slice (entered through slices only) belongs to the innermost such slice.
-void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std::int32_t>>& units, std::string& text,
-                  const std::string& slice, bool throughSlices, int depth) {
+// Units whose processes could not all be read go to `unread`: a part of a unit's processes
+// would name the wrong one as its first.
+void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std::int32_t>>& units,
+                  std::unordered_set<std::string>& unread, std::string& text, const std::string& slice,
+                  bool throughSlices, int depth) {
     if (depth > 32) return;
-    forEachSubfolder(folderFd, [&](const char* name, int child) {
+    const bool whole = forEachSubfolder(folderFd, [&](const char* name, int child) {
         if (desktop::isApplicationUnitName(name)) {
-            collectProcesses(child, units[name], text, 0);
+            if (!collectProcesses(child, units[name], text, 0)) unread.insert(name);
             return;
         }
         const bool childThroughSlices = throughSlices && std::string_view(name).ends_with(".slice");
         const std::string childSlice = childThroughSlices && desktop::isApplicationSliceName(name) ? std::string(name)
                                                                                                      : slice;
-        if (!childSlice.empty()) collectOwnProcesses(child, units[childSlice], text);
-        collectUnits(child, units, text, childSlice, childThroughSlices, depth + 1);
+        if (!childSlice.empty() && !collectOwnProcesses(child, units[childSlice], text)) unread.insert(childSlice);
+        collectUnits(child, units, unread, text, childSlice, childThroughSlices, depth + 1);
     });
+    // A folder below that could not be opened may hold processes of the slice this one is in.
+    if (!whole && !slice.empty()) unread.insert(slice);
 }
 
 SessionRunningApplications::Options sessionOptions() {
@@ -297,8 +322,11 @@ std::unordered_map<std::string, std::vector<std::int32_t>> SessionRunningApplica
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
         std::string text;
-        collectUnits(fd, units, text, {}, true, 0);
+        std::unordered_set<std::string> unread;
+        collectUnits(fd, units, unread, text, {}, true, 0);
         ::close(fd);
+        // Left out rather than listed from a part of their processes.
+        for (const auto& unit : unread) units.erase(unit);
         return units;
     }
     return units;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,13 +132,29 @@ TEST(ViewModelFreezer, EachOperationReportsAndRefreshesAsItsOutcomeAsks) {
         {"thaw one process", [](auto& f) { f.freezeBehindTheViewModel(kHelper, "editor-helper"); },
          [](auto& vm) { vm.thawSingleProcess(row(kHelper, "editor-helper", 120'000'000)); },
          {{"Resumed PID 7102 (editor-helper)", false}}, {}, {}, true},
-        {"thaw one process whose resume fails",
+        {"thaw one process whose resume is refused",
          [](auto& f) {
              f.freezeBehindTheViewModel(kHelper, "editor-helper");
              f.env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
          },
          [](auto& vm) { vm.thawSingleProcess(row(kHelper, "editor-helper", 120'000'000)); },
+         {{"Signal failed for PID 7102: Operation not permitted", true}},
+         {"Thaw failed for PID 7102: Signal failed for PID 7102: Operation not permitted"}, {kHelper}, false},
+        {"thaw one process that is gone",
+         [](auto& f) {
+             f.freezeBehindTheViewModel(kHelper, "editor-helper");
+             f.env.processes.end(kHelper);
+         },
+         [](auto& vm) { vm.thawSingleProcess(row(kHelper, "editor-helper", 120'000'000)); },
          {{"Could not resume PID 7102 (editor-helper)", true}}, {}, {}, false},
+        {"thaw all with one resume refused",
+         [](auto& f) {
+             f.vm().freezeGroup(editor());
+             f.env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
+         },
+         [](auto& vm) { vm.thawAllFrozenApps(); },
+         {{"Signal failed for PID 7102: Operation not permitted", true}},
+         {"Thaw all failed: Signal failed for PID 7102: Operation not permitted"}, {kHelper}, false},
         {"thaw all with nothing frozen", {}, [](auto& vm) { vm.thawAllFrozenApps(); },
          {{"No frozen processes to resume", false}}, {}, {}, true},
         {"thaw all of three",
@@ -178,17 +195,22 @@ TEST(ViewModelFreezer, FrozenProcessesStopAndResumeForReal) {
     EXPECT_EQ(env.signals.delivered(ProcessSignal::stop), (std::vector<std::int32_t>{kMain, kHelper}));
     EXPECT_TRUE(env.processes.peek(kMain)->isStopped);
 
-    // The signal fails, yet the record goes: the list must not keep a process it cannot resume.
+    // The resume is refused: the process stays stopped, so its record stays (only the record
+    // can resume it later), and the user is told rather than left to think it resumed.
     env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
     vm().thawSingleProcess(row(kHelper, "editor-helper", 0));
-    EXPECT_EQ(bench.publishedFrozenPIDs(), std::vector<std::int32_t>{kMain});
-    EXPECT_EQ(env.services->freezeService->frozenRecords().size(), 1u);
-    // It stays stopped, and the user is told so rather than left to think it resumed.
     EXPECT_TRUE(env.processes.peek(kHelper)->isStopped);
-    EXPECT_EQ(bench.toasts.back(), (Toast{"Could not resume PID 7102 (editor-helper)", true}));
+    EXPECT_EQ(env.services->freezeService->frozenPIDSet(), (std::set<std::int32_t>{kMain, kHelper}));
+    EXPECT_EQ(bench.toasts.back(), (Toast{"Signal failed for PID 7102: Operation not permitted", true}));
 
+    // The group resumes the rest and keeps the refused one.
     vm().thawGroup(editor());
     EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), std::vector<std::int32_t>{kMain});
+    EXPECT_EQ(env.services->freezeService->frozenPIDSet(), std::set<std::int32_t>{kHelper});
+
+    env.signals.script(kHelper, platform::SignalResult::ok, ProcessSignal::resume);
+    vm().thawAllFrozenApps();
+    EXPECT_FALSE(env.processes.peek(kHelper)->isStopped);
     EXPECT_TRUE(vm().frozenRecords().empty());
 }
 
@@ -265,29 +287,39 @@ TEST(ViewModelFreezer, AProcessALookCannotTellStaysListedAndFailsNoTick) {
 
 // A frozen process of the user that /proc will not show the application (it runs under another
 // group, or the process is not dumpable): the ticks keep listing it without a complaint, and each
-// thaw resumes the rest, keeps its record and says so; once /proc shows it, it is resumed.
+// thaw resumes the rest, keeps its record and says so, also when it resumes nothing; once /proc
+// shows it, it is resumed.
 TEST(ViewModelFreezer, ARecordProcHidesStaysListedAndEveryThawSaysSo) {
-    const std::string line = "PID 7101 cannot be checked from here and is still recorded";
+    const std::string one = "PID 7101 cannot be checked from here and is still recorded";
+    const std::string both = "PIDs 7101, 7102 cannot be checked from here and are still recorded";
+    const std::string oneTR = "PID 7101 buradan denetlenemiyor, kaydı korunuyor";
+    const std::string bothTR = "PID 7101, 7102 buradan denetlenemiyor, kayıtları korunuyor";
+    const auto thawAll = [](RAMStudioViewModel& vm) { vm.thawAllFrozenApps(); };
+    const auto thawGroup = [](RAMStudioViewModel& vm) { vm.thawGroup(editor()); };
+    const auto focus = [](RAMStudioViewModel& vm) {
+        vm.modifyConfig([](HiveloConfiguration& config) { config.autoFreeze.autoThawOnFocus = true; });
+        vm.handleApplicationActivated(std::string("org.example.Editor"), kMain, std::string("Editor"));
+    };
+    using PIDs = std::vector<std::int32_t>;
+    const auto en = quil::QuilLanguage::en;
+    const auto tr = quil::QuilLanguage::tr;
     const struct Case {
         const char* name;
         quil::QuilLanguage language;
+        PIDs hidden;  // of the two frozen, those /proc hides; the others are resumed
         std::function<void(RAMStudioViewModel&)> thaw;
         Toast toast;
     } cases[] = {
-        {"thaw all", quil::QuilLanguage::en, [](auto& vm) { vm.thawAllFrozenApps(); },
-         {"Resumed all 1 frozen processes · " + line, true}},
-        {"thaw all, Turkish", quil::QuilLanguage::tr, [](auto& vm) { vm.thawAllFrozenApps(); },
-         {"Dondurulmuş 1 sürecin tamamı uyandırıldı · PID 7101 buradan denetlenemiyor, kaydı korunuyor", true}},
-        {"thaw the group", quil::QuilLanguage::en, [](auto& vm) { vm.thawGroup(editor()); },
-         {"Resumed Editor (1 processes) · " + line, true}},
-        {"thaw the process", quil::QuilLanguage::en,
-         [](auto& vm) { vm.thawSingleProcess(row(kMain, "editor", 0)); }, {line, true}},
-        {"thaw on focus", quil::QuilLanguage::en,
-         [](auto& vm) {
-             vm.modifyConfig([](HiveloConfiguration& config) { config.autoFreeze.autoThawOnFocus = true; });
-             vm.handleApplicationActivated(std::string("org.example.Editor"), kMain, std::string("Editor"));
-         },
-         {"Auto-resumed Editor on focus · " + line, true}},
+        {"thaw all", en, {kMain}, thawAll, {"Resumed 1 of 2 frozen processes · " + one, true}},
+        {"thaw all, Turkish", tr, {kMain}, thawAll, {"Dondurulmuş 2 süreçten 1 tanesi uyandırıldı · " + oneTR, true}},
+        {"thaw all, none resumed", en, {kMain, kHelper}, thawAll, {both, true}},
+        {"thaw all, none resumed, Turkish", tr, {kMain, kHelper}, thawAll, {bothTR, true}},
+        {"thaw the group", en, {kMain}, thawGroup, {"Resumed Editor (1 processes) · " + one, true}},
+        {"thaw the group, none resumed", en, {kMain, kHelper}, thawGroup, {both, true}},
+        {"thaw the process", en, {kMain}, [](auto& vm) { vm.thawSingleProcess(row(kMain, "editor", 0)); }, {one, true}},
+        {"thaw on focus", en, {kMain}, focus, {"Auto-resumed Editor on focus · " + one, true}},
+        {"thaw on focus, none resumed", en, {kMain, kHelper}, focus, {both, true}},
+        {"thaw on focus, none resumed, Turkish", tr, {kMain, kHelper}, focus, {bothTR, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,10 +327,10 @@ TEST(ViewModelFreezer, ARecordProcHidesStaysListedAndEveryThawSaysSo) {
         auto& env = bench.env;
         bench.vm().setLanguage(c.language);
         bench.vm().freezeGroup(editor());
-        env.processes.hideFromProc(kMain, ENOENT);
+        for (std::int32_t pid : c.hidden) env.processes.hideFromProc(pid, ENOENT);
         const auto logged = env.logMessages("freezer");
         bench.tick(3);
-        EXPECT_EQ(bench.publishedFrozenPIDs(), (std::vector<std::int32_t>{kMain, kHelper}));
+        EXPECT_EQ(bench.publishedFrozenPIDs(), (PIDs{kMain, kHelper}));
         EXPECT_EQ(env.logMessages("freezer"), logged);
         bench.toasts.clear();
         env.signals.clearCalls();
@@ -306,23 +338,76 @@ TEST(ViewModelFreezer, ARecordProcHidesStaysListedAndEveryThawSaysSo) {
         c.thaw(bench.vm());
         env.scheduler->runReady();
         EXPECT_EQ(bench.toasts, std::vector<Toast>{c.toast});
-        const bool wholeGroup = std::string_view(c.name) != "thaw the process";
-        const std::vector<std::int32_t> resumed = wholeGroup ? std::vector<std::int32_t>{kHelper}
-                                                             : std::vector<std::int32_t>{};
+        const bool oneProcess = std::string_view(c.name) == "thaw the process";
+        const PIDs resumed = oneProcess || c.hidden.size() == 2 ? PIDs{} : PIDs{kHelper};
         EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), resumed);
-        EXPECT_TRUE(env.processes.peek(kMain)->isStopped);
-        const std::vector<std::int32_t> listed = wholeGroup ? std::vector<std::int32_t>{kMain}
-                                                            : std::vector<std::int32_t>{kMain, kHelper};
-        EXPECT_EQ(bench.publishedFrozenPIDs(), listed);
+        for (std::int32_t pid : c.hidden) EXPECT_TRUE(env.processes.peek(pid)->isStopped) << pid;
+        EXPECT_EQ(bench.publishedFrozenPIDs(), (oneProcess ? PIDs{kMain, kHelper} : c.hidden));
+        const std::string kept = c.hidden.size() == 1 ? one : both;
         const auto log = env.logMessages("freezer");
-        EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const auto& m) { return m.find(line) != std::string::npos; }),
+        EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const auto& m) { return m.find(kept) != std::string::npos; }),
                   log.end());
 
-        env.processes.hideFromProc(kMain, 0);
+        for (std::int32_t pid : c.hidden) env.processes.hideFromProc(pid, 0);
         bench.vm().thawAllFrozenApps();
-        EXPECT_FALSE(env.processes.peek(kMain)->isStopped);
+        for (std::int32_t pid : c.hidden) EXPECT_FALSE(env.processes.peek(pid)->isStopped) << pid;
         EXPECT_TRUE(bench.publishedFrozenPIDs().empty());
     }
+}
+
+// Every focus of an application thaws it again, and meets again the record /proc hides: that is
+// told once, and again only when what is kept changes.
+TEST(ViewModelFreezer, FocusTellsOfAKeptRecordOnceUntilItChanges) {
+    FreezerBench bench;
+    auto& env = bench.env;
+    auto& vm = bench.vm();
+    vm.modifyConfig([](HiveloConfiguration& config) { config.autoFreeze.autoThawOnFocus = true; });
+    const std::string one = "PID 7101 cannot be checked from here and is still recorded";
+    const std::string both = "PIDs 7101, 7102 cannot be checked from here and are still recorded";
+    auto hide = [&](std::int32_t pid, bool hidden) { env.processes.hideFromProc(pid, hidden ? ENOENT : 0); };
+    const struct Step {
+        const char* name;
+        std::function<void()> before;
+        std::vector<Toast> toasts;  // of the focus
+    } steps[] = {
+        {"first focus",
+         [&] {
+             vm.freezeGroup(editor());
+             hide(kMain, true);
+         },
+         {{"Auto-resumed Editor on focus · " + one, true}}},
+        {"the same record again", {}, {}},
+        // The helper is frozen again; the hidden process is not, and keeps its record.
+        {"the rest resumed again", [&] { vm.freezeGroup(editor()); }, {{"Auto-resumed Editor on focus", false}}},
+        {"another record kept",
+         [&] {
+             vm.freezeGroup(editor());
+             hide(kHelper, true);
+         },
+         {{both, true}}},
+        {"the same two again", {}, {}},
+        {"one of them resumed", [&] { hide(kHelper, false); }, {{"Auto-resumed Editor on focus · " + one, true}}},
+        {"the same one again", {}, {}},
+        {"a new freeze of the kept process",
+         [&] {
+             hide(kMain, false);
+             bench.freezeBehindTheViewModel(kMain, "editor");
+             hide(kMain, true);
+         },
+         {{one, true}}},
+        {"the new record again", {}, {}},
+        {"resumed at last", [&] { hide(kMain, false); }, {{"Auto-resumed Editor on focus", false}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.before) step.before();
+        env.scheduler->runReady();
+        bench.toasts.clear();
+        vm.handleApplicationActivated(std::string("org.example.Editor"), kMain, std::string("Editor"));
+        env.scheduler->runReady();
+        EXPECT_EQ(bench.toasts, step.toasts);
+    }
+    EXPECT_TRUE(bench.publishedFrozenPIDs().empty());
 }
 
 TEST(ViewModelFreezer, ToastsFollowTheLanguage) {

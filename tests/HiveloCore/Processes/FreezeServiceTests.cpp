@@ -627,7 +627,8 @@ TEST_F(FreezeServiceWithFakes, AProcessOfOursThatProcHidesKeepsItsRecord) {
     };
     const std::string line =
         "PID 770 cannot be checked from here and is still recorded: /proc does not show it to this user and group. "
-        "Thaw it as the user and group that froze it.";
+        "Thaw it where /proc shows it: under the group that froze it, if that is another; for a process that is not "
+        "dumpable, with /proc mounted without hidepid, or as a member of the group its gid= option names.";
     for (const bool identity : {true, false}) {
         for (const int error : {EPERM, EACCES, ENOENT}) {
             for (const auto& operation : operations) {
@@ -762,8 +763,21 @@ TEST_F(FreezeServiceWithFakes, AResumeThatCouldNotBeSentKeepsTheRecord) {
     EXPECT_EQ(failure.kind(), ProcessFreezeError::Kind::processUnreadable);
     EXPECT_EQ(failure.errnoCode(), EIO);
     EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{740});
+    // Refused to the recorded process itself: it stays stopped, so its record stays, and the
+    // thaw says why.
     signals.script(740, SignalResult::notPermitted, ProcessSignal::resume);
-    EXPECT_EQ(service.thawAll(), 0);
+    for (const std::function<void()>& thaw : std::initializer_list<std::function<void()>>{
+             [&] { service.thawAll(); }, [&] { service.thawPID(740); },
+             [&] { service.thawGroup(makeGroup("g", {})); }, [&] { service.thawByBundleOrPID(std::nullopt, 740); }}) {
+        const auto refused = freezeError(thaw);
+        EXPECT_EQ(refused.kind(), ProcessFreezeError::Kind::signalFailed);
+        EXPECT_EQ(refused.pid(), 740);
+        EXPECT_EQ(refused.errnoCode(), EPERM);
+        EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{740});
+        EXPECT_TRUE(stopped(740));
+    }
+    signals.clearScript(740);
+    EXPECT_EQ(service.thawAll(), 1);
     EXPECT_EQ(readTextFile(file), "[]");
 }
 
@@ -811,12 +825,12 @@ TEST_F(FreezeServiceWithFakes, ThawRules) {
     EXPECT_EQ(service.thawByBundleOrPID("org.example.a", 9999), 2);
     EXPECT_EQ(pidsInFile(file), (std::set<std::int32_t>{703}));
 
-    // A refused SIGCONT is not counted, and the record goes all the same. A group thaw resumes
-    // its members recorded under another group, but never a member this program did not stop
-    // (704, stopped by someone else), nor counts it.
+    // A SIGCONT refused to a process that is gone is not counted, and its record goes. A group
+    // thaw resumes its members recorded under another group, but never a member this program did
+    // not stop (704, stopped by someone else), nor counts it.
     service.freezePID(700, "a", "pid:700", "org.example.a", 0);
     table.update(704, [](auto& p) { p.isStopped = true; });
-    signals.script(703, SignalResult::notPermitted, ProcessSignal::resume);
+    signals.script(703, SignalResult::noSuchProcess, ProcessSignal::resume);
     signals.clearCalls();
     EXPECT_EQ(service.thawGroup(makeGroup("org.example.c", {700, 704})), 1);
     EXPECT_EQ(callsFor(704), 0);
@@ -1289,6 +1303,117 @@ TEST_F(FreezeServiceWithFakes, AnAncestorThatCannotBeReadStopsEveryFreeze) {
                   ProcessFreezeError::Kind::protectedProcess);
         EXPECT_EQ(service.freezeGroup(makeGroup("g", {4000, 4400})).signaledPIDs, std::vector<std::int32_t>{4400});
         EXPECT_EQ(service.thawAll(), 1);
+    }
+}
+
+// A walk up that never reaches the top (parent links that loop, or a chain past the walk's bound:
+// a table that changed under it) leaves what is above unknown, as an unreadable step does.
+TEST_F(FreezeServiceWithFakes, AWalkUpThatNeverReachesTheTopStopsEveryFreeze) {
+    const struct Case {
+        const char* name;
+        std::function<void(FakeProcessTable&)> build;
+        std::int32_t stoppedAt;
+    } cases[] = {
+        {"links that loop",
+         [](FakeProcessTable& t) {
+             t.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4000), "/usr/bin/sh");
+             t.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 4241), "/usr/bin/xterm");
+         },
+         4241},
+        {"a chain past the bound",
+         [](FakeProcessTable& t) {
+             for (std::int32_t pid = 10000; pid < 15000; ++pid)
+                 t.add(FakeProcessTable::process(pid, "sh", 1000, 0, 1000, pid + 1), "/usr/bin/sh");
+             t.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 10000), "/usr/bin/sh");
+         },
+         10000 + 4095},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeProcessTable caseTable;
+        FakeSignals caseSignals{&caseTable};
+        platform::ScopedOverride<platform::ProcessTable> tableGuard{caseTable};
+        platform::ScopedOverride<platform::Signals> signalsGuard{caseSignals};
+        c.build(caseTable);
+        caseTable.add(FakeProcessTable::process(4400, "worker", 1000, 0, 1000, 1), "/usr/bin/worker");
+        fs::remove_all(file.parent_path());
+        ProcessFreezeService service(file);
+
+        const auto self = hivelo::OwnProcess::current();
+        EXPECT_EQ(self.unreadAncestor, c.stoppedAt);
+        const std::function<void()> freezes[] = {
+            [&] { service.freezePID(4400, "PID 4400", "pid:4400", std::nullopt, 0); },
+            [&] { service.freezeGroup(makeGroup("g", {4400})); },
+        };
+        for (const auto& freeze : freezes) {
+            const auto failure = freezeError(freeze);
+            EXPECT_EQ(failure.kind(), ProcessFreezeError::Kind::processUnreadable);
+            EXPECT_EQ(failure.description(), "The processes above PID " + std::to_string(c.stoppedAt) +
+                                                 " could not be read: their parent links loop or run too deep");
+        }
+        EXPECT_TRUE(caseSignals.signalsSent().empty());
+    }
+}
+
+// What a freeze spares, a thaw resumes: a process above this program (its shell, frozen from
+// elsewhere) or its session leader comes back through every thaw, under the same identity check,
+// and another user's process at such a pid is still never signalled. Dropping the record while
+// the process stays stopped would leave the user's terminal hung with nothing to resume it.
+TEST_F(FreezeServiceWithFakes, AThawResumesWhatIsAboveThisProgramAndItsSessionLeader) {
+    // 4242 <- 4241 (shell) <- 4000 (terminal) <- 1; the session's leader is 3500.
+    const auto recordOf = [&](std::int32_t pid, std::uint64_t start, std::string group = "pid:x") {
+        return FrozenProcessRecord(pid, std::move(group), "PID " + std::to_string(pid), std::nullopt,
+                                   platform::dates::fromReferenceSeconds(1), 0, start, table.bootId())
+            .toJson()
+            .dump();
+    };
+    const struct Case {
+        const char* name;
+        std::function<int(ProcessFreezeService&)> thaw;
+        std::vector<std::int32_t> resumed;
+    } cases[] = {
+        {"thaw all", [](auto& s) { return s.thawAll(); }, {3500, 4000, 4241}},
+        {"thaw the shell", [](auto& s) { return s.thawPID(4241) ? 1 : 0; }, {4241}},
+        {"thaw the group", [](auto& s) { return s.thawGroup(makeGroup("pid:x", {})); }, {3500, 4000, 4241}},
+        {"thaw on focus", [](auto& s) { return s.thawByBundleOrPID(std::nullopt, 3500); }, {3500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file.parent_path());
+        signals.clearCalls();
+        table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4000), "/usr/bin/sh");
+        table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
+        table.add(FakeProcessTable::process(3500, "zsh", 1000, 0, 1000, 1), "/usr/bin/zsh");
+        table.setSelfSession(3500);
+        for (std::int32_t pid : {4241, 4000, 3500}) table.update(pid, [](auto& p) { p.isStopped = true; });
+        writeTextFile(file, "[" + recordOf(4241, 1000) + "," + recordOf(4000, 1000) + "," + recordOf(3500, 1000) + "]");
+        ProcessFreezeService service(file);
+
+        EXPECT_EQ(c.thaw(service), static_cast<int>(c.resumed.size()));
+        auto delivered = signals.delivered(ProcessSignal::resume);
+        std::sort(delivered.begin(), delivered.end());
+        EXPECT_EQ(delivered, c.resumed);
+        for (std::int32_t pid : c.resumed) EXPECT_FALSE(stopped(pid)) << pid;
+        std::set<std::int32_t> left{3500, 4000, 4241};
+        for (std::int32_t pid : c.resumed) left.erase(pid);
+        EXPECT_EQ(pidsInFile(file), left);
+        service.thawAll();
+    }
+
+    // The identity still decides: a shell that is not the one recorded, or another user's
+    // process at the pid, is never signalled.
+    for (const bool anotherUser : {false, true}) {
+        SCOPED_TRACE(anotherUser ? "another user's process" : "another start time");
+        signals.clearCalls();
+        table.add(FakeProcessTable::process(4241, "sh", anotherUser ? 0 : 1000, 0, anotherUser ? 1000 : 2000, 4000),
+                  "/usr/bin/sh");
+        table.update(4241, [](auto& p) { p.isStopped = true; });
+        writeTextFile(file, "[" + recordOf(4241, 1000) + "]");
+        ProcessFreezeService service(file);
+        EXPECT_EQ(service.thawAll(), 0);
+        EXPECT_TRUE(signals.signalsSent().empty());
+        EXPECT_TRUE(stopped(4241));
+        EXPECT_EQ(readTextFile(file), "[]");
     }
 }
 

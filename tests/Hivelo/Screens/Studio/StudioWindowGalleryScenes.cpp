@@ -119,16 +119,17 @@ std::vector<Scene> studioWindowScenes() {
                                                      language);
             scenes.push_back({"studio-window-banner-toast-" + s, renderWindow(model, QSize(1220, 780))});
         }
-        // A thaw that kept records /proc hides: the longest toast a thaw shows, as an error.
+        // A thaw that kept records /proc hides, as an error: the auto-thaw of an application with
+        // a long name, the longest toast a thaw shows (in Turkish by far).
         for (const QSize size : {QSize(1220, 780), QSize(860, 620)}) {
             FakeStudioScreenModel model;
             fillStudioFixture(model, language);
             model.selectedTabValue = RAMStudioTab::appFreezer;
             model.toastMessageValue = quil::quilText(
-                "Resumed Visual Studio Code - Insiders (12 processes) · PIDs 184467, 184502 cannot be checked from "
+                "Auto-resumed Visual Studio Code - Insiders on focus · PIDs 184467, 184502 cannot be checked from "
                 "here and are still recorded",
-                "Visual Studio Code - Insiders uyandırıldı (12 süreç) · PID 184467, 184502 buradan denetlenemiyor, "
-                "kayıtları korunuyor",
+                "Visual Studio Code - Insiders odaklanınca otomatik uyandırıldı · PID 184467, 184502 buradan "
+                "denetlenemiyor, kayıtları korunuyor",
                 std::nullopt, language);
             model.toastIsErrorValue = true;
             scenes.push_back({"studio-window-thaw-kept-toast-" + std::to_string(size.width()) + "-" + s,
