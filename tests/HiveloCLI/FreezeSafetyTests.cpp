@@ -5,18 +5,25 @@
 // every child it stopped.
 //
 // HIVELO_CLI_UNDER_TEST=/path/to/hivelo-cli runs these against another build of the tool (a
-// Release one, for its timing).
+// Release one, for its timing). The build's test-helpers/hivelo-cli-without-kernel-parents is the
+// tool as on a kernel that cannot name a process's parent; run the tests themselves under
+// test-helpers/without_kernel_parents with it, so that their look at the kernel sees the same
+// (the HardenedProcWithoutKernelParents entry of CTest does).
 #include "CLITestSupport.h"
 #include "helpers/FreezeStateFaults.h"
+#include "HiveloCore/Processes/ProcessFreezeService.h"
 
 #include "Platform/testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <map>
@@ -26,6 +33,7 @@
 #include <random>
 #include <set>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -727,6 +735,36 @@ settledState() {
 }
 )sh";
 
+// Whether this kernel names a process's parent through its pidfd (PIDFD_GET_INFO, Linux 6.13 and
+// later), asked as the tool asks: about a child of this test. Where it does, the tool's walk up
+// goes past a step /proc hides; where not, the walk is cut there and what runs below a process
+// decides. Under without_kernel_parents this look, like the tool's, gets the older kernels' answer.
+bool kernelNamesParents() {
+    static const bool names = [] {
+        Child child = Child::sleeper(clitest::sleeperPath());
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
+        if (pidfd < 0) {
+            EXPECT_EQ(errno, ENOSYS) << "no pidfd for a child of this test";
+            return false;
+        }
+        struct {
+            std::uint64_t mask = 1;  // the pids
+            std::uint64_t cgroupId = 0;
+            std::uint32_t pid = 0, tgid = 0, ppid = 0, credentials[8] = {}, spare = 0;
+        } info;
+        static_assert(sizeof info == 64, "the reply as Linux 6.13 first gave it");
+        const int result = ::ioctl(pidfd, _IOWR(0xFF, 11, decltype(info)), &info);
+        const int error = errno;
+        ::close(pidfd);
+        const bool named = result == 0;
+        if (named) EXPECT_EQ(info.ppid, static_cast<std::uint32_t>(::getpid()));
+        else EXPECT_TRUE(error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) << std::strerror(error);
+        std::cout << "[   INFO   ] this kernel " << (named ? "names" : "does not name") << " a process's parent\n";
+        return named;
+    }();
+    return names;
+}
+
 class HardenedProc : public FreezeSafety {
 protected:
     // Runs the prelude and `script` with `arguments`; false when this machine has no such
@@ -855,8 +893,9 @@ TEST_F(HardenedProc, AHardenedProcHidesNoAncestorAndNoRecordBlocksACommand) {
 // A process the user froze, which /proc then will not show the user's commands: run under
 // another group (as after newgrp or sg) with hidepid=1 or 2, or a process that is not dumpable
 // (frozen while /proc showed it). Every command goes on; the record stays and nothing signals the
-// process, each thaw says so in one line, a freeze says why it is refused; from where /proc shows
-// it, the usual thaw resumes it.
+// process, each thaw says so in one line (and in its summary and JSON), a freeze says why it is
+// refused, a thaw of all still resumes the others; from where /proc shows it, the usual thaw
+// resumes it.
 constexpr const char* kHiddenRecordScript = R"sh(MODE=$1 KIND=$2
 cat > "$W/freeze.sh" <<'END'
 W=$1 CLI=$2 STEP=$3 KIND=$4 U=$1/home
@@ -875,8 +914,16 @@ run() {
 run frozen frozen --json
 run status status
 run thaw-pid thaw $S
+run thaw-pid-json thaw $S --json
 run thaw-all thaw --all
+run thaw-all-json thaw --all --json
 run freeze-again freeze $S
+sleep 600 &
+V=$!
+echo $V > "$U/visible"
+run freeze-visible freeze $V
+run thaw-some thaw --all
+kill -KILL $V
 cp "$U/data/Hivelo/frozen_pids.json" "$U/kept.json"
 END
 cat > "$W/thaw.sh" <<'END'
@@ -904,9 +951,11 @@ TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUnt
             GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
         ASSERT_EQ(read("home/freeze.rc"), "0") << read("home/freeze.err");
         const std::string pid = read("home/sleeper");
-        const std::string kept = "Warning: PID " + pid +
-                                 " cannot be checked from here and is still recorded: /proc does not show it to "
-                                 "this user and group. Thaw it as the user and group that froze it.";
+        const std::string visible = read("home/visible");
+        const std::string kept = "Warning: " + hivelo::ProcessFreezeService::keptUnseenText({std::stoi(pid)});
+        const std::string notResumed = "PID " + pid + " could not be resumed: it cannot be checked from here and is "
+                                                      "still recorded.";
+        const std::string noneResumed = "No frozen process was resumed; PID " + pid + " is still recorded.";
         struct Expected {
             const char* name;
             const char* rc;
@@ -916,12 +965,14 @@ TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUnt
         const Expected commands[] = {
             {"frozen", "0", "\"count\":1", ""},
             {"status", "0", "Frozen 1", ""},
-            {"thaw-pid", "1", "PID " + pid + " could not be resumed (not running or permission denied).", kept},
-            {"thaw-all", "0", "No frozen processes needed thawing.", kept},
+            {"thaw-pid", "1", notResumed, kept},
+            {"thaw-all", "0", noneResumed, kept},
             {"freeze-again", "1", "",
              "Error: PID " + pid +
                  " cannot be frozen from here: /proc does not show it to this user and group, so what it is cannot "
                  "be checked"},
+            {"freeze-visible", "0", "Froze PID " + visible + " (PID " + visible + ") via SIGSTOP.", ""},
+            {"thaw-some", "0", "Thawed 1 frozen process(es) via Hivelo CLI; PID " + pid + " is still recorded.", kept},
         };
         for (const auto& command : commands) {
             SCOPED_TRACE(command.name);
@@ -930,8 +981,25 @@ TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUnt
             EXPECT_NE(read(output + ".out").find(command.out), std::string::npos) << read(output + ".out");
             EXPECT_EQ(read(output + ".err"), command.err);
         }
+        const int recordedPid = std::stoi(pid);
+        const std::pair<const char*, json> payloads[] = {
+            {"thaw-pid-json", {{"ok", false}, {"pid", recordedPid}, {"summary", notResumed}}},
+            {"thaw-all-json",
+             {{"ok", true},
+              {"resumedCount", 0},
+              {"stillRecordedPIDs", json::array({recordedPid})},
+              {"summary", noneResumed}}},
+        };
+        for (const auto& [name, payload] : payloads) {
+            SCOPED_TRACE(name);
+            const std::string output = "home/" + std::string(name);
+            EXPECT_EQ(read(output + ".rc"), payload.at("ok").get<bool>() ? "0" : "1");
+            EXPECT_EQ(json::parse(read(output + ".out"), nullptr, false), payload) << read(output + ".out");
+            EXPECT_EQ(read(output + ".err"), kept);
+        }
         EXPECT_EQ(read("held.state"), "T") << "resumed, or never stopped";
         EXPECT_NE(read("home/kept.json").find("\"pid\":" + pid), std::string::npos) << read("home/kept.json");
+        EXPECT_EQ(read("home/kept.json").find("\"pid\":" + visible), std::string::npos) << read("home/kept.json");
         EXPECT_EQ(read("home/thaw-home.rc"), "0") << read("home/thaw-home.err");
         EXPECT_EQ(read("home/thaw-home.out"), "Thawed 1 frozen process(es) via Hivelo CLI.");
         EXPECT_EQ(read("thawed.state"), "S");
@@ -941,12 +1009,14 @@ TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUnt
 // The user's shell runs a step that /proc will not show the user (a process that is not
 // dumpable, or one that became root, as sudo and su do), and below it the tool, which is asked to
 // freeze that shell: refused, and the shell is not stopped. A sleeper started below the step is
-// frozen and thawed as ever, and so is a shell beside it that runs a step of its own.
+// frozen and thawed as ever. Where the kernel names the step's parent, the walk up goes past the
+// step: the shell is an ancestor as any other, and a shell beside it that runs a step of its own is
+// frozen as ever.
 //
-// The same once more as on a kernel that cannot name the step's parent (before Linux 6.13): the
-// walk up is cut at the step, and what runs below a process decides. The user's shell has the step
-// below it, which is above the tool; the shell beside has a step that cannot be read below it, so
-// the tool may run below it too; the sleeper has nothing below it and is frozen.
+// Where the kernel cannot (before Linux 6.13; always so through freeze_cut_walk) the walk up is cut
+// at the step, and what runs below a process decides. The user's shell has the step below it,
+// which is above the tool; the shell beside has a step that cannot be read below it, so the tool
+// may run below it too; the sleeper has nothing below it and is frozen.
 constexpr const char* kStepScript = R"sh(MODE=$1 KIND=$2
 echo "$3" > "$W/cut-walk"
 hidepid "$MODE"
@@ -976,6 +1046,7 @@ sh -c '"$0" nondumpable sleep 600; true' "$(cat "$W/step")" &
 B=$!
 echo $B > "$U/beside"
 sleep 0.2
+cat /proc/$B/task/$B/children > "$U/beside-step"
 "$CLI" freeze $B > "$U/beside.out" 2> "$U/beside.err"; echo $? > "$U/beside.rc"
 "$CLI" thaw $B > /dev/null
 CUT=$(cat "$W/cut-walk")
@@ -1002,32 +1073,224 @@ TEST_F(HardenedProc, TheShellAboveAStepThatProcHidesIsNeverFrozen) {
             GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
         ASSERT_EQ(read("home/step.rc"), "0") << "the step did not run its shell";
         const std::string outer = read("home/outer");
+        const std::string beside = read("home/beside");
+        std::string besideStep = read("home/beside-step");
+        besideStep.erase(besideStep.find_last_not_of(' ') + 1);
+        const std::string besideRefused = "PID " + beside + " cannot be frozen: PID " + besideStep +
+                                          " below it cannot be read, and this program may run below that";
+        const std::string outerRefused = "PID " + outer + " cannot be frozen: this program runs below it";
+        const bool walksPastTheStep = kernelNamesParents();
+
         EXPECT_EQ(read("home/outer.rc"), "1") << read("home/outer.out");
-        // Where the kernel names the step's parent the shell is an ancestor as any other; where
-        // it only lists children, what lies below the shell cannot be read.
-        const std::string err = read("home/outer.err");
-        EXPECT_TRUE(err == "Error: Protected system or self process cannot be frozen: PID " + outer ||
-                    err.starts_with("Error: PID " + outer + " cannot be frozen: PID "))
-            << err;
+        EXPECT_EQ(read("home/outer.err"), walksPastTheStep
+                                              ? "Error: Protected system or self process cannot be frozen: PID " + outer
+                                              : "Error: " + outerRefused);
         EXPECT_EQ(read("home/outer.state"), "S");
         EXPECT_EQ(read("home/sleeper.rc"), "0") << read("home/sleeper.err");
         EXPECT_NE(read("home/frozen.out").find("\n" + read("home/sleeper") + "\t"), std::string::npos)
             << read("home/frozen.out");
         EXPECT_EQ(read("home/thaw.rc"), "0");
         EXPECT_EQ(read("home/thaw.out"), "Thawed 1 frozen process(es) via Hivelo CLI.") << read("home/thaw.err");
-        EXPECT_EQ(read("home/beside.rc"), "0") << read("home/beside.err");
+        EXPECT_EQ(read("home/beside.rc"), walksPastTheStep ? "0" : "1");
+        EXPECT_EQ(read("home/beside.err"), walksPastTheStep ? "" : "Error: " + besideRefused);
 
         // With the walk cut at the step.
         const std::string cut = read("home/cut-outer.out");
         ASSERT_TRUE(cut.starts_with("cut ") && cut != "cut 0") << cut;
         const std::string step = cut.substr(4, cut.find('\n') - 4);
-        EXPECT_EQ(cut, "cut " + step + "\nPID " + outer + " cannot be frozen: this program runs below it");
+        EXPECT_EQ(cut, "cut " + step + "\n" + outerRefused);
         EXPECT_EQ(read("home/cut-outer.state"), "S");
-        const std::string beside = read("home/cut-beside.out");
-        EXPECT_TRUE(beside.starts_with("cut " + step + "\nPID " + read("home/beside") + " cannot be frozen: PID ") &&
-                    beside.ends_with(" below it cannot be read, and this program may run below that"))
-            << beside;
+        EXPECT_EQ(read("home/cut-beside.out"), "cut " + step + "\n" + besideRefused);
         EXPECT_EQ(read("home/cut-sleeper.out"), "cut " + step + "\nfrozen");
+    }
+}
+
+// The user's shell has well over a page of children: a thousand jobs, then the step that runs the
+// tool, which is asked to freeze that shell. Where the walk up is cut at the step, only the
+// shell's whole list of children shows the step, and so the tool, below it: a list read no
+// further than its first page passes for one without it. The jobs come first, so the step is
+// listed past that page. Refused, and the shell is not stopped.
+constexpr const char* kCrowdedShellScript = R"sh(MODE=$1 KIND=$2 JOBS=$3
+echo "$4" > "$W/cut-walk"
+hidepid "$MODE"
+# Longer pids make a longer list for as many jobs.
+echo 10000 > /proc/sys/kernel/ns_last_pid
+cat > "$W/outer.sh" <<'END'
+W=$1 CLI=$2 STEP=$3 KIND=$4 JOBS=$5 U=$1/home
+echo $$ > "$U/outer"
+i=0
+while [ $i -lt "$JOBS" ]; do
+    sleep 600 &
+    PIDS="$PIDS $!"
+    i=$((i + 1))
+done
+if [ "$KIND" = root ]; then
+    "$W/step-root" root 65534 65534 sh "$W/inner.sh" "$W" "$CLI"
+else
+    "$STEP" nondumpable sh "$W/inner.sh" "$W" "$CLI"
+fi
+echo $? > "$U/step.rc"
+kill -KILL $PIDS
+wait
+END
+cat > "$W/inner.sh" <<'END'
+W=$1 CLI=$2 U=$1/home
+O=$(cat "$U/outer")
+cat /proc/$O/task/$O/children > "$U/children"
+"$CLI" freeze $O > "$U/outer.out" 2> "$U/outer.err"; echo $? > "$U/outer.rc"
+cut -d' ' -f3 /proc/$O/stat > "$U/outer.state"
+kill -CONT $O
+"$(cat "$W/cut-walk")" $O > "$U/cut-outer.out" 2>&1
+END
+if [ "$KIND" = root ]; then
+    cp "$STEP" "$W/step-root" && chown 0:0 "$W/step-root" && chmod 4755 "$W/step-root"
+fi
+asUser 65534 outer.sh "$KIND" "$JOBS"
+echo done > "$W/result"
+)sh";
+
+TEST_F(HardenedProc, AShellWithMoreChildrenThanAPageHoldsIsNeverFrozenFromBelowItsStep) {
+    const Case cases[] = {{"2", "nondumpable"}, {"1", "root"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.describe());
+        if (!runCase(kCrowdedShellScript, c, {"1000", TEST_HELPERS_DIR "/freeze_cut_walk"}))
+            GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
+        ASSERT_EQ(read("home/step.rc"), "0") << "the step did not run its shell";
+        const std::string outer = read("home/outer");
+        const std::string cut = read("home/cut-outer.out");
+        ASSERT_TRUE(cut.starts_with("cut ") && cut != "cut 0") << cut;
+        const std::string step = cut.substr(4, cut.find('\n') - 4);
+        // What the case rests on: the step is the shell's last child, listed past the first page.
+        const std::string children = read("home/children");
+        ASSERT_TRUE(children.ends_with(" " + step + " ")) << "the step is not the last child: " << step;
+        ASSERT_GE(children.size() - step.size() - 1, 4096u) << "the list of children is too short";
+
+        const std::string refused = "PID " + outer + " cannot be frozen: this program runs below it";
+        EXPECT_EQ(read("home/outer.rc"), "1") << read("home/outer.out");
+        EXPECT_EQ(read("home/outer.err"), kernelNamesParents()
+                                              ? "Error: Protected system or self process cannot be frozen: PID " + outer
+                                              : "Error: " + refused);
+        EXPECT_EQ(read("home/outer.state"), "S");
+        EXPECT_EQ(cut, "cut " + step + "\n" + refused);
+    }
+}
+
+// A process of the user's that Hivelo froze from outside, which a thaw the user runs below it
+// (the tool's parent, a process further up, or its session leader only) resumes, dropping its
+// record. The record's identity is checked as for any resume: naming another start time, it
+// resumes nothing and goes.
+constexpr const char* kThawBelowScript = R"sh(MODE=$1 RELATION=$2 WHAT=$3 IDENTITY=$4
+hidepid "$MODE"
+# The thaw, once the go is given; `exec` makes it the tool itself. Its parent and session first.
+cat > "$W/thaw.sh" <<'END'
+U=$1 CLI=$2 WHAT=$3
+echo $$ > "$U/job"
+for i in $(seq 3000); do [ -e "$U/go" ] && break; sleep 0.02; done
+cut -d' ' -f4,6 /proc/$$/stat > "$U/job.links"
+if [ "$4" = exec ]; then exec "$CLI" thaw $WHAT > "$U/thaw.out" 2> "$U/thaw.err"; fi
+"$CLI" thaw $WHAT > "$U/thaw.out" 2> "$U/thaw.err"
+echo $? > "$U/thaw.rc"
+END
+# The shell that is frozen; it starts the thaw as its child, below a child of its own, or (as
+# the leader of a session of its own) left to init at once.
+cat > "$W/shell.sh" <<'END'
+W=$1 CLI=$2 RELATION=$4 WHAT=$5 U=$1/home
+if [ "$RELATION" = leader ] && [ -z "$LEADING" ]; then
+    export LEADING=1
+    exec setsid -w sh "$0" "$@"
+fi
+echo $$ > "$U/shell"
+if [ "$WHAT" = pid ]; then WHAT=$$; else WHAT=--all; fi
+case $RELATION in
+parent) sh "$W/thaw.sh" "$U" "$CLI" "$WHAT" exec & wait $!; echo $? > "$U/thaw.rc" ;;
+ancestor) sh "$W/thaw.sh" "$U" "$CLI" "$WHAT" & wait $! ;;
+leader) ( sh "$W/thaw.sh" "$U" "$CLI" "$WHAT" & ) ;;
+esac
+sleep 600
+END
+cat > "$W/freeze.sh" <<'END'
+W=$1 CLI=$2 IDENTITY=$4 U=$1/home
+F="$U/data/Hivelo/frozen_pids.json"
+"$CLI" freeze "$(cat "$U/shell")" > "$U/freeze.out" 2> "$U/freeze.err"; echo $? > "$U/freeze.rc"
+cp "$F" "$U/recorded.json"
+# Written over in place, so the file keeps its owner and mode.
+if [ "$IDENTITY" = other ]; then sed 's/"startTime":[0-9]*/"startTime":1/' "$U/recorded.json" > "$F"; fi
+cp "$F" "$U/planted.json"
+END
+waitFor() {
+    for i in $(seq 500); do [ -e "$1" ] && return 0; sleep 0.02; done
+    return 1
+}
+# The state of a process once it rests (neither stopped nor running), or the last one seen.
+restingState() {
+    for i in $(seq 100); do
+        state=$(cut -d' ' -f3 /proc/$1/stat)
+        case $state in T|R) sleep 0.02 ;; *) break ;; esac
+    done
+    echo "$state"
+}
+U=$W/home
+asUser 65534 shell.sh "$RELATION" "$WHAT" &
+waitFor "$U/shell" && waitFor "$U/job" || { echo "the shell did not start its thaw" > "$W/result"; exit 0; }
+B=$(cat "$U/shell") J=$(cat "$U/job")
+asUser 65534 freeze.sh "$IDENTITY"
+cut -d' ' -f3 /proc/$B/stat > "$U/frozen.state"
+touch "$U/go"
+for i in $(seq 3000); do
+    state=$(cut -d' ' -f3 /proc/$J/stat 2> /dev/null)
+    if [ -z "$state" ] || [ "$state" = Z ]; then break; fi
+    sleep 0.02
+done
+restingState $B > "$U/thawed.state"
+cp "$U/data/Hivelo/frozen_pids.json" "$U/after.json"
+kill -CONT $B
+waitFor "$U/thaw.rc"
+echo done > "$W/result"
+)sh";
+
+TEST_F(HardenedProc, AThawRunBelowAFrozenProcessOfOursResumesIt) {
+    struct ThawCase {
+        const char* mode;
+        const char* relation;  // what the frozen shell is to the tool
+        const char* what;      // "all" or "pid" (the shell's)
+        const char* identity;  // "same", or "other": the record names another start time
+    };
+    const ThawCase cases[] = {
+        {"0", "parent", "all", "same"},   {"2", "parent", "pid", "same"},  {"1", "ancestor", "all", "same"},
+        {"0", "ancestor", "pid", "same"}, {"2", "leader", "all", "same"},  {"0", "leader", "pid", "same"},
+        {"0", "ancestor", "all", "other"}, {"2", "parent", "pid", "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("hidepid={}, the tool's {}, thaw {}, {} identity", c.mode, c.relation, c.what,
+                                 c.identity));
+        fs::remove_all(work / "home");
+        fs::remove(work / "result");
+        if (!run(kThawBelowScript, {c.mode, c.relation, c.what, c.identity}))
+            GTEST_SKIP() << "no PID and mount namespace with a hardened /proc here: " << skipReason;
+        const std::string shell = read("home/shell");
+        ASSERT_EQ(read("home/freeze.rc"), "0") << read("home/freeze.err");
+        EXPECT_EQ(read("home/freeze.out"), "Froze PID " + shell + " (PID " + shell + ") via SIGSTOP.");
+        ASSERT_EQ(read("home/frozen.state"), "T");
+        const bool same = std::string_view(c.identity) == "same", all = std::string_view(c.what) == "all";
+        // Where the tool ran: the shell is its parent's parent (or its parent) but does not lead
+        // its session, or leads its session only.
+        const bool leader = std::string_view(c.relation) == "leader";
+        const std::string links = read("home/job.links");
+        const std::string jobParent = links.substr(0, links.find(' ')), jobSession = links.substr(links.find(' ') + 1);
+        ASSERT_EQ(jobParent == shell, !leader) << links;
+        ASSERT_EQ(jobSession == shell, leader) << links;
+        if (!same) {
+            ASSERT_NE(read("home/planted.json"), read("home/recorded.json")) << "no other start time";
+        }
+
+        EXPECT_EQ(read("home/thaw.rc"), all || same ? "0" : "1");
+        EXPECT_EQ(read("home/thaw.out"),
+                  same ? (all ? "Thawed 1 frozen process(es) via Hivelo CLI." : "Resumed PID " + shell + " (SIGCONT).")
+                       : (all ? "No frozen processes needed thawing."
+                              : "PID " + shell + " could not be resumed (not running or permission denied)."));
+        EXPECT_EQ(read("home/thaw.err"), "");
+        EXPECT_EQ(read("home/thawed.state"), same ? "S" : "T");
+        EXPECT_EQ(json::parse(read("home/after.json"), nullptr, false), json::array()) << read("home/after.json");
     }
 }
 
