@@ -28,6 +28,11 @@ inline std::string readAll(const std::filesystem::path& file) {
     return buffer.str();
 }
 
+// Every child starts as the leader of a process group of its own. In the group of whoever runs
+// the tests, a stopped child is at the mercy of that group: once its last member with a parent
+// elsewhere in the session ends (the shell that started ctest in the background, say), the group
+// is orphaned and the kernel sends SIGHUP and SIGCONT to its stopped members, which ends a
+// stopped sleeper. A group of its own has this test, its parent, as that member while it runs.
 inline pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path* stdoutFile = nullptr,
                           const std::filesystem::path* stderrFile = nullptr) {
@@ -43,8 +48,13 @@ inline pid_t spawnProgram(const std::string& program, const std::vector<std::str
     if (stderrFile)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
@@ -76,16 +86,19 @@ public:
     static Child sleeper(const std::filesystem::path& program) {
         return Child(spawnProgram(program.string(), {std::to_string(::getpid())}));
     }
-    // A forked child that becomes `uid` and sleeps; it runs none of the test's code.
+    // A forked child that becomes `uid` and sleeps; it runs none of the test's code. It leads a
+    // process group of its own, as spawned children do (both sides set it, so whichever runs
+    // first, it is in place before the constructor returns).
     static Child asUser(uid_t uid) {
         const pid_t parent = ::getpid();
         pid_t pid = ::fork();
         if (pid == 0) {
-            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+            if (::setpgid(0, 0) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(3);
             for (;;) ::pause();
         }
+        if (pid > 0) ::setpgid(pid, pid);
         return Child(pid);
     }
     explicit Child(pid_t pid) : pid_(pid) {

@@ -74,6 +74,9 @@ struct Child {
 };
 
 // `setup` runs in the child before it reports ready and waits; it returns the byte reported.
+// The child leads a process group of its own (set on both sides, so it is in place whichever
+// runs first): stopped in the test runner's group, it would get SIGHUP and SIGCONT from the
+// kernel once that group is orphaned.
 template <class Setup>
 void spawn(Child& child, Setup setup) {
     int fds[2];
@@ -81,11 +84,13 @@ void spawn(Child& child, Setup setup) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        ::setpgid(0, 0);
         ::close(fds[0]);
         char c = setup();
         (void)!::write(fds[1], &c, 1);
         for (;;) ::pause();
     }
+    ::setpgid(pid, pid);
     ::close(fds[1]);
     child.pid = pid;
     child.readyFd = fds[0];

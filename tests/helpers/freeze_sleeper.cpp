@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // A process group of its own, whoever starts it: stopped in the group of the one running the
+    // tests, the kernel would send it SIGHUP and SIGCONT once that group is orphaned.
+    ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (argc > 1 && ::getppid() != static_cast<pid_t>(std::atol(argv[1]))) return 3;
     for (;;) ::pause();
