@@ -522,6 +522,12 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
     return {!dropped.empty() || !pinned.empty(), std::nullopt};
 }
 
+std::optional<ProcessFreezeError> ProcessFreezeService::Resume::failure(std::int32_t pid) const {
+    if (unreadable) return ProcessFreezeError::processUnreadable(pid, unreadable);
+    if (refused) return ProcessFreezeError::signalFailed(pid, refused);
+    return std::nullopt;
+}
+
 ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid, const FrozenProcessRecord* record,
                                                                  const OwnProcess& self) {
     auto check = checkSignallable(pid, false, self);
@@ -684,13 +690,9 @@ bool ProcessFreezeService::thawPID(std::int32_t pid, std::vector<std::int32_t>* 
     // Resumed first, forgotten after: cut short in between, a record of a running process is
     // left, which the next operation drops.
     const Resume resume = resumeLocked(pid, it == table.end() ? nullptr : &it->second, self);
-    if (resume.unreadable) {
+    if (auto failure = resume.failure(pid)) {
         transaction.commit();  // what the prune dropped, if anything; the record stays
-        throw ProcessFreezeError::processUnreadable(pid, resume.unreadable);
-    }
-    if (resume.refused) {
-        transaction.commit();  // what the prune dropped, if anything; the record stays
-        throw ProcessFreezeError::signalFailed(pid, resume.refused);
+        throw *failure;
     }
     if (resume.hidden && it != table.end()) {
         transaction.commit();  // what the prune dropped, if anything; the record stays
@@ -715,11 +717,9 @@ int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std:
         auto it = table.find(pid);
         if (it == table.end()) continue;
         const Resume resume = resumeLocked(pid, &it->second, self);
-        if (resume.unreadable || resume.refused) {
+        if (auto kept = resume.failure(pid)) {
             // Kept: a later thaw resumes it.
-            if (!failure)
-                failure = resume.unreadable ? ProcessFreezeError::processUnreadable(pid, resume.unreadable)
-                                            : ProcessFreezeError::signalFailed(pid, resume.refused);
+            if (!failure) failure = std::move(kept);
             continue;
         }
         if (resume.hidden) {

@@ -216,6 +216,9 @@ private:
         int unreadable = 0;   // the error of a look that failed: the record must stay
         bool hidden = false;  // ours, but /proc will not show it: the record must stay
         int refused = 0;      // the error of a SIGCONT refused to the recorded process: the record must stay
+        // The error a thaw reports for keeping the record of `pid`: none when it was resumed,
+        // dropped or kept as hidden.
+        std::optional<ProcessFreezeError> failure(std::int32_t pid) const;
     };
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.
