@@ -7,20 +7,61 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
 using std::filesystem::path;
 
+// A folder of another user, which a run as root leaves alone: what root made there would be
+// root's, and the user could no longer change or remove it (root with the user's HOME: sudo -E,
+// a cron job or a service). An ordinary user is kept out of such a folder by the kernel itself.
+struct ForeignFolder {
+    path folder;            // the folder named, or the nearest one above it that exists
+    std::uint32_t owner = 0;
+    std::string ownerName;  // the owner's login name; empty when the password database has none
+
+    bool operator==(const ForeignFolder&) const = default;
+};
+
+// None where this program may create, replace, rename or lock entries in `folder` (made with its
+// parents when missing): it does not run as root, or the folder (where it does not exist yet, the
+// nearest one above it that does) is root's, or is a folder everyone may write with the sticky
+// bit set, as /tmp, where each entry stays its maker's.
+std::optional<ForeignFolder> foreignFolder(const path& folder);
+
+// "<folder> belongs to alice (uid 1000), and this program runs as root: run it as alice, or give
+// root a home of its own (sudo -H)".
+std::string describe(const ForeignFolder& folder);
+
+// What every function here that would change something in a foreign folder throws (EPERM),
+// before it changes anything; what() is describe().
+class ForeignFolderError : public std::system_error {
+public:
+    explicit ForeignFolderError(ForeignFolder folder);
+    const ForeignFolder& folder() const { return folder_; }
+
+private:
+    ForeignFolder folder_;
+};
+
+// Throws ForeignFolderError when foreignFolder(folder) names one.
+void requireOwnFolder(const path& folder);
+
+// The text of a failure of the functions here: describe() for a foreign folder, else the
+// system's text of the error number.
+std::string failureText(const std::system_error& error);
+
 // Creates the folder and missing parents with mode 0700 (folders that exist keep theirs).
-// Throws std::system_error.
+// Throws std::system_error; ForeignFolderError, having made nothing, where the folder is foreign.
 void ensurePrivateDirectory(const path& directory);
 
 // Writes a temporary file beside `target` (`mode`), fsyncs it and renames it over the target,
 // then fsyncs the folder. The temporary file has no name while it is written (O_TMPFILE) and is
 // named ".<name>.tmp-<uuid>" only for the rename, so a writer killed midway leaves at most that
 // one name behind (see removeStaleTemporaryFiles). The target's folder must exist. Throws
-// std::system_error; on failure the target is untouched and the temporary file removed.
+// std::system_error (ForeignFolderError for a foreign folder); on failure the target is untouched
+// and the temporary file removed.
 void writeFileAtomically(const path& target, std::string_view data, std::uint32_t mode = 0600);
 
 // Where `file` leads: while the name is a symbolic link, what it points to (a relative link
@@ -42,7 +83,8 @@ void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_
 
 // Removes the ".<name>.tmp-*" files that writeFileAtomically left beside `target` when its
 // writer was killed. Only safe while holding the lock every writer of `target` takes, so no
-// live writer's file can go. Returns how many were removed; errors are ignored.
+// live writer's file can go. Returns how many were removed; errors are ignored, and nothing is
+// removed from a foreign folder.
 int removeStaleTemporaryFiles(const path& target);
 
 // What a read of a whole file found.
@@ -82,6 +124,7 @@ std::optional<std::string> readFile(const path& file, std::size_t maxBytes = SIZ
 // created 0600 (with its folder, 0700) when missing, except by `sharedExisting`: a reader's
 // shared lock on a lock file that is already there, which creates nothing and fails with ENOENT
 // when the file or its folder is missing (and with another error when it is not a regular file).
+// No lock is taken in a foreign folder: EPERM, and foreignFolder() tells whose it is.
 class FileLock {
 public:
     enum class Mode { shared, exclusive, sharedExisting };
@@ -133,7 +176,8 @@ std::optional<path> moveAsideCorrupt(const path& file,
 // Renames `file` (a symbolic link itself, not its target) to "<name>.<tag>-<UTC stamp>", with
 // "-1", "-2", ... added when that name is taken; an existing name is never replaced. A regular
 // file of ours is then made private (0600), since it may hold what was refused for being
-// readable or writable by others. Returns the new path. Throws std::system_error.
+// readable or writable by others. Returns the new path. Throws std::system_error
+// (ForeignFolderError, having moved nothing, in a foreign folder).
 path moveAside(const path& file, std::string_view tag,
                std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

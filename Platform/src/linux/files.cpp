@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -43,15 +45,79 @@ bool writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-void ensurePrivateDirectory(const path& directory) {
-    if (directory.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty folder path");
+namespace {
+
+std::string loginName(uid_t uid) {
+    struct passwd pw{};
+    struct passwd* result = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name) return result->pw_name;
+    return {};
+}
+
+}  // namespace
+
+std::optional<ForeignFolder> foreignFolder(const path& folder) {
+    // Only root passes the kernel's own check on another user's folder.
+    if (::geteuid() != 0) return std::nullopt;
+    std::error_code ec;
+    path current = folder.empty() ? path(".") : folder;
+    if (!current.is_absolute()) current = std::filesystem::absolute(current, ec);
+    if (ec) return std::nullopt;
+    struct stat st{};
+    while (::stat(current.c_str(), &st) != 0) {
+        // Only a folder still to be made is judged by the one above it; any other failure is
+        // the change's own to report.
+        if (errno != ENOENT || !current.has_parent_path() || current.parent_path() == current) return std::nullopt;
+        current = current.parent_path();
+    }
+    if (st.st_uid == 0) return std::nullopt;
+    // A shared folder such as /tmp: a new entry there is its maker's, and the sticky bit keeps
+    // everyone else's as they are.
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH)) return std::nullopt;
+    return ForeignFolder{current, static_cast<std::uint32_t>(st.st_uid), loginName(st.st_uid)};
+}
+
+std::string describe(const ForeignFolder& folder) {
+    if (folder.ownerName.empty())
+        return fmt::format("{} belongs to uid {}, and this program runs as root: run it as that user, or give root a "
+                           "home of its own (sudo -H)",
+                           folder.folder.string(), folder.owner);
+    return fmt::format("{} belongs to {} (uid {}), and this program runs as root: run it as {}, or give root a home "
+                       "of its own (sudo -H)",
+                       folder.folder.string(), folder.ownerName, folder.owner, folder.ownerName);
+}
+
+ForeignFolderError::ForeignFolderError(ForeignFolder folder)
+    : std::system_error(EPERM, std::generic_category(), describe(folder)), folder_(std::move(folder)) {}
+
+void requireOwnFolder(const path& folder) {
+    if (auto foreign = foreignFolder(folder)) throw ForeignFolderError(std::move(*foreign));
+}
+
+std::string failureText(const std::system_error& error) {
+    if (const auto* foreign = dynamic_cast<const ForeignFolderError*>(&error)) return describe(foreign->folder());
+    return errnoDescription(error.code().value());
+}
+
+namespace {
+
+void makeDirectories(const path& directory) {
     struct stat st{};
     if (stat(directory.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return;
         throw std::system_error(ENOTDIR, std::generic_category(), directory.string());
     }
-    if (directory.has_parent_path() && directory.parent_path() != directory) ensurePrivateDirectory(directory.parent_path());
+    if (directory.has_parent_path() && directory.parent_path() != directory) makeDirectories(directory.parent_path());
     if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) throwErrno("mkdir " + directory.string());
+}
+
+}  // namespace
+
+void ensurePrivateDirectory(const path& directory) {
+    if (directory.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty folder path");
+    requireOwnFolder(directory);
+    makeDirectories(directory);
 }
 
 namespace {
@@ -112,6 +178,7 @@ int writeUnnamed(const path& folder, const path& temp, std::string_view data, Ne
 
 void replaceFile(const path& target, std::string_view data, NewFileAccess access) {
     path folder = target.has_parent_path() ? target.parent_path() : path(".");
+    requireOwnFolder(folder);
     path temp = folder / (temporaryPrefix(target) + newUUIDString());
     if (writeUnnamed(folder, temp, data, access) != 0) {
         const int unnamedError = errno;
@@ -174,6 +241,7 @@ void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_
 
 int removeStaleTemporaryFiles(const path& target) {
     const path folder = target.has_parent_path() ? target.parent_path() : path(".");
+    if (foreignFolder(folder)) return 0;
     const std::string prefix = temporaryPrefix(target);
     std::error_code ec;
     std::vector<path> stale;
@@ -331,6 +399,10 @@ path FileLock::lockPathFor(const path& target) { return path(target.string() + "
 
 FileLock::FileLock(const path& target, Mode mode) {
     path lockPath = lockPathFor(target);
+    if (foreignFolder(lockPath.has_parent_path() ? lockPath.parent_path() : path("."))) {
+        error_ = EPERM;
+        return;
+    }
     int fd = -1;
     if (mode == Mode::sharedExisting) {
         // flock needs no write access; a reader leaves the folder as it is.
@@ -388,6 +460,7 @@ void makePrivate(const path& file) {
 }  // namespace
 
 path moveAside(const path& file, std::string_view tag, std::chrono::system_clock::time_point now) {
+    requireOwnFolder(file.has_parent_path() ? file.parent_path() : path("."));
     const std::string base = file.string() + "." + std::string(tag) + "-" + dates::utcStamp(now);
     for (int i = 0; i < 1000; ++i) {
         const path aside = i == 0 ? path(base) : path(base + "-" + std::to_string(i));
