@@ -123,9 +123,20 @@ void runStatus(const Run& run) {
     // Only what the report shows: no GPU, swap-area or disk figures.
     const VirtualMemorySnapshot snapshot = VirtualMemoryReader::currentFigures(std::chrono::system_clock::now());
     ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
-    const std::size_t frozenCount = freezeService.frozenRecords().size();
+    // The memory figures stand without the count: the records can be unusable from here (a run
+    // as root with another user's home, a folder in the file's place) while the figures are true.
+    std::optional<std::size_t> frozenCount;
+    std::string countError;
+    try {
+        frozenCount = freezeService.frozenRecords().size();
+    } catch (const ProcessFreezeError& error) {
+        countError = error.description();
+        run.err << "Warning: Frozen count unknown. " << HiveloCLI::terminalText(countError) << '\n';
+    }
     if (run.jsonMode) {
-        run.printJSON(HiveloCLI::statusPayload(snapshot, frozenCount));
+        auto payload = HiveloCLI::statusPayload(snapshot, frozenCount);
+        if (!frozenCount) payload["frozenCountError"] = countError;
+        run.printJSON(payload);
     } else {
         run.printLine(HiveloCLI::statusLine(snapshot, frozenCount));
     }
@@ -156,24 +167,26 @@ void runFreeze(const std::vector<std::string>& args, const Run& run) {
     }
 }
 
-// "PID n is still recorded" / "PIDs a, b are still recorded", for a thaw that kept records.
-std::string stillRecordedText(const std::vector<std::int32_t>& pids) {
-    return pids.size() == 1 ? fmt::format("PID {} is still recorded", pids.front())
-                            : fmt::format("PIDs {} are still recorded", fmt::join(pids, ", "));
-}
-
 void runThaw(const std::vector<std::string>& args, const Run& run) {
     ProcessFreezeService freezeService(std::nullopt, run.noticeHandler(), ProcessFreezeService::Loading::onFirstUse);
-    std::vector<std::int32_t> kept;  // records of processes this run cannot check; the notice says why
-    if (const auto pid = HiveloCLI::pidArgument(args)) {
-        const bool resumed = freezeService.thawPID(*pid, &kept);
+    std::vector<KeptRecord> kept;  // records of stopped processes this run could not resume
+    const auto pid = HiveloCLI::pidArgument(args);
+    bool resumed = false;
+    int resumedCount = 0;
+    try {
+        if (pid) resumed = freezeService.thawPID(*pid, &kept);
+        else resumedCount = freezeService.thawAll(&kept);
+    } catch (const ProcessFreezeError& error) {
+        // A thaw that failed may have resumed, and written, others first.
         postDataChanged();
+        run.emitError(error.description(), HiveloCLI::kExitFailed);
+    }
+    postDataChanged();
+    if (pid) {
         const std::string summary =
             resumed        ? fmt::format("Resumed PID {} (SIGCONT).", *pid)
             : kept.empty() ? fmt::format("PID {} could not be resumed (not running or permission denied).", *pid)
-                           : fmt::format("PID {} could not be resumed: it cannot be checked from here and is still "
-                                         "recorded.",
-                                         *pid);
+                           : keptRecordsText(kept).en + ".";
         if (run.jsonMode) {
             run.printJSON(Json{{"ok", resumed}, {"pid", *pid}, {"summary", summary}});
         } else {
@@ -182,22 +195,20 @@ void runThaw(const std::vector<std::string>& args, const Run& run) {
         if (!resumed) throw ExitRequest{HiveloCLI::kExitFailed};
         return;
     }
-    const int resumedCount = freezeService.thawAll(&kept);
-    postDataChanged();
     std::string summary;
     if (kept.empty()) {
         summary = resumedCount < 1 ? std::string("No frozen processes needed thawing.")
                                    : fmt::format("Thawed {} frozen process(es) via Hivelo CLI.", resumedCount);
     } else {
         // Not "needed thawing": a stopped process is left, and a script must be told which.
+        const std::string keptText = keptRecordsText(kept).en;
         summary = resumedCount < 1
-                      ? fmt::format("No frozen process was resumed; {}.", stillRecordedText(kept))
-                      : fmt::format("Thawed {} frozen process(es) via Hivelo CLI; {}.", resumedCount,
-                                    stillRecordedText(kept));
+                      ? fmt::format("No frozen process was resumed; {}.", keptText)
+                      : fmt::format("Thawed {} frozen process(es) via Hivelo CLI; {}.", resumedCount, keptText);
     }
     if (run.jsonMode) {
         Json payload{{"ok", true}, {"resumedCount", resumedCount}, {"summary", summary}};
-        if (!kept.empty()) payload["stillRecordedPIDs"] = kept;
+        if (!kept.empty()) payload["stillRecordedPIDs"] = keptPIDs(kept);
         run.printJSON(payload);
     } else {
         run.printLine(summary);
@@ -376,16 +387,18 @@ double HiveloCLI::usedPercent(std::int64_t usedBytes, std::int64_t totalPhysical
     return std::clamp(percent, 0.0, 100.0);
 }
 
-std::string HiveloCLI::statusLine(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount) {
+std::string HiveloCLI::statusLine(const VirtualMemorySnapshot& snapshot, std::optional<std::size_t> frozenCount) {
     const double percent = usedPercent(snapshot.usedBytes, snapshot.totalPhysicalBytes);
     return fmt::format("RAM {}/{} ({}%) \u00b7 Swap {} \u00b7 Pressure {} \u00b7 Frozen {}",
                        QuilByteFormatter::format(snapshot.usedBytes),
                        QuilByteFormatter::format(snapshot.totalPhysicalBytes), std::llround(percent),
                        QuilByteFormatter::format(snapshot.swapUsedBytes),
-                       upperASCII(rawValue(snapshot.pressureLevel)), frozenCount);
+                       upperASCII(rawValue(snapshot.pressureLevel)),
+                       frozenCount ? std::to_string(*frozenCount) : std::string("?"));
 }
 
-nlohmann::json HiveloCLI::statusPayload(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount) {
+nlohmann::json HiveloCLI::statusPayload(const VirtualMemorySnapshot& snapshot,
+                                        std::optional<std::size_t> frozenCount) {
     return Json{{"ok", true},
                 {"summary", statusLine(snapshot, frozenCount)},
                 {"physicalTotalBytes", snapshot.totalPhysicalBytes},
@@ -396,7 +409,7 @@ nlohmann::json HiveloCLI::statusPayload(const VirtualMemorySnapshot& snapshot, s
                 {"swapTotalBytes", snapshot.swapTotalBytes},
                 {"usedPercent", usedPercent(snapshot.usedBytes, snapshot.totalPhysicalBytes)},
                 {"pressure", rawValue(snapshot.pressureLevel)},
-                {"frozenCount", frozenCount}};
+                {"frozenCount", frozenCount ? Json(*frozenCount) : Json(nullptr)}};
 }
 
 HiveloCLI::OffloadOptions HiveloCLI::parseOffloadOptions(const std::vector<std::string>& arguments) {

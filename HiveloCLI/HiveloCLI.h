@@ -55,10 +55,10 @@ public:
     // "-" and is not the value of "--name". Present only when it parses and is above 1.
     static std::optional<std::int32_t> pidArgument(const std::vector<std::string>& arguments);
 
-    // status
+    // status; a frozen count that could not be read shows as "?" and null
     static double usedPercent(std::int64_t usedBytes, std::int64_t totalPhysicalBytes);
-    static std::string statusLine(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount);
-    static nlohmann::json statusPayload(const VirtualMemorySnapshot& snapshot, std::size_t frozenCount);
+    static std::string statusLine(const VirtualMemorySnapshot& snapshot, std::optional<std::size_t> frozenCount);
+    static nlohmann::json statusPayload(const VirtualMemorySnapshot& snapshot, std::optional<std::size_t> frozenCount);
 
     // offload
     struct OffloadOptions {

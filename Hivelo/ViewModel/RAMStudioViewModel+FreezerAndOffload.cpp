@@ -40,10 +40,11 @@ std::string joined(const std::vector<std::string>& names) {
 
 // The records of the kept pids, by pid; a pid whose record cannot be found stands for itself.
 std::vector<FrozenProcessRecord> keptRecords(const std::vector<FrozenProcessRecord>& records,
-                                             std::vector<std::int32_t> keptPIDs) {
-    std::sort(keptPIDs.begin(), keptPIDs.end());
+                                             const std::vector<KeptRecord>& keptByThaw) {
+    std::vector<std::int32_t> pids = keptPIDs(keptByThaw);
+    std::sort(pids.begin(), pids.end());
     std::vector<FrozenProcessRecord> kept;
-    for (std::int32_t pid : keptPIDs) {
+    for (std::int32_t pid : pids) {
         const auto found = std::find_if(records.begin(), records.end(), [pid](const auto& r) { return r.pid == pid; });
         if (found != records.end()) {
             kept.push_back(*found);
@@ -210,33 +211,34 @@ void RAMStudioViewModel::handleApplicationActivated(const std::optional<std::str
     services_->autoFreezeCoordinator->markGroupActive(key, now());
     if (!config_.autoFreeze.autoThawOnFocus) return;
     int resumed = 0;
-    std::vector<std::int32_t> keptUnseen;
+    std::vector<KeptRecord> kept;
     try {
-        resumed = services_->freezeService->thawByBundleOrPID(bundleIdentifier, pid, &keptUnseen);
+        resumed = services_->freezeService->thawByBundleOrPID(bundleIdentifier, pid, &kept);
     } catch (const ProcessFreezeError& error) {
         reportThawFailure("Auto-thaw failed", error);
         return;
     }
     // What is kept of an application is told once, not at every focus: again when it changes
     // (another set of pids, a new freeze of one of them); forgotten once nothing is kept.
-    if (keptUnseen.empty()) {
+    if (kept.empty()) {
         keptToldOnFocus_.erase(key);
     } else {
-        auto kept = keptRecords(readFrozenRecords().value_or(frozenRecords_), keptUnseen);
+        auto records = keptRecords(readFrozenRecords().value_or(frozenRecords_), kept);
         auto& told = keptToldOnFocus_[key];
-        if (told == kept) keptUnseen.clear();
-        else told = std::move(kept);
+        if (told == records) kept.clear();
+        else told = std::move(records);
     }
     if (resumed < 1) {
-        showThawToast({}, {}, false, keptUnseen);
+        // A kept record may still have dropped others, gone meanwhile.
+        if (!kept.empty()) reloadFrozenRecords();
+        showThawToast({}, {}, false, kept);
         return;
     }
     reloadFrozenRecords();
     const std::string label = name && !name->empty() ? *name
                               : hasBundle            ? *bundleIdentifier
                                                      : "PID " + std::to_string(pid);
-    showThawToast("Auto-resumed " + label + " on focus", label + " odaklanınca otomatik uyandırıldı", false,
-                  keptUnseen);
+    showThawToast("Auto-resumed " + label + " on focus", label + " odaklanınca otomatik uyandırıldı", false, kept);
     refreshNow();
 }
 
@@ -359,21 +361,14 @@ void RAMStudioViewModel::reportThawFailure(const std::string& logPrefix, const P
 }
 
 void RAMStudioViewModel::showThawToast(const std::string& en, const std::string& tr, bool isError,
-                                       const std::vector<std::int32_t>& keptUnseen) {
-    if (keptUnseen.empty()) {
+                                       const std::vector<KeptRecord>& kept) {
+    if (kept.empty()) {
         if (!en.empty()) showToast(t(en, tr), isError);
         return;
     }
-    std::vector<std::string> numbers;
-    for (std::int32_t pid : keptUnseen) numbers.push_back(std::to_string(pid));
-    const std::string pids = joined(numbers);
-    const bool one = keptUnseen.size() == 1;
-    const std::string unseenEN = one ? "PID " + pids + " cannot be checked from here and is still recorded"
-                                     : "PIDs " + pids + " cannot be checked from here and are still recorded";
-    const std::string unseenTR =
-        "PID " + pids + " buradan denetlenemiyor, " + (one ? "kaydı korunuyor" : "kayıtları korunuyor");
-    if (en.empty()) showToast(t(unseenEN, unseenTR), true);
-    else showToast(t(en + " · " + unseenEN, tr + " · " + unseenTR), true);
+    const KeptRecordsText keptText = keptRecordsText(kept);
+    if (en.empty()) showToast(t(keptText.en, keptText.tr), true);
+    else showToast(t(en + " · " + keptText.en, tr + " · " + keptText.tr), true);
 }
 
 void RAMStudioViewModel::freezeGroup(const AppMemoryGroup& group) {
@@ -396,9 +391,9 @@ void RAMStudioViewModel::freezeGroup(const AppMemoryGroup& group) {
 
 void RAMStudioViewModel::thawGroup(const AppMemoryGroup& group) {
     int resumed = 0;
-    std::vector<std::int32_t> keptUnseen;
+    std::vector<KeptRecord> kept;
     try {
-        resumed = services_->freezeService->thawGroup(group, &keptUnseen);
+        resumed = services_->freezeService->thawGroup(group, &kept);
     } catch (const ProcessFreezeError& error) {
         reportThawFailure("Thaw failed for " + group.displayName, error);
         return;
@@ -408,9 +403,9 @@ void RAMStudioViewModel::thawGroup(const AppMemoryGroup& group) {
         const std::string count = std::to_string(resumed);
         log(kFreezerCategory, "Thawed " + group.displayName + " (" + count + " processes)");
         showThawToast("Resumed " + group.displayName + " (" + count + " processes)",
-                      group.displayName + " uyandırıldı (" + count + " süreç)", false, keptUnseen);
+                      group.displayName + " uyandırıldı (" + count + " süreç)", false, kept);
     } else {
-        showThawToast({}, {}, false, keptUnseen);
+        showThawToast({}, {}, false, kept);
     }
     refreshNow();
 }
@@ -436,9 +431,9 @@ void RAMStudioViewModel::freezeSingleProcess(const ProcessMemoryRow& process, co
 void RAMStudioViewModel::thawSingleProcess(const ProcessMemoryRow& process) {
     const std::string pid = std::to_string(process.pid);
     bool resumed = false;
-    std::vector<std::int32_t> keptUnseen;
+    std::vector<KeptRecord> kept;
     try {
-        resumed = services_->freezeService->thawPID(process.pid, &keptUnseen);
+        resumed = services_->freezeService->thawPID(process.pid, &kept);
     } catch (const ProcessFreezeError& error) {
         reportThawFailure("Thaw failed for PID " + pid, error);
         return;
@@ -446,8 +441,8 @@ void RAMStudioViewModel::thawSingleProcess(const ProcessMemoryRow& process) {
     // Read again whatever the outcome: a resume refused to a process that is gone drops its
     // record, and a thaw that keeps the record may still have dropped those of others gone.
     reloadFrozenRecords();
-    if (!keptUnseen.empty()) {
-        showThawToast({}, {}, true, keptUnseen);
+    if (!kept.empty()) {
+        showThawToast({}, {}, true, kept);
         return;
     }
     if (!resumed) {
@@ -463,19 +458,19 @@ void RAMStudioViewModel::thawSingleProcess(const ProcessMemoryRow& process) {
 
 void RAMStudioViewModel::thawAllFrozenApps() {
     int resumed = 0;
-    std::vector<std::int32_t> keptUnseen;
+    std::vector<KeptRecord> kept;
     try {
-        resumed = services_->freezeService->thawAll(&keptUnseen);
+        resumed = services_->freezeService->thawAll(&kept);
     } catch (const ProcessFreezeError& error) {
         reportThawFailure("Thaw all failed", error);
         return;
     }
     reloadFrozenRecords();
-    if (resumed < 1 && !keptUnseen.empty()) {
-        showThawToast({}, {}, true, keptUnseen);
+    if (resumed < 1 && !kept.empty()) {
+        showThawToast({}, {}, true, kept);
     } else if (resumed < 1) {
         showToast(t("No frozen processes to resume", "Uyandırılacak donmuş süreç yok"), false);
-    } else if (keptUnseen.empty()) {
+    } else if (kept.empty()) {
         const std::string count = std::to_string(resumed);
         log(kFreezerCategory, "Thawed all " + count + " frozen process(es)");
         showToast(t("Resumed all " + count + " frozen processes", "Dondurulmuş " + count + " sürecin tamamı uyandırıldı"),
@@ -483,10 +478,10 @@ void RAMStudioViewModel::thawAllFrozenApps() {
     } else {
         // The kept ones are still frozen: not all were resumed.
         const std::string count = std::to_string(resumed);
-        const std::string total = std::to_string(static_cast<std::size_t>(resumed) + keptUnseen.size());
+        const std::string total = std::to_string(static_cast<std::size_t>(resumed) + kept.size());
         log(kFreezerCategory, "Thawed " + count + " of " + total + " frozen process(es)");
         showThawToast("Resumed " + count + " of " + total + " frozen processes",
-                      "Dondurulmuş " + total + " süreçten " + count + " tanesi uyandırıldı", false, keptUnseen);
+                      "Dondurulmuş " + total + " süreçten " + count + " tanesi uyandırıldı", false, kept);
     }
     refreshNow();
 }

@@ -603,10 +603,10 @@ private:
     // As reportFreezerFailure, for a thaw, after reading the records again: it may have resumed
     // and written the rest before it failed.
     void reportThawFailure(const std::string& logPrefix, const ProcessFreezeError& error);
-    // A thaw's toast (none when `en` is empty); the records it kept because /proc will not show
-    // their processes to this program are named after it, and the toast is then an error.
+    // A thaw's toast (none when `en` is empty); the records it kept, with why, are named after
+    // it, and the toast is then an error.
     void showThawToast(const std::string& en, const std::string& tr, bool isError,
-                       const std::vector<std::int32_t>& keptUnseen);
+                       const std::vector<KeptRecord>& kept);
     // Suite commands and desktop activations, both delivered on the main actor.
     void startSuiteCommandListener();
     void startActivationWatch();

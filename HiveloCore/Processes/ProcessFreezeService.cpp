@@ -90,6 +90,7 @@ enum class Verdict {
     refused,
     unreadable,
     hidden,             // ours, but /proc will not show it: what it is cannot be checked
+    anotherUser,        // another user's, and readable: never signalled, but its identity can be compared
     mayRunThisProgram,  // the walk up was cut, and what is below it does not rule us out
 };
 
@@ -118,12 +119,13 @@ void refuseWithoutAllAncestors(const OwnProcess& self) {
 
 // Whether a pid may receive a signal at all, from what the kernel says about it: never pid 1
 // and below, kernel threads or another user's processes, nor one of ours that /proc will not
-// show (it cannot be told from a process that took its pid). Freezing also spares this program,
-// the processes above it and its session leader, the session's critical processes, other copies
-// of this program and, where the walk up was cut, whatever this program may run below. A resume
-// spares none of those: it only undoes a stop.
-SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& self) {
-    if (pid < 2 || (freezing && self.isSelfOrAbove(pid))) return {};
+// show (it cannot be told from a process that took its pid). Freezing (`freezingAs` this
+// program) also spares this program, the processes above it and its session leader, the
+// session's critical processes, other copies of this program and, where the walk up was cut,
+// whatever this program may run below. A resume spares none of those: it only undoes a stop.
+SignalCheck checkSignallable(std::int32_t pid, const OwnProcess* freezingAs) {
+    const bool freezing = freezingAs != nullptr;
+    if (pid < 2 || (freezing && freezingAs->isSelfOrAbove(pid))) return {};
     auto& table = platform::processes();
     auto info = table.read(pid);
     if (!info) {
@@ -136,8 +138,10 @@ SignalCheck checkSignallable(std::int32_t pid, bool freezing, const OwnProcess& 
         }
     }
     if (isGone(*info)) return {Verdict::gone, {}};
-    if (info->isKernelThread || info->uid != table.selfUid()) return {};
+    if (info->isKernelThread) return {};
+    if (info->uid != table.selfUid()) return {Verdict::anotherUser, std::move(*info)};
     if (freezing) {
+        const OwnProcess& self = *freezingAs;
         std::string exe = quil::decodeUTF8Lossy(table.executablePath(pid));
         if (!self.executablePath.empty() && exe == self.executablePath) return {};
         std::string name = lastPathComponent(exe);
@@ -233,7 +237,7 @@ ProcessFreezeError ProcessFreezeError::mayRunThisProgram(std::int32_t pid, const
     case BelowCheck::Kind::failed:
         reason = fmt::format("what runs below it could not be read: {}", platform::errnoDescription(below.errnoCode));
         break;
-    case BelowCheck::Kind::clear: reason = "what runs below it was not checked"; break;
+    case BelowCheck::Kind::clear: break;  // refuses nothing: never made into this error
     }
     return ProcessFreezeError(Kind::mayRunThisProgram, {}, pid, below.errnoCode, reason);
 }
@@ -253,12 +257,16 @@ ProcessFreezeError ProcessFreezeError::stateFileFailed(const std::filesystem::pa
 // is always safe: it takes the records of the file when the trust checks accept it (else the
 // table as it was), prunes them, and writes nothing; its commit() then throws, as the records
 // of what it resumed cannot be removed.
+//
+// Nothing at all happens in a folder of another user (a run as root with that user's home): its
+// records are that user's, to be resumed by that user, and whatever root wrote or locked there
+// would lock that user out.
 class ProcessFreezeService::Transaction {
 public:
     enum class Purpose { change, thaw };
 
     explicit Transaction(ProcessFreezeService& service, Purpose purpose = Purpose::change)
-        : service_(service), fileLock_(service.stateFileURL_) {
+        : service_(service), fileLock_(ownStateFile(service.stateFileURL_)) {
         const auto& file = service_.stateFileURL_;
         if (!fileLock_.locked()) {
             lockProblem_ = "its lock " + platform::FileLock::lockPathFor(file).string() + " cannot be taken: " +
@@ -297,7 +305,7 @@ public:
                 aside = stateFile.setAside(loaded.asideTag());
             } catch (const std::system_error& error) {
                 throw ProcessFreezeError::stateFileFailed(
-                    file, problem + ", and it cannot be set aside: " + platform::errnoDescription(error.code().value()));
+                    file, problem + ", and it cannot be set aside: " + platform::failureText(error));
             }
             service_.notify(fmt::format("The frozen-process file {} was set aside as {} because {}.", file.string(),
                                         aside.string(), problem));
@@ -316,6 +324,12 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    static const std::filesystem::path& ownStateFile(const std::filesystem::path& file) {
+        if (auto foreign = platform::foreignFolder(file.parent_path()))
+            throw ProcessFreezeError::stateFileFailed(file, platform::describe(*foreign));
+        return file;
+    }
+
     Table& table() { return service_.recordsByPID_; }
     // The service's mutex, still held, for a caller that reads the table after the file lock
     // is released.
@@ -330,7 +344,7 @@ public:
         try {
             quil::QuilStateFile(file).write(encodeStateFile(service_.recordsByPID_));
         } catch (const std::system_error& error) {
-            throw ProcessFreezeError::stateFileFailed(file, platform::errnoDescription(error.code().value()));
+            throw ProcessFreezeError::stateFileFailed(file, platform::failureText(error));
         }
         changed_ = false;
     }
@@ -522,21 +536,20 @@ ProcessFreezeService::Prune ProcessFreezeService::pruneLocked() {
     return {!dropped.empty() || !pinned.empty(), std::nullopt};
 }
 
-std::optional<ProcessFreezeError> ProcessFreezeService::Resume::failure(std::int32_t pid) const {
-    if (unreadable) return ProcessFreezeError::processUnreadable(pid, unreadable);
-    if (refused) return ProcessFreezeError::signalFailed(pid, refused);
-    return std::nullopt;
-}
-
-ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid, const FrozenProcessRecord* record,
-                                                                 const OwnProcess& self) {
-    auto check = checkSignallable(pid, false, self);
-    if (check.verdict == Verdict::unreadable) return {false, check.errnoCode};
-    if (check.verdict == Verdict::hidden) return {false, 0, true};
+ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid, const FrozenProcessRecord* record) {
+    auto check = checkSignallable(pid, nullptr);
+    if (check.verdict == Verdict::unreadable) return {false, check.errnoCode, std::nullopt};
+    if (check.verdict == Verdict::hidden) return {false, 0, KeptRecord{pid, KeptRecord::Reason::hidden}};
+    const bool isRecorded = record && record->startTime && *record->startTime == check.info.startTime &&
+                            sameBoot(record->bootID, bootID_);
+    // Another user's process: never signalled. When it is the very process that was frozen, the
+    // record is all that can still resume it; any other has taken the pid over.
+    if (check.verdict == Verdict::anotherUser)
+        return isRecorded ? Resume{false, 0, KeptRecord{pid, KeptRecord::Reason::anotherUser}} : Resume{};
     if (check.verdict != Verdict::allowed) return {};
     const std::uint64_t startTime = check.info.startTime;
     if (record && record->startTime) {
-        if (*record->startTime != startTime || !sameBoot(record->bootID, bootID_)) return {};
+        if (!isRecorded) return {};
     } else if (auto replaced = replacedByPID_.find(pid);
                replaced != replacedByPID_.end() && replaced->second == startTime) {
         return {};
@@ -545,12 +558,12 @@ ProcessFreezeService::Resume ProcessFreezeService::resumeLocked(std::int32_t pid
     // Not sent because the process could not be looked at (no descriptor for its pidfd): it is
     // still stopped, and only its record can resume it later.
     if (outcome.result == platform::SignalResult::otherError)
-        return {false, outcome.errnoCode ? outcome.errnoCode : EIO};
+        return {false, outcome.errnoCode ? outcome.errnoCode : EIO, std::nullopt};
     // Refused although it is ours and the one recorded (a security module may refuse): it stays
     // stopped, so its record stays too.
     if (outcome.result == platform::SignalResult::notPermitted && record)
-        return {false, 0, false, outcome.errnoCode ? outcome.errnoCode : EPERM};
-    return {outcome.ok(), 0};
+        return {false, 0, KeptRecord{pid, KeptRecord::Reason::refused, outcome.errnoCode ? outcome.errnoCode : EPERM}};
+    return {outcome.ok(), 0, std::nullopt};
 }
 
 FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& group) {
@@ -573,7 +586,7 @@ FreezeOperationSummary ProcessFreezeService::freezeGroup(const AppMemoryGroup& g
     std::optional<ProcessFreezeError> refusal;  // the first that says why a process was passed over
     for (std::int32_t pid : group.pids) {
         if (std::any_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.pid == pid; })) continue;
-        auto check = checkSignallable(pid, true, self);
+        auto check = checkSignallable(pid, &self);
         if (!refusal) refusal = reasonedRefusal(pid, check);
         if (check.verdict != Verdict::allowed) continue;
         std::optional<FrozenProcessRecord> previous;
@@ -640,7 +653,7 @@ FrozenProcessRecord ProcessFreezeService::freezePID(std::int32_t pid, const std:
 
     Transaction transaction(*this);
     if (refusingFreezes_) throw ProcessFreezeError::shuttingDown(processName);
-    auto check = checkSignallable(pid, true, self);
+    auto check = checkSignallable(pid, &self);
     if (check.verdict == Verdict::unreadable) throw ProcessFreezeError::processUnreadable(pid, check.errnoCode);
     if (check.verdict == Verdict::gone) throw ProcessFreezeError::signalFailed(pid, ESRCH);
     if (auto refusal = reasonedRefusal(pid, check)) throw *refusal;
@@ -682,21 +695,20 @@ bool ProcessFreezeService::isRefusingFreezes() const {
     return refusingFreezes_;
 }
 
-bool ProcessFreezeService::thawPID(std::int32_t pid, std::vector<std::int32_t>* keptUnseen) {
-    const OwnProcess self = OwnProcess::current();
+bool ProcessFreezeService::thawPID(std::int32_t pid, std::vector<KeptRecord>* kept) {
     Transaction transaction(*this, Transaction::Purpose::thaw);
     auto& table = transaction.table();
     auto it = table.find(pid);
     // Resumed first, forgotten after: cut short in between, a record of a running process is
     // left, which the next operation drops.
-    const Resume resume = resumeLocked(pid, it == table.end() ? nullptr : &it->second, self);
-    if (auto failure = resume.failure(pid)) {
+    const Resume resume = resumeLocked(pid, it == table.end() ? nullptr : &it->second);
+    if (resume.unreadable) {
         transaction.commit();  // what the prune dropped, if anything; the record stays
-        throw *failure;
+        throw ProcessFreezeError::processUnreadable(pid, resume.unreadable);
     }
-    if (resume.hidden && it != table.end()) {
+    if (resume.kept && it != table.end()) {
         transaction.commit();  // what the prune dropped, if anything; the record stays
-        reportKeptUnseen({pid}, keptUnseen);
+        reportKept({*resume.kept}, kept);
         return false;
     }
     if (it != table.end()) table.erase(it);
@@ -706,25 +718,23 @@ bool ProcessFreezeService::thawPID(std::int32_t pid, std::vector<std::int32_t>* 
 }
 
 int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids,
-                                            const OwnProcess& self, bool writeWhenUnchanged,
-                                            std::vector<std::int32_t>* keptUnseen) {
+                                            bool writeWhenUnchanged, std::vector<KeptRecord>* kept) {
     auto& table = transaction.table();
     int count = 0;
     bool removed = false;
-    std::optional<ProcessFreezeError> failure;  // the first record kept for a failure
-    std::vector<std::int32_t> hidden;
+    std::optional<ProcessFreezeError> failure;  // the first record kept for a look that failed
+    std::vector<KeptRecord> keptHere;
     for (std::int32_t pid : pids) {
         auto it = table.find(pid);
         if (it == table.end()) continue;
-        const Resume resume = resumeLocked(pid, &it->second, self);
-        if (auto kept = resume.failure(pid)) {
+        const Resume resume = resumeLocked(pid, &it->second);
+        if (resume.unreadable) {
             // Kept: a later thaw resumes it.
-            if (!failure) failure = std::move(kept);
+            if (!failure) failure = ProcessFreezeError::processUnreadable(pid, resume.unreadable);
             continue;
         }
-        if (resume.hidden) {
-            // Kept: a thaw from where /proc shows it resumes it.
-            hidden.push_back(pid);
+        if (resume.kept) {
+            keptHere.push_back(*resume.kept);
             continue;
         }
         if (resume.resumed) ++count;
@@ -733,34 +743,35 @@ int ProcessFreezeService::thawRecordsLocked(Transaction& transaction, const std:
     }
     if (removed || (writeWhenUnchanged && !failure)) transaction.markChanged();
     transaction.commit();
-    if (!hidden.empty()) reportKeptUnseen(hidden, keptUnseen);
+    if (!keptHere.empty()) reportKept(keptHere, kept);
     if (failure) throw *failure;
     return count;
 }
 
-std::string ProcessFreezeService::keptUnseenText(const std::vector<std::int32_t>& pids) {
+std::string ProcessFreezeService::keptNotice(const std::vector<KeptRecord>& records) {
+    std::string message = keptRecordsText(records).en + ".";
+    std::vector<std::int32_t> hidden;
+    for (const auto& record : records)
+        if (record.reason == KeptRecord::Reason::hidden) hidden.push_back(record.pid);
     // The same user and group never see a process that is not dumpable under hidepid: only a
     // /proc without it, or the group its gid= option names, does.
-    if (pids.size() == 1)
-        return fmt::format("PID {} cannot be checked from here and is still recorded: /proc does not show it to this "
-                           "user and group. Thaw it where /proc shows it: under the group that froze it, if that is "
-                           "another; for a process that is not dumpable, with /proc mounted without hidepid, or as a "
-                           "member of the group its gid= option names.",
-                           pids.front());
-    return fmt::format("PIDs {} cannot be checked from here and are still recorded: /proc does not show them to this "
-                       "user and group. Thaw them where /proc shows them: under the group that froze them, if that "
-                       "is another; for a process that is not dumpable, with /proc mounted without hidepid, or as a "
-                       "member of the group its gid= option names.",
-                       fmt::join(pids, ", "));
+    if (!hidden.empty()) {
+        const bool one = hidden.size() == 1;
+        const char* it = one ? "it" : "them";
+        message += fmt::format(" /proc does not show {} {} to this user and group. Thaw {} where /proc shows {}: under "
+                               "the group that froze {}, if that is another; for a process that is not dumpable, with "
+                               "/proc mounted without hidepid, or as a member of the group its gid= option names.",
+                               one ? "PID" : "PIDs", fmt::join(hidden, ", "), it, it, it);
+    }
+    return message;
 }
 
-void ProcessFreezeService::reportKeptUnseen(const std::vector<std::int32_t>& pids, std::vector<std::int32_t>* out) {
-    notify(keptUnseenText(pids));
-    if (out) out->insert(out->end(), pids.begin(), pids.end());
+void ProcessFreezeService::reportKept(const std::vector<KeptRecord>& records, std::vector<KeptRecord>* out) {
+    notify(keptNotice(records));
+    if (out) out->insert(out->end(), records.begin(), records.end());
 }
 
-int ProcessFreezeService::thawGroup(const AppMemoryGroup& group, std::vector<std::int32_t>* keptUnseen) {
-    const OwnProcess self = OwnProcess::current();
+int ProcessFreezeService::thawGroup(const AppMemoryGroup& group, std::vector<KeptRecord>* kept) {
     Transaction transaction(*this, Transaction::Purpose::thaw);
     // Only what this program stopped: the group's processes that have a record (under any
     // group, such as one frozen alone) and every record of the group. A process of the group
@@ -769,26 +780,24 @@ int ProcessFreezeService::thawGroup(const AppMemoryGroup& group, std::vector<std
     std::vector<std::int32_t> pids;
     for (const auto& [pid, record] : transaction.table())
         if (record.groupID == group.id || members.contains(pid)) pids.push_back(pid);
-    return thawRecordsLocked(transaction, pids, self, true, keptUnseen);
+    return thawRecordsLocked(transaction, pids, true, kept);
 }
 
 int ProcessFreezeService::thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid,
-                                            std::vector<std::int32_t>* keptUnseen) {
-    const OwnProcess self = OwnProcess::current();
+                                            std::vector<KeptRecord>* kept) {
     Transaction transaction(*this, Transaction::Purpose::thaw);
     const bool byBundle = bundleIdentifier && !bundleIdentifier->empty();
     std::vector<std::int32_t> matched;
     for (const auto& [recordPID, record] : transaction.table())
         if (recordPID == pid || (byBundle && record.bundleIdentifier == *bundleIdentifier)) matched.push_back(recordPID);
-    return thawRecordsLocked(transaction, matched, self, false, keptUnseen);  // writes only when something changed
+    return thawRecordsLocked(transaction, matched, false, kept);  // writes only when something changed
 }
 
-int ProcessFreezeService::thawAll(std::vector<std::int32_t>* keptUnseen) {
-    const OwnProcess self = OwnProcess::current();
+int ProcessFreezeService::thawAll(std::vector<KeptRecord>* kept) {
     Transaction transaction(*this, Transaction::Purpose::thaw);
     std::vector<std::int32_t> pids;
     for (const auto& [pid, record] : transaction.table()) pids.push_back(pid);
-    return thawRecordsLocked(transaction, pids, self, true, keptUnseen);
+    return thawRecordsLocked(transaction, pids, true, kept);
 }
 
 std::vector<FrozenProcessRecord> ProcessFreezeService::frozenRecords() {

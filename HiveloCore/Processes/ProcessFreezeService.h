@@ -27,6 +27,7 @@
 // process by pid, start time and boot; a pid taken over by another process is never signalled.
 #include "HiveloCore/Processes/AppMemoryGroup.h"
 #include "HiveloCore/Processes/FrozenProcessRecord.h"
+#include "HiveloCore/Processes/KeptRecord.h"
 #include "HiveloCore/Processes/ProtectedProcesses.h"
 
 #include <cstdint>
@@ -144,32 +145,36 @@ public:
 
     // A resume spares none of the processes a freeze spares (this program's ancestors and session
     // leader included), but checks the recorded identity and never signals another user's
-    // process. A SIGCONT refused to a process that is gone or another user's lowers the count and
-    // the record goes; refused to the recorded process itself, the record stays, and after the
-    // rest are resumed and written signalFailed is thrown. They throw
-    // ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or written: then
-    // nothing was resumed, or, when only the last write failed, the resumed processes' records
-    // are still in the file until the next operation drops them. A lock that cannot be taken
-    // stops no thaw: the records are read without it (from a file the trust checks accept),
-    // the processes they name are resumed, and then the error is thrown, nothing written.
-    // A recorded process that cannot be looked at is not resumed and keeps its record: the
-    // others are resumed and written, then processUnreadable is thrown.
+    // process. A SIGCONT refused to a process that is gone or is not the recorded one lowers the
+    // count and the record goes.
     //
-    // A recorded process of this user that /proc will not show this program cannot be checked:
-    // it is not resumed, keeps its record and fails nothing; its pid is added to `keptUnseen`
-    // when given, and the notice handler and the log are told in one line (keptUnseenText).
-    bool thawPID(std::int32_t pid, std::vector<std::int32_t>* keptUnseen = nullptr);
+    // A record whose process is still stopped but cannot be resumed from here is kept, fails
+    // nothing and is added to `kept` when given, with its reason (KeptRecord.h): one of this
+    // user's that /proc will not show this program (it cannot be checked), the recorded process
+    // itself when the system refuses it SIGCONT (a security module may), or when it now belongs
+    // to another user. The notice handler and the log are told of them in one line.
+    //
+    // They throw ProcessFreezeError (stateFileFailed) when the file cannot be locked, read or
+    // written: then nothing was resumed, or, when only the last write failed, the resumed
+    // processes' records are still in the file until the next operation drops them. A lock that
+    // cannot be taken stops no thaw: the records are read without it (from a file the trust
+    // checks accept), the processes they name are resumed, and then the error is thrown, nothing
+    // written. A folder of another user (a run as root with that user's home) stops every thaw at
+    // once. A recorded process that cannot be looked at is not resumed and keeps its record: the
+    // others are resumed and written, then processUnreadable is thrown.
+    bool thawPID(std::int32_t pid, std::vector<KeptRecord>* kept = nullptr);
     // From now on every freeze throws shuttingDown and stops nothing; thawing goes on. A freeze
     // already past the check finishes first, so a thawAll() after this call meets its records.
     void refuseNewFreezes();
     bool isRefusingFreezes() const;
     // Resumes only recorded processes: the group's own records and its processes that have one.
-    int thawGroup(const AppMemoryGroup& group, std::vector<std::int32_t>* keptUnseen = nullptr);
+    int thawGroup(const AppMemoryGroup& group, std::vector<KeptRecord>* kept = nullptr);
     int thawByBundleOrPID(const std::optional<std::string>& bundleIdentifier, std::int32_t pid,
-                          std::vector<std::int32_t>* keptUnseen = nullptr);
-    int thawAll(std::vector<std::int32_t>* keptUnseen = nullptr);
-    // "PID n cannot be checked from here and is still recorded: ..." for the pids a thaw kept.
-    static std::string keptUnseenText(const std::vector<std::int32_t>& pids);
+                          std::vector<KeptRecord>* kept = nullptr);
+    int thawAll(std::vector<KeptRecord>* kept = nullptr);
+    // The line the notice handler and the log are told of kept records: keptRecordsText, and
+    // for those /proc will not show, where a thaw can see them.
+    static std::string keptNotice(const std::vector<KeptRecord>& records);
 
     // Each drops the records of processes that no longer exist or run again first; a record
     // of a process of this user that /proc will not show stays and counts as frozen. They throw
@@ -213,24 +218,21 @@ private:
     void notify(const std::string& message);
     struct Resume {
         bool resumed = false;
-        int unreadable = 0;   // the error of a look that failed: the record must stay
-        bool hidden = false;  // ours, but /proc will not show it: the record must stay
-        int refused = 0;      // the error of a SIGCONT refused to the recorded process: the record must stay
-        // The error a thaw reports for keeping the record of `pid`: none when it was resumed,
-        // dropped or kept as hidden.
-        std::optional<ProcessFreezeError> failure(std::int32_t pid) const;
+        int unreadable = 0;  // the error of a look that failed: the record must stay
+        std::optional<KeptRecord> kept;  // still stopped, but not to be resumed from here
     };
     // SIGCONT to the process the record names; without a record, to the process at the pid
     // now, unless that one took the pid over from a record that was dropped. Holds mutex_.
-    Resume resumeLocked(std::int32_t pid, const FrozenProcessRecord* record, const OwnProcess& self);
+    Resume resumeLocked(std::int32_t pid, const FrozenProcessRecord* record);
     // Resumes the recorded processes among `pids` and removes their records, keeping those of
-    // processes that could not be looked at; writes the file (also when nothing was removed
-    // when `writeWhenUnchanged`, unless a record was kept) and then throws processUnreadable
-    // for the first record kept. Returns how many accepted SIGCONT.
-    int thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids, const OwnProcess& self,
-                          bool writeWhenUnchanged, std::vector<std::int32_t>* keptUnseen);
+    // processes that could not be looked at or are kept (Resume::kept); writes the file (also
+    // when nothing was removed when `writeWhenUnchanged`, unless a record was kept for a failed
+    // look) and then throws processUnreadable for the first record kept for a failed look.
+    // Returns how many accepted SIGCONT.
+    int thawRecordsLocked(Transaction& transaction, const std::vector<std::int32_t>& pids, bool writeWhenUnchanged,
+                          std::vector<KeptRecord>* kept);
     // Tells the notice handler and the log of the records a thaw kept; adds them to `out`.
-    void reportKeptUnseen(const std::vector<std::int32_t>& pids, std::vector<std::int32_t>* out);
+    void reportKept(const std::vector<KeptRecord>& records, std::vector<KeptRecord>* out);
     std::optional<std::string> bootIDForRecords() const {
         return bootID_.empty() ? std::nullopt : std::optional<std::string>(bootID_);
     }

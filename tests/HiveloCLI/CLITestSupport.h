@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,39 @@ private:
 
 inline CLIOutcome runCLI(const std::filesystem::path& workFolder, const std::vector<std::string>& arguments) {
     return CLIRun(workFolder, arguments).wait();
+}
+
+// Runs the built tool as `uid` (a child that drops to it first), with the test's environment; its
+// output goes to files of `workFolder`, opened by the test.
+inline CLIOutcome runCLIAs(uid_t uid, const std::filesystem::path& workFolder,
+                           const std::vector<std::string>& arguments) {
+    static int runs = 0;
+    const auto outFile = workFolder / ("as-" + std::to_string(uid) + "-" + std::to_string(runs) + ".out");
+    const auto errFile = workFolder / ("as-" + std::to_string(uid) + "-" + std::to_string(runs++) + ".err");
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::vector<char*> argv;
+    const std::string program = HIVELO_CLI_PATH;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setpgid(0, 0) != 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
+            ::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(120);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(121);
+    }
+    ::close(out);
+    ::close(err);
+    CLIOutcome outcome;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = readAll(outFile);
+    outcome.err = readAll(errFile);
+    return outcome;
 }
 
 inline std::filesystem::path sleeperPath() { return std::filesystem::path(TEST_HELPERS_DIR) / "cli_sleeper"; }

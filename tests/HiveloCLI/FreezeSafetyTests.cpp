@@ -952,10 +952,11 @@ TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUnt
         ASSERT_EQ(read("home/freeze.rc"), "0") << read("home/freeze.err");
         const std::string pid = read("home/sleeper");
         const std::string visible = read("home/visible");
-        const std::string kept = "Warning: " + hivelo::ProcessFreezeService::keptUnseenText({std::stoi(pid)});
-        const std::string notResumed = "PID " + pid + " could not be resumed: it cannot be checked from here and is "
-                                                      "still recorded.";
-        const std::string noneResumed = "No frozen process was resumed; PID " + pid + " is still recorded.";
+        const std::string kept =
+            "Warning: " + hivelo::ProcessFreezeService::keptNotice({{std::stoi(pid), hivelo::KeptRecord::Reason::hidden}});
+        const std::string keptText = "PID " + pid + " cannot be checked from here and is still recorded";
+        const std::string notResumed = keptText + ".";
+        const std::string noneResumed = "No frozen process was resumed; " + keptText + ".";
         struct Expected {
             const char* name;
             const char* rc;
@@ -972,7 +973,7 @@ TEST_F(HardenedProc, AProcessOfOursThatProcHidesKeepsItsRecordAndStaysStoppedUnt
                  " cannot be frozen from here: /proc does not show it to this user and group, so what it is cannot "
                  "be checked"},
             {"freeze-visible", "0", "Froze PID " + visible + " (PID " + visible + ") via SIGSTOP.", ""},
-            {"thaw-some", "0", "Thawed 1 frozen process(es) via Hivelo CLI; PID " + pid + " is still recorded.", kept},
+            {"thaw-some", "0", "Thawed 1 frozen process(es) via Hivelo CLI; " + keptText + ".", kept},
         };
         for (const auto& command : commands) {
             SCOPED_TRACE(command.name);

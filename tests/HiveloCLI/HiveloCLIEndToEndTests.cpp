@@ -5,13 +5,17 @@
 #include "Platform/testing/test_support.h"
 #include "platform/dates.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <pwd.h>
+#include <sys/stat.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using clitest::Child;
 using clitest::runCLI;
 using clitest::waitForState;
@@ -258,6 +262,121 @@ TEST_F(HiveloCLIEndToEnd, RefusesAnotherUsersProcesses) {
     ASSERT_EQ(waitForState(foreign.pid(), 'S'), 'S');
     expectFreezeRefusedAsProtected(foreign.pid());
     EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 0);
+}
+
+// Every entry in `folder` and below, with its owner, mode, inode and contents: what a run that
+// must change nothing there has to leave as it was.
+std::map<std::string, std::string> listing(const fs::path& folder) {
+    const auto entry = [](const fs::path& path) {
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) return std::string("unreadable");
+        return fmt::format("{}:{} {:o} {} {}", st.st_uid, st.st_gid, st.st_mode, st.st_ino,
+                           S_ISREG(st.st_mode) ? clitest::readAll(path) : std::string());
+    };
+    std::map<std::string, std::string> entries{{".", entry(folder)}};
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        entries[fs::relative(item.path(), folder).string()] = entry(item.path());
+    return entries;
+}
+
+// Root with a user's home (sudo -E; a cron job or a service with the user's HOME) leaves that
+// home as it was: no folder, file, lock or renamed file of root's there, whether the user ran
+// Hivelo before or not, and no process is stopped or resumed for it. Each command that needs the
+// records says whose folder it is and what to do; status still gives its figures. The user's own
+// runs go on as if root had never looked.
+TEST_F(HiveloCLIEndToEnd, ARunAsRootWithAUsersHomeChangesNothingThere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kUser = 65534;
+    const struct passwd* account = ::getpwuid(kUser);
+    ASSERT_NE(account, nullptr);
+    const std::string user = account->pw_name;
+    platform::testing::ScopedEnv noSessionBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    ASSERT_EQ(::chown(home.path().c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    Child sleeper = Child::asUser(kUser);
+    Child roots = Child::sleeper(clitest::sleeperPath());
+    const std::string pid = std::to_string(sleeper.pid());
+    const fs::path file = home.dataHome() / "Hivelo" / "frozen_pids.json";
+
+    const auto rootRunsEveryCommand = [&](const fs::path& foreignFolder) {
+        const std::string why = fmt::format(
+            "The frozen-process file {} cannot be used: {} belongs to {} (uid {}), and this program runs as root: "
+            "run it as {}, or give root a home of its own (sudo -H)",
+            file.string(), foreignFolder.string(), user, kUser, user);
+        const auto before = listing(home.path());
+        const struct Case {
+            std::vector<std::string> arguments;
+            int status;
+            std::string outEnd;
+            std::string err;
+        } cases[] = {
+            {{"status"}, 0, " \u00b7 Frozen ?\n", "Warning: Frozen count unknown. " + why + "\n"},
+            {{"frozen"}, 1, "", "Error: " + why + "\n"},
+            {{"freeze", std::to_string(roots.pid())}, 1, "", "Error: " + why + "\n"},
+            {{"freeze", pid}, 1, "", "Error: " + why + "\n"},
+            {{"thaw", "--all"}, 1, "", "Error: " + why + "\n"},
+            {{"thaw", pid}, 1, "", "Error: " + why + "\n"},
+            {{"offload", "--freeze-idle", "--target-mb", "16"}, 1, "", "Error: " + why + "\n"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{}", fmt::join(c.arguments, " ")));
+            const auto run = cli(c.arguments);
+            EXPECT_EQ(run.status, c.status) << run.out << run.err;
+            EXPECT_TRUE(run.out.ends_with(c.outEnd)) << run.out;
+            EXPECT_EQ(run.err, c.err);
+        }
+        const auto status = cli({"status", "--json"});
+        EXPECT_EQ(status.status, 0) << status.err;
+        const json payload = parseLine(status.out);
+        EXPECT_EQ(payload["ok"], true);
+        EXPECT_TRUE(payload["frozenCount"].is_null()) << payload;
+        EXPECT_EQ(payload["frozenCountError"], why);
+        EXPECT_GT(payload["physicalTotalBytes"].get<std::int64_t>(), 0);
+        EXPECT_EQ(listing(home.path()), before) << "root changed the user's home";
+        EXPECT_EQ(clitest::processState(roots.pid()), 'S') << "a freeze that cannot be recorded stopped a process";
+    };
+
+    {
+        SCOPED_TRACE("a home where the user never ran Hivelo");
+        rootRunsEveryCommand(home.path());
+        EXPECT_EQ(clitest::processState(sleeper.pid()), 'S');
+    }
+    const auto frozen = clitest::runCLIAs(kUser, work.path(), {"freeze", pid});
+    ASSERT_EQ(frozen.status, 0) << frozen.err;
+    ASSERT_EQ(waitForState(sleeper.pid(), 'T'), 'T');
+    {
+        SCOPED_TRACE("the user's records");
+        rootRunsEveryCommand(home.dataHome() / "Hivelo");
+        EXPECT_EQ(clitest::processState(sleeper.pid()), 'T');
+    }
+    const auto listed = clitest::runCLIAs(kUser, work.path(), {"frozen", "--json"});
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(parseLine(listed.out)["count"], 1);
+    const auto thawed = clitest::runCLIAs(kUser, work.path(), {"thaw", "--all"});
+    EXPECT_EQ(thawed.status, 0) << thawed.err;
+    EXPECT_EQ(thawed.out, "Thawed 1 frozen process(es) via Hivelo CLI.\n");
+    EXPECT_EQ(waitForState(sleeper.pid(), 'S'), 'S');
+}
+
+// The memory figures do not depend on the records: with a folder in the file's place, status
+// gives them and says the frozen count is unknown; a command that needs the records fails.
+TEST_F(HiveloCLIEndToEnd, StatusGivesItsFiguresWhenTheRecordsCannotBeRead) {
+    const fs::path file = home.dataHome() / "Hivelo" / "frozen_pids.json";
+    fs::create_directories(file);
+    const std::string why = "The frozen-process file " + file.string() + " cannot be used: it is not a regular file";
+    const auto text = cli({"status"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(text.out.starts_with("RAM ") && text.out.ends_with(" \u00b7 Frozen ?\n")) << text.out;
+    EXPECT_EQ(text.err, "Warning: Frozen count unknown. " + why + "\n");
+    const auto payload = cli({"status", "--json"});
+    EXPECT_EQ(payload.status, 0);
+    const json status = parseLine(payload.out);
+    EXPECT_TRUE(status["frozenCount"].is_null());
+    EXPECT_EQ(status["frozenCountError"], why);
+    EXPECT_TRUE(status["summary"].get<std::string>().ends_with("Frozen ?"));
+    const auto frozen = cli({"frozen"});
+    EXPECT_EQ(frozen.status, 1);
+    EXPECT_EQ(frozen.err, "Error: " + why + "\n");
 }
 
 TEST_F(HiveloCLIEndToEnd, RefusesSessionCriticalProcesses) {

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,8 +139,8 @@ TEST(ViewModelFreezer, EachOperationReportsAndRefreshesAsItsOutcomeAsks) {
              f.env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
          },
          [](auto& vm) { vm.thawSingleProcess(row(kHelper, "editor-helper", 120'000'000)); },
-         {{"Signal failed for PID 7102: Operation not permitted", true}},
-         {"Thaw failed for PID 7102: Signal failed for PID 7102: Operation not permitted"}, {kHelper}, false},
+         {{"PID 7102 could not be resumed (Operation not permitted) and is still recorded", true}},
+         {"PID 7102 could not be resumed (Operation not permitted) and is still recorded."}, {kHelper}, false},
         {"thaw one process that is gone",
          [](auto& f) {
              f.freezeBehindTheViewModel(kHelper, "editor-helper");
@@ -153,8 +154,12 @@ TEST(ViewModelFreezer, EachOperationReportsAndRefreshesAsItsOutcomeAsks) {
              f.env.signals.script(kHelper, platform::SignalResult::notPermitted, ProcessSignal::resume);
          },
          [](auto& vm) { vm.thawAllFrozenApps(); },
-         {{"Signal failed for PID 7102: Operation not permitted", true}},
-         {"Thaw all failed: Signal failed for PID 7102: Operation not permitted"}, {kHelper}, false},
+         {{"Resumed 1 of 2 frozen processes · PID 7102 could not be resumed (Operation not permitted) and is still "
+           "recorded",
+           true}},
+         {"PID 7102 could not be resumed (Operation not permitted) and is still recorded.",
+          "Thawed 1 of 2 frozen process(es)"},
+         {kHelper}, true},
         {"thaw all with nothing frozen", {}, [](auto& vm) { vm.thawAllFrozenApps(); },
          {{"No frozen processes to resume", false}}, {}, {}, true},
         {"thaw all of three",
@@ -201,7 +206,8 @@ TEST(ViewModelFreezer, FrozenProcessesStopAndResumeForReal) {
     vm().thawSingleProcess(row(kHelper, "editor-helper", 0));
     EXPECT_TRUE(env.processes.peek(kHelper)->isStopped);
     EXPECT_EQ(env.services->freezeService->frozenPIDSet(), (std::set<std::int32_t>{kMain, kHelper}));
-    EXPECT_EQ(bench.toasts.back(), (Toast{"Signal failed for PID 7102: Operation not permitted", true}));
+    EXPECT_EQ(bench.toasts.back(),
+              (Toast{"PID 7102 could not be resumed (Operation not permitted) and is still recorded", true}));
 
     // The group resumes the rest and keeps the refused one.
     vm().thawGroup(editor());
@@ -286,14 +292,31 @@ TEST(ViewModelFreezer, AProcessALookCannotTellStaysListedAndFailsNoTick) {
 }
 
 // A frozen process of the user that /proc will not show the application (it runs under another
-// group, or the process is not dumpable): the ticks keep listing it without a complaint, and each
-// thaw resumes the rest, keeps its record and says so, also when it resumes nothing; once /proc
-// shows it, it is resumed.
-TEST(ViewModelFreezer, ARecordProcHidesStaysListedAndEveryThawSaysSo) {
-    const std::string one = "PID 7101 cannot be checked from here and is still recorded";
-    const std::string both = "PIDs 7101, 7102 cannot be checked from here and are still recorded";
-    const std::string oneTR = "PID 7101 buradan denetlenemiyor, kaydı korunuyor";
-    const std::string bothTR = "PID 7101, 7102 buradan denetlenemiyor, kayıtları korunuyor";
+// group, or the process is not dumpable), or whose resume the system refuses: the ticks keep
+// listing it without a complaint, and each thaw resumes the rest, keeps its record and says why,
+// also when it resumes nothing; once it can be resumed, it is.
+TEST(ViewModelFreezer, AKeptRecordStaysListedAndEveryThawSaysWhy) {
+    struct Texts {
+        const char* name;
+        std::function<void(ViewModelEnvironment&, std::int32_t, bool)> keep;
+        std::string one, both, oneTR, bothTR;
+    };
+    const Texts reasons[] = {
+        {"hidden",
+         [](ViewModelEnvironment& env, std::int32_t pid, bool kept) { env.processes.hideFromProc(pid, kept ? ENOENT : 0); },
+         "PID 7101 cannot be checked from here and is still recorded",
+         "PIDs 7101, 7102 cannot be checked from here and are still recorded",
+         "PID 7101 buradan denetlenemiyor, kaydı korunuyor", "PID 7101, 7102 buradan denetlenemiyor, kayıtları korunuyor"},
+        {"refused",
+         [](ViewModelEnvironment& env, std::int32_t pid, bool kept) {
+             if (kept) env.signals.script(pid, platform::SignalResult::notPermitted, ProcessSignal::resume);
+             else env.signals.clearScript(pid);
+         },
+         "PID 7101 could not be resumed (Operation not permitted) and is still recorded",
+         "PIDs 7101, 7102 could not be resumed (Operation not permitted) and are still recorded",
+         "PID 7101 uyandırılamadı (Operation not permitted), kaydı korunuyor",
+         "PID 7101, 7102 uyandırılamadı (Operation not permitted), kayıtları korunuyor"},
+    };
     const auto thawAll = [](RAMStudioViewModel& vm) { vm.thawAllFrozenApps(); };
     const auto thawGroup = [](RAMStudioViewModel& vm) { vm.thawGroup(editor()); };
     const auto focus = [](RAMStudioViewModel& vm) {
@@ -303,68 +326,86 @@ TEST(ViewModelFreezer, ARecordProcHidesStaysListedAndEveryThawSaysSo) {
     using PIDs = std::vector<std::int32_t>;
     const auto en = quil::QuilLanguage::en;
     const auto tr = quil::QuilLanguage::tr;
-    const struct Case {
-        const char* name;
-        quil::QuilLanguage language;
-        PIDs hidden;  // of the two frozen, those /proc hides; the others are resumed
-        std::function<void(RAMStudioViewModel&)> thaw;
-        Toast toast;
-    } cases[] = {
-        {"thaw all", en, {kMain}, thawAll, {"Resumed 1 of 2 frozen processes · " + one, true}},
-        {"thaw all, Turkish", tr, {kMain}, thawAll, {"Dondurulmuş 2 süreçten 1 tanesi uyandırıldı · " + oneTR, true}},
-        {"thaw all, none resumed", en, {kMain, kHelper}, thawAll, {both, true}},
-        {"thaw all, none resumed, Turkish", tr, {kMain, kHelper}, thawAll, {bothTR, true}},
-        {"thaw the group", en, {kMain}, thawGroup, {"Resumed Editor (1 processes) · " + one, true}},
-        {"thaw the group, none resumed", en, {kMain, kHelper}, thawGroup, {both, true}},
-        {"thaw the process", en, {kMain}, [](auto& vm) { vm.thawSingleProcess(row(kMain, "editor", 0)); }, {one, true}},
-        {"thaw on focus", en, {kMain}, focus, {"Auto-resumed Editor on focus · " + one, true}},
-        {"thaw on focus, none resumed", en, {kMain, kHelper}, focus, {both, true}},
-        {"thaw on focus, none resumed, Turkish", tr, {kMain, kHelper}, focus, {bothTR, true}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FreezerBench bench;
-        auto& env = bench.env;
-        bench.vm().setLanguage(c.language);
-        bench.vm().freezeGroup(editor());
-        for (std::int32_t pid : c.hidden) env.processes.hideFromProc(pid, ENOENT);
-        const auto logged = env.logMessages("freezer");
-        bench.tick(3);
-        EXPECT_EQ(bench.publishedFrozenPIDs(), (PIDs{kMain, kHelper}));
-        EXPECT_EQ(env.logMessages("freezer"), logged);
-        bench.toasts.clear();
-        env.signals.clearCalls();
+    for (const auto& reason : reasons) {
+        const std::string& one = reason.one;
+        const std::string& both = reason.both;
+        const struct Case {
+            const char* name;
+            quil::QuilLanguage language;
+            PIDs kept;  // of the two frozen, those kept; the others are resumed
+            std::function<void(RAMStudioViewModel&)> thaw;
+            Toast toast;
+        } cases[] = {
+            {"thaw all", en, {kMain}, thawAll, {"Resumed 1 of 2 frozen processes · " + one, true}},
+            {"thaw all, Turkish", tr, {kMain}, thawAll,
+             {"Dondurulmuş 2 süreçten 1 tanesi uyandırıldı · " + reason.oneTR, true}},
+            {"thaw all, none resumed", en, {kMain, kHelper}, thawAll, {both, true}},
+            {"thaw all, none resumed, Turkish", tr, {kMain, kHelper}, thawAll, {reason.bothTR, true}},
+            {"thaw the group", en, {kMain}, thawGroup, {"Resumed Editor (1 processes) · " + one, true}},
+            {"thaw the group, none resumed", en, {kMain, kHelper}, thawGroup, {both, true}},
+            {"thaw the process", en, {kMain}, [](auto& vm) { vm.thawSingleProcess(row(kMain, "editor", 0)); },
+             {one, true}},
+            {"thaw on focus", en, {kMain}, focus, {"Auto-resumed Editor on focus · " + one, true}},
+            {"thaw on focus, none resumed", en, {kMain, kHelper}, focus, {both, true}},
+            {"thaw on focus, none resumed, Turkish", tr, {kMain, kHelper}, focus, {reason.bothTR, true}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{}: {}", reason.name, c.name));
+            FreezerBench bench;
+            auto& env = bench.env;
+            bench.vm().setLanguage(c.language);
+            bench.vm().freezeGroup(editor());
+            for (std::int32_t pid : c.kept) reason.keep(env, pid, true);
+            const auto logged = env.logMessages("freezer");
+            bench.tick(3);
+            EXPECT_EQ(bench.publishedFrozenPIDs(), (PIDs{kMain, kHelper}));
+            EXPECT_EQ(env.logMessages("freezer"), logged);
+            bench.toasts.clear();
+            env.signals.clearCalls();
 
-        c.thaw(bench.vm());
-        env.scheduler->runReady();
-        EXPECT_EQ(bench.toasts, std::vector<Toast>{c.toast});
-        const bool oneProcess = std::string_view(c.name) == "thaw the process";
-        const PIDs resumed = oneProcess || c.hidden.size() == 2 ? PIDs{} : PIDs{kHelper};
-        EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), resumed);
-        for (std::int32_t pid : c.hidden) EXPECT_TRUE(env.processes.peek(pid)->isStopped) << pid;
-        EXPECT_EQ(bench.publishedFrozenPIDs(), (oneProcess ? PIDs{kMain, kHelper} : c.hidden));
-        const std::string kept = c.hidden.size() == 1 ? one : both;
-        const auto log = env.logMessages("freezer");
-        EXPECT_NE(std::find_if(log.begin(), log.end(), [&](const auto& m) { return m.find(kept) != std::string::npos; }),
-                  log.end());
+            c.thaw(bench.vm());
+            // Published at once: the thaw may have resumed and dropped the rest.
+            const bool oneProcess = std::string_view(c.name) == "thaw the process";
+            EXPECT_EQ(bench.publishedFrozenPIDs(), (oneProcess ? PIDs{kMain, kHelper} : c.kept));
+            env.scheduler->runReady();
+            EXPECT_EQ(bench.toasts, std::vector<Toast>{c.toast});
+            const PIDs resumed = oneProcess || c.kept.size() == 2 ? PIDs{} : PIDs{kHelper};
+            EXPECT_EQ(env.signals.delivered(ProcessSignal::resume), resumed);
+            for (std::int32_t pid : c.kept) EXPECT_TRUE(env.processes.peek(pid)->isStopped) << pid;
+            const std::string kept = c.kept.size() == 1 ? one : both;
+            const auto log = env.logMessages("freezer");
+            EXPECT_NE(std::find_if(log.begin(), log.end(),
+                                   [&](const auto& m) { return m.find(kept) != std::string::npos; }),
+                      log.end());
 
-        for (std::int32_t pid : c.hidden) env.processes.hideFromProc(pid, 0);
-        bench.vm().thawAllFrozenApps();
-        for (std::int32_t pid : c.hidden) EXPECT_FALSE(env.processes.peek(pid)->isStopped) << pid;
-        EXPECT_TRUE(bench.publishedFrozenPIDs().empty());
+            for (std::int32_t pid : c.kept) reason.keep(env, pid, false);
+            bench.vm().thawAllFrozenApps();
+            for (std::int32_t pid : c.kept) EXPECT_FALSE(env.processes.peek(pid)->isStopped) << pid;
+            EXPECT_TRUE(bench.publishedFrozenPIDs().empty());
+        }
     }
 }
 
-// Every focus of an application thaws it again, and meets again the record /proc hides: that is
-// told once, and again only when what is kept changes.
+// Every focus of an application thaws it again, and meets again the record it keeps (one /proc
+// hides, or one whose resume is refused): that is told once, and again only when what is kept
+// changes.
 TEST(ViewModelFreezer, FocusTellsOfAKeptRecordOnceUntilItChanges) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "hidden");
     FreezerBench bench;
     auto& env = bench.env;
     auto& vm = bench.vm();
     vm.modifyConfig([](HiveloConfiguration& config) { config.autoFreeze.autoThawOnFocus = true; });
-    const std::string one = "PID 7101 cannot be checked from here and is still recorded";
-    const std::string both = "PIDs 7101, 7102 cannot be checked from here and are still recorded";
-    auto hide = [&](std::int32_t pid, bool hidden) { env.processes.hideFromProc(pid, hidden ? ENOENT : 0); };
+    const std::string one = refused ? "PID 7101 could not be resumed (Operation not permitted) and is still recorded"
+                                    : "PID 7101 cannot be checked from here and is still recorded";
+    const std::string both = refused
+                                 ? "PIDs 7101, 7102 could not be resumed (Operation not permitted) and are still recorded"
+                                 : "PIDs 7101, 7102 cannot be checked from here and are still recorded";
+    auto hide = [&](std::int32_t pid, bool kept) {
+        if (!refused) env.processes.hideFromProc(pid, kept ? ENOENT : 0);
+        else if (kept) env.signals.script(pid, platform::SignalResult::notPermitted, ProcessSignal::resume);
+        else env.signals.clearScript(pid);
+    };
     const struct Step {
         const char* name;
         std::function<void()> before;
@@ -378,7 +419,8 @@ TEST(ViewModelFreezer, FocusTellsOfAKeptRecordOnceUntilItChanges) {
          {{"Auto-resumed Editor on focus · " + one, true}}},
         {"the same record again", {}, {}},
         // The helper is frozen again; the hidden process is not, and keeps its record.
-        {"the rest resumed again", [&] { vm.freezeGroup(editor()); }, {{"Auto-resumed Editor on focus", false}}},
+        {"the rest resumed again", [&] { bench.freezeBehindTheViewModel(kHelper, "editor-helper"); },
+         {{"Auto-resumed Editor on focus", false}}},
         {"another record kept",
          [&] {
              vm.freezeGroup(editor());
@@ -408,6 +450,7 @@ TEST(ViewModelFreezer, FocusTellsOfAKeptRecordOnceUntilItChanges) {
         EXPECT_EQ(bench.toasts, step.toasts);
     }
     EXPECT_TRUE(bench.publishedFrozenPIDs().empty());
+  }
 }
 
 TEST(ViewModelFreezer, ToastsFollowTheLanguage) {

@@ -40,6 +40,8 @@ extern char** environ;
 
 using hivelo::AppMemoryGroup;
 using hivelo::FrozenProcessRecord;
+using hivelo::KeptRecord;
+using hivelo::keptRecordsText;
 using hivelo::ProcessFreezeError;
 using hivelo::ProcessFreezeService;
 using platform::ProcessSignal;
@@ -194,6 +196,38 @@ TEST(FrozenProcessRecord, DecodingIsStrictExceptForTheOptionalKeys) {
 
 // ---------------------------------------------------------------------------------------------
 // The service against a scripted process table (own process 4242, parent 4241, uid 1000)
+
+// What a thaw kept, as every surface tells it: one clause per reason (and error), pids in the
+// order met, the plural where there are several.
+TEST(KeptRecordsText, OneClausePerReasonInBothLanguages) {
+    using Reason = KeptRecord::Reason;
+    const struct Case {
+        std::vector<KeptRecord> kept;
+        std::string en, tr;
+    } cases[] = {
+        {{{5, Reason::hidden}},
+         "PID 5 cannot be checked from here and is still recorded",
+         "PID 5 buradan denetlenemiyor, kaydı korunuyor"},
+        {{{6, Reason::refused, EPERM}, {9, Reason::refused, EPERM}},
+         "PIDs 6, 9 could not be resumed (Operation not permitted) and are still recorded",
+         "PID 6, 9 uyandırılamadı (Operation not permitted), kayıtları korunuyor"},
+        {{{7, Reason::anotherUser}, {5, Reason::hidden}, {8, Reason::refused, EACCES}, {4, Reason::anotherUser}},
+         "PIDs 7, 4 now belong to another user and are still recorded; PID 5 cannot be checked from here and is "
+         "still recorded; PID 8 could not be resumed (Permission denied) and is still recorded",
+         "PID 7, 4 artık başka bir kullanıcıya ait, kayıtları korunuyor; PID 5 buradan denetlenemiyor, kaydı "
+         "korunuyor; PID 8 uyandırılamadı (Permission denied), kaydı korunuyor"},
+        {{{6, Reason::refused, EPERM}, {7, Reason::refused, EACCES}},
+         "PID 6 could not be resumed (Operation not permitted) and is still recorded; PID 7 could not be resumed "
+         "(Permission denied) and is still recorded",
+         "PID 6 uyandırılamadı (Operation not permitted), kaydı korunuyor; PID 7 uyandırılamadı (Permission denied), "
+         "kaydı korunuyor"},
+    };
+    for (const auto& c : cases) {
+        const auto text = keptRecordsText(c.kept);
+        EXPECT_EQ(text.en, c.en);
+        EXPECT_EQ(text.tr, c.tr);
+    }
+}
 
 class FreezeServiceWithFakes : public ::testing::Test {
 protected:
@@ -596,11 +630,11 @@ TEST_F(FreezeServiceWithFakes, APidThatAnotherUsersHiddenProcessTookLosesItsReco
 TEST_F(FreezeServiceWithFakes, AProcessOfOursThatProcHidesKeepsItsRecord) {
     struct Operation {
         const char* name;
-        std::function<void(ProcessFreezeService&, std::vector<std::int32_t>*)> run;
+        std::function<void(ProcessFreezeService&, std::vector<KeptRecord>*)> run;
     };
     const Operation operations[] = {
         {"queries",
-         [](ProcessFreezeService& s, std::vector<std::int32_t>*) {
+         [](ProcessFreezeService& s, std::vector<KeptRecord>*) {
              EXPECT_EQ(s.frozenRecords().size(), 2u);
              EXPECT_EQ(s.frozenPIDSet(), (std::set<std::int32_t>{770, 771}));
              EXPECT_EQ(s.frozenBaselineByGroup(), (std::map<std::string, std::int64_t>{{"g", 70}, {"h", 0}}));
@@ -612,7 +646,7 @@ TEST_F(FreezeServiceWithFakes, AProcessOfOursThatProcHidesKeepsItsRecord) {
          [](ProcessFreezeService& s, auto* kept) { EXPECT_EQ(s.thawByBundleOrPID("org.example.g", 0, kept), 0); }},
         {"thawAll", [](ProcessFreezeService& s, auto* kept) { EXPECT_EQ(s.thawAll(kept), 1); }},
         {"freezePID of it",
-         [](ProcessFreezeService& s, std::vector<std::int32_t>*) {
+         [](ProcessFreezeService& s, std::vector<KeptRecord>*) {
              const auto error = freezeError([&] { s.freezePID(770, "w", "pid:770", std::nullopt, 0); });
              EXPECT_EQ(error.kind(), ProcessFreezeError::Kind::processHidden);
              EXPECT_EQ(error.description(),
@@ -620,15 +654,15 @@ TEST_F(FreezeServiceWithFakes, AProcessOfOursThatProcHidesKeepsItsRecord) {
                        "it is cannot be checked");
          }},
         {"freezeGroup of it",
-         [](ProcessFreezeService& s, std::vector<std::int32_t>*) {
+         [](ProcessFreezeService& s, std::vector<KeptRecord>*) {
              EXPECT_EQ(freezeError([&] { s.freezeGroup(makeGroup("g", {770})); }).kind(),
                        ProcessFreezeError::Kind::processHidden);
          }},
     };
     const std::string line =
-        "PID 770 cannot be checked from here and is still recorded: /proc does not show it to this user and group. "
-        "Thaw it where /proc shows it: under the group that froze it, if that is another; for a process that is not "
-        "dumpable, with /proc mounted without hidepid, or as a member of the group its gid= option names.";
+        "PID 770 cannot be checked from here and is still recorded. /proc does not show PID 770 to this user and "
+        "group. Thaw it where /proc shows it: under the group that froze it, if that is another; for a process that "
+        "is not dumpable, with /proc mounted without hidepid, or as a member of the group its gid= option names.";
     for (const bool identity : {true, false}) {
         for (const int error : {EPERM, EACCES, ENOENT}) {
             for (const auto& operation : operations) {
@@ -653,14 +687,15 @@ TEST_F(FreezeServiceWithFakes, AProcessOfOursThatProcHidesKeepsItsRecord) {
                 std::vector<std::string> notices;
                 ProcessFreezeService service(file, [&](const std::string& message) { notices.push_back(message); },
                                              ProcessFreezeService::Loading::onFirstUse);
-                std::vector<std::int32_t> kept;
+                std::vector<KeptRecord> kept;
 
                 EXPECT_NO_THROW(operation.run(service, &kept));
                 EXPECT_EQ(callsFor(770), 0) << "a process that cannot be checked was signalled";
                 EXPECT_TRUE(stopped(770));
                 EXPECT_TRUE(pidsInFile(file).contains(770));
                 const bool thaws = std::string_view(operation.name).starts_with("thaw");
-                EXPECT_EQ(kept, thaws ? std::vector<std::int32_t>{770} : std::vector<std::int32_t>{});
+                EXPECT_EQ(kept, (thaws ? std::vector<KeptRecord>{{770, KeptRecord::Reason::hidden}}
+                                       : std::vector<KeptRecord>{}));
                 EXPECT_EQ(notices, thaws ? std::vector<std::string>{line} : std::vector<std::string>{});
                 EXPECT_TRUE(journalHasFreezeWarning(journal, line) || !thaws);
 
@@ -747,37 +782,57 @@ TEST_F(FreezeServiceWithFakes, ASecondLookThatFailsKeepsTheRecord) {
 }
 
 // A resume that cannot be sent because the process could not be looked at (no descriptor for its
-// pidfd) leaves the process stopped, so its record stays; one the kernel refuses (EPERM) or
-// that finds the process gone still loses its record.
+// pidfd) leaves the process stopped, so its record stays and the thaw fails. One the system
+// refuses to the recorded process itself (a security module may) leaves it stopped too: the
+// record is kept with its reason, as one /proc hides is, the rest are resumed and dropped, and
+// nothing fails. One that finds the process gone loses its record.
 TEST_F(FreezeServiceWithFakes, AResumeThatCouldNotBeSentKeepsTheRecord) {
     addStopped(740);
+    addStopped(741);
+    const auto record = [&](std::int32_t pid) {
+        return FrozenProcessRecord(pid, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(1), 0, 1000,
+                                   table.bootId())
+            .toJson()
+            .dump();
+    };
+    writeTextFile(file, "[" + record(740) + "]");
     ProcessFreezeService service(file);
-    writeTextFile(file, "[" +
-                            FrozenProcessRecord(740, "g", "n", std::nullopt, platform::dates::fromReferenceSeconds(1),
-                                                0, 1000, table.bootId())
-                                .toJson()
-                                .dump() +
-                            "]");
     signals.script(740, SignalResult::otherError, ProcessSignal::resume);
     const auto failure = freezeError([&] { service.thawAll(); });
     EXPECT_EQ(failure.kind(), ProcessFreezeError::Kind::processUnreadable);
     EXPECT_EQ(failure.errnoCode(), EIO);
     EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{740});
-    // Refused to the recorded process itself: it stays stopped, so its record stays, and the
-    // thaw says why.
-    signals.script(740, SignalResult::notPermitted, ProcessSignal::resume);
-    for (const std::function<void()>& thaw : std::initializer_list<std::function<void()>>{
-             [&] { service.thawAll(); }, [&] { service.thawPID(740); },
-             [&] { service.thawGroup(makeGroup("g", {})); }, [&] { service.thawByBundleOrPID(std::nullopt, 740); }}) {
-        const auto refused = freezeError(thaw);
-        EXPECT_EQ(refused.kind(), ProcessFreezeError::Kind::signalFailed);
-        EXPECT_EQ(refused.pid(), 740);
-        EXPECT_EQ(refused.errnoCode(), EPERM);
-        EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{740});
+
+    const struct Case {
+        const char* name;
+        std::function<int(ProcessFreezeService&, std::vector<KeptRecord>*)> thaw;
+        int resumed;  // 741 too, where the thaw reaches it
+    } cases[] = {
+        {"thaw all", [](auto& s, auto* kept) { return s.thawAll(kept); }, 1},
+        {"thaw the pid", [](auto& s, auto* kept) { return s.thawPID(740, kept) ? 1 : 0; }, 0},
+        {"thaw the group", [](auto& s, auto* kept) { return s.thawGroup(makeGroup("g", {}), kept); }, 1},
+        {"thaw on focus", [](auto& s, auto* kept) { return s.thawByBundleOrPID(std::nullopt, 740, kept); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.update(741, [](auto& p) { p.isStopped = true; });
+        writeTextFile(file, "[" + record(740) + "," + record(741) + "]");
+        signals.script(740, SignalResult::notPermitted, ProcessSignal::resume);
+        std::vector<std::string> notices;
+        ProcessFreezeService thawing(file, [&](const std::string& message) { notices.push_back(message); });
+        std::vector<KeptRecord> kept;
+        int resumed = -1;
+        EXPECT_NO_THROW(resumed = c.thaw(thawing, &kept));
+        EXPECT_EQ(resumed, c.resumed);
+        EXPECT_EQ(kept, (std::vector<KeptRecord>{{740, KeptRecord::Reason::refused, EPERM}}));
+        EXPECT_EQ(notices, std::vector<std::string>{
+                               "PID 740 could not be resumed (Operation not permitted) and is still recorded."});
         EXPECT_TRUE(stopped(740));
+        EXPECT_EQ(pidsInFile(file), c.resumed ? std::set<std::int32_t>{740} : (std::set<std::int32_t>{740, 741}));
+        EXPECT_EQ(stopped(741), c.resumed == 0);
     }
     signals.clearScript(740);
-    EXPECT_EQ(service.thawAll(), 1);
+    EXPECT_EQ(service.thawAll(), 2);
     EXPECT_EQ(readTextFile(file), "[]");
 }
 
@@ -842,14 +897,24 @@ TEST_F(FreezeServiceWithFakes, ThawRules) {
     EXPECT_TRUE(service.thawPID(704));
     EXPECT_NE(inodeOf(file), unchanged);
 
-    // A process that now belongs to another user is never signalled; its record is removed.
+    // The process that was frozen, now another user's, is never signalled; while it stays
+    // stopped its record is all that can resume it, so it is kept. Another user's process that
+    // took the pid over loses it.
     service.freezePID(700, "a", "pid:700", std::nullopt, 0);
     table.update(700, [](auto& p) { p.uid = 0; });
     signals.clearCalls();
+    std::vector<KeptRecord> kept;
+    EXPECT_EQ(service.thawAll(&kept), 0);
+    EXPECT_EQ(kept, (std::vector<KeptRecord>{{700, KeptRecord::Reason::anotherUser}}));
+    EXPECT_FALSE(service.thawPID(700));
+    EXPECT_TRUE(signals.signalsSent().empty());
+    EXPECT_EQ(pidsInFile(file), std::set<std::int32_t>{700});
+    auto taken = *table.peek(700);
+    taken.startTime += 1;
+    table.reuse(taken);
+    table.update(700, [](auto& p) { p.isStopped = true; });
     EXPECT_EQ(service.thawAll(), 0);
     EXPECT_TRUE(signals.signalsSent().empty());
-    EXPECT_EQ(readTextFile(file), "[]");
-    EXPECT_EQ(service.thawAll(), 0);
     EXPECT_EQ(readTextFile(file), "[]");
 }
 
@@ -1355,6 +1420,48 @@ TEST_F(FreezeServiceWithFakes, AWalkUpThatNeverReachesTheTopStopsEveryFreeze) {
     }
 }
 
+// A thaw needs nothing of this program's own ancestry: no thaw looks at what is above it, which
+// only a freeze must know (and a walk up that fails stops every freeze, never a thaw).
+TEST_F(FreezeServiceWithFakes, AThawLooksAtNothingAboveThisProgram) {
+    // 4242 <- 4241 (shell) <- 4000 (terminal) <- 1; the session's leader is 3500.
+    table.add(FakeProcessTable::process(4241, "sh", 1000, 0, 1000, 4000), "/usr/bin/sh");
+    table.add(FakeProcessTable::process(4000, "xterm", 1000, 0, 1000, 1), "/usr/bin/xterm");
+    table.add(FakeProcessTable::process(3500, "zsh", 1000, 0, 1000, 1), "/usr/bin/zsh");
+    table.setSelfSession(3500);
+    std::set<std::int32_t> lookedAt;
+    const auto watch = [&] {
+        for (std::int32_t pid : {4241, 4000, 3500})
+            table.afterNextLook(pid, [&lookedAt, pid](FakeProcessTable&) { lookedAt.insert(pid); });
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(ProcessFreezeService&)> thaw;
+    } cases[] = {
+        {"thaw all", [](auto& s) { EXPECT_EQ(s.thawAll(), 1); }},
+        {"thaw the pid", [](auto& s) { EXPECT_TRUE(s.thawPID(760)); }},
+        {"thaw the group", [](auto& s) { EXPECT_EQ(s.thawGroup(makeGroup("g", {760})), 1); }},
+        {"thaw on focus", [](auto& s) { EXPECT_EQ(s.thawByBundleOrPID(std::nullopt, 760), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        add(760);
+        ProcessFreezeService service(file);
+        service.freezeGroup(makeGroup("g", {760}));
+        ASSERT_TRUE(stopped(760));
+        lookedAt.clear();
+        watch();
+        c.thaw(service);
+        EXPECT_FALSE(stopped(760));
+        EXPECT_TRUE(lookedAt.empty()) << "a thaw walked up from this program";
+    }
+    // The freeze does look: the watch is sound.
+    add(760);
+    lookedAt.clear();
+    watch();
+    ProcessFreezeService(file).freezeGroup(makeGroup("g", {760}));
+    EXPECT_FALSE(lookedAt.empty());
+}
+
 // What a freeze spares, a thaw resumes: a process above this program (its shell, frozen from
 // elsewhere) or its session leader comes back through every thaw, under the same identity check,
 // and another user's process at such a pid is still never signalled. Dropping the record while
@@ -1401,19 +1508,32 @@ TEST_F(FreezeServiceWithFakes, AThawResumesWhatIsAboveThisProgramAndItsSessionLe
     }
 
     // The identity still decides: a shell that is not the one recorded, or another user's
-    // process at the pid, is never signalled.
-    for (const bool anotherUser : {false, true}) {
-        SCOPED_TRACE(anotherUser ? "another user's process" : "another start time");
+    // process, is never signalled. The recorded shell itself, now another user's, keeps its
+    // record while it stays stopped; any other process at the pid loses it.
+    const struct Identity {
+        const char* name;
+        std::uint32_t uid;
+        std::uint64_t startTime;
+        bool keeps;
+    } identities[] = {
+        {"another start time", 1000, 2000, false},
+        {"another user's process", 0, 2000, false},
+        {"the recorded process, now another user's", 0, 1000, true},
+    };
+    for (const auto& identity : identities) {
+        SCOPED_TRACE(identity.name);
         signals.clearCalls();
-        table.add(FakeProcessTable::process(4241, "sh", anotherUser ? 0 : 1000, 0, anotherUser ? 1000 : 2000, 4000),
-                  "/usr/bin/sh");
+        table.add(FakeProcessTable::process(4241, "sh", identity.uid, 0, identity.startTime, 4000), "/usr/bin/sh");
         table.update(4241, [](auto& p) { p.isStopped = true; });
         writeTextFile(file, "[" + recordOf(4241, 1000) + "]");
         ProcessFreezeService service(file);
-        EXPECT_EQ(service.thawAll(), 0);
+        std::vector<KeptRecord> kept;
+        EXPECT_EQ(service.thawAll(&kept), 0);
         EXPECT_TRUE(signals.signalsSent().empty());
         EXPECT_TRUE(stopped(4241));
-        EXPECT_EQ(readTextFile(file), "[]");
+        EXPECT_EQ(pidsInFile(file), identity.keeps ? std::set<std::int32_t>{4241} : std::set<std::int32_t>{});
+        EXPECT_EQ(kept, (identity.keeps ? std::vector<KeptRecord>{{4241, KeptRecord::Reason::anotherUser}}
+                                        : std::vector<KeptRecord>{}));
     }
 }
 
@@ -1625,6 +1745,8 @@ public:
         const pid_t parent = ::getpid();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            // Stopped in the runner's group, it would be hung up once that group is orphaned.
+            ::setpgid(0, 0);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(3);
             for (;;) ::pause();
