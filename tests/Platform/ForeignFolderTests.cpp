@@ -95,12 +95,13 @@ protected:
         std::optional<fs::path> named;
     };
     void expectRefused(const std::vector<Case>& cases) {
-        const auto before = listing();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
+            const auto before = listing();
             const Report reported = reportOf(c.change);
-            if (c.named) {
-                ASSERT_TRUE(reported.has_value()) << "nothing said whose folder it is";
+            if (c.named && !reported) {
+                ADD_FAILURE() << "nothing said whose folder it is";
+            } else if (c.named) {
                 EXPECT_EQ(reported->folder, *c.named);
                 EXPECT_EQ(reported->owner, kOtherUID);
                 EXPECT_EQ(reported->ownerName, otherUserName());
@@ -149,8 +150,8 @@ TEST_F(ForeignHomeTest, FoldersAreJudgedByTheirOwnerTheNearestOneThatExistsOrALi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto judged = foreignFolder(c.folder);
-        ASSERT_EQ(judged.has_value(), c.foreign.has_value());
-        if (judged) {
+        EXPECT_EQ(judged.has_value(), c.foreign.has_value());
+        if (judged && c.foreign) {
             EXPECT_EQ(judged->folder.lexically_normal(), *c.foreign);
             EXPECT_EQ(judged->owner, kOtherUID);
         }
@@ -160,7 +161,9 @@ TEST_F(ForeignHomeTest, FoldersAreJudgedByTheirOwnerTheNearestOneThatExistsOrALi
 TEST_F(ForeignHomeTest, AnOrdinaryUserIsLeftToTheKernel) {
     // A group-writable folder of someone else's is one a user may be given on purpose.
     fs::create_directories(own() / "team");
+    ASSERT_EQ(::chown((own() / "team").c_str(), kOtherUID, kOtherUID), 0);
     ASSERT_EQ(::chmod((own() / "team").c_str(), 0770), 0);
+    for (const fs::path& folder : {base_.path(), own()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

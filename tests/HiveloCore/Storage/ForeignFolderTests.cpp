@@ -110,7 +110,6 @@ TEST_F(ForeignHomeEngineTest, DiskLabLoginItemAndCacheRescueLeaveTheirFoldersAsT
                                                       toolRuns.push_back(tool.string());
                                                       return quil::QuilProcessResult{};
                                                   });
-    const auto before = listing();
     platform::testing::FakeJournal journal;
     platform::ScopedOverride<platform::Journal> journalOverride{journal};
     auto restored = [&] {
@@ -144,6 +143,7 @@ TEST_F(ForeignHomeEngineTest, DiskLabLoginItemAndCacheRescueLeaveTheirFoldersAsT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto before = listing();
         const std::string text = c.change();
         EXPECT_NE(text.find(c.named.string() + " belongs to"), std::string::npos) << text;
         EXPECT_EQ(text.find("Operation not permitted"), std::string::npos) << text;
