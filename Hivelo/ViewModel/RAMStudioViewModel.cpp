@@ -5,6 +5,8 @@
 #include "HiveloCore/Support/SaturatingArithmetic.h"
 #include "QuilKit/Foundation/QuilText.h"
 #include "QuilKit/Suite/QuilSuiteApp.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +56,14 @@ RAMStudioViewModel::RAMStudioViewModel(std::shared_ptr<MainActorScheduler> sched
                                  ? static_cast<double>(*config_.customOffloadTargetMB)
                                  : static_cast<double>(dynamicLimits().defaultOffloadMB(selectedOffloadMode_)));
     isBootstrapping_ = false;
+
+    // Root with another user's home (sudo -E, a root service keeping HOME): everything of theirs
+    // stays as it is, so nothing is saved this run. Said once, here; each save stays quiet.
+    if (auto foreign = platform::foreignFolder(platform::paths::hiveloFolder(platform::paths::applicationSupportDirectory()))) {
+        const std::string why = platform::describe(*foreign);
+        s.logger->warn("Nothing is saved this run: " + why, "lifecycle");
+        showToast(t("Hivelo cannot save anything: " + why, "Hivelo hiçbir şeyi kaydedemiyor: " + why), true);
+    }
 
     startSuiteCommandListener();
     startActivationWatch();

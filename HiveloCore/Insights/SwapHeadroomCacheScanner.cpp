@@ -75,6 +75,7 @@ std::optional<Place> placeOf(const TargetSpec& target, const std::filesystem::pa
 }
 
 SwapHeadroomError errorFor(const platform::TrashOutcome& outcome) {
+    if (outcome.foreign) return SwapHeadroomError::foreignFolder(platform::describe(*outcome.foreign));
     switch (outcome.status) {
         case platform::TrashStatus::outsideRoot: return SwapHeadroomError::outsideHome();
         case platform::TrashStatus::symbolicLink: return SwapHeadroomError::symbolicLink();
@@ -132,7 +133,11 @@ SwapHeadroomCacheScanner::TrashResult SwapHeadroomCacheScanner::moveContentsToTr
 
     TrashResult result;
     for (const auto& name : listing.names) {
-        if (opening.folder->moveChildToTrash(name).outcome.ok())
+        const platform::TrashMove move = opening.folder->moveChildToTrash(name);
+        // Run as root in another user's folder or Trash, every item would be refused alike,
+        // before anything moved: one error that says whose folder it is.
+        if (move.outcome.foreign) throw errorFor(move.outcome);
+        if (move.outcome.ok())
             ++result.movedCount;
         else
             ++result.failedCount;

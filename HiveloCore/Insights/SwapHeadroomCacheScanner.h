@@ -44,8 +44,9 @@ public:
     // Moves every direct child of the category's folder (looked up by id, never given as a path)
     // to the Trash, one by one; the folder itself stays. Throws SwapHeadroomError for an unknown
     // id, a folder outside `allowedHomeRoot` (a caches folder outside it too), a folder that is
-    // or lies under a symbolic link below its root, or a folder that cannot be opened or listed;
-    // then nothing is touched.
+    // or lies under a symbolic link below its root, or a folder that cannot be opened or listed,
+    // or, run as root, a folder or Trash of another user's (platform::foreignFolder); then
+    // nothing is touched.
     TrashResult moveContentsToTrash(std::string_view categoryID, const std::filesystem::path& allowedHomeRoot) const;
     TrashResult moveContentsToTrash(std::string_view categoryID, const std::filesystem::path& allowedHomeRoot,
                                     const std::optional<std::filesystem::path>& cachesURL) const;

@@ -8,8 +8,8 @@
 
 namespace hivelo {
 
-SwapHeadroomError::SwapHeadroomError(Kind kind, std::string categoryID, int errnoCode)
-    : kind_(kind), categoryID_(std::move(categoryID)), errnoCode_(errnoCode) {
+SwapHeadroomError::SwapHeadroomError(Kind kind, std::string categoryID, int errnoCode, std::string explanation)
+    : kind_(kind), categoryID_(std::move(categoryID)), errnoCode_(errnoCode), explanation_(std::move(explanation)) {
     english_ = localizedDescription(quil::QuilLanguage::en);
 }
 
@@ -23,6 +23,10 @@ SwapHeadroomError SwapHeadroomError::symbolicLink() { return SwapHeadroomError(K
 
 SwapHeadroomError SwapHeadroomError::unreadableFolder(int errnoCode) {
     return SwapHeadroomError(Kind::unreadableFolder, {}, errnoCode);
+}
+
+SwapHeadroomError SwapHeadroomError::foreignFolder(std::string explanation) {
+    return SwapHeadroomError(Kind::foreignFolder, {}, EPERM, std::move(explanation));
 }
 
 std::string SwapHeadroomError::localizedDescription(std::optional<quil::QuilLanguage> language) const {
@@ -42,6 +46,9 @@ std::string SwapHeadroomError::localizedDescription(std::optional<quil::QuilLang
             return quilText(fmt::format("The cache folder could not be read ({}).", reason),
                             fmt::format("Önbellek klasörü okunamadı ({}).", reason), std::nullopt, language);
         }
+        case Kind::foreignFolder:
+            return quilText(fmt::format("Nothing was moved to the Trash: {}", explanation_),
+                            fmt::format("Çöp Sepetine hiçbir şey taşınmadı: {}", explanation_), std::nullopt, language);
     }
     return {};
 }

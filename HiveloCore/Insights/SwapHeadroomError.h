@@ -17,6 +17,7 @@ public:
         unknownCategory = 2,  // no category has this id
         symbolicLink = 3,     // the folder, or a folder between home and it, is a symbolic link
         unreadableFolder = 4, // the folder is gone or cannot be opened or listed
+        foreignFolder = 5,    // run as root, the folder or the Trash is another user's: nothing moved
     };
 
     static constexpr const char* kDomain = "Hivelo.SwapHeadroom";
@@ -25,6 +26,8 @@ public:
     static SwapHeadroomError unknownCategory(std::string categoryID);
     static SwapHeadroomError symbolicLink();
     static SwapHeadroomError unreadableFolder(int errnoCode);
+    // `explanation` is platform::describe() of the folder, English in every language.
+    static SwapHeadroomError foreignFolder(std::string explanation);
 
     Kind kind() const { return kind_; }
     const char* domain() const { return kDomain; }
@@ -38,15 +41,17 @@ public:
     const char* what() const noexcept override { return english_.c_str(); }
 
     bool operator==(const SwapHeadroomError& other) const {
-        return kind_ == other.kind_ && categoryID_ == other.categoryID_ && errnoCode_ == other.errnoCode_;
+        return kind_ == other.kind_ && categoryID_ == other.categoryID_ && errnoCode_ == other.errnoCode_ &&
+               explanation_ == other.explanation_;
     }
 
 private:
-    SwapHeadroomError(Kind kind, std::string categoryID, int errnoCode);
+    SwapHeadroomError(Kind kind, std::string categoryID, int errnoCode, std::string explanation = {});
 
     Kind kind_;
     std::string categoryID_;
     int errnoCode_ = 0;
+    std::string explanation_;  // foreignFolder
     std::string english_;
 };
 

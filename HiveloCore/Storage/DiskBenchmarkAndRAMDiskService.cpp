@@ -61,7 +61,7 @@ auto posixStep(const char* operation, Step step) {
     try {
         return step();
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure(operation, error.code().value());
+        throw DiskPoolError::posixFailure(operation, error);
     }
 }
 

@@ -115,8 +115,6 @@ std::int64_t forEachSampleOffset(std::int64_t length, std::int64_t stride, Visit
     return count;
 }
 
-int errorCodeOf(const std::system_error& error) { return error.code().value(); }
-
 // The table's key: a UUID in its upper-case form, any other text as it is.
 std::string poolKey(const std::string& id) {
     return platform::isUUIDString(id) ? platform::canonicalUUIDString(id) : id;
@@ -179,7 +177,7 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
     try {
         file = files.createExclusive(filePath, 0600);
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("open", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("open", error);
     }
 
     auto handle = std::make_shared<MappedHandle>();
@@ -189,25 +187,25 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
         try {
             handle->identity = handle->file->status().identity;
         } catch (const std::system_error& error) {
-            throw DiskPoolError::posixFailure("fstat", errorCodeOf(error));
+            throw DiskPoolError::posixFailure("fstat", error);
         }
         if (mode == PoolAllocationMode::preallocated) {
             try {
                 handle->file->reserveSpace(0, sizeBytes);
             } catch (const std::system_error& error) {
-                throw DiskPoolError::posixFailure("fallocate", errorCodeOf(error));
+                throw DiskPoolError::posixFailure("fallocate", error);
             }
         }
         stopIfRequested();
         try {
             handle->file->setLength(sizeBytes);
         } catch (const std::system_error& error) {
-            throw DiskPoolError::posixFailure("ftruncate", errorCodeOf(error));
+            throw DiskPoolError::posixFailure("ftruncate", error);
         }
         try {
             handle->mapping = handle->file->mapShared(sizeBytes);
         } catch (const std::system_error& error) {
-            throw DiskPoolError::posixFailure("mmap", errorCodeOf(error));
+            throw DiskPoolError::posixFailure("mmap", error);
         }
         handle->mapping->adviseRandomAccess();
         stopIfRequested();
@@ -263,8 +261,7 @@ DiskPoolAllocation DiskMemoryPoolService::createDiskBackedPool(const fs::path& f
                 // Through the folder's real path: the deletion does not follow a link as the folder.
                 files.removeIfSame(canonicalPath(filePath), identity);
             } else {
-                std::error_code ignored;  // unexamined, but made exclusively by us a moment ago
-                fs::remove(filePath, ignored);
+                platform::removeFile(filePath);  // unexamined, but made exclusively by us a moment ago
             }
         } catch (const std::exception&) {
         }
@@ -315,7 +312,7 @@ void requireFullLength(platform::DataFile& file, std::int64_t length, const char
     try {
         size = file.status().sizeBytes;
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure(operation, errorCodeOf(error));
+        throw DiskPoolError::posixFailure(operation, error);
     }
     if (size < length) throw DiskPoolError::posixFailure(operation, ESTALE);
 }
@@ -434,7 +431,7 @@ PoolStressReport DiskMemoryPoolService::stressWritePool(const std::string& id, s
     try {
         handle->mapping->flush(flushed);
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("msync", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("msync", error);
     }
     const std::uint64_t t1 = monotonicNanoseconds();
 
@@ -470,7 +467,7 @@ bool DiskMemoryPoolService::releasePool(const std::string& id) {
         // Only the file this pool mapped: a file put there since is not ours to delete.
         platform::dataFiles().removeIfSame(filePath, identity);
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("unlink", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("unlink", error);
     } catch (const std::exception&) {
         throw DiskPoolError::posixFailure("unlink", EIO);
     }
@@ -526,15 +523,18 @@ DiskPoolAllocation DiskMemoryPoolService::reattach(const DiskPoolAllocation& rec
 
     auto handle = std::make_shared<MappedHandle>();
     try {
+        // A pool's pages are written through its mapping: a file of root's left in another
+        // user's folder stays as it is, unmapped, in a run as root.
+        platform::requireOwnFolder(fs::path(path).parent_path());
         handle->file = platform::dataFiles().openExisting(path);
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("open(reattach)", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("open(reattach)", error);
     }
     platform::DataFileStatus status;
     try {
         status = handle->file->status();
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("fstat", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("fstat", error);
     }
     // Only our own regular files, and only the very file that was examined before.
     if (!status.isRegularFile) throw DiskPoolError::posixFailure("open(reattach)", EINVAL);
@@ -548,7 +548,7 @@ DiskPoolAllocation DiskMemoryPoolService::reattach(const DiskPoolAllocation& rec
     try {
         handle->mapping = handle->file->mapShared(length);
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("mmap(reattach)", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("mmap(reattach)", error);
     }
     handle->mapping->adviseRandomAccess();
     handle->identity = status.identity;
@@ -780,7 +780,7 @@ UnmappedPoolRelease DiskMemoryPoolService::releaseUnmappedPool(const DiskPoolAll
     try {
         if (!platform::dataFiles().removeIfSame(file, status->identity)) return UnmappedPoolRelease::fileAbsent;
     } catch (const std::system_error& error) {
-        throw DiskPoolError::posixFailure("unlink", errorCodeOf(error));
+        throw DiskPoolError::posixFailure("unlink", error);
     } catch (const std::exception&) {
         throw DiskPoolError::posixFailure("unlink", EIO);
     }

@@ -1,6 +1,7 @@
 #include "HiveloCore/Storage/DiskPoolError.h"
 
 #include "platform/errors.h"
+#include "platform/files.h"
 
 #include <fmt/format.h>
 
@@ -29,6 +30,13 @@ DiskPoolError DiskPoolError::posixFailure(std::string operation, std::int32_t er
     error.message_ = std::move(operation);
     error.errnoCode_ = errnoCode;
     return error;
+}
+
+DiskPoolError DiskPoolError::posixFailure(std::string operation, const std::system_error& error) {
+    DiskPoolError failure(Kind::posixFailure, operation + " failed: " + platform::failureText(error));
+    failure.message_ = std::move(operation);
+    failure.errnoCode_ = error.code().value();
+    return failure;
 }
 
 DiskPoolError DiskPoolError::ramDiskLimitExceeded(std::int64_t maxAllowedMB) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace hivelo {
 
@@ -14,6 +15,9 @@ public:
     static DiskPoolError invalidSize(std::string message);
     static DiskPoolError insufficientDiskSpace(std::int64_t availableBytes, std::int64_t requiredBytes);
     static DiskPoolError posixFailure(std::string operation, std::int32_t errnoCode);
+    // The error's number, and its text as platform::failureText gives it: whose folder it is
+    // for a foreign one.
+    static DiskPoolError posixFailure(std::string operation, const std::system_error& error);
     static DiskPoolError ramDiskLimitExceeded(std::int64_t maxAllowedMB);
     static DiskPoolError ramDiskCommandFailed(std::string message);
 

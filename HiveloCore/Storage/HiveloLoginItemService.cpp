@@ -76,6 +76,7 @@ LoginItemUpdateResult HiveloLoginItemService::enable() {
     try {
         std::error_code error;
         if (launchAgentsDirectory_.empty()) throw std::system_error(ENOENT, std::generic_category(), "no unit folder");
+        platform::requireOwnFolder(launchAgentsDirectory_);
         fs::create_directories(launchAgentsDirectory_, error);
         if (error) throw std::system_error(error, "create " + launchAgentsDirectory_.string());
         // A unit a dotfile manager placed as a link stays one: its file gets the new text.
@@ -88,22 +89,34 @@ LoginItemUpdateResult HiveloLoginItemService::enable() {
 }
 
 LoginItemUpdateResult HiveloLoginItemService::disable() {
+    std::optional<platform::ForeignFolder> foreign;
     if (useSMAppService_) {
         try {
             platform::loginItems().unregisterMainApp(platform::hiveloLoginItem());
+        } catch (const platform::ForeignFolderError& error) {
+            foreign = error.folder();
         } catch (const std::exception&) {
         }
     }
-    removeLaunchAgent();
+    if (auto unitFolder = removeLaunchAgent(); unitFolder && !foreign) foreign = std::move(unitFolder);
     const bool stillEnabled = isEnabled();
-    return {stillEnabled, !stillEnabled, std::nullopt, std::nullopt};
+    std::optional<std::string> message;
+    if (stillEnabled && foreign) message = platform::describe(*foreign);
+    return {stillEnabled, !stillEnabled, std::nullopt, std::move(message)};
 }
 
-void HiveloLoginItemService::removeLaunchAgent() {
+std::optional<platform::ForeignFolder> HiveloLoginItemService::removeLaunchAgent() {
+    // Run as root with another user's folders, their unit and its links in default.target.wants
+    // (which systemctl would replace with root's) stay as they are.
+    if (auto foreign = platform::foreignFolder(launchAgentsDirectory_)) return foreign;
     // systemd finds the unit's install section in its file: disable before the file goes.
     if (usesRealLaunchAgentsDirectory_) tellLaunchctl("disable");
-    std::error_code error;
-    fs::remove(launchAgentPlistURL(), error);
+    try {
+        platform::removeFile(launchAgentPlistURL());
+    } catch (const std::system_error&) {
+        // Still there: isEnabled() tells the caller.
+    }
+    return std::nullopt;
 }
 
 void HiveloLoginItemService::tellLaunchctl(const std::string& verb) {

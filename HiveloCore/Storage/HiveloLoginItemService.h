@@ -4,6 +4,7 @@
 // stand-in for a LaunchAgent, switched through launchctl. At most one of the two stays.
 #include "HiveloCore/Storage/LoginItemUpdateResult.h"
 #include "QuilKit/Foundation/QuilProcessRunner.h"
+#include "platform/files.h"
 
 #include <filesystem>
 #include <functional>
@@ -50,7 +51,9 @@ public:
 private:
     LoginItemUpdateResult enable();
     LoginItemUpdateResult disable();
-    void removeLaunchAgent();
+    // The unit folder when it is foreign (platform::foreignFolder): then nothing is removed and
+    // launchctl is not told.
+    std::optional<platform::ForeignFolder> removeLaunchAgent();
     void tellLaunchctl(const std::string& verb);
     std::optional<std::filesystem::path> findApplication() const;
 

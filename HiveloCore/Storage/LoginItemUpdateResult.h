@@ -29,7 +29,8 @@ struct LoginItemUpdateResult {
     bool isEnabled = false;  // launching at login is in force afterwards
     bool succeeded = false;  // the operation did what was asked
     std::optional<LoginItemRegistrationMethod> method;  // set only by a successful enabling
-    std::optional<std::string> errorMessage;            // set only by a failed enabling
+    // Set by a failed enabling, and by a disabling that left another user's folder alone.
+    std::optional<std::string> errorMessage;
 
     bool operator==(const LoginItemUpdateResult&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "QuilKit/Foundation/QuilAppLogger.h"
 #include "QuilKit/Foundation/QuilStateFile.h"
+#include "platform/files.h"
 #include "platform/json.h"
 #include "platform/paths.h"
 
@@ -74,9 +75,7 @@ void logWarning(const std::string& message) { quil::QuilAppLogger::shared("Hivel
 // Before a save replaces the file: a file there that is refused or does not decode (or cannot
 // be read at all) is set aside so the save cannot destroy it. False when it could not be set
 // aside; the save must not go on.
-template <class Decodes>
-bool setAsideIfUnusable(const QuilStateFile& state, Decodes decodes) {
-    auto existing = state.load([&](std::string_view bytes) { return decodes(bytes) ? std::optional(true) : std::nullopt; });
+bool setAsideIfUnusable(const QuilStateFile& state, const QuilStateFile::Loaded<bool>& existing) {
     const bool unreadable = existing.status == QuilStateFile::Status::unreadable;
     if (!existing.shouldSetAside() && !unreadable) return true;
     const std::string name = state.path().filename().string();
@@ -132,7 +131,18 @@ void RAMConfigStore::save(const fs::path& file, Encode encode, Decodes decodes) 
         return;
     }
     const QuilStateFile state(file);
-    if (!setAsideIfUnusable(state, decodes)) return;
+    const auto existing =
+        state.load([&](std::string_view bytes) { return decodes(bytes) ? std::optional(true) : std::nullopt; });
+    if (existing.foreign) {
+        // Root with another user's home: their folder and files stay as they are, the caller's
+        // state lives in memory only, and the log says so once rather than at every save.
+        if (!foreignReported_) {
+            foreignReported_ = true;
+            logWarning(fmt::format("{} was not saved: {}", state.path().string(), platform::describe(*existing.foreign)));
+        }
+        return;
+    }
+    if (!setAsideIfUnusable(state, existing)) return;
     try {
         state.write(data);
     } catch (const std::exception&) {

@@ -2,7 +2,8 @@
 // The engine's six JSON state files in one folder. The store loads and saves whole files and
 // keeps no copy of their data. Loads turn a missing or undecodable file into the file's empty
 // value; saves are silent. A file that exists but does not decode is moved aside (and a
-// warning logged) by the next save of that file, so nothing is destroyed without a trace.
+// warning logged) by the next save of that file, so nothing is destroyed without a trace. Run as
+// root in another user's folder, nothing is moved aside or saved there (one warning is logged).
 #include "HiveloCore/Storage/DiskPoolAllocation.h"
 #include "HiveloCore/Configuration/HiveloConfiguration.h"
 #include "HiveloCore/Storage/MmapBenchmarkResult.h"
@@ -69,6 +70,7 @@ private:
     void save(const std::filesystem::path& file, Encode encode, Decodes decodes);
 
     mutable std::mutex lock_;  // every load and save of this instance
+    bool foreignReported_ = false;
     const std::filesystem::path baseDirectory_;
     const std::filesystem::path configURL_;
     const std::filesystem::path historyURL_;

@@ -145,7 +145,7 @@ VirtualSparseDisk SparseBundleDiskService::createAndMountVirtualDisk(const fs::p
              volumeName, bundle.string()});
     if (stop.stop_requested()) {
         // Nothing had that name before: the bundle there now is the one just made.
-        if (isBundleFolder(bundle)) fs::remove_all(bundle, error);
+        if (isBundleFolder(bundle) && !platform::foreignFolder(directory)) fs::remove_all(bundle, error);
         logInfo(fmt::format("Virtual disk creation stopped; removed the new bundle {}", bundle.string()));
         throw StorageOperationCancelled("virtual disk creation");
     }
@@ -233,6 +233,8 @@ void SparseBundleDiskService::deleteVirtualDisk(const VirtualSparseDisk& disk) {
                                 bundle.string() + " is not a virtual disk bundle");
     const auto examined = platform::dataFiles().status(bundle);
     if (!examined) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), bundle.string());
+    // Run as root, a disk in another user's folder stays where it is, attached as it was.
+    platform::requireOwnFolder(bundle.parent_path());
 
     if (disk.isMounted) detachVirtualDisk(disk);
 
@@ -247,6 +249,7 @@ void SparseBundleDiskService::deleteVirtualDisk(const VirtualSparseDisk& disk) {
         throw std::system_error(ESTALE, std::generic_category(),
                                 bundle.string() + " changed while it was being detached; it was not moved to the Trash");
     auto move = opening.folder->moveChildToTrash(name);
+    if (move.outcome.foreign) throw platform::ForeignFolderError(*move.outcome.foreign);
     if (!move.outcome.ok())
         throw std::system_error(move.outcome.errnoCode ? move.outcome.errnoCode : EIO, std::generic_category(),
                                 "Cannot move " + bundle.string() + " to the Trash");

@@ -184,6 +184,7 @@ int create(const std::vector<std::string>& args) {
     const fs::path parent = fs::canonical(requested.parent_path(), error);
     if (error) fail("create", fmt::format("{}: {}", requested.parent_path().string(), error.message()));
     const fs::path bundle = parent / requested.filename();
+    if (auto foreign = platform::foreignFolder(parent)) fail("create", platform::describe(*foreign));
     if (::mkdir(bundle.c_str(), 0755) != 0) fail("create", fmt::format("{}: {}", bundle.string(), errnoText(errno)));
 
     const fs::path info = bundle / kInfoPlistName;

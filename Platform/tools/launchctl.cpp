@@ -1,6 +1,8 @@
 // Our launchctl: the two verbs the engine uses, mapped onto the systemd user manager.
 //   launchctl enable|disable gui/<uid>/<label>  ->  systemctl --user enable|disable <label>.service
 // Without a running user manager it fails with a message instead of letting systemctl guess.
+#include "platform/files.h"
+#include "platform/login_items.h"
 #include "platform/tool_locator.h"
 
 #include <cerrno>
@@ -83,6 +85,13 @@ int main(int argc, char** argv) {
         return kFailure;
     }
     const std::string unit = label + ".service";
+    // systemctl links the unit into the unit folder's default.target.wants: root with another
+    // user's $XDG_CONFIG_HOME would leave root's links in their folder.
+    const auto unitFolder = platform::userUnitDirectory();
+    if (auto foreign = unitFolder.empty() ? std::nullopt : platform::foreignFolder(unitFolder)) {
+        std::fprintf(stderr, "launchctl: cannot %s %s: %s\n", argv[1], unit.c_str(), platform::describe(*foreign).c_str());
+        return kFailure;
+    }
     if (!userManagerRuns()) {
         std::fprintf(stderr,
                      "launchctl: no systemd user manager is running for uid %u ($XDG_RUNTIME_DIR/systemd/private is "

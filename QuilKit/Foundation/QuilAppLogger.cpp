@@ -354,6 +354,11 @@ void QuilAppLogger::appendLine(const std::string& line) {
     // rotation and the append must not interleave with theirs.
     try {
         logFile_.append(line);
+    } catch (const platform::ForeignFolderError& e) {
+        // Every line would fail the same way: one report, not one per line.
+        if (foreignFolderReported_) return;
+        foreignFolderReported_ = true;
+        reportWriteFailure(e.what());
     } catch (const std::system_error& e) {
         reportWriteFailure(e.what());
     }

@@ -92,7 +92,9 @@ public:
     // line each, without a line feed after the last.
     std::string exportPlainText(int limit, QuilLogLevel minimumLevel) const;
 
-    // Deletes the current file and the rotated ones; errors are ignored.
+    // Deletes the current file and the rotated ones; errors are ignored. Run as root, nothing in
+    // another user's log folder is deleted (see platform::foreignFolder); a line that cannot be
+    // written there goes to the journal only, and standard error says so once.
     void clear();
     // Creates the log folder when missing and opens it in the file manager (xdg-open cannot
     // select the file itself). Returns at once; errors are ignored.
@@ -117,6 +119,7 @@ private:
     const std::string journalIdentifier_;  // "com.nivaro." + the file base name
     const VersionProvider versionProvider_;
     mutable std::mutex lock_;  // every file operation of this logger
+    bool foreignFolderReported_ = false;  // under lock_: a foreign log folder is told of once
 
     // File-manager launches still running; each is cancelled and joined by the destructor.
     struct PendingReveal {

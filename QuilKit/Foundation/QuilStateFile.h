@@ -3,7 +3,11 @@
 // user that nobody else may rewrite, not a symbolic link, not larger than the cap), decoded by
 // its owner, set aside when it cannot be used (renamed beside itself, made private, never over
 // another file), and replaced atomically. What is logged or reported, and whether a file is set
-// aside on reading or only before it is replaced, is the owner's choice.
+// aside on reading or only before it is replaced, is the owner's choice. Run as root in a folder
+// of another user (platform::foreignFolder), nothing is set aside or written: the reader says whose
+// folder it is, and the owner keeps its value in memory.
+#include "platform/files.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -34,6 +38,8 @@ public:
         std::string bytes;  // when read
         int errnoCode = 0;  // behind `unreadable`
         std::string why;    // behind `refused`, in English: "it is a symbolic link", ...
+        // The file's folder, when it is another user's that this run must leave as it is.
+        std::optional<platform::ForeignFolder> foreign;
     };
 
     template <class Value>
@@ -42,9 +48,13 @@ public:
         std::optional<Value> value;  // when decoded
         int errnoCode = 0;
         std::string why;  // behind `refused`
+        std::optional<platform::ForeignFolder> foreign;
 
-        // The file holds something that must not be overwritten unread: refused or undecodable.
-        bool shouldSetAside() const { return status == Status::refused || status == Status::undecodable; }
+        // The file holds something that must not be overwritten unread: refused or undecodable,
+        // in a folder this run may change. In a foreign one it stays as it is, and unwritten.
+        bool shouldSetAside() const {
+            return !foreign && (status == Status::refused || status == Status::undecodable);
+        }
         // The tag of its name once set aside: "refused" or "corrupt".
         std::string_view asideTag() const { return status == Status::refused ? "refused" : "corrupt"; }
     };
@@ -66,6 +76,7 @@ public:
         loaded.status = file.status;
         loaded.errnoCode = file.errnoCode;
         loaded.why = std::move(file.why);
+        loaded.foreign = std::move(file.foreign);
         if (file.status != Status::read) return loaded;
         loaded.value = decode(std::string_view(file.bytes));
         loaded.status = loaded.value ? Status::decoded : Status::undecodable;
@@ -74,14 +85,18 @@ public:
 
     // Renames the file (a link itself, not its target) to "<name>.<tag>-<UTC stamp>", with
     // "-1", "-2"... when that name is taken, and makes a regular file of ours private. Returns
-    // the new path. Throws std::system_error (ENOENT when the file is gone).
+    // the new path. Throws std::system_error (ENOENT when the file is gone; ForeignFolderError,
+    // having moved nothing, in a foreign folder).
     std::filesystem::path setAside(std::string_view tag) const;
 
     // Creates the folder (0700) when missing and replaces the file atomically with `bytes`
-    // (0600). Throws std::system_error; the file is then as it was.
+    // (0600). Throws std::system_error (ForeignFolderError in a foreign folder, before anything
+    // is made); the file is then as it was.
     void write(std::string_view bytes) const;
 
 private:
+    Read readTrusted() const;
+
     std::filesystem::path file_;
     std::size_t maxBytes_;
 };

@@ -71,9 +71,14 @@ struct QuilSuiteCommandBus::Core {
         const path file = fileFor(app);
         auto text = readPending(file);
         if (!text) return std::nullopt;
-        // Gone before decoding, so a bad or stale command is not looked at twice.
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
+        // Gone before decoding, so a bad or stale command is not looked at twice. A command of
+        // ours in a folder this run must leave alone (root, another user's) stays there: it is
+        // not taken either, so it cannot be taken again and again.
+        try {
+            platform::removeFile(file);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
         return accept(app, *text, now, maxAgeSeconds, true);
     }
 
@@ -169,6 +174,14 @@ std::string QuilSuiteCommandBus::notificationName(QuilSuiteApp app) {
     return "com.nivaro.suite.command." + suiteApp::lowercaseName(app);
 }
 
+void QuilSuiteCommandBus::withdraw(QuilSuiteApp app) {
+    try {
+        platform::removeFile(core_->fileFor(app));
+    } catch (const std::exception&) {
+        // Left as it is: a foreign folder, or nothing that can be removed.
+    }
+}
+
 bool QuilSuiteCommandBus::enqueue(const QuilSuiteCommandEnvelope& envelope) {
     try {
         platform::ensurePrivateDirectory(core_->commandsDirectory);
@@ -206,8 +219,7 @@ InterfaceRoute deliverWithInterface(QuilSuiteCommandBus& bus, const QuilSuiteCom
     if (!bus.enqueue(envelope)) return InterfaceRoute::sendBeforeLaunchFailed;
     // No notification: the launched target finds the file by its delayed check or launch-time peek.
     if (!suiteAppLauncher().open(*entry, activate)) {
-        std::error_code ignored;
-        std::filesystem::remove(bus.pendingCommandFile(target), ignored);
+        bus.withdraw(target);
         return InterfaceRoute::notInstalled;
     }
     return InterfaceRoute::dispatchedByLaunch;

@@ -82,8 +82,12 @@ public:
     static std::string notificationName(QuilSuiteApp app);
 
     // Writes the envelope atomically into its target's file (folders created 0700, file 0600),
-    // replacing a command not yet consumed. False on any failure.
+    // replacing a command not yet consumed. False on any failure, also in a folder of another
+    // user's that a run as root leaves alone (platform::foreignFolder).
     bool enqueue(const QuilSuiteCommandEnvelope& envelope);
+    // Removes `app`'s pending command, one that could not be delivered; errors are ignored, and
+    // nothing goes from a foreign folder.
+    void withdraw(QuilSuiteApp app);
 
     // True when the command went out. Headless kinds with a tool return at once and run the tool
     // on a thread of this bus (time limit 45 s, result discarded).
@@ -107,7 +111,8 @@ public:
     std::optional<QuilSuiteCommandEnvelope> peekPendingCommand(QuilSuiteApp app, std::chrono::system_clock::time_point now,
                                                                double maxAgeSeconds) const;
     // The same, but removes a file it could read before decoding it, whatever it held. An
-    // accepted command is logged with its source and kind.
+    // accepted command is logged with its source and kind. One that cannot be removed (a foreign
+    // folder, run as root) is not taken, so it cannot be taken twice.
     std::optional<QuilSuiteCommandEnvelope> consumePendingCommand(QuilSuiteApp app,
                                                                   std::chrono::system_clock::time_point now,
                                                                   double maxAgeSeconds);

@@ -76,6 +76,14 @@ void writeQuietly(const fs::path& file, const std::string& data) {
     }
 }
 
+// Gone, or left as it is where it cannot go (another user's folder, run as root: see files.h).
+void removeQuietly(const fs::path& file) {
+    try {
+        platform::removeFile(file);
+    } catch (const std::exception&) {
+    }
+}
+
 template <class Record>
 std::optional<Record> decodeRecord(const fs::path& file) {
     // Another program wrote it: only a private file of our own user is read.
@@ -214,8 +222,7 @@ std::optional<BrevikLiveStatus> QuilSuiteTelemetryBus::readBrevikStatus(LiveTime
 void QuilSuiteTelemetryBus::clearStatus(QuilSuiteApp app) {
     auto name = statusFileName(app);
     if (!name) return;
-    std::error_code ignored;
-    fs::remove(baseDirectory_ / *name, ignored);
+    removeQuietly(baseDirectory_ / *name);
 }
 
 void QuilSuiteTelemetryBus::publishLiveTile(const QuilLiveActivityTile& tile, bool notifyPeers) {
@@ -227,10 +234,7 @@ void QuilSuiteTelemetryBus::publishLiveTile(const QuilLiveActivityTile& tile, bo
     if (notifyPeers) postTelemetryUpdated();
 }
 
-void QuilSuiteTelemetryBus::clearLiveTile(QuilSuiteApp app) {
-    std::error_code ignored;
-    fs::remove(baseDirectory_ / kTilesFolder / tileFileName(app), ignored);
-}
+void QuilSuiteTelemetryBus::clearLiveTile(QuilSuiteApp app) { removeQuietly(baseDirectory_ / kTilesFolder / tileFileName(app)); }
 
 std::vector<QuilLiveActivityTile> QuilSuiteTelemetryBus::readLiveTiles(LiveTimePoint now, double maxAgeSeconds) const {
     std::vector<QuilLiveActivityTile> tiles;

@@ -2,6 +2,7 @@
 // root of the test's own, RAM images in /dev/shm. Root only; the lab removes whatever a failed
 // test leaves behind, and only that.
 #include "Platform/testing/disk_image_lab.h"
+#include "Platform/testing/foreign_tree.h"
 #include "Platform/tools/common/disk_tool.h"
 #include "platform/child_process.h"
 #include "platform/volumes.h"
@@ -180,6 +181,26 @@ TEST(DiskImageStandIns, ARAMDiskIsAMemoryVolumeThatEjectTakesAway) {
     ASSERT_EQ(ejected.status, 0) << text(ejected);
     EXPECT_FALSE(fs::exists(mountPoint));
     EXPECT_EQ(lab.leftovers(), std::vector<std::string>{}) << "the RAM image and its memory are gone";
+}
+
+// Root with another user's volumes folder (NIVARO_VOLUMES_ROOT kept by sudo -E): no mount
+// point of root's is made in it; the disk stays attached, unmounted, for its maker to eject.
+TEST(DiskImageStandIns, NoVolumeIsMountedInAnotherUsersVolumesFolder) {
+    OPEN_LAB(lab);
+    fs::create_directories(lab.volumesRoot());
+    platform::testing::giveAway(lab.volumesRoot());
+    const auto before = platform::testing::treeListing(lab.volumesRoot());
+    auto attached = hdiutil({"attach", "-nomount", "ram://131072"});
+    ASSERT_EQ(attached.status, 0) << text(attached);
+    const std::string device = attachedAt(attached).first;
+
+    auto erased = diskutil({"erasevolume", "APFS", "Scratch", device});
+    EXPECT_NE(erased.status, 0) << text(erased);
+    EXPECT_NE(erased.err.find(lab.volumesRoot().string() + " belongs to"), std::string::npos) << erased.err;
+    EXPECT_EQ(platform::testing::treeListing(lab.volumesRoot()), before);
+
+    ASSERT_EQ(hdiutil({"detach", device}).status, 0);
+    EXPECT_EQ(lab.leftovers(), std::vector<std::string>{});
 }
 
 TEST(DiskImageStandIns, ImagesThatAreNotOurRAMDisksAreNeverErasedOrDetached) {

@@ -88,7 +88,8 @@ public:
     virtual ~DataFiles() = default;
 
     // O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, with exactly `permissions` whatever the umask.
-    // Throws (EEXIST when the name is taken, by a link too).
+    // Throws (EEXIST when the name is taken, by a link too). Like every call here that makes or
+    // removes a name, it throws ForeignFolderError (files.h), having done nothing, in a foreign folder.
     virtual std::unique_ptr<DataFile> createExclusive(const std::filesystem::path& file, std::uint32_t permissions) = 0;
     // O_RDWR | O_NOFOLLOW | O_NONBLOCK: a link in the last component is refused (ELOOP) and a
     // FIFO cannot block the caller. Throws.

@@ -17,7 +17,7 @@ using std::filesystem::path;
 // root's, and the user could no longer change or remove it (root with the user's HOME: sudo -E,
 // a cron job or a service). An ordinary user is kept out of such a folder by the kernel itself.
 struct ForeignFolder {
-    path folder;            // the folder named, or the nearest one above it that exists
+    path folder;            // the folder named, the nearest one above it that exists, or a link on the way
     std::uint32_t owner = 0;
     std::string ownerName;  // the owner's login name; empty when the password database has none
 
@@ -27,7 +27,8 @@ struct ForeignFolder {
 // None where this program may create, replace, rename or lock entries in `folder` (made with its
 // parents when missing): it does not run as root, or the folder (where it does not exist yet, the
 // nearest one above it that does) is root's, or is a folder everyone may write with the sticky
-// bit set, as /tmp, where each entry stays its maker's.
+// bit set, as /tmp, where each entry stays its maker's. A symbolic link on the way that another
+// user owns makes the folder theirs too: they choose where it leads, and may change it.
 std::optional<ForeignFolder> foreignFolder(const path& folder);
 
 // "<folder> belongs to alice (uid 1000), and this program runs as root: run it as alice, or give
@@ -40,9 +41,11 @@ class ForeignFolderError : public std::system_error {
 public:
     explicit ForeignFolderError(ForeignFolder folder);
     const ForeignFolder& folder() const { return folder_; }
+    const char* what() const noexcept override { return text_.c_str(); }
 
 private:
     ForeignFolder folder_;
+    std::string text_;
 };
 
 // Throws ForeignFolderError when foreignFolder(folder) names one.
@@ -78,7 +81,8 @@ path finalLinkTarget(const path& file);
 // gets no more than others may do. The owner is this process's. `mode` is for a new file only.
 // A link that leads to something other than a regular file is refused with EINVAL and nothing
 // changes; at the name itself anything is replaced, as writeFileAtomically does. The program's own state
-// keeps writeFileAtomically, which replaces whatever is at the name, a link too.
+// keeps writeFileAtomically, which replaces whatever is at the name, a link too. Run as root, a
+// link that another user owns, or that lies in a foreign folder, is not followed: ForeignFolderError.
 void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_t mode = 0600);
 
 // Removes the ".<name>.tmp-*" files that writeFileAtomically left beside `target` when its
@@ -86,6 +90,10 @@ void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_
 // live writer's file can go. Returns how many were removed; errors are ignored, and nothing is
 // removed from a foreign folder.
 int removeStaleTemporaryFiles(const path& target);
+
+// Removes the name `file` (a link itself, never what it leads to); false when nothing was there.
+// Throws std::system_error (ForeignFolderError, having removed nothing, in a foreign folder).
+bool removeFile(const path& file);
 
 // What a read of a whole file found.
 struct FileRead {
@@ -124,7 +132,8 @@ std::optional<std::string> readFile(const path& file, std::size_t maxBytes = SIZ
 // created 0600 (with its folder, 0700) when missing, except by `sharedExisting`: a reader's
 // shared lock on a lock file that is already there, which creates nothing and fails with ENOENT
 // when the file or its folder is missing (and with another error when it is not a regular file).
-// No lock is taken in a foreign folder: EPERM, and foreignFolder() tells whose it is.
+// No lock is taken in a foreign folder, not even a shared one on a file that is there (it would
+// hold up the owner's own writers): EPERM, and foreign() tells whose it is.
 class FileLock {
 public:
     enum class Mode { shared, exclusive, sharedExisting };
@@ -135,11 +144,16 @@ public:
     // False when the lock file could not be opened or locked; `error()` then tells why.
     bool locked() const { return fd_ >= 0; }
     int error() const { return error_; }  // errno of the failure, 0 when locked
+    // The foreign folder that refused the lock, when that was the failure.
+    const std::optional<ForeignFolder>& foreign() const { return foreign_; }
+    // Why no lock was taken: describe() for a foreign folder, else the system's text of error().
+    std::string errorText() const;
     static path lockPathFor(const path& target);
 
 private:
     int fd_ = -1;
     int error_ = 0;
+    std::optional<ForeignFolder> foreign_;
 };
 
 // A file opened for reading (links followed), closed when destroyed: reads from the current

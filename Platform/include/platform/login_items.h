@@ -36,9 +36,11 @@ public:
     virtual MainAppLoginStatus mainAppStatus(const LoginItem& item) = 0;
     // Writes the autostart entry that starts `application` (an absolute path) at login,
     // atomically, replacing an earlier one. Throws std::system_error, also for an identifier
-    // that is no plain file name.
+    // that is no plain file name; ForeignFolderError (files.h), having made nothing, where the
+    // autostart folder is another user's and this program runs as root.
     virtual void registerMainApp(const LoginItem& item, const std::filesystem::path& application) = 0;
-    // Removes the autostart entry; nothing to remove is no error. Throws std::system_error.
+    // Removes the autostart entry; nothing to remove is no error. Throws std::system_error
+    // (ForeignFolderError in a foreign folder, having removed nothing).
     virtual void unregisterMainApp(const LoginItem& item) = 0;
 
     // Bundle.main.bundleURL: the running executable.

@@ -30,7 +30,8 @@ std::vector<path> applicationDirectories();
 
 // A private per-user folder (0700, owned by us) standing in for "the temporary directory"
 // when state has nowhere else to go: $XDG_RUNTIME_DIR/hivelo, else one mkdtemp folder
-// under $TMPDIR or /tmp made once per process. Never a shared, predictable /tmp path.
+// under $TMPDIR or /tmp made once per process (/tmp when $TMPDIR is a foreign folder, see
+// files.h). Never a shared, predictable /tmp path.
 path privateTemporaryDirectory();
 
 // Hivelo's own folder in `base`: "<base>/Hivelo", so Application Support/Hivelo for its state and

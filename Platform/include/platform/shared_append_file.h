@@ -23,14 +23,16 @@ public:
 
     // Creates the file's folder (0700) when missing, rotates when due and appends `bytes` whole.
     // The file is never opened through a symbolic link, is created 0600 when missing, and must be
-    // a regular file. Throws std::system_error naming the step ("open <file>", "write <file>").
+    // a regular file. Throws std::system_error naming the step ("open <file>", "write <file>");
+    // ForeignFolderError, having changed nothing, when the folder is foreign (see files.h).
     void append(std::string_view bytes) const;
 
     // The current file's contents, read under the shared lock without following a link; none
     // when it is missing (no lock file is made then), not a regular file, or unreadable.
     std::optional<std::string> readCurrent() const;
 
-    // Removes the file and its rotations, under the lock when the folder exists; errors are ignored.
+    // Removes the file and its rotations, under the lock when the folder exists; errors are ignored,
+    // and nothing is removed from a foreign folder.
     void removeAll() const;
 
 private:

@@ -3,10 +3,13 @@
 // An item goes to the home trash ($XDG_DATA_HOME/Trash) when it lives on the same file system,
 // else to "$topdir/.Trash-$uid" of its own file system; each gets an info file that a file
 // manager reads to list and restore it. A move is always a rename, never a copy and a delete.
+#include "platform/files.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,6 +27,13 @@ enum class TrashStatus {
 struct TrashOutcome {
     TrashStatus status = TrashStatus::ok;
     int errnoCode = 0;
+    // Set, with EPERM, when this program runs as root and the item's folder or the trash is
+    // another user's (see files.h): nothing was made or moved.
+    std::optional<ForeignFolder> foreign;
+
+    TrashOutcome() = default;
+    TrashOutcome(TrashStatus status, int errnoCode = 0, std::optional<ForeignFolder> foreign = std::nullopt)
+        : status(status), errnoCode(errnoCode), foreign(std::move(foreign)) {}
 
     bool ok() const { return status == TrashStatus::ok; }
     bool operator==(const TrashOutcome&) const = default;

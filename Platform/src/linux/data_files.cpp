@@ -1,5 +1,6 @@
 #include "Platform/src/linux/data_files.h"
 
+#include "platform/files.h"
 #include "platform/provider.h"
 
 #include <cerrno>
@@ -144,6 +145,7 @@ private:
 };
 
 int createExclusiveDescriptor(const fs::path& file, std::uint32_t permissions) {
+    requireOwnFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions & 07777);
     if (fd < 0) throwLastError("open " + file.string());
     // The umask may only narrow the mode at creation; the caller asked for exactly this one.
@@ -178,6 +180,8 @@ std::unique_ptr<DataFile> LinuxDataFiles::openExisting(const fs::path& file) {
 
 std::unique_ptr<DataFile> LinuxDataFiles::createScratch(const fs::path& directory, const std::string& fallbackName,
                                                         std::uint32_t permissions) {
+    // Even a file without a name takes the folder's space and, for a moment, a name there.
+    requireOwnFolder(directory);
     int fd = ::open(directory.c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, permissions & 07777);
     if (fd >= 0) {
         (void)::fchmod(fd, permissions & 07777);
@@ -201,6 +205,7 @@ bool LinuxDataFiles::removeIfSame(const fs::path& file, const FileIdentity& iden
     const fs::path name = file.filename();
     if (name.empty() || name == "." || name == "..") throwErrno(EINVAL, "unlink " + file.string());
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    requireOwnFolder(folder);
     // The check and the unlink both go through this one descriptor: renaming the folder, or
     // putting another folder or a link in its place, cannot turn the unlink onto another file.
     const int folderFD = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -55,6 +55,12 @@ std::string loginName(uid_t uid) {
     return {};
 }
 
+ForeignFolder foreignOwnerOf(const path& entry, uid_t owner) {
+    return ForeignFolder{entry, static_cast<std::uint32_t>(owner), loginName(owner)};
+}
+
+path folderOf(const path& file) { return file.has_parent_path() ? file.parent_path() : path("."); }
+
 }  // namespace
 
 std::optional<ForeignFolder> foreignFolder(const path& folder) {
@@ -65,6 +71,14 @@ std::optional<ForeignFolder> foreignFolder(const path& folder) {
     if (!current.is_absolute()) current = std::filesystem::absolute(current, ec);
     if (ec) return std::nullopt;
     struct stat st{};
+    // A link on the way that another user placed leads wherever they like, now or later.
+    path prefix = current.root_path();
+    for (const auto& part : current.relative_path()) {
+        if (part.empty()) continue;
+        prefix /= part;
+        if (::lstat(prefix.c_str(), &st) != 0) break;
+        if (S_ISLNK(st.st_mode) && st.st_uid != 0) return foreignOwnerOf(prefix, st.st_uid);
+    }
     while (::stat(current.c_str(), &st) != 0) {
         // Only a folder still to be made is judged by the one above it; any other failure is
         // the change's own to report.
@@ -75,7 +89,7 @@ std::optional<ForeignFolder> foreignFolder(const path& folder) {
     // A shared folder such as /tmp: a new entry there is its maker's, and the sticky bit keeps
     // everyone else's as they are.
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && (st.st_mode & S_IWOTH)) return std::nullopt;
-    return ForeignFolder{current, static_cast<std::uint32_t>(st.st_uid), loginName(st.st_uid)};
+    return foreignOwnerOf(current, st.st_uid);
 }
 
 std::string describe(const ForeignFolder& folder) {
@@ -88,8 +102,12 @@ std::string describe(const ForeignFolder& folder) {
                        folder.folder.string(), folder.ownerName, folder.owner, folder.ownerName);
 }
 
+// std::system_error's own what() adds the error number's text, "Operation not permitted", which
+// would only hide the way out that describe() gives.
 ForeignFolderError::ForeignFolderError(ForeignFolder folder)
-    : std::system_error(EPERM, std::generic_category(), describe(folder)), folder_(std::move(folder)) {}
+    : std::system_error(EPERM, std::generic_category(), describe(folder)),
+      folder_(std::move(folder)),
+      text_(describe(folder_)) {}
 
 void requireOwnFolder(const path& folder) {
     if (auto foreign = foreignFolder(folder)) throw ForeignFolderError(std::move(*foreign));
@@ -177,7 +195,7 @@ int writeUnnamed(const path& folder, const path& temp, std::string_view data, Ne
 }
 
 void replaceFile(const path& target, std::string_view data, NewFileAccess access) {
-    path folder = target.has_parent_path() ? target.parent_path() : path(".");
+    path folder = folderOf(target);
     requireOwnFolder(folder);
     path temp = folder / (temporaryPrefix(target) + newUUIDString());
     if (writeUnnamed(folder, temp, data, access) != 0) {
@@ -210,13 +228,18 @@ void writeFileAtomically(const path& target, std::string_view data, std::uint32_
     replaceFile(target, data, {static_cast<mode_t>(mode), std::nullopt});
 }
 
-path finalLinkTarget(const path& file) {
+namespace {
+
+// Follows `file` while it is a link, handing each link to `onLink` before it is followed.
+template <class OnLink>
+path followLinks(const path& file, OnLink onLink) {
     path current = file;
     for (int links = 0;; ++links) {
         struct stat st{};
         // Nothing there, or nothing that can be looked at: the write at that name says why.
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
         if (links == 40) throw std::system_error(ELOOP, std::generic_category(), "follow " + file.string());
+        onLink(current, st);
         std::error_code error;
         const path target = std::filesystem::read_symlink(current, error);
         if (error) throw std::system_error(error, "follow " + current.string());
@@ -225,8 +248,19 @@ path finalLinkTarget(const path& file) {
     }
 }
 
+}  // namespace
+
+path finalLinkTarget(const path& file) {
+    return followLinks(file, [](const path&, const struct stat&) {});
+}
+
 void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_t mode) {
-    const path target = finalLinkTarget(file);
+    // Run as root, a link of another user's, or one in their folder, is theirs to point anywhere:
+    // at a system file, say. It is judged before it is followed.
+    const path target = followLinks(file, [](const path& link, const struct stat& st) {
+        requireOwnFolder(folderOf(link));
+        if (::geteuid() == 0 && st.st_uid != 0) throw ForeignFolderError(foreignOwnerOf(link, st.st_uid));
+    });
     struct stat st{};
     const bool exists = ::lstat(target.c_str(), &st) == 0;
     if (target != file && exists && !S_ISREG(st.st_mode))
@@ -240,7 +274,7 @@ void writeFileThroughLinks(const path& file, std::string_view data, std::uint32_
 }
 
 int removeStaleTemporaryFiles(const path& target) {
-    const path folder = target.has_parent_path() ? target.parent_path() : path(".");
+    const path folder = folderOf(target);
     if (foreignFolder(folder)) return 0;
     const std::string prefix = temporaryPrefix(target);
     std::error_code ec;
@@ -251,6 +285,13 @@ int removeStaleTemporaryFiles(const path& target) {
     for (const auto& file : stale)
         if (::unlink(file.c_str()) == 0) ++removed;
     return removed;
+}
+
+bool removeFile(const path& file) {
+    requireOwnFolder(folderOf(file));
+    if (::unlink(file.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    throwErrno("remove " + file.string());
 }
 
 namespace {
@@ -399,7 +440,8 @@ path FileLock::lockPathFor(const path& target) { return path(target.string() + "
 
 FileLock::FileLock(const path& target, Mode mode) {
     path lockPath = lockPathFor(target);
-    if (foreignFolder(lockPath.has_parent_path() ? lockPath.parent_path() : path("."))) {
+    foreign_ = foreignFolder(folderOf(lockPath));
+    if (foreign_) {
         error_ = EPERM;
         return;
     }
@@ -442,6 +484,11 @@ FileLock::FileLock(const path& target, Mode mode) {
     fd_ = fd;
 }
 
+std::string FileLock::errorText() const {
+    if (foreign_) return describe(*foreign_);
+    return errnoDescription(error_ ? error_ : EIO);
+}
+
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the flock
 }
@@ -460,7 +507,7 @@ void makePrivate(const path& file) {
 }  // namespace
 
 path moveAside(const path& file, std::string_view tag, std::chrono::system_clock::time_point now) {
-    requireOwnFolder(file.has_parent_path() ? file.parent_path() : path("."));
+    requireOwnFolder(folderOf(file));
     const std::string base = file.string() + "." + std::string(tag) + "-" + dates::utcStamp(now);
     for (int i = 0; i < 1000; ++i) {
         const path aside = i == 0 ? path(base) : path(base + "-" + std::to_string(i));

@@ -226,6 +226,7 @@ void XdgLoginItems::registerMainApp(const LoginItem& item, const fs::path& appli
     if (!application.is_absolute())
         throw std::system_error(EINVAL, std::generic_category(), "not an absolute path: " + application.string());
     // The autostart folder is shared with other programs: create it if needed, keep its mode.
+    requireOwnFolder(entry.parent_path());
     std::error_code error;
     fs::create_directories(entry.parent_path(), error);
     if (error) throw std::system_error(error, "create " + entry.parent_path().string());
@@ -235,8 +236,7 @@ void XdgLoginItems::registerMainApp(const LoginItem& item, const fs::path& appli
 void XdgLoginItems::unregisterMainApp(const LoginItem& item) {
     fs::path entry = autostartEntryPath(item);
     if (entry.empty()) return;
-    if (::unlink(entry.c_str()) != 0 && errno != ENOENT)
-        throw std::system_error(errno, std::generic_category(), "remove " + entry.string());
+    removeFile(entry);
 }
 
 fs::path XdgLoginItems::runningApplicationPath() { return paths::executablePath(); }

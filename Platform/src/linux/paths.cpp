@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +89,8 @@ path privateTemporaryDirectory() {
         }
     }
     path base = absoluteEnv("TMPDIR").value_or(path("/tmp"));
+    // Root with another user's TMPDIR (sudo -E) makes no folder of its own in theirs.
+    if (foreignFolder(base)) base = "/tmp";
     std::string templ = (base / "hivelo-XXXXXX").string();
     if (mkdtemp(templ.data())) return chosen = path(templ);
     templ = "/tmp/hivelo-XXXXXX";

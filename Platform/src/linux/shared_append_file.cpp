@@ -98,6 +98,7 @@ void SharedAppendFile::removeAll() const {
     struct stat st{};
     std::optional<FileLock> lock;
     const std::filesystem::path folder = file_.parent_path();
+    if (foreignFolder(folder)) return;
     if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) lock.emplace(file_);
     (void)::unlink(file_.c_str());
     for (int i = 1; i <= keptRotations_; ++i) (void)::unlink(rotatedFile(i).c_str());

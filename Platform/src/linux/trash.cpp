@@ -53,7 +53,9 @@ private:
     int fd_ = -1;
 };
 
-TrashOutcome outcome(TrashStatus status, int errnoCode = 0) { return {status, errnoCode}; }
+TrashOutcome outcome(TrashStatus status, int errnoCode = 0) { return {status, errnoCode, std::nullopt}; }
+
+TrashOutcome foreignOutcome(TrashStatus status, ForeignFolder folder) { return {status, EPERM, std::move(folder)}; }
 
 TrashOutcome outcomeFromErrno(int e) {
     switch (e) {
@@ -198,6 +200,9 @@ std::optional<TrashTarget> openHomeTrash(TrashOutcome& failure) {
     target.topPath = *dataHome / "Trash";
     try {
         ensurePrivateDirectory(target.topPath);
+    } catch (const ForeignFolderError& e) {
+        failure = foreignOutcome(TrashStatus::noTrash, e.folder());
+        return std::nullopt;
     } catch (const std::system_error& e) {
         failure = outcome(TrashStatus::noTrash, e.code().value());
         return std::nullopt;
@@ -248,6 +253,11 @@ std::optional<TrashTarget> openTopFolderTrash(const fs::path& resolvedFolder, de
     struct stat st{};
     if (!topFd.valid() || ::fstat(topFd.get(), &st) != 0 || st.st_dev != device) {
         failure = outcome(TrashStatus::noTrash, topFd.valid() ? EXDEV : errno);
+        return std::nullopt;
+    }
+    // A drive of another user's, mounted with its top folder theirs: root makes no trash there.
+    if (auto foreign = foreignFolder(*top)) {
+        failure = foreignOutcome(TrashStatus::noTrash, std::move(*foreign));
         return std::nullopt;
     }
     uid_t uid = ::getuid();
@@ -316,6 +326,11 @@ public:
         TrashMove move;
         if (!isPlainName(name)) {
             move.outcome = outcome(TrashStatus::failed, EINVAL);
+            return move;
+        }
+        // Moving an item out changes its folder: root leaves another user's folder as it is.
+        if (auto foreign = foreignFolder(path_)) {
+            move.outcome = foreignOutcome(TrashStatus::failed, std::move(*foreign));
             return move;
         }
         struct stat child{};

@@ -321,6 +321,7 @@ std::string mountVolume(Access access, const std::string& device, const std::str
     }
     if (!isPlainName(volumeName)) throw ToolError(fmt::format("\"{}\" cannot name a volume folder", volumeName));
     const fs::path root = paths::volumesRoot();
+    if (auto foreign = foreignFolder(root)) throw ToolError(describe(*foreign));
     std::error_code error;
     fs::create_directories(root, error);
     if (error) throw ToolError(fmt::format("cannot make the volumes folder {}: {}", root.string(), error.message()));

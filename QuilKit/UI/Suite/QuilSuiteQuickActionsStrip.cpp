@@ -452,8 +452,7 @@ void QuilSuiteQuickActionsStrip::deliverDirectly(const Chip& chip) {
         platform::notifications().post(QuilSuiteCommandBus::notificationName(target));
         if (chip.bringToFront) environment_.launch(target);
     } else if (!environment_.openApplication(*entry, chip.bringToFront)) {
-        std::error_code ignored;
-        std::filesystem::remove(bus.pendingCommandFile(target), ignored);
+        bus.withdraw(target);
         return report(notInstalledText(target, language_), false);
     }
     report(quilText(chip.statusEN, chip.statusTR, std::nullopt, language_), true);

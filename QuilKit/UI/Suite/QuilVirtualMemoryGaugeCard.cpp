@@ -722,8 +722,7 @@ void QuilVirtualMemoryGaugeCard::handOverDiskLab() {
         platform::notifications().post(QuilSuiteCommandBus::notificationName(hivelo));
         environment_.launch(hivelo);
     } else if (!environment_.openApplication(*entry, true)) {
-        std::error_code ignored;
-        std::filesystem::remove(bus.pendingCommandFile(hivelo), ignored);
+        bus.withdraw(hivelo);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "HiveloCore/Storage/PersistedRAMDiskSpec.h"
 #include "HiveloCore/Storage/PersistedSparseDiskRecord.h"
 #include "HiveloCore/Storage/RAMConfigStore.h"
+#include "Platform/testing/foreign_tree.h"
+#include "platform/files.h"
 #include "platform/user_defaults.h"
 
 #include <gtest/gtest.h>
@@ -161,3 +163,51 @@ TEST(ViewModelStartup, PressureTransitionDuringATickOnlyLogs) {
 }
 
 }  // namespace
+
+// Root with the user's home (sudo -E): nothing of theirs changes however long it runs and
+// whatever it is asked to keep, and the one error toast at start says whose folder it is.
+TEST(ViewModelStartup, RunAsRootInAnotherUsersHomeChangesNothingThereAndSaysSoOnce) {
+    if (!platform::testing::runsAsRoot()) GTEST_SKIP() << "the rule is root's: an ordinary user is kept out by the kernel";
+    const struct {
+        const char* language;
+        const char* opening;
+    } cases[] = {
+        {"en", "Hivelo cannot save anything: "},
+        {"tr", "Hivelo hiçbir şeyi kaydedemiyor: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ViewModelEnvironment env;
+        platform::testing::ScopedEnv language("LANGUAGE", c.language);
+        platform::UserDefaults::standard().set(quil::language::defaultsKey, "system");
+        HiveloConfiguration stored;
+        stored.selectedOffloadMode = OffloadMode::deepSwapOffload;
+        env.writeConfig(stored);
+        env.logger->info("their line", "lifecycle");
+        platform::testing::giveAway(env.home.path());
+        const auto before = platform::testing::treeListing(env.home.path());
+        const auto foreign = platform::foreignFolder(env.stateFolder());
+        ASSERT_TRUE(foreign.has_value());
+
+        auto& vm = env.create();
+        EXPECT_EQ(vm.toastMessage(), c.opening + platform::describe(*foreign));
+        EXPECT_TRUE(vm.toastIsError());
+        std::vector<std::string> laterToasts;
+        QObject::connect(&vm, &hivelo::RAMStudioViewModel::toastMessageChanged, [&] {
+            if (vm.toastMessage()) laterToasts.push_back(*vm.toastMessage());
+        });
+        env.scheduler->runReady();
+        env.scheduler->advanceSeconds(30);
+        vm.setSelectedOffloadMode(OffloadMode::gentleFreeze);
+        vm.togglePause();
+        vm.togglePause();
+        env.scheduler->advanceSeconds(30);
+
+        EXPECT_EQ(platform::testing::treeListing(env.home.path()), before) << "their home changed";
+        // Their configuration belongs to them: the run starts on the defaults and keeps its
+        // changes in memory.
+        EXPECT_EQ(vm.selectedOffloadMode(), OffloadMode::gentleFreeze);
+        for (const auto& toast : laterToasts) EXPECT_EQ(toast.find(c.opening), std::string::npos) << toast;
+        EXPECT_EQ(laterToasts.size(), 2u) << "only the pause and the resume";
+    }
+}
