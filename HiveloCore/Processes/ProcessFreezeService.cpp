@@ -269,8 +269,8 @@ public:
         : service_(service), fileLock_(ownStateFile(service.stateFileURL_)) {
         const auto& file = service_.stateFileURL_;
         if (!fileLock_.locked()) {
-            lockProblem_ = "its lock " + platform::FileLock::lockPathFor(file).string() + " cannot be taken: " +
-                           platform::errnoDescription(fileLock_.error() ? fileLock_.error() : EIO);
+            lockProblem_ =
+                "its lock " + platform::FileLock::lockPathFor(file).string() + " cannot be taken: " + fileLock_.errorText();
             if (purpose != Purpose::thaw) throw ProcessFreezeError::stateFileFailed(file, lockProblem_);
             lock_ = std::unique_lock(service_.mutex_);
             readWithoutLock();
