@@ -351,8 +351,10 @@ void MainRAMStudioView::showToastNow(const std::string& message, bool isError) {
 
 void MainRAMStudioView::placeToast() {
     if (!toast_ || !toastLayer_) return;
-    const QSize hint = toast_->sizeHint();
-    const int w = std::min(hint.width(), toastLayer_->width());
+    const QSize oneLine = toast_->sizeHint();
+    // Wider than the window leaves it, the message wraps.
+    const int w = std::min(oneLine.width(), toastLayer_->width());
+    const QSize hint(w, w < oneLine.width() ? toast_->heightForWidth(w) : oneLine.height());
     // The capsule, not the shadow room round it, stands 18 points above the bottom edge.
     const double capsuleBottom = QRectF(QPointF(0, 0), QSizeF(w, hint.height()))
                                      .marginsRemoved(QMarginsF(quil::QuilToastBanner::kShadowMargins))

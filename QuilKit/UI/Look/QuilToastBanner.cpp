@@ -18,6 +18,46 @@ constexpr double kVerticalPadding = 10;
 QFont messageFont() { return ui::font(QuilTextStyle::callout, QuilFontWeight::medium); }
 double symbolSide() { return ui::textStyleSize(QuilTextStyle::callout); }
 
+// The room the text has in a widget of `width`.
+double textWidthFor(int width) {
+    const QMargins m = QuilToastBanner::kShadowMargins;
+    return std::max(0.0, width - m.left() - m.right() - 2 * kHorizontalPadding - symbolSide() - kSpacing);
+}
+
+// Word by word; a word wider than the line is broken where it must be.
+QStringList wrapped(const QString& message, const QFontMetricsF& metrics, double width) {
+    QStringList lines;
+    QString line;
+    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
+    for (const QString& word : message.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty()) lines << line;
+        line = word;
+        while (!fits(line) && line.size() > 1) {
+            int cut = line.size() - 1;
+            while (cut > 1 && !fits(line.left(cut))) --cut;
+            lines << line.left(cut);
+            line = line.mid(cut);
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty()) lines << line;
+    if (lines.size() > QuilToastBanner::kMaximumLines) {
+        QString rest = lines.mid(QuilToastBanner::kMaximumLines - 1).join(QLatin1Char(' '));
+        lines = lines.mid(0, QuilToastBanner::kMaximumLines - 1);
+        lines << metrics.elidedText(rest, Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+double heightOf(int lineCount) {
+    const QFontMetricsF metrics(messageFont());
+    return std::max(symbolSide(), metrics.height() * lineCount) + 2 * kVerticalPadding;
+}
+
 }  // namespace
 
 QuilToastBanner::QuilToastBanner(const QString& message, bool isError, QWidget* parent)
@@ -43,9 +83,19 @@ const char* QuilToastBanner::symbolName() const {
 QSize QuilToastBanner::sizeHint() const {
     const QFontMetricsF metrics(messageFont());
     const double w = symbolSide() + kSpacing + metrics.horizontalAdvance(message_) + 2 * kHorizontalPadding;
-    const double h = std::max(symbolSide(), metrics.height()) + 2 * kVerticalPadding;
     const QMargins m = kShadowMargins;
-    return {static_cast<int>(std::ceil(w)) + m.left() + m.right(), static_cast<int>(std::ceil(h)) + m.top() + m.bottom()};
+    return {static_cast<int>(std::ceil(w)) + m.left() + m.right(),
+            static_cast<int>(std::ceil(heightOf(1))) + m.top() + m.bottom()};
+}
+
+int QuilToastBanner::heightForWidth(int width) const {
+    const auto lines = wrapped(message_, QFontMetricsF(messageFont()), textWidthFor(width));
+    const QMargins m = kShadowMargins;
+    return static_cast<int>(std::ceil(heightOf(static_cast<int>(lines.size())))) + m.top() + m.bottom();
+}
+
+QStringList QuilToastBanner::shownLines() const {
+    return wrapped(message_, QFontMetricsF(messageFont()), textWidthFor(width()));
 }
 
 QRectF QuilToastBanner::capsuleRect() const { return QRectF(rect()).marginsRemoved(QMarginsF(kShadowMargins)); }
@@ -56,7 +106,10 @@ void QuilToastBanner::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRectF pill = capsuleRect();
     if (pill.isEmpty()) return;
-    const QPainterPath shape = ui::capsule(pill);
+    const QStringList lines = shownLines();
+    // One line is a capsule; more keep its ends' curve rather than turn into a disc.
+    const QPainterPath shape =
+        lines.size() > 1 ? ui::continuousRoundedRect(pill, heightOf(1) / 2) : ui::capsule(pill);
     ui::paintShadow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.35f), 12, QPointF(0, 4));
     painter.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.84f));
     ui::strokeInnerCapsuleBorder(painter, pill, ui::color(QuilGlassTokens::borderSubtle));
@@ -64,16 +117,22 @@ void QuilToastBanner::paintEvent(QPaintEvent*) {
     const QRectF content = pill.adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const double side = symbolSide();
-    const QRectF symbolRect(rtl ? content.right() - side : content.left(), content.center().y() - side / 2, side, side);
+    const QFontMetricsF metrics(messageFont());
+    // The symbol stands by the first line.
+    const double firstLineMiddle = lines.size() > 1 ? content.top() + metrics.height() / 2 : content.center().y();
+    const QRectF symbolRect(rtl ? content.right() - side : content.left(), firstLineMiddle - side / 2, side, side);
     ui::drawSymbol(painter, symbolRect, symbolName(),
                    ui::color(isError_ ? QuilGlassTokens::warning : QuilGlassTokens::success));
 
     const QRectF textRect = rtl ? content.adjusted(0, 0, -(side + kSpacing), 0) : content.adjusted(side + kSpacing, 0, 0, 0);
-    const QFont font = messageFont();
-    const QString shown = QFontMetricsF(font).elidedText(message_, Qt::ElideRight, std::max(textRect.width(), 0.0));
-    painter.setFont(font);
+    painter.setFont(messageFont());
     painter.setPen(Qt::white);
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine, shown);
+    const double top = textRect.center().y() - metrics.height() * static_cast<double>(lines.size()) / 2;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRectF lineRect(textRect.left(), top + metrics.height() * i, textRect.width(), metrics.height());
+        painter.drawText(lineRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+                         lines[i]);
+    }
 }
 
 }  // namespace quil

@@ -160,6 +160,38 @@ TEST_F(StudioRootView, TheToastSitsAtTheBottomAndLetsClicksThrough) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChildren<quil::QuilToastBanner*>().empty(); }, 5000));
 }
 
+// A message longer than the window is wide wraps rather than lose its end, where an error says
+// what to do: at the smallest window every word shows, in a capsule inside the window.
+TEST_F(StudioRootView, ALongToastWrapsAndShowsItsLastWords) {
+    const std::string message =
+        "Hivelo cannot save anything: /home/alexandra.papadopoulou/.local/share/Hivelo belongs to "
+        "alexandra.papadopoulou (uid 1000), and this program runs as root: run it as alexandra.papadopoulou, or give "
+        "root a home of its own (sudo -H)";
+    auto view = show(860);
+    model.toastMessageValue = message;
+    model.toastIsErrorValue = true;
+    model.publish();
+    settle();
+    quil::QuilToastBanner* toast = view->toast();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->graphicsEffect() == nullptr; }, 5000));
+    settle();
+    const QStringList lines = toast->shownLines();
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join(' ').toStdString(), message);
+    const QRect capsule = toast->capsuleRect().toAlignedRect().translated(toast->mapTo(view.get(), QPoint(0, 0)));
+    EXPECT_GE(capsule.left(), 0);
+    EXPECT_LE(capsule.right(), 860);
+    EXPECT_NEAR(capsule.bottom() + 1, 780 - 18, 1);
+
+    // A short one stays one line, in a lower capsule.
+    model.toastMessageValue = "Froze 3 apps";
+    model.publish();
+    settle();
+    EXPECT_EQ(view->toast()->shownLines(), QStringList{"Froze 3 apps"});
+    EXPECT_GT(capsule.height(), view->toast()->capsuleRect().height() + 10) << "the lines do not fit the capsule";
+}
+
 TEST_F(StudioRootView, AHiddenWindowBuildsNothingAndComesBackFresh) {
     model.studioWindowVisibleValue = false;
     model.toastMessageValue = "raised while hidden";

@@ -119,21 +119,36 @@ std::vector<Scene> studioWindowScenes() {
                                                      language);
             scenes.push_back({"studio-window-banner-toast-" + s, renderWindow(model, QSize(1220, 780))});
         }
-        // A thaw that kept records /proc hides, as an error: the auto-thaw of an application with
-        // a long name, the longest toast a thaw shows (in Turkish by far).
-        for (const QSize size : {QSize(1220, 780), QSize(860, 620)}) {
-            FakeStudioScreenModel model;
-            fillStudioFixture(model, language);
-            model.selectedTabValue = RAMStudioTab::appFreezer;
-            model.toastMessageValue = quil::quilText(
-                "Auto-resumed Visual Studio Code - Insiders on focus · PIDs 184467, 184502 cannot be checked from "
-                "here and are still recorded",
-                "Visual Studio Code - Insiders odaklanınca otomatik uyandırıldı · PID 184467, 184502 buradan "
-                "denetlenemiyor, kayıtları korunuyor",
-                std::nullopt, language);
-            model.toastIsErrorValue = true;
-            scenes.push_back({"studio-window-thaw-kept-toast-" + std::to_string(size.width()) + "-" + s,
-                              renderWindow(model, size)});
+        // A thaw that kept records whose resume was refused, as an error: the auto-thaw of an
+        // application with a long name, the longest toast a thaw shows (in Turkish by far); and
+        // the longest toast of all, a run as root with another user's home.
+        const std::pair<const char*, std::string> longToasts[] = {
+            {"thaw-kept",
+             quil::quilText("Auto-resumed Visual Studio Code - Insiders on focus · PIDs 184467, 184502 could not be "
+                            "resumed (Operation not permitted) and are still recorded",
+                            "Visual Studio Code - Insiders odaklanınca otomatik uyandırıldı · PID 184467, 184502 "
+                            "uyandırılamadı (Operation not permitted), kayıtları korunuyor",
+                            std::nullopt, language)},
+            {"foreign-home",
+             quil::quilText("Hivelo cannot save anything: /home/alexandra.papadopoulou/.local/share/Hivelo belongs to "
+                            "alexandra.papadopoulou (uid 1000), and this program runs as root: run it as "
+                            "alexandra.papadopoulou, or give root a home of its own (sudo -H)",
+                            "Hivelo hiçbir şeyi kaydedemiyor: /home/alexandra.papadopoulou/.local/share/Hivelo belongs "
+                            "to alexandra.papadopoulou (uid 1000), and this program runs as root: run it as "
+                            "alexandra.papadopoulou, or give root a home of its own (sudo -H)",
+                            std::nullopt, language)},
+        };
+        for (const auto& [name, text] : longToasts) {
+            for (const QSize size : {QSize(1220, 780), QSize(860, 620)}) {
+                FakeStudioScreenModel model;
+                fillStudioFixture(model, language);
+                model.selectedTabValue = RAMStudioTab::appFreezer;
+                model.toastMessageValue = text;
+                model.toastIsErrorValue = true;
+                scenes.push_back({"studio-window-" + std::string(name) + "-toast-" + std::to_string(size.width()) +
+                                      "-" + s,
+                                  renderWindow(model, size)});
+            }
         }
         {
             FakeStudioScreenModel model;
