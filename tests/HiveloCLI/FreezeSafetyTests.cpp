@@ -14,6 +14,7 @@
 #include "HiveloCore/Processes/ProcessFreezeService.h"
 
 #include "Platform/testing/test_support.h"
+#include "support/KernelParents.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@
 #include <random>
 #include <set>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -742,23 +742,12 @@ settledState() {
 bool kernelNamesParents() {
     static const bool names = [] {
         Child child = Child::sleeper(clitest::sleeperPath());
-        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
-        if (pidfd < 0) {
-            EXPECT_EQ(errno, ENOSYS) << "no pidfd for a child of this test";
-            return false;
+        const auto answer = kernelparents::ask(child.pid());
+        const bool named = answer.kind == kernelparents::Answer::Kind::named;
+        if (named) {
+            EXPECT_EQ(answer.parent, ::getpid());
         }
-        struct {
-            std::uint64_t mask = 1;  // the pids
-            std::uint64_t cgroupId = 0;
-            std::uint32_t pid = 0, tgid = 0, ppid = 0, credentials[8] = {}, spare = 0;
-        } info;
-        static_assert(sizeof info == 64, "the reply as Linux 6.13 first gave it");
-        const int result = ::ioctl(pidfd, _IOWR(0xFF, 11, decltype(info)), &info);
-        const int error = errno;
-        ::close(pidfd);
-        const bool named = result == 0;
-        if (named) EXPECT_EQ(info.ppid, static_cast<std::uint32_t>(::getpid()));
-        else EXPECT_TRUE(error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) << std::strerror(error);
+        EXPECT_NE(answer.kind, kernelparents::Answer::Kind::failed) << std::strerror(answer.error);
         std::cout << "[   INFO   ] this kernel " << (named ? "names" : "does not name") << " a process's parent\n";
         return named;
     }();

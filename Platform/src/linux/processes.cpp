@@ -576,7 +576,8 @@ ProcessLook<std::int32_t> ProcfsProcessTable::parentFromKernel(std::int32_t pid)
     const int error = errno;
     ::close(pidfd);
     if (result != 0) {
-        // Kernels before 6.13 know no such request.
+        // Kernels before 6.13 know no such request: before 6.11 a pidfd takes no ioctl at all
+        // (ENOTTY), and 6.11 and 6.12 refuse any argument before they look at the request (EINVAL).
         if (error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) return Look::fromErrno(EOPNOTSUPP);
         return Look::fromErrno(error);
     }
