@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,6 +76,33 @@ inline std::optional<char> waitForState(pid_t pid, char wanted) {
     for (int i = 0; i < 200; ++i) {
         state = processState(pid);
         if (state == wanted) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return state;
+}
+
+// Whether a SIGSTOP is pending for the process: sent, not yet taken (SigPnd or ShdPnd of its
+// status).
+inline bool stopPending(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    std::uint64_t pending = 0;
+    while (std::getline(in, line))
+        if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:"))
+            pending |= std::strtoull(line.c_str() + 7, nullptr, 16);
+    return (pending & (std::uint64_t{1} << (SIGSTOP - 1))) != 0;
+}
+
+// The state letter once a stop sent to the process before the call has shown: 'T' once it is
+// stopped, and while a SIGSTOP is pending (a stop is sent before it is taken) it is waited for,
+// briefly. The pending signals are read before the state: a stop taken in between shows in the
+// state. So a process that is not stopped here was sent no stop.
+inline std::optional<char> stateOnceStopShows(pid_t pid) {
+    std::optional<char> state;
+    for (int i = 0; i < 500; ++i) {
+        const bool pending = stopPending(pid);
+        state = processState(pid);
+        if (state == 'T' || !pending) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return state;

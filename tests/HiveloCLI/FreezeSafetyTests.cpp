@@ -14,6 +14,7 @@
 #include "HiveloCore/Processes/ProcessFreezeService.h"
 
 #include "Platform/testing/test_support.h"
+#include "support/KernelParents.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@
 #include <random>
 #include <set>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -137,11 +137,13 @@ protected:
     // Once things settle: the listing names exactly the stopped children, `thaw --all` resumes
     // them all, and no temporary file is left.
     void expectListingMatchesKernelAndThawAllResumes(const std::vector<Child>& children) {
-        std::this_thread::sleep_for(50ms);  // a SIGSTOP sent just before a kill takes effect
         const auto frozen = listed();
-        for (const auto& child : children)
-            EXPECT_EQ(clitest::processState(child.pid()) == 'T', frozen.contains(child.pid()))
-                << "child " << child.pid() << " state " << clitest::processState(child.pid()).value_or('?');
+        for (const auto& child : children) {
+            // A SIGSTOP sent just before a kill shows in a moment.
+            const auto state = clitest::stateOnceStopShows(child.pid());
+            EXPECT_EQ(state == 'T', frozen.contains(child.pid())) << "child " << child.pid() << " state "
+                                                                   << state.value_or('?');
+        }
         const auto thaw = tool({"thaw", "--all"});
         EXPECT_EQ(thaw.status, 0) << thaw.err;
         for (const auto& child : children) EXPECT_EQ(clitest::waitForState(child.pid(), 'S'), 'S') << child.pid();
@@ -155,10 +157,10 @@ std::vector<Child> sleepers(int count) {
     return children;
 }
 
-bool isStopped(pid_t pid) { return clitest::processState(pid) == 'T'; }
+bool isStopped(pid_t pid) { return clitest::stateOnceStopShows(pid) == 'T'; }
 
-// Stopped children must be recorded. Only the stopped ones are looked at: one that was sent
-// SIGSTOP a moment ago may not show it yet, but its record was on disk before the signal.
+// Stopped children must be recorded, and so must those sent a SIGSTOP that has not shown yet:
+// the record was on disk before the signal. The others are not looked at.
 void expectEveryStoppedChildRecorded(const std::vector<Child>& children, const std::set<pid_t>& recorded,
                                      const std::string& after) {
     for (const auto& child : children)
@@ -361,7 +363,7 @@ TEST_F(FreezeSafety, BrokenStateFilesAreNeverOverwrittenNorSkipped) {
             const auto list = tool({"frozen", "--json"});  // nor does a listing pass for an empty one
             EXPECT_EQ(list.status, 1);
             EXPECT_EQ(json::parse(list.out, nullptr, false).value("ok", true), false) << list.out;
-            EXPECT_EQ(clitest::processState(next.pid()), 'S') << "nothing is stopped without a record";
+            EXPECT_EQ(clitest::stateOnceStopShows(next.pid()), 'S') << "nothing is stopped without a record";
 
             // A thaw of all never passes for one that found nothing to do; where only the lock is
             // broken it resumes the recorded child first.
@@ -436,7 +438,7 @@ TEST_F(FreezeSafety, AReadOnlyHomeFailsTheFreezeBeforeAnythingStops) {
     EXPECT_EQ(code, 1) << clitest::readAll(out) << clitest::readAll(err);
     const std::string expected = "Error: The frozen-process file " + stateFile().string() + " cannot be used: ";
     EXPECT_EQ(clitest::readAll(err).rfind(expected, 0), 0u) << clitest::readAll(err);
-    EXPECT_EQ(clitest::processState(child.pid()), 'S');
+    EXPECT_EQ(clitest::stateOnceStopShows(child.pid()), 'S');
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -724,6 +726,22 @@ asUser() {
 hidepid() {
     mount -o remount,hidepid="$1" /proc || { echo unavailable > "$W/result"; exit 0; }
 }
+# The state letter of a process once a stop sent to it before has shown: 'T' once it is stopped,
+# and while a SIGSTOP is pending (sent, not yet taken) it is waited for, up to 5 s. The pending
+# signals are read before the state: a stop taken in between shows in the state. A file, so the
+# scripts the user runs can run it too: sh "$W/stop-shown.sh" PID.
+cat > "$W/stop-shown.sh" <<'END'
+for i in $(seq 250); do
+    pending=$(sed -n 's/^\(Sig\|Shd\)Pnd:[[:space:]]*[0-9a-f]*\([0-9a-f]\)[0-9a-f]\{4\}$/\2/p' /proc/$1/status)
+    state=$(cut -d' ' -f3 /proc/$1/stat)
+    [ "$state" = T ] && break
+    case $pending in *[4567cdef]*) sleep 0.02 ;; *) break ;; esac
+done
+echo "$state"
+END
+stopShown() {
+    sh "$W/stop-shown.sh" "$1"
+}
 # The state letter of a process once it is not 'T' (a resume takes a moment to show), or 'T'.
 settledState() {
     for i in $(seq 100); do
@@ -742,23 +760,12 @@ settledState() {
 bool kernelNamesParents() {
     static const bool names = [] {
         Child child = Child::sleeper(clitest::sleeperPath());
-        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0));
-        if (pidfd < 0) {
-            EXPECT_EQ(errno, ENOSYS) << "no pidfd for a child of this test";
-            return false;
+        const auto answer = kernelparents::ask(child.pid());
+        const bool named = answer.kind == kernelparents::Answer::Kind::named;
+        if (named) {
+            EXPECT_EQ(answer.parent, ::getpid());
         }
-        struct {
-            std::uint64_t mask = 1;  // the pids
-            std::uint64_t cgroupId = 0;
-            std::uint32_t pid = 0, tgid = 0, ppid = 0, credentials[8] = {}, spare = 0;
-        } info;
-        static_assert(sizeof info == 64, "the reply as Linux 6.13 first gave it");
-        const int result = ::ioctl(pidfd, _IOWR(0xFF, 11, decltype(info)), &info);
-        const int error = errno;
-        ::close(pidfd);
-        const bool named = result == 0;
-        if (named) EXPECT_EQ(info.ppid, static_cast<std::uint32_t>(::getpid()));
-        else EXPECT_TRUE(error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) << std::strerror(error);
+        EXPECT_NE(answer.kind, kernelparents::Answer::Kind::failed) << std::strerror(answer.error);
         std::cout << "[   INFO   ] this kernel " << (named ? "names" : "does not name") << " a process's parent\n";
         return named;
     }();
@@ -831,7 +838,7 @@ sleep 600 &
 S=$!
 echo $S > "$U/sleeper"
 "$CLI" freeze $S --json > "$U/freeze.out" 2> "$U/freeze.err"; echo $? > "$U/freeze.rc"
-cut -d' ' -f3 /proc/$S/stat > "$U/sleeper.state"
+sh "$W/stop-shown.sh" $S > "$U/sleeper.state"
 cp -p "$U/data/Hivelo/frozen_pids.json" "$U/recorded.json"
 kill -KILL $S; wait $S
 END
@@ -855,7 +862,7 @@ R=$!
 kill -STOP $R
 echo $R > "$W/taker"
 asUser 65534 commands.sh
-cut -d' ' -f3 /proc/$R/stat > "$W/taker.state"
+stopShown $R > "$W/taker.state"
 kill -KILL $R
 echo done > "$W/result"
 )sh";
@@ -935,7 +942,7 @@ asUser 65534 freeze.sh "$KIND"
 S=$(cat "$W/home/sleeper")
 hidepid "$MODE"
 if [ "$KIND" = nondumpable ]; then asUser 65534 commands.sh; else asUser 65533 commands.sh; fi
-cut -d' ' -f3 /proc/$S/stat > "$W/held.state"
+stopShown $S > "$W/held.state"
 if [ "$KIND" = nondumpable ]; then hidepid 0; fi
 asUser 65534 thaw.sh
 settledState $S > "$W/thawed.state"
@@ -1035,7 +1042,7 @@ cat > "$W/inner.sh" <<'END'
 W=$1 CLI=$2 U=$1/home
 O=$(cat "$U/outer")
 "$CLI" freeze $O > "$U/outer.out" 2> "$U/outer.err"; echo $? > "$U/outer.rc"
-cut -d' ' -f3 /proc/$O/stat > "$U/outer.state"
+sh "$W/stop-shown.sh" $O > "$U/outer.state"
 kill -CONT $O
 sleep 600 &
 P=$!
@@ -1054,7 +1061,7 @@ CUT=$(cat "$W/cut-walk")
 "$CUT" $O > "$U/cut-outer.out" 2>&1
 "$CUT" $B > "$U/cut-beside.out" 2>&1
 "$CUT" $P > "$U/cut-sleeper.out" 2>&1
-cut -d' ' -f3 /proc/$O/stat > "$U/cut-outer.state"
+sh "$W/stop-shown.sh" $O > "$U/cut-outer.state"
 kill -CONT $O
 kill -KILL $P $B
 END
@@ -1139,7 +1146,7 @@ W=$1 CLI=$2 U=$1/home
 O=$(cat "$U/outer")
 cat /proc/$O/task/$O/children > "$U/children"
 "$CLI" freeze $O > "$U/outer.out" 2> "$U/outer.err"; echo $? > "$U/outer.rc"
-cut -d' ' -f3 /proc/$O/stat > "$U/outer.state"
+sh "$W/stop-shown.sh" $O > "$U/outer.state"
 kill -CONT $O
 "$(cat "$W/cut-walk")" $O > "$U/cut-outer.out" 2>&1
 END
@@ -1235,7 +1242,7 @@ asUser 65534 shell.sh "$RELATION" "$WHAT" &
 waitFor "$U/shell" && waitFor "$U/job" || { echo "the shell did not start its thaw" > "$W/result"; exit 0; }
 B=$(cat "$U/shell") J=$(cat "$U/job")
 asUser 65534 freeze.sh "$IDENTITY"
-cut -d' ' -f3 /proc/$B/stat > "$U/frozen.state"
+stopShown $B > "$U/frozen.state"
 touch "$U/go"
 for i in $(seq 3000); do
     state=$(cut -d' ' -f3 /proc/$J/stat 2> /dev/null)

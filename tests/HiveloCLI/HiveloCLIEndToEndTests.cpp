@@ -56,7 +56,7 @@ protected:
         EXPECT_EQ(run.status, 1);
         const std::string message = "Protected system or self process cannot be frozen: PID " + text;
         EXPECT_EQ(parseLine(run.out), (json{{"ok", false}, {"error", message}, {"summary", message}}));
-        EXPECT_EQ(clitest::processState(pid), 'S');
+        EXPECT_EQ(clitest::stateOnceStopShows(pid), 'S');
     }
 };
 
@@ -197,7 +197,7 @@ TEST_F(HiveloCLIEndToEnd, ThawAllResumesEveryRecordedProcess) {
     const json only = parseLine(cli({"frozen", "--json"}).out);
     ASSERT_EQ(only["count"], 1);
     EXPECT_EQ(only["records"][0]["pid"], first.pid());
-    EXPECT_EQ(clitest::processState(second.pid()), 'S');
+    EXPECT_EQ(clitest::stateOnceStopShows(second.pid()), 'S');
     ASSERT_EQ(cli({"freeze", "+" + secondPid}).status, 0);
     ASSERT_EQ(waitForState(second.pid(), 'T'), 'T');
     EXPECT_EQ(parseLine(cli({"frozen", "--json"}).out)["count"], 2);

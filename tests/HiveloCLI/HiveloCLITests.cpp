@@ -378,7 +378,7 @@ TEST_F(HiveloCLIInProcess, HelpAfterACommandWordPrintsTheUsageAndNeverActs) {
         EXPECT_EQ(result.err, "");
     }
     EXPECT_TRUE(bus.posts().empty());
-    EXPECT_EQ(clitest::processState(child.pid()), 'S');
+    EXPECT_EQ(clitest::stateOnceStopShows(child.pid()), 'S');
     EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "Hivelo")) << "no command touched its files";
 
     // An option's value is not a request for help.

@@ -1,5 +1,6 @@
 // Lists the kernel hands over a page at a time (children files, cgroup.procs): read to their end,
-// and a list too long to read whole fails the look instead of being cut.
+// and a list too long to read whole fails the look instead of being cut. Children lists are read
+// until two reads agree.
 #include "Platform/src/linux/processes.h"
 #include "Platform/src/linux/running_apps.h"
 #include "Platform/testing/test_support.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <sched.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -181,6 +184,54 @@ std::string wholeFile(const std::filesystem::path& file) {
 
 std::string entry(const std::string& name) { return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=x\n"; }
 
+// /proc/900 laid out in a folder, with two threads: the main thread's children list is a FIFO
+// the test serves one reading at a time, as the kernel hands over a list whose children change
+// between reads; thread 901's list stays "950 ". `reading(n)` is the text of the n-th read.
+class ChangingChildren {
+public:
+    static constexpr std::int32_t kPid = 900;
+
+    ChangingChildren() {
+        writeTextFile(task() / "901/children", "950 ");
+        std::filesystem::create_directories(task() / std::to_string(kPid));
+        if (::mkfifo(list().c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+    }
+
+    // children() of the process while the readings are served; `served` is how many were read.
+    ProcessLook<std::vector<std::int32_t>> children(const std::function<std::string(int)>& reading,
+                                                    ChildrenLookBound bound, int& served) {
+        served = 0;
+        std::atomic<bool> finished{false};
+        std::thread server([&] {
+            const auto next = list().parent_path() / "children.next";
+            while (!finished) {
+                // Opens only while children() has the FIFO open for reading.
+                const int fd = ::open(list().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    continue;
+                }
+                // A new FIFO in its place first: the next read opens that one, and waits.
+                if (::mkfifo(next.c_str(), 0600) != 0 || ::rename(next.c_str(), list().c_str()) != 0)
+                    ADD_FAILURE() << "cannot replace the children FIFO: " << std::strerror(errno);
+                const std::string text = reading(served++);
+                (void)!::write(fd, text.data(), text.size());
+                ::close(fd);
+            }
+        });
+        auto result = ProcfsProcessTable(dir_.path(), {}, bound).children(kPid);
+        finished = true;
+        server.join();
+        return result;
+    }
+
+private:
+    std::filesystem::path task() const { return dir_ / std::to_string(kPid) / "task"; }
+    std::filesystem::path list() const { return task() / std::to_string(kPid) / "children"; }
+
+    TempDir dir_;
+};
+
 }  // namespace
 
 // A file is read until read() gives nothing: here a fifo that hands its text over in two parts,
@@ -237,6 +288,53 @@ TEST(ProcfsProcessTable, ChildrenListedOverManyPages) {
     ASSERT_TRUE(children) << children.errnoCode();
     EXPECT_EQ(children->size(), kManyChildren);
     EXPECT_EQ(*children, parent.children());
+}
+
+// A child that ends while the lists are read makes the kernel step over another, so one read
+// can miss a child that runs all along: the lists are read until two whole reads agree. Lists
+// that keep changing fail the look (EAGAIN) once its bound is spent, after as many reads as it
+// allows, or after two once its time is up, rather than pass for whole. The readings here are
+// served one by one and can take longer than a look's time on a busy machine: the cases that
+// count reads give the look an hour.
+TEST(ProcfsProcessTable, ChildrenAreReadUntilTwoReadsAgree) {
+    using namespace std::chrono_literals;
+    const auto script = [](std::vector<std::string> readings) {
+        return [readings](int read) { return readings[std::min<std::size_t>(read, readings.size() - 1)]; };
+    };
+    // Different at every read for a thousand reads, then the same: a look without a bound ends
+    // too, with an answer, rather than hang.
+    const auto neverAgrees = [](int read) {
+        return read < 1000 ? fmt::format("801 {} ", 2000 + read) : std::string("801 ");
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> reading;
+        ChildrenLookBound bound;
+        std::optional<std::vector<std::int32_t>> listed;  // none: EAGAIN
+        int reads;
+    };
+    const Case cases[] = {
+        {"the same twice", script({"801 803 "}), {4, 1h}, std::vector<std::int32_t>{801, 803, 950}, 2},
+        {"803 stepped over at first", script({"801 805 ", "801 803 805 "}), {4, 1h},
+         std::vector<std::int32_t>{801, 803, 805, 950}, 3},
+        {"803 ends, then 807 starts", script({"801 803 805 ", "801 805 ", "801 805 807 "}), {4, 1h},
+         std::vector<std::int32_t>{801, 805, 807, 950}, 4},
+        {"never the same, within four reads", neverAgrees, {4, 1h}, std::nullopt, 4},
+        {"never the same, within no time", neverAgrees, {100, 0s}, std::nullopt, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangingChildren process;
+        int served = 0;
+        const auto children = process.children(c.reading, c.bound, served);
+        if (c.listed) {
+            ASSERT_TRUE(children) << std::strerror(children.errnoCode());
+            EXPECT_EQ(*children, *c.listed);
+        } else {
+            EXPECT_TRUE(children.couldNotTell()) << (children ? "an answer" : std::strerror(children.errnoCode()));
+        }
+        EXPECT_EQ(served, c.reads);
+    }
 }
 
 // A unit's processes come from cgroup.procs, here of a real cgroup that holds pages of them, the

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/provider.h"
+#include "support/KernelParents.h"
 
 #include <gtest/gtest.h>
 
@@ -301,9 +302,10 @@ TEST(ProcfsProcessTable, ChildrenOfAThreadThatCannotBeLookedAtFailTheLook) {
     EXPECT_EQ(std::optional<std::vector<std::int32_t>>(*ended), std::vector<std::int32_t>{831});
 }
 
-// The kernel's own lists: a child of this test is in them, and the kernel names its parent
-// through a pidfd, where this kernel can (Linux 6.13 on; the /proc lists where it was built
-// with them). A reaped child is in neither.
+// The kernel's own lists: a child of this test is in them, where this kernel was built with
+// them. The kernel is asked itself, apart from the table, for the child's parent through a pidfd:
+// where it names one (Linux 6.13 on), the table names the same; only where it does not know the
+// request may the table say it cannot tell. A reaped child is in neither.
 TEST(ProcfsProcessTable, ChildrenAndParentFromTheKernel) {
     ProcfsProcessTable table;
     Child child;
@@ -316,15 +318,25 @@ TEST(ProcfsProcessTable, ChildrenAndParentFromTheKernel) {
         ASSERT_TRUE(children) << children.errnoCode();
         EXPECT_NE(std::find(children->begin(), children->end(), child.pid), children->end());
     }
+    const auto kernel = kernelparents::ask(child.pid);
     const auto parent = table.parentFromKernel(child.pid);
-    if (parent.unsupported()) {
-        std::cout << "[   INFO   ] this kernel does not name a parent through a pidfd\n";
-    } else {
-        EXPECT_EQ(std::optional<std::int32_t>(parent), ::getpid()) << parent.errnoCode();
+    switch (kernel.kind) {
+    case kernelparents::Answer::Kind::named:
+        EXPECT_EQ(kernel.parent, ::getpid());
+        EXPECT_EQ(std::optional<std::int32_t>(parent), kernel.parent) << std::strerror(parent.errnoCode());
+        break;
+    case kernelparents::Answer::Kind::unknownRequest:
+        std::cout << "[   INFO   ] this kernel does not name a parent through a pidfd: " << std::strerror(kernel.error)
+                  << "\n";
+        EXPECT_TRUE(parent.unsupported()) << std::strerror(parent.errnoCode());
+        break;
+    case kernelparents::Answer::Kind::failed:
+        ADD_FAILURE() << "the kernel's own answer for a child of this test: " << std::strerror(kernel.error);
+        break;
     }
     const pid_t reaped = child.pid;
     child.reap();
-    EXPECT_TRUE(table.parentFromKernel(reaped).noSuchProcess() || parent.unsupported());
+    EXPECT_TRUE(table.parentFromKernel(reaped).noSuchProcess());
     if (!children.unsupported()) {
         const auto after = table.children(::getpid());
         ASSERT_TRUE(after);

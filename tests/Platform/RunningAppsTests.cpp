@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 using platform::testing::FakeRunningApps;
@@ -577,6 +586,90 @@ TEST(SessionRunningApplications, WindowsGiveTheActiveApplicationOnlyWithADisplay
     {
         ScopedEnv display("DISPLAY", ":0"), wayland("WAYLAND_DISPLAY", std::nullopt);
         EXPECT_EQ(f.reader(std::nullopt, windows).list().size(), 2u);
+    }
+}
+
+namespace {
+
+// An application unit and an application slice whose first process (its parent outside them)
+// sits in a folder further down, with a child of it above. Read in part, each would be listed
+// by that child; so a part that cannot be read leaves the unit or slice out. Beside them, a unit
+// that is read whole.
+void unitAndSliceLedFromBelow(SessionFixture& f, const std::string& unitBelow, const std::string& sliceBelow) {
+    f.inGroup(4000, 1, 10, "app.slice/app-plain-1.scope");
+    f.entry(f.systemApps(), "plain.desktop", app("Plain"));
+    f.inGroup(2000, 1, 10, "app.slice/app-locked-1.scope/" + unitBelow);
+    f.inGroup(2001, 2000, 11, "app.slice/app-locked-1.scope");
+    f.entry(f.systemApps(), "locked.desktop", app("Locked"));
+    f.inGroup(3000, 1, 10, "app.slice/app-sliced.slice/" + sliceBelow);
+    f.inGroup(3001, 3000, 11, "app.slice/app-sliced.slice/sliced-server.service");
+    f.entry(f.systemApps(), "sliced.desktop", app("Sliced"));
+}
+
+using Leads = std::vector<std::pair<std::int32_t, std::string>>;
+
+Leads leads(const std::vector<RunningApplication>& apps) {
+    Leads listed;
+    for (const auto& a : apps) listed.emplace_back(a.pid, a.scopeUnit);
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+const Leads kPlain{{4000, "app-plain-1.scope"}};
+const Leads kAll{{2000, "app-locked-1.scope"}, {3000, "app-sliced.slice"}, {4000, "app-plain-1.scope"}};
+
+}  // namespace
+
+// A folder of the tree that cannot be opened for any reason but its removal: mode 000, which
+// root opens all the same and a thread whose file-system user is nobody does not. setfsuid is
+// the system call itself: it changes that one thread, and only for files. The thread's own
+// credentials are put back before it ends.
+TEST(SessionRunningApplications, AFolderThatCannotBeOpenedLeavesItsUnitOrSliceOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the file-system user of one thread is changed";
+    SessionFixture f;
+    unitAndSliceLedFromBelow(f, "inner", "locked");
+    const auto manager = f.cgroups() / kSession.substr(1);
+    const std::filesystem::path locked[] = {manager / "app.slice/app-locked-1.scope/inner",
+                                            manager / "app.slice/app-sliced.slice/locked"};
+    for (const auto& folder : locked) std::filesystem::permissions(folder, std::filesystem::perms::none);
+    const std::filesystem::path readable = manager / "app.slice/app-plain-1.scope";
+    std::filesystem::permissions(f.proc().parent_path(), static_cast<std::filesystem::perms>(0755));
+
+    EXPECT_EQ(leads(f.reader().list()), kAll) << "root opens a folder of mode 000";
+
+    std::optional<std::vector<RunningApplication>> unread;
+    std::vector<int> openErrors;
+    long fileSystemUser = -1;
+    std::thread([&] {
+        ::syscall(SYS_setfsuid, 65534);
+        fileSystemUser = ::syscall(SYS_setfsuid, -1);  // a refused change answers with the current one
+        for (const auto& folder : {locked[0], locked[1], readable}) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            openErrors.push_back(fd < 0 ? errno : 0);
+            if (fd >= 0) ::close(fd);
+        }
+        unread = f.reader().list();
+        ::syscall(SYS_setfsuid, 0);
+    }).join();
+    ASSERT_EQ(fileSystemUser, 65534) << "cannot change the file-system user of a thread";
+    ASSERT_EQ(openErrors, (std::vector<int>{EACCES, EACCES, 0}));
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(leads(*unread), kPlain);
+}
+
+// A walk of the tree reads a bounded depth: the first process far below a unit or a slice, past
+// that bound, is not known, and the unit or slice is left out; nearer, both are listed by it.
+TEST(SessionRunningApplications, AFolderPastTheDepthBoundLeavesItsUnitOrSliceOut) {
+    const auto chain = [](int depth) {
+        std::string path;
+        for (int i = 1; i <= depth; ++i) path += (i > 1 ? "/d" : "d") + std::to_string(i);
+        return path;
+    };
+    for (const int depth : {20, 40}) {
+        SCOPED_TRACE(depth);
+        SessionFixture f;
+        unitAndSliceLedFromBelow(f, chain(depth), chain(depth));
+        EXPECT_EQ(leads(f.reader().list()), depth == 20 ? kAll : kPlain);
     }
 }
 

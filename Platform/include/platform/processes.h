@@ -151,7 +151,10 @@ public:
     std::optional<ProcessIdentity> identity(std::int32_t pid);
 
     // The processes whose parent is `pid`, as /proc lists them for each of its threads (also
-    // those /proc will not show themselves). EOPNOTSUPP where this kernel does not list them.
+    // those /proc will not show themselves). EOPNOTSUPP where this kernel does not list them. A
+    // child that ends while the lists are read can make one read miss another child, so they are
+    // read until two reads agree; lists that keep changing beyond the look's bound fail it with
+    // EAGAIN rather than pass for whole.
     virtual ProcessLook<std::vector<std::int32_t>> children(std::int32_t pid) = 0;
     // The parent of a process, asked of the kernel through a pidfd rather than /proc, so also of
     // one that /proc will not show. EOPNOTSUPP where this kernel cannot tell (before Linux 6.13);

@@ -291,8 +291,9 @@ ProcessTable& processes() {
     return provide<ProcessTable>(real);
 }
 
-ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path procRoot, StopLookBound bound)
-    : root_(std::move(procRoot)), bound_(bound) {}
+ProcfsProcessTable::ProcfsProcessTable(std::filesystem::path procRoot, StopLookBound bound,
+                                       ChildrenLookBound childrenBound)
+    : root_(std::move(procRoot)), bound_(bound), childrenBound_(childrenBound) {}
 
 void ProcfsProcessTable::listPids(std::vector<std::int32_t>& out) {
     out.clear();
@@ -491,15 +492,16 @@ ProcessLook<ProcessStopState> ProcfsProcessTable::stopState(std::int32_t pid) {
     }
 }
 
-ProcessLook<std::vector<std::int32_t>> ProcfsProcessTable::children(std::int32_t pid) {
+namespace {
+
+// One pass over the children lists of every thread of the open /proc/<pid> folder: the pids,
+// sorted, each once; none when every thread has gone.
+ProcessLook<std::vector<std::int32_t>> childrenPass(int folderFd, std::string& text) {
     using Look = ProcessLook<std::vector<std::int32_t>>;
-    PidFolder folder(root_.native(), pid);
-    if (!folder.ok()) return Look::fromErrno(folder.error());
     // A child belongs to the thread that started it, so every thread's list counts.
     std::vector<std::int32_t> pids;
-    std::string text;
     bool anyThread = false;
-    const int error = forEachThread(folder.fd(), [&](std::int32_t, std::string_view name, int tasksFd) {
+    const int error = forEachThread(folderFd, [&](std::int32_t, std::string_view name, int tasksFd) {
         const std::string thread(name);
         if (!readAt(tasksFd, (thread + "/children").c_str(), text)) {
             if (errno != ENOENT && errno != ESRCH) return errno;
@@ -519,6 +521,31 @@ ProcessLook<std::vector<std::int32_t>> ProcfsProcessTable::children(std::int32_t
     std::sort(pids.begin(), pids.end());
     pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
     return pids;
+}
+
+}  // namespace
+
+ProcessLook<std::vector<std::int32_t>> ProcfsProcessTable::children(std::int32_t pid) {
+    using Look = ProcessLook<std::vector<std::int32_t>>;
+    PidFolder folder(root_.native(), pid);
+    if (!folder.ok()) return Look::fromErrno(folder.error());
+    // The kernel takes a list one child per hold of its lock. Where the child it listed last has
+    // ended meanwhile, it finds its place again by counting from the start, where that child no
+    // longer counts, and steps over the next one (its own comment in fs/proc/array.c says so);
+    // the one stepped over may be the shell above this program. So the lists are read until two
+    // whole passes agree. Lists that keep changing for longer than the bound cannot be told.
+    std::string text;
+    const auto started = std::chrono::steady_clock::now();
+    auto last = childrenPass(folder.fd(), text);
+    for (int passes = 1; last; ++passes) {
+        if (passes >= std::max(childrenBound_.passes, 2) ||
+            (passes >= 2 && std::chrono::steady_clock::now() - started >= childrenBound_.time))
+            return Look::fromErrno(EAGAIN);
+        auto next = childrenPass(folder.fd(), text);
+        if (!next || *next == *last) return next;
+        last = std::move(next);
+    }
+    return last;
 }
 
 namespace {
@@ -549,7 +576,8 @@ ProcessLook<std::int32_t> ProcfsProcessTable::parentFromKernel(std::int32_t pid)
     const int error = errno;
     ::close(pidfd);
     if (result != 0) {
-        // Kernels before 6.13 know no such request.
+        // Kernels before 6.13 know no such request: before 6.11 a pidfd takes no ioctl at all
+        // (ENOTTY), and 6.11 and 6.12 refuse any argument before they look at the request (EINVAL).
         if (error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) return Look::fromErrno(EOPNOTSUPP);
         return Look::fromErrno(error);
     }

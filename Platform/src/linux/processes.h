@@ -22,10 +22,19 @@ struct StopLookBound {
     std::chrono::steady_clock::duration time = std::chrono::milliseconds(20);
 };
 
+// How far children() goes on reading the lists of a process whose children keep changing before
+// it gives up on telling (EAGAIN): at most `passes` passes over every thread's list, and no pass
+// begun after `time`, though always the two that can agree.
+struct ChildrenLookBound {
+    int passes = 4;
+    std::chrono::steady_clock::duration time = std::chrono::milliseconds(20);
+};
+
 // The procfs backend. `procRoot` is "/proc" except in tests that lay out a fixture tree.
 class ProcfsProcessTable : public ProcessTable {
 public:
-    explicit ProcfsProcessTable(std::filesystem::path procRoot = "/proc", StopLookBound bound = {});
+    explicit ProcfsProcessTable(std::filesystem::path procRoot = "/proc", StopLookBound bound = {},
+                                ChildrenLookBound childrenBound = {});
 
     using ProcessTable::listPids;
     void listPids(std::vector<std::int32_t>& out) override;
@@ -49,6 +58,7 @@ private:
 
     std::filesystem::path root_;
     StopLookBound bound_;
+    ChildrenLookBound childrenBound_;
 };
 
 namespace procfs {

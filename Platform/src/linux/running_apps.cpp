@@ -243,13 +243,16 @@ bool collectOwnProcesses(int folderFd, std::vector<std::int32_t>& pids, std::str
     return true;
 }
 
+// How far below where it starts a walk of the cgroup tree reads. A folder further down is left
+// unread, and counts as one that could not be read: what it holds is not known.
+constexpr int kMaxFolderDepth = 32;
+
 // The processes listed in a cgroup folder and every folder below it; false when any of it could
 // not be read.
 bool collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string& text, int depth) {
     bool whole = collectOwnProcesses(folderFd, pids, text);
-    if (depth > 32) return whole;
     whole = forEachSubfolder(folderFd, [&](const char*, int child) {
-                whole = collectProcesses(child, pids, text, depth + 1) && whole;
+                whole = depth < kMaxFolderDepth && collectProcesses(child, pids, text, depth + 1) && whole;
             }) && whole;
     return whole;
 }
@@ -263,8 +266,12 @@ bool collectProcesses(int folderFd, std::vector<std::int32_t>& pids, std::string
 void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std::int32_t>>& units,
                   std::unordered_set<std::string>& unread, std::string& text, const std::string& slice,
                   bool throughSlices, int depth) {
-    if (depth > 32) return;
+    bool belowBound = true;
     const bool whole = forEachSubfolder(folderFd, [&](const char* name, int child) {
+        if (depth >= kMaxFolderDepth) {
+            belowBound = false;
+            return;
+        }
         if (desktop::isApplicationUnitName(name)) {
             if (!collectProcesses(child, units[name], text, 0)) unread.insert(name);
             return;
@@ -275,8 +282,9 @@ void collectUnits(int folderFd, std::unordered_map<std::string, std::vector<std:
         if (!childSlice.empty() && !collectOwnProcesses(child, units[childSlice], text)) unread.insert(childSlice);
         collectUnits(child, units, unread, text, childSlice, childThroughSlices, depth + 1);
     });
-    // A folder below that could not be opened may hold processes of the slice this one is in.
-    if (!whole && !slice.empty()) unread.insert(slice);
+    // A folder below that could not be opened, or lies past the bound, may hold processes of the
+    // slice this one is in.
+    if ((!whole || !belowBound) && !slice.empty()) unread.insert(slice);
 }
 
 SessionRunningApplications::Options sessionOptions() {
