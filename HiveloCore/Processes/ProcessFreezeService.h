@@ -15,7 +15,8 @@
 // read): such a look keeps every record and fails the operation. A look that cannot tell in time
 // (threads leaving all the while) keeps the record and fails nothing, and so does a process of
 // this user that /proc hides from this program (another group, not dumpable): it cannot be
-// checked, so it is never signalled, and it is resumed from where /proc shows it. A
+// checked, so it is never signalled, and it is resumed from where /proc shows it. So does the
+// recorded process itself when its resume is refused or it now belongs to another user. A
 // program killed at any moment therefore leaves at worst a record of a running process, which the
 // next operation removes, never a stopped process without a record. A lock or a write that fails
 // fails the operation, before anything is signalled where it can; a thaw still resumes what it
