@@ -19,8 +19,6 @@ void logProblem(const std::string& message) {
     QuilAppLogger::shared(appIdentity::resolvedCurrentAppName(appIdentity::kSuiteName)).warn(message, "credits");
 }
 
-fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
 bool isPresent(const fs::path& file) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(file, ec));
@@ -39,7 +37,7 @@ bool QuilAccountTokenFile::isWorldWritableFolder(const fs::path& folder) {
 }
 
 std::optional<QuilAccountTokenFile::Members> QuilAccountTokenFile::readMembers(const fs::path& file) {
-    if (isWorldWritableFolder(folderOf(file))) return std::nullopt;
+    if (isWorldWritableFolder(platform::folderOf(file))) return std::nullopt;
     auto read = QuilStateFile(file, kMaxFileBytes).read();
     if (read.status != QuilStateFile::Status::read) return std::nullopt;
     auto json = platform::json::parse(read.bytes);
@@ -69,7 +67,7 @@ std::optional<std::string> QuilAccountTokenFile::token(std::string_view key) con
 
 QuilAccountTokenFile::Outcome QuilAccountTokenFile::update(const fs::path& file, bool createMissing,
                                                            const std::function<bool(std::optional<Members>&)>& change) {
-    const fs::path folder = folderOf(file);
+    const fs::path folder = platform::folderOf(file);
     if (isWorldWritableFolder(folder)) {
         logProblem("Not using the account token folder " + folder.string() + ": anyone may write to it.");
         return Outcome::failed;

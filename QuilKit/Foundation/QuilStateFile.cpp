@@ -14,7 +14,7 @@ QuilStateFile::QuilStateFile(std::filesystem::path file, std::size_t maxBytes)
 QuilStateFile::Read QuilStateFile::read() const {
     Read result = readTrusted();
     // Asked of a missing file too: its owner may go on to save it.
-    result.foreign = platform::foreignFolder(file_.has_parent_path() ? file_.parent_path() : std::filesystem::path("."));
+    result.foreign = platform::foreignFolder(platform::folderOf(file_));
     return result;
 }
 

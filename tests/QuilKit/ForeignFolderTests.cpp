@@ -114,7 +114,6 @@ TEST_F(ForeignDataHomeTest, StateFilesAreReportedNeverSetAsideNorWritten) {
 }
 
 TEST_F(ForeignDataHomeTest, KitWritersLeaveTheFolderAsItIsAndTellOnce) {
-    const auto before = listing();
     quil::QuilAppLogger logger(kApp, logs(), 4096, 2, version);
     quil::QuilSuiteTelemetryBus bus(telemetry());
     quil::QuilSuiteCommandBus commands(telemetry());
@@ -125,6 +124,11 @@ TEST_F(ForeignDataHomeTest, KitWritersLeaveTheFolderAsItIsAndTellOnce) {
     quil::QuilSuiteCommandEnvelope envelope;
     envelope.id = "0D7C3B1E-9E1F-4C53-9D2A-36A1F2B4C5D6";
     envelope.timestamp = std::chrono::system_clock::now();
+    // A fresh command of root's waits in their folder: it cannot be removed there, so it is not
+    // taken either, or every notification would run it again.
+    writeTextFile(telemetry() / "Commands" / "hivelo-cmd.json", envelope.encode());
+    ::chmod((telemetry() / "Commands" / "hivelo-cmd.json").c_str(), 0600);
+    const auto before = listing();
 
     const std::string told = standardErrorOf([&] {
         for (int line = 0; line < 5; ++line) logger.warn("a line that cannot be kept", "test");

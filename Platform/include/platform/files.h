@@ -24,6 +24,9 @@ struct ForeignFolder {
     bool operator==(const ForeignFolder&) const = default;
 };
 
+// The folder a file's name lives in: its parent, or "." for a bare name.
+path folderOf(const path& file);
+
 // None where this program may create, replace, rename or lock entries in `folder` (made with its
 // parents when missing): it does not run as root, or the folder (where it does not exist yet, the
 // nearest one above it that does) is root's, or is a folder everyone may write with the sticky

@@ -145,7 +145,7 @@ private:
 };
 
 int createExclusiveDescriptor(const fs::path& file, std::uint32_t permissions) {
-    requireOwnFolder(file.has_parent_path() ? file.parent_path() : fs::path("."));
+    requireOwnFolder(folderOf(file));
     int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions & 07777);
     if (fd < 0) throwLastError("open " + file.string());
     // The umask may only narrow the mode at creation; the caller asked for exactly this one.
@@ -204,7 +204,7 @@ std::optional<DataFileStatus> LinuxDataFiles::status(const fs::path& file) {
 bool LinuxDataFiles::removeIfSame(const fs::path& file, const FileIdentity& identity) {
     const fs::path name = file.filename();
     if (name.empty() || name == "." || name == "..") throwErrno(EINVAL, "unlink " + file.string());
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const fs::path folder = folderOf(file);
     requireOwnFolder(folder);
     // The check and the unlink both go through this one descriptor: renaming the folder, or
     // putting another folder or a link in its place, cannot turn the unlink onto another file.

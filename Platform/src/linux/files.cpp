@@ -59,9 +59,9 @@ ForeignFolder foreignOwnerOf(const path& entry, uid_t owner) {
     return ForeignFolder{entry, static_cast<std::uint32_t>(owner), loginName(owner)};
 }
 
-path folderOf(const path& file) { return file.has_parent_path() ? file.parent_path() : path("."); }
-
 }  // namespace
+
+path folderOf(const path& file) { return file.has_parent_path() ? file.parent_path() : path("."); }
 
 std::optional<ForeignFolder> foreignFolder(const path& folder) {
     // Only root passes the kernel's own check on another user's folder.

@@ -24,35 +24,6 @@ double textWidthFor(int width) {
     return std::max(0.0, width - m.left() - m.right() - 2 * kHorizontalPadding - symbolSide() - kSpacing);
 }
 
-// Word by word; a word wider than the line is broken where it must be.
-QStringList wrapped(const QString& message, const QFontMetricsF& metrics, double width) {
-    QStringList lines;
-    QString line;
-    const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
-    for (const QString& word : message.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (fits(joined)) {
-            line = joined;
-            continue;
-        }
-        if (!line.isEmpty()) lines << line;
-        line = word;
-        while (!fits(line) && line.size() > 1) {
-            int cut = line.size() - 1;
-            while (cut > 1 && !fits(line.left(cut))) --cut;
-            lines << line.left(cut);
-            line = line.mid(cut);
-        }
-    }
-    if (!line.isEmpty() || lines.isEmpty()) lines << line;
-    if (lines.size() > QuilToastBanner::kMaximumLines) {
-        QString rest = lines.mid(QuilToastBanner::kMaximumLines - 1).join(QLatin1Char(' '));
-        lines = lines.mid(0, QuilToastBanner::kMaximumLines - 1);
-        lines << metrics.elidedText(rest, Qt::ElideRight, width);
-    }
-    return lines;
-}
-
 double heightOf(int lineCount) {
     const QFontMetricsF metrics(messageFont());
     return std::max(symbolSide(), metrics.height() * lineCount) + 2 * kVerticalPadding;
@@ -89,13 +60,13 @@ QSize QuilToastBanner::sizeHint() const {
 }
 
 int QuilToastBanner::heightForWidth(int width) const {
-    const auto lines = wrapped(message_, QFontMetricsF(messageFont()), textWidthFor(width));
+    const auto lines = ui::wrappedLines(message_, messageFont(), textWidthFor(width), kMaximumLines);
     const QMargins m = kShadowMargins;
-    return static_cast<int>(std::ceil(heightOf(static_cast<int>(lines.size())))) + m.top() + m.bottom();
+    return static_cast<int>(std::ceil(heightOf(std::max(1, static_cast<int>(lines.size()))))) + m.top() + m.bottom();
 }
 
 QStringList QuilToastBanner::shownLines() const {
-    return wrapped(message_, QFontMetricsF(messageFont()), textWidthFor(width()));
+    return ui::wrappedLines(message_, messageFont(), textWidthFor(width()), kMaximumLines);
 }
 
 QRectF QuilToastBanner::capsuleRect() const { return QRectF(rect()).marginsRemoved(QMarginsF(kShadowMargins)); }

@@ -3,6 +3,7 @@
 #include "QuilKit/UI/Look/QuilKeyedRows.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLayout>
 #include <QMetaObject>
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -356,6 +358,36 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     addContinuousCorner(path, r.topLeft(), {0, -1}, {1, 0}, radius);
     path.closeSubpath();
     return path;
+}
+
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines) {
+    QStringList lines;
+    if (text.isEmpty() || maxLines < 1) return lines;
+    const QFontMetricsF metrics(font);
+    if (maxLines == 1 || !(width > 0)) {
+        lines << metrics.elidedText(text, Qt::ElideRight, std::max(width, 0.0));
+        return lines;
+    }
+    // Measured as a size hint measures it: text that fits by that measure is one line, though
+    // the layout's own rounding may come out a fraction wider.
+    if (metrics.horizontalAdvance(text) <= width) return {text};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QPainterPath capsule(const QRectF& rect) {

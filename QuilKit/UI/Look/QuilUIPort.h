@@ -56,6 +56,7 @@
 #include <QRadialGradient>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -110,6 +111,9 @@ QIcon symbolIcon(std::string_view name, const QColor& color, int side = 16);
 
 QColor color(const QuilColor& c);
 QString text(std::string_view utf8);
+// Up to `maxLines` lines of `text` wrapped at `width`, at word boundaries where there are any;
+// the last one shortened at its tail when the text goes on.
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines);
 QColor withAlpha(const QColor& c, double alpha);
 
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius);

@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -48,34 +47,6 @@ QFont pillFont(bool semibold) { return ui::font(kPillTextSize, semibold ? QuilFo
 
 QString percentText(const HiveloOffloadLiveProgress& p) {
     return ui::text(fmt::format("{}%", QuilOffloadProgressBanner::percentage(p.fractionCompleted)));
-}
-
-// Up to `maxLines` lines of `text` wrapped at `width`; the last one shortened at its tail.
-QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines) {
-    QStringList lines;
-    if (text.isEmpty() || maxLines < 1) return lines;
-    const QFontMetricsF metrics(font);
-    if (maxLines == 1 || !(width > 0)) {
-        lines << metrics.elidedText(text, Qt::ElideRight, std::max(width, 0.0));
-        return lines;
-    }
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
 }
 
 // The dismiss control: a bare symbol that dims while held, as plain buttons do.
@@ -302,7 +273,7 @@ QuilOffloadProgressBanner::Geometry QuilOffloadProgressBanner::geometryFor(doubl
     const std::string detail = detailText(progress_, language_);
     if (!detail.empty()) {
         const QFont font = detailFont(m);
-        g.detailLines = wrappedLines(ui::text(detail), font, contentWidth, m.detailLines);
+        g.detailLines = ui::wrappedLines(ui::text(detail), font, contentWidth, m.detailLines);
         y += m.spacing;
         g.detail = QRectF(left, y, contentWidth, QFontMetricsF(font).height() * g.detailLines.size());
         y += g.detail.height();
